@@ -1,0 +1,45 @@
+// File helpers every store uses: owner-only permissions, atomic whole-file
+// rewrites, appends that start on a fresh line, and set-aside names that
+// never replace an existing file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::Files {
+
+// Whole file as bytes; no value when it can't be opened or read.
+std::optional<std::string> read(const std::string& path);
+
+// Creates the folder and its missing parents; the folders it creates get `mode`.
+// True when the folder exists afterwards.
+bool ensureDirectory(const std::string& path, unsigned mode = 0700);
+
+// Replaces `path` with `bytes` atomically: a uniquely named temporary file in
+// the same folder (so two writers never share one), fsync, rename, fsync of
+// the folder. The file gets `mode`. False (and nothing replaced) on failure.
+bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0600);
+
+// Appends `line` (which must end with "\n") to `path`, creating it with
+// `mode`. If the file's last byte is not "\n" (a line cut short), a "\n" goes
+// first so the new line is not glued to the broken one.
+bool appendLine(const std::string& path, std::string_view line, unsigned mode = 0600);
+
+// `base` itself when no file has that name, else `base` with "-1", "-2", … added.
+std::string unusedName(const std::string& base);
+
+// Moves a damaged file aside as "<path>.damaged-<yyyyMMdd-HHmmss>" (with a
+// collision suffix when needed); returns the new path, or no value when the
+// rename failed.
+std::optional<std::string> setAside(const std::string& path, std::string_view infix = ".damaged-");
+
+bool exists(const std::string& path);
+bool isDirectory(const std::string& path);
+// Names (not paths) of the entries of a folder; empty when unreadable.
+std::vector<std::string> list(const std::string& directory);
+std::string join(std::string_view directory, std::string_view name);
+std::string parent(std::string_view path);
+
+} // namespace tolvane::Files

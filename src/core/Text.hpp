@@ -1,0 +1,31 @@
+// Small text helpers shared by the readers and the file formats.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::Text {
+
+// The text after the last "/", a trailing "/" ignored; without "/" the text itself.
+std::string lastPathComponent(std::string_view path);
+
+// Valid UTF-8 copy of bytes read from the kernel or a foreign file: every
+// invalid sequence becomes U+FFFD.
+std::string sanitizeUTF8(std::string_view bytes);
+
+// For free-text fields of CSV/TSV lines: CR, LF, TAB and other control
+// characters become a space, so a field can never split or forge a line.
+std::string singleLine(std::string_view text);
+
+// Number of Unicode scalar values in valid UTF-8.
+size_t codePointCount(std::string_view utf8);
+
+std::vector<std::string_view> split(std::string_view text, char separator);
+std::string_view trim(std::string_view text);
+bool startsWith(std::string_view text, std::string_view prefix);
+bool endsWith(std::string_view text, std::string_view suffix);
+std::string toLower(std::string_view ascii);
+bool containsIgnoringCase(std::string_view haystack, std::string_view needle);
+
+} // namespace tolvane::Text
