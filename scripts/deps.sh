@@ -5,13 +5,19 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libtomlplusplus-dev)
 if [ "${1:-run}" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev nodejs npm python3 procps)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 procps)
 fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js and npm (for the end-to-end MCP client test) may come from another
+# source than Debian's packages; only their commands matter.
+if [ "${1:-run}" = test ]; then
+  command -v node >/dev/null 2>&1 || missing+=(nodejs)
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
