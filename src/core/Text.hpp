@@ -21,6 +21,14 @@ std::string singleLine(std::string_view text);
 // Number of Unicode scalar values in valid UTF-8.
 size_t codePointCount(std::string_view utf8);
 
+// Number of user-perceived characters (extended grapheme clusters): a flag, an
+// emoji with skin tone or ZWJ joins, a letter with its combining marks each count once.
+size_t characterCount(std::string_view utf8);
+
+// The first `count` user-perceived characters of `utf8`, never cutting one apart;
+// the whole text when it has no more than `count`.
+std::string prefixCharacters(std::string_view utf8, size_t count);
+
 std::vector<std::string_view> split(std::string_view text, char separator);
 std::string_view trim(std::string_view text);
 bool startsWith(std::string_view text, std::string_view prefix);
