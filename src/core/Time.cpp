@@ -133,6 +133,11 @@ std::optional<TimePoint> parseISO8601(std::string_view s) {
     return double(days * 86400 + h * 3600 + mi * 60 + se) + fraction;
 }
 
+std::optional<TimePoint> parseISO8601Strict(std::string_view s) {
+    if (s.size() != 20 || s[10] != 'T' || s[19] != 'Z') return std::nullopt;
+    return parseISO8601(s);
+}
+
 std::string formatLocal(TimePoint t, const char* pattern) { return format(t, pattern, true); }
 std::string formatUTC(TimePoint t, const char* pattern) { return format(t, pattern, false); }
 

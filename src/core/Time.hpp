@@ -25,6 +25,10 @@ std::string iso8601(TimePoint t);
 // "…SS.fffZ" and a "+00:00" suffix); no value for anything else.
 std::optional<TimePoint> parseISO8601(std::string_view text);
 
+// Only the exact form iso8601() writes, "YYYY-MM-DDTHH:MM:SSZ": stores that keep
+// whole seconds treat any other form (fractions, offsets) as damage.
+std::optional<TimePoint> parseISO8601Strict(std::string_view text);
+
 // strftime-style formatting in the local time zone and in UTC, locale-free
 // (only numeric conversions such as %Y %m %d %H %M %S are meaningful).
 std::string formatLocal(TimePoint t, const char* pattern);
