@@ -30,36 +30,50 @@ namespace MemoryPressures {
 
 std::optional<MemoryPressure> fromRaw(int raw) {
     switch (raw) {
-    case 1: return MemoryPressure::normal;
-    case 2: return MemoryPressure::warning;
-    case 4: return MemoryPressure::critical;
-    default: return std::nullopt;
+    case 1:
+        return MemoryPressure::normal;
+    case 2:
+        return MemoryPressure::warning;
+    case 4:
+        return MemoryPressure::critical;
+    default:
+        return std::nullopt;
     }
 }
 
 int ordinal(MemoryPressure p) {
     switch (p) {
-    case MemoryPressure::normal: return 0;
-    case MemoryPressure::warning: return 1;
-    case MemoryPressure::critical: return 2;
+    case MemoryPressure::normal:
+        return 0;
+    case MemoryPressure::warning:
+        return 1;
+    case MemoryPressure::critical:
+        return 2;
     }
     return 0;
 }
 
 std::optional<MemoryPressure> fromOrdinal(int ordinal) {
     switch (ordinal) {
-    case 0: return MemoryPressure::normal;
-    case 1: return MemoryPressure::warning;
-    case 2: return MemoryPressure::critical;
-    default: return std::nullopt;
+    case 0:
+        return MemoryPressure::normal;
+    case 1:
+        return MemoryPressure::warning;
+    case 2:
+        return MemoryPressure::critical;
+    default:
+        return std::nullopt;
     }
 }
 
 std::string name(MemoryPressure p) {
     switch (p) {
-    case MemoryPressure::warning: return translate("TolvaneCore", "Cảnh báo");
-    case MemoryPressure::critical: return translate("TolvaneCore", "Nguy hiểm");
-    case MemoryPressure::normal: break;
+    case MemoryPressure::warning:
+        return translate("TolvaneCore", "Cảnh báo");
+    case MemoryPressure::critical:
+        return translate("TolvaneCore", "Nguy hiểm");
+    case MemoryPressure::normal:
+        break;
     }
     return translate("TolvaneCore", "Bình thường");
 }
@@ -91,13 +105,16 @@ uint64_t totalRAM() {
 std::optional<Memory> memory() {
     auto info = platform::readMeminfo();
     if (!info) return std::nullopt;
-    auto pages = platform::memoryPagesFromMeminfo(*info, platform::readInstalledMemory(), platform::readZramMemUsed());
+    auto pages =
+        platform::memoryPagesFromMeminfo(*info, platform::readInstalledMemory(), platform::readZramMemUsed());
     if (!pages) return std::nullopt;
     return Memory::fromPageCounts(pages->internalPages, pages->purgeable, pages->wired, pages->compressor,
                                   pages->external, pages->free, pages->pageSize, pages->total);
 }
 
-MemoryPressure pressure() { return pressureFromKernelLevel(platform::readRawPressureLevel()); }
+MemoryPressure pressure() {
+    return pressureFromKernelLevel(platform::readRawPressureLevel());
+}
 
 Swap swap() {
     auto info = platform::readMeminfo();
@@ -106,7 +123,8 @@ Swap swap() {
     auto free = info->find("SwapFree");
     if (total == info->end() || free == info->end()) return {};
     const uint64_t usedKB = total->second > free->second ? total->second - free->second : 0;
-    return Swap{platform::saturatingMultiply(total->second, 1024), platform::saturatingMultiply(usedKB, 1024)};
+    return Swap{platform::saturatingMultiply(total->second, 1024),
+                platform::saturatingMultiply(usedKB, 1024)};
 }
 
 Disk disk(const std::string& path) {
@@ -121,7 +139,9 @@ LoadAverage load() {
     return LoadAverage{(*values)[0], (*values)[1], (*values)[2]};
 }
 
-int coreCount() { return std::max(1, platform::onlineProcessors()); }
+int coreCount() {
+    return std::max(1, platform::onlineProcessors());
+}
 
 std::optional<SystemSnapshot> snapshot(std::optional<Disk> givenDisk) {
     auto mem = memory();

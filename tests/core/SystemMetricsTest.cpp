@@ -34,14 +34,16 @@ TEST(Memory, UsedRatio) {
         {{1000, 900, 200, 0, 0, 0}, 1.0}, // more in use than installed: capped
         {{0, 900, 200, 0, 0, 0}, 0.0},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(c.memory.usedRatio(), c.ratio);
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(c.memory.usedRatio(), c.ratio);
 }
 
 TEST(MemoryPressure, RawValuesOrdinalsAndNames) {
     EXPECT_EQ(MemoryPressures::fromRaw(1), MemoryPressure::normal);
     EXPECT_EQ(MemoryPressures::fromRaw(2), MemoryPressure::warning);
     EXPECT_EQ(MemoryPressures::fromRaw(4), MemoryPressure::critical);
-    for (int bad : {0, 3, 5, -1}) EXPECT_FALSE(MemoryPressures::fromRaw(bad)) << bad;
+    for (int bad : {0, 3, 5, -1})
+        EXPECT_FALSE(MemoryPressures::fromRaw(bad)) << bad;
     EXPECT_LT(MemoryPressure::normal, MemoryPressure::warning);
     EXPECT_LT(MemoryPressure::warning, MemoryPressure::critical);
     EXPECT_EQ(MemoryPressures::ordinal(MemoryPressure::critical), 2);
@@ -55,9 +57,11 @@ TEST(MemoryPressure, RawValuesOrdinalsAndNames) {
     struct Case {
         std::optional<int> level;
         MemoryPressure expected;
-    } cases[] = {{1, MemoryPressure::normal},  {3, MemoryPressure::normal},   {4, MemoryPressure::critical},
-                 {2, MemoryPressure::warning}, {0, MemoryPressure::normal},   {std::nullopt, MemoryPressure::normal}};
-    for (const auto& c : cases) EXPECT_EQ(SystemReader::pressureFromKernelLevel(c.level), c.expected);
+    } cases[] = {{1, MemoryPressure::normal},   {3, MemoryPressure::normal},
+                 {4, MemoryPressure::critical}, {2, MemoryPressure::warning},
+                 {0, MemoryPressure::normal},   {std::nullopt, MemoryPressure::normal}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SystemReader::pressureFromKernelLevel(c.level), c.expected);
 }
 
 TEST(MemoryPressure, RawLevelFromStallAndAvailableMemory) {
@@ -69,14 +73,14 @@ TEST(MemoryPressure, RawLevelFromStallAndAvailableMemory) {
         int level;
     } cases[] = {
         {PressureStall{0, 0}, 500, 1000, 1},
-        {PressureStall{10, 0}, 500, 1000, 2},     // some avg10 at the limit
+        {PressureStall{10, 0}, 500, 1000, 2}, // some avg10 at the limit
         {PressureStall{9.99, 9.99}, 500, 1000, 1},
-        {PressureStall{50, 10}, 500, 1000, 4},    // full avg10 at the limit
-        {PressureStall{0, 0}, 99, 1000, 2},       // below 10 % available
-        {PressureStall{0, 0}, 100, 1000, 1},      // exactly 10 %
-        {PressureStall{0, 0}, 49, 1000, 4},       // below 5 %
-        {PressureStall{0, 0}, 50, 1000, 2},       // exactly 5 %
-        {std::nullopt, 40, 1000, 4},              // no stall figures: MemAvailable alone
+        {PressureStall{50, 10}, 500, 1000, 4}, // full avg10 at the limit
+        {PressureStall{0, 0}, 99, 1000, 2},    // below 10 % available
+        {PressureStall{0, 0}, 100, 1000, 1},   // exactly 10 %
+        {PressureStall{0, 0}, 49, 1000, 4},    // below 5 %
+        {PressureStall{0, 0}, 50, 1000, 2},    // exactly 5 %
+        {std::nullopt, 40, 1000, 4},           // no stall figures: MemAvailable alone
         {std::nullopt, 900, 1000, 1},
         {PressureStall{12, 0}, std::nullopt, 1000, 2}, // no MemAvailable: stall figures alone
         {std::nullopt, std::nullopt, 0, 1},
@@ -144,7 +148,8 @@ TEST(SystemReaderFixture, OlderKernelWithoutOptionalFiles) {
     test::ScopedRoot root(test::fixture("system/oldkernel"));
     auto m = SystemReader::memory();
     ASSERT_TRUE(m);
-    EXPECT_EQ(*m, (Memory{1024000000ull, 700000ull * 1024, 30000ull * 1024, 0, 200000ull * 1024, 30000ull * 1024}));
+    EXPECT_EQ(
+        *m, (Memory{1024000000ull, 700000ull * 1024, 30000ull * 1024, 0, 200000ull * 1024, 30000ull * 1024}));
     EXPECT_EQ(SystemReader::totalRAM(), 1024000000ull);
     EXPECT_EQ(SystemReader::pressure(), MemoryPressure::critical); // 4 % available
     EXPECT_EQ(SystemReader::swap(), (Swap{0, 0}));
@@ -173,7 +178,8 @@ std::string commandOutput(const char* command) {
     std::string out;
     if (FILE* p = popen(command, "r")) {
         char buf[256];
-        while (fgets(buf, sizeof buf, p)) out += buf;
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
         pclose(p);
     }
     return out;
