@@ -1,0 +1,263 @@
+// Linux process table access through /proc.
+#include "platform/ProcFS.hpp"
+
+#include "platform/Root.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef SYS_pidfd_open
+#define SYS_pidfd_open 434
+#endif
+#ifndef SYS_pidfd_send_signal
+#define SYS_pidfd_send_signal 424
+#endif
+
+namespace tolvane::platform::procfs {
+
+namespace {
+
+template <typename T> bool parseNumber(std::string_view text, T& out) {
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Splits off the next space-separated field.
+std::string_view nextField(std::string_view& rest) {
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    const size_t space = rest.find(' ');
+    std::string_view field = rest.substr(0, space);
+    rest.remove_prefix(space == std::string_view::npos ? rest.size() : space);
+    return field;
+}
+
+// The first whitespace-separated number after a "Key:" label.
+template <typename T> bool valueAfterLabel(std::string_view line, T& out) {
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    size_t j = i;
+    while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+    return parseNumber(line.substr(i, j - i), out);
+}
+
+} // namespace
+
+std::optional<StatFields> parseStat(std::string_view content) {
+    const size_t open = content.find('(');
+    const size_t close = content.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    StatFields f;
+    f.comm = std::string(content.substr(open + 1, close - open - 1));
+    std::string_view rest = content.substr(close + 1);
+    while (!rest.empty() && (rest.back() == '\n' || rest.back() == ' ')) rest.remove_suffix(1);
+    // Fields 3 … 22 of proc(5), counted after the name.
+    std::string_view fields[20];
+    for (auto& field : fields) {
+        field = nextField(rest);
+        if (field.empty()) return std::nullopt;
+    }
+    if (fields[0].size() != 1) return std::nullopt;
+    f.state = fields[0][0];
+    if (!parseNumber(fields[1], f.ppid) || !parseNumber(fields[6], f.flags) || !parseNumber(fields[11], f.utime) ||
+        !parseNumber(fields[12], f.stime) || !parseNumber(fields[19], f.starttime))
+        return std::nullopt;
+    return f;
+}
+
+StatusFields parseStatus(std::string_view content) {
+    StatusFields s;
+    while (!content.empty()) {
+        const size_t nl = content.find('\n');
+        const std::string_view line = content.substr(0, nl);
+        content.remove_prefix(nl == std::string_view::npos ? content.size() : nl + 1);
+        if (line.size() < 4) continue;
+        if (line.starts_with("Uid:")) {
+            // real, effective, saved, filesystem
+            std::string_view rest = line.substr(4);
+            uint32_t values[2];
+            bool ok = true;
+            for (auto& v : values) {
+                while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+                size_t end = 0;
+                while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t') ++end;
+                ok = ok && parseNumber(rest.substr(0, end), v);
+                rest.remove_prefix(end);
+            }
+            if (ok) s.effectiveUid = values[1];
+        } else if (line.starts_with("RssAnon:")) {
+            uint64_t v;
+            if (valueAfterLabel(line.substr(8), v)) s.rssAnonKB = v;
+        } else if (line.starts_with("VmSwap:")) {
+            uint64_t v;
+            if (valueAfterLabel(line.substr(7), v)) s.vmSwapKB = v;
+        }
+    }
+    return s;
+}
+
+std::vector<std::string_view> splitCmdline(std::string_view bytes) {
+    std::vector<std::string_view> out;
+    if (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
+    if (bytes.empty()) return out;
+    while (true) {
+        const size_t zero = bytes.find('\0');
+        out.push_back(bytes.substr(0, zero));
+        if (zero == std::string_view::npos) break;
+        bytes.remove_prefix(zero + 1);
+    }
+    return out;
+}
+
+std::optional<int64_t> parseBootTime(std::string_view procStat) {
+    while (!procStat.empty()) {
+        const size_t nl = procStat.find('\n');
+        const std::string_view line = procStat.substr(0, nl);
+        procStat.remove_prefix(nl == std::string_view::npos ? procStat.size() : nl + 1);
+        if (line.starts_with("btime ")) {
+            int64_t v;
+            if (valueAfterLabel(line.substr(6), v)) return v;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view stripDeleted(std::string_view link) {
+    constexpr std::string_view suffix = " (deleted)";
+    if (link.ends_with(suffix)) link.remove_suffix(suffix.size());
+    return link;
+}
+
+int64_t bootTime() {
+    static std::mutex lock;
+    static std::string cachedRoot;
+    static std::optional<int64_t> cached;
+    std::lock_guard guard(lock);
+    if (cached && cachedRoot == root()) return *cached;
+    std::optional<int64_t> value;
+    if (const auto stat = readFile("/proc/stat")) value = parseBootTime(*stat);
+    if (!value) {
+        timespec real{}, boot{};
+        clock_gettime(CLOCK_REALTIME, &real);
+        clock_gettime(CLOCK_BOOTTIME, &boot);
+        value = int64_t(real.tv_sec) - int64_t(boot.tv_sec) - (real.tv_nsec < boot.tv_nsec ? 1 : 0);
+    }
+    cachedRoot = root();
+    cached = value;
+    return *value;
+}
+
+long clockTicks() {
+    static const long ticks = [] {
+        const long t = sysconf(_SC_CLK_TCK);
+        return t > 0 ? t : 100L;
+    }();
+    return ticks;
+}
+
+ProcRoot::ProcRoot() { fd_ = ::open(hostPath("/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+ProcRoot::~ProcRoot() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::vector<int32_t> ProcRoot::pids() const {
+    std::vector<int32_t> out;
+    if (fd_ < 0) return out;
+    const int dirfd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0) return out;
+    DIR* dir = ::fdopendir(dirfd);
+    if (!dir) {
+        ::close(dirfd);
+        return out;
+    }
+    out.reserve(512);
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] < '1' || name[0] > '9') continue;
+        int32_t pid = 0;
+        if (parseNumber(std::string_view(name), pid) && pid > 0) out.push_back(pid);
+    }
+    ::closedir(dir);
+    return out;
+}
+
+namespace {
+// "PID/file" without allocating.
+struct RelativePath {
+    char text[64];
+    RelativePath(int32_t pid, const char* file) {
+        auto [end, ec] = std::to_chars(text, text + 16, pid);
+        *end++ = '/';
+        size_t i = 0;
+        while (file[i] && (end - text) < 62) *end++ = file[i++];
+        *end = '\0';
+    }
+};
+} // namespace
+
+bool ProcRoot::read(int32_t pid, const char* file, std::string& buffer) const {
+    buffer.clear();
+    if (fd_ < 0) return false;
+    const RelativePath rel(pid, file);
+    const int fd = ::openat(fd_, rel.text, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (buffer.capacity() < 4096) buffer.reserve(4096);
+    size_t used = 0;
+    bool ok = true;
+    while (true) {
+        if (buffer.size() < used + 1024) buffer.resize(std::max(buffer.capacity(), used + 4096));
+        const ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        used += size_t(n);
+    }
+    ::close(fd);
+    buffer.resize(ok ? used : 0);
+    return ok;
+}
+
+std::optional<std::string> ProcRoot::readLink(int32_t pid, const char* file) const {
+    if (fd_ < 0) return std::nullopt;
+    const RelativePath rel(pid, file);
+    char target[4096];
+    const ssize_t n = ::readlinkat(fd_, rel.text, target, sizeof target);
+    if (n <= 0) return std::nullopt;
+    return std::string(target, size_t(n));
+}
+
+int pidfdOpen(int32_t pid, bool& unsupported) {
+    unsupported = false;
+    const long fd = ::syscall(SYS_pidfd_open, pid_t(pid), 0u);
+    if (fd < 0) {
+        unsupported = errno == ENOSYS;
+        return -1;
+    }
+    return int(fd);
+}
+
+PidfdResult pidfdSendSignal(int pidfd, int signal) {
+    const long r = ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0u);
+    if (r == 0) return PidfdResult::ok;
+    return errno == ENOSYS ? PidfdResult::unsupported : PidfdResult::failed;
+}
+
+void closeDescriptor(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+bool killProcess(int32_t pid, int signal) { return pid > 0 && ::kill(pid_t(pid), signal) == 0; }
+
+} // namespace tolvane::platform::procfs

@@ -1,0 +1,91 @@
+// Linux process table access: the few /proc files a process reading needs,
+// read through the platform root, and the pure parsers of their formats.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::platform::procfs {
+
+// PF_KTHREAD in the flags field of /proc/PID/stat.
+inline constexpr uint64_t kernelThreadFlag = 0x00200000;
+
+// The fields of /proc/PID/stat that a process reading uses.
+struct StatFields {
+    std::string comm;        // the command name between the parentheses, raw bytes
+    char state = '?';
+    int32_t ppid = 0;
+    uint64_t flags = 0;
+    uint64_t utime = 0;      // clock ticks
+    uint64_t stime = 0;      // clock ticks
+    uint64_t starttime = 0;  // clock ticks after boot
+    bool operator==(const StatFields&) const = default;
+};
+
+// Parses one stat line. The name may hold spaces and ")" itself, so the
+// fields are counted from the last ")". No value for a malformed line.
+std::optional<StatFields> parseStat(std::string_view content);
+
+// The fields of /proc/PID/status that a process reading uses.
+struct StatusFields {
+    std::optional<uint32_t> effectiveUid;
+    std::optional<uint64_t> rssAnonKB;
+    std::optional<uint64_t> vmSwapKB;
+    bool operator==(const StatusFields&) const = default;
+};
+StatusFields parseStatus(std::string_view content);
+
+// /proc/PID/cmdline: NUL-separated arguments, the last one usually followed by
+// a NUL too. An empty block (kernel thread, zombie) gives no arguments.
+std::vector<std::string_view> splitCmdline(std::string_view bytes);
+
+// "btime N" of /proc/stat.
+std::optional<int64_t> parseBootTime(std::string_view procStat);
+
+// readlink of exe and cwd appends " (deleted)" when the file is gone.
+std::string_view stripDeleted(std::string_view link);
+
+// The boot time in whole seconds since 1970: btime of /proc/stat, read once
+// per root (every start time of one process reading uses the same value);
+// CLOCK_REALTIME − CLOCK_BOOTTIME when /proc/stat can't be read.
+int64_t bootTime();
+
+// Clock ticks per second of the stat times (CLK_TCK).
+long clockTicks();
+
+// An open /proc folder under the platform root; the per-process files are
+// opened relative to it, so a reading builds no absolute paths.
+class ProcRoot {
+public:
+    ProcRoot();
+    ~ProcRoot();
+    ProcRoot(const ProcRoot&) = delete;
+    ProcRoot& operator=(const ProcRoot&) = delete;
+
+    bool valid() const { return fd_ >= 0; }
+    // The numeric entries of /proc, pids above 0, in directory order.
+    std::vector<int32_t> pids() const;
+    // Reads /proc/PID/<file> into `buffer` (replacing its contents); false when
+    // it can't be opened or read.
+    bool read(int32_t pid, const char* file, std::string& buffer) const;
+    // readlink of /proc/PID/<file>; no value when refused or missing.
+    std::optional<std::string> readLink(int32_t pid, const char* file) const;
+
+private:
+    int fd_ = -1;
+};
+
+// Signals through a process descriptor, which stays bound to the process it
+// was opened for even if the pid is later reused.
+enum class PidfdResult { ok, unsupported, failed };
+// A descriptor for pid, or -1; `unsupported` tells a kernel without pidfds.
+int pidfdOpen(int32_t pid, bool& unsupported);
+PidfdResult pidfdSendSignal(int pidfd, int signal);
+void closeDescriptor(int fd);
+// Plain kill(2), for kernels without pidfds.
+bool killProcess(int32_t pid, int signal);
+
+} // namespace tolvane::platform::procfs
