@@ -1,0 +1,126 @@
+// Finds the systemd units and autostart entries of a folder, following links
+// the way systemd does and honouring masks.
+#include "platform/JobFiles.hpp"
+
+#include "DataPaths.hpp"
+#include "Files.hpp"
+#include "Text.hpp"
+#include "platform/Root.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace tolvane::platform {
+
+namespace {
+
+// Where a path as the system sees it lies on disk: system paths go under the
+// platform root, the user's own files do not.
+struct Location {
+    std::string path;
+    bool underRoot = true;
+    std::string onDisk() const { return underRoot ? hostPath(path) : path; }
+};
+
+struct Target {
+    bool masked = false;
+    std::string onDisk; // the regular file at the end of the links
+    off_t size = 0;
+};
+
+bool isUnderHome(const std::string& path) {
+    std::string home = DataPaths::home();
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return home.size() > 1 && (path == home || Text::startsWith(path, home + "/"));
+}
+
+// Follows links from `where` to a regular file. A link to /dev/null is a mask.
+// No value for dangling links, loops, and anything that is not a regular file
+// (a pipe named like a unit must not block the reader).
+std::optional<Target> follow(Location where) {
+    for (int depth = 0; depth < 16; ++depth) {
+        if (where.path == "/dev/null") return Target{true, {}, 0};
+        const std::string disk = where.onDisk();
+        struct stat st {};
+        if (::lstat(disk.c_str(), &st) != 0) return std::nullopt;
+        if (S_ISREG(st.st_mode)) return Target{false, disk, st.st_size};
+        if (!S_ISLNK(st.st_mode)) return std::nullopt;
+        std::string target(size_t(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(disk.c_str(), target.data(), target.size());
+        if (n <= 0 || size_t(n) >= target.size()) return std::nullopt;
+        target.resize(size_t(n));
+        if (target.front() == '/')
+            where = Location{target, !isUnderHome(target)};
+        else
+            where.path = Files::join(Files::parent(where.path), target);
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> sortedNames(const std::string& onDisk) {
+    std::vector<std::string> names = Files::list(onDisk);
+    std::sort(names.begin(), names.end()); // byte order of UTF-8 is code-point order
+    return names;
+}
+
+} // namespace
+
+std::vector<JobFile> systemdUnits(const std::string& folder, bool underRoot) {
+    const Location base{folder, underRoot};
+    const std::vector<std::string> names = sortedNames(base.onDisk());
+
+    // Units enabled by a link in a *.wants or *.requires folder, with the first such link.
+    std::map<std::string, Location> enabled;
+    for (const auto& name : names) {
+        if (!Text::endsWith(name, ".wants") && !Text::endsWith(name, ".requires")) continue;
+        const Location wants{Files::join(folder, name), underRoot};
+        if (!Files::isDirectory(wants.onDisk())) continue;
+        for (const auto& unit : sortedNames(wants.onDisk()))
+            if (Text::endsWith(unit, ".service"))
+                enabled.try_emplace(unit, Location{Files::join(wants.path, unit), underRoot});
+    }
+
+    std::map<std::string, Location> units; // by name, so the merged list stays in name order
+    for (const auto& name : names) {
+        if (!Text::endsWith(name, ".service")) continue;
+        const Location top{Files::join(folder, name), underRoot};
+        if (Files::isDirectory(top.onDisk())) continue;
+        units.emplace(name, top);
+    }
+    for (const auto& [name, link] : enabled)
+        units.try_emplace(name, link);
+
+    std::vector<JobFile> files;
+    for (const auto& [name, where] : units) {
+        const auto target = follow(where);
+        if (!target || target->masked || target->size == 0) continue; // an empty unit file is a mask too
+        // Masking the unit at the top level also hides it from its *.wants links.
+        auto text = Files::read(target->onDisk);
+        if (!text) continue;
+        files.push_back(
+            {JobFile::Format::systemdUnit, where.path, std::move(*text), enabled.count(name) > 0});
+    }
+    return files;
+}
+
+std::vector<JobFile> autostartEntries(const std::string& folder, bool underRoot) {
+    const Location base{folder, underRoot};
+    std::vector<JobFile> files;
+    for (const auto& name : sortedNames(base.onDisk())) {
+        if (!Text::endsWith(name, ".desktop")) continue;
+        const Location where{Files::join(folder, name), underRoot};
+        const auto target = follow(where);
+        if (!target || target->masked) continue;
+        auto text = Files::read(target->onDisk);
+        if (!text) continue;
+        files.push_back({JobFile::Format::desktopEntry, where.path, std::move(*text), false});
+    }
+    return files;
+}
+
+} // namespace tolvane::platform
