@@ -101,6 +101,14 @@ bool appendLine(const std::string& path, std::string_view line, unsigned mode) {
     return (::close(fd) == 0) && ok;
 }
 
+bool createExclusively(const std::string& path, std::string_view bytes, unsigned mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, mode) == 0; // umask may have removed bits
+    ok = writeAll(fd, bytes) && ok;
+    return (::close(fd) == 0) && ok;
+}
+
 std::string unusedName(const std::string& base) {
     if (!exists(base)) return base;
     for (int i = 1;; ++i) {

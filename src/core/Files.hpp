@@ -27,6 +27,10 @@ bool writeAtomically(const std::string& path, std::string_view bytes, unsigned m
 // first so the new line is not glued to the broken one.
 bool appendLine(const std::string& path, std::string_view line, unsigned mode = 0600);
 
+// Creates `path` (failing when it already exists) with `bytes` and `mode`.
+// Used for the first write of a day file, after which lines are appended.
+bool createExclusively(const std::string& path, std::string_view bytes, unsigned mode = 0600);
+
 // `base` itself when no file has that name, else `base` with "-1", "-2", … added.
 std::string unusedName(const std::string& base);
 
