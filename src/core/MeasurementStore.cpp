@@ -16,23 +16,6 @@ namespace tolvane {
 
 namespace {
 
-bool createWith(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::fchmod(fd, 0600);
-    bool ok = true;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        bytes.remove_prefix(size_t(n));
-    }
-    return (::close(fd) == 0) && ok;
-}
-
 uint64_t fileSize(const std::string& path) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0 || st.st_size < 0) return 0;
@@ -91,7 +74,7 @@ void MeasurementStore::append(const MinuteRow& row) {
         Files::appendLine(file, line, 0600);
         return;
     }
-    if (createWith(file, MinuteRow::header + "\n" + line)) prune();
+    if (Files::createExclusively(file, MinuteRow::header + "\n" + line)) prune();
     else if (Files::exists(file)) Files::appendLine(file, line, 0600);
 }
 
