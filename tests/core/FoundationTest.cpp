@@ -54,6 +54,8 @@ TEST(Numbers, FormatAndParseIgnoreTheLocale) {
     EXPECT_FALSE(Numbers::parseDouble("2,25"));
     EXPECT_FALSE(Numbers::parseInteger(" 1"));
     EXPECT_EQ(Numbers::parseInteger("+7"), 7);
+    EXPECT_FALSE(Numbers::parseInteger("+-7"));
+    EXPECT_FALSE(Numbers::parseDouble("+-7"));
     EXPECT_FALSE(Numbers::parseUnsigned("-1"));
     std::setlocale(LC_ALL, "C");
 }
