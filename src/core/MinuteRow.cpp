@@ -27,19 +27,6 @@ void appendText(std::string& out, std::string_view text) {
     out += '"';
 }
 
-// An optional sign, then digits only, within the signed 64-bit range.
-std::optional<int64_t> strictInteger(std::string_view text) {
-    std::string_view digits = text;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty()) return std::nullopt;
-    for (char c : digits)
-        if (c < '0' || c > '9') return std::nullopt;
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    auto v = Numbers::parseInteger(text);
-    if (!v) return std::nullopt;
-    return int64_t(*v);
-}
-
 double lenientDouble(std::string_view text) { return Numbers::parseDouble(text).value_or(0); }
 
 } // namespace
@@ -101,7 +88,7 @@ std::optional<MinuteRow> MinuteRow::fromCSV(std::string_view line) {
     const auto minute = parseIso(fields[0]);
     if (!minute) return std::nullopt;
     row.minute = *minute;
-    const auto pressure = strictInteger(fields[1]);
+    const auto pressure = Numbers::parseInteger(fields[1]);
     if (!pressure) return std::nullopt;
     row.pressure = *pressure;
     row.swapInMB = lenientDouble(fields[2]);
@@ -112,7 +99,7 @@ std::optional<MinuteRow> MinuteRow::fromCSV(std::string_view line) {
     row.swapUsedGB = lenientDouble(fields[7]);
     row.ramUsedPercent = lenientDouble(fields[8]);
     row.wiredGB = lenientDouble(fields[9]);
-    row.heavyJobs = strictInteger(fields[10]).value_or(0);
+    row.heavyJobs = Numbers::parseInteger(fields[10]).value_or(0);
     row.heavyKinds = fields[11];
     row.strained = fields[12] == "1";
     row.suspect = fields[13];
