@@ -1,0 +1,24 @@
+// The kernel's clocks: uptime that stops during suspend, and the boot time.
+#pragma once
+
+#include "Time.hpp"
+
+#include <optional>
+#include <string_view>
+
+namespace tolvane::platform {
+
+// CLOCK_MONOTONIC in seconds: does not advance while the machine sleeps, so a
+// wall-clock interval longer than it shows a sleep.
+double monotonicSeconds();
+
+// CLOCK_REALTIME − CLOCK_BOOTTIME: when the machine booted, with the
+// fraction of a second; no value when either clock can't be read.
+std::optional<TimePoint> bootTimeFromClocks();
+
+// The "btime" line of /proc/stat (whole seconds).
+std::optional<TimePoint> parseBootTime(std::string_view procStat);
+// /proc/stat under the platform root.
+std::optional<TimePoint> readBootTime();
+
+} // namespace tolvane::platform
