@@ -35,27 +35,6 @@ bool isBlankCodePoint(char32_t cp) {
            cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
-bool extendsCharacter(char32_t cp) {
-    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) || (cp >= 0x1DC0 && cp <= 0x1DFF) ||
-           (cp >= 0x20D0 && cp <= 0x20FF) || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xFE20 && cp <= 0xFE2F) ||
-           (cp >= 0x1F3FB && cp <= 0x1F3FF) || (cp >= 0xE0100 && cp <= 0xE01EF) || cp == 0x200D;
-}
-
-// Byte offsets at which user-perceived characters start, plus the end.
-std::vector<size_t> characterStarts(std::string_view s) {
-    std::vector<size_t> starts;
-    size_t i = 0;
-    bool afterJoiner = false;
-    while (i < s.size()) {
-        const size_t at = i;
-        const char32_t cp = nextCodePoint(s, i);
-        if (starts.empty() || !(extendsCharacter(cp) || afterJoiner)) starts.push_back(at);
-        afterJoiner = cp == 0x200D;
-    }
-    starts.push_back(s.size());
-    return starts;
-}
-
 const std::array<std::string_view, 5> scriptSuffixes{".js", ".cjs", ".mjs", ".ts", ".py"};
 
 } // namespace
@@ -165,14 +144,6 @@ std::string_view trimHorizontal(std::string_view text) {
     while (i < text.size())
         if (!isBlankCodePoint(nextCodePoint(text, i))) end = i;
     return text.substr(0, end);
-}
-
-size_t characterCount(std::string_view utf8) { return characterStarts(utf8).size() - 1; }
-
-std::string prefixCharacters(std::string_view utf8, size_t count) {
-    const auto starts = characterStarts(utf8);
-    if (count + 1 >= starts.size()) return std::string(utf8);
-    return std::string(utf8.substr(0, starts[count]));
 }
 
 std::string fileName(const ProcessRecord& record) {
@@ -336,7 +307,7 @@ std::string commandSummary(const ProcessRecord& record) {
     }
     const std::string_view trimmed = trimHorizontal(joined);
     if (trimmed.empty()) return fileName(record);
-    if (characterCount(trimmed) > 60) return prefixCharacters(trimmed, 59) + "\u2026";
+    if (Text::characterCount(trimmed) > 60) return Text::prefixCharacters(trimmed, 59) + "\u2026";
     return std::string(trimmed);
 }
 

@@ -74,10 +74,4 @@ std::optional<std::string> projectName(const std::optional<std::string>& directo
 // Text helpers used by the functions above, exposed for the other detectors.
 bool isHorizontalBlank(std::string_view text);
 std::string_view trimHorizontal(std::string_view text);
-// Number of user-perceived characters (combining marks, joiners, variation
-// selectors and skin-tone modifiers join the character before them).
-size_t characterCount(std::string_view utf8);
-// The first `count` user-perceived characters.
-std::string prefixCharacters(std::string_view utf8, size_t count);
-
 } // namespace tolvane::DevProcessClassifier

@@ -167,7 +167,6 @@ TEST(DevProcessClassifier, CommandSummary) {
     std::string vi;
     for (int i = 0; i < 60; ++i) vi += "\u1ec7";
     EXPECT_EQ(DPC::commandSummary(rec("node", "", {vi})), vi);
-    EXPECT_EQ(DPC::characterCount("e\u0301a"), 2u);
 }
 
 TEST(DevProcessClassifier, ProjectName) {
