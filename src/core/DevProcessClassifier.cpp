@@ -2,7 +2,7 @@
 #include "DevProcessClassifier.hpp"
 
 #include "DataPaths.hpp"
-#include "ProcessRecord.hpp" // STUBINCLUDE
+#include "ProcessClassifier.hpp"
 #include "Text.hpp"
 
 #include <array>
