@@ -1,0 +1,385 @@
+// The Linux sources of the machine inventory.
+#include "platform/MachineFeeds.hpp"
+
+#include "Files.hpp"
+#include "Numbers.hpp"
+#include "Text.hpp"
+#include "platform/Root.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+
+namespace tolvane::platform {
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Leading decimal number of a text and the rest after it.
+std::optional<long long> leadingNumber(std::string_view& text) {
+    size_t n = 0;
+    while (n < text.size() && isDigit(text[n]))
+        ++n;
+    if (n == 0) return std::nullopt;
+    auto v = Numbers::parseInteger(text.substr(0, n));
+    text.remove_prefix(n);
+    return v;
+}
+
+bool skippedBlockDevice(std::string_view name) {
+    for (std::string_view prefix : {"loop", "ram", "zram", "dm-", "md", "sr", "nbd"})
+        if (Text::startsWith(name, prefix)) return true;
+    return false;
+}
+
+} // namespace
+
+bool isDmiPlaceholder(std::string_view value) {
+    value = Text::trim(value);
+    for (std::string_view p :
+         {"", "To be filled by O.E.M.", "To Be Filled By O.E.M.", "Default string", "System Product Name",
+          "System Version", "None", "Not Specified", "Not Applicable", "O.E.M.", "OEM"})
+        if (value == p) return true;
+    return false;
+}
+
+std::optional<std::string> cpuinfoValue(std::string_view cpuinfo, std::string_view key) {
+    for (std::string_view line : Text::split(cpuinfo, '\n')) {
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        if (Text::trim(line.substr(0, colon)) != key) continue;
+        std::string_view value = Text::trim(line.substr(colon + 1));
+        if (!value.empty()) return Text::sanitizeUTF8(value);
+    }
+    return std::nullopt;
+}
+
+std::set<int> parseCpuList(std::string_view list) {
+    std::set<int> out;
+    list = Text::trim(list);
+    if (list.empty()) return out;
+    for (std::string_view part : Text::split(list, ',')) {
+        part = Text::trim(part);
+        const size_t dash = part.find('-');
+        auto first = Numbers::parseInteger(part.substr(0, dash));
+        auto last = dash == std::string_view::npos ? first : Numbers::parseInteger(part.substr(dash + 1));
+        // A CPU list never names more than a few thousand CPUs; refuse nonsense.
+        if (!first || !last || *first < 0 || *last < *first || *last > 65535) return {};
+        for (long long i = *first; i <= *last; ++i)
+            out.insert(int(i));
+    }
+    return out;
+}
+
+std::optional<KernelVersion> parseKernelRelease(std::string_view release) {
+    release = Text::trim(release);
+    KernelVersion v;
+    auto major = leadingNumber(release);
+    if (!major) return std::nullopt;
+    v.major = *major;
+    if (!release.empty() && release.front() == '.') {
+        release.remove_prefix(1);
+        if (auto minor = leadingNumber(release)) {
+            v.minor = *minor;
+            if (!release.empty() && release.front() == '.') {
+                release.remove_prefix(1);
+                if (auto patch = leadingNumber(release)) v.patch = *patch;
+            }
+        }
+    }
+    return v;
+}
+
+std::optional<RootMount> parseRootMount(std::string_view mountinfo) {
+    // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue"
+    std::optional<RootMount> found;
+    for (std::string_view line : Text::split(mountinfo, '\n')) {
+        std::vector<std::string_view> fields;
+        for (std::string_view f : Text::split(line, ' '))
+            if (!f.empty()) fields.push_back(f);
+        if (fields.size() < 7 || fields[4] != "/") continue;
+        auto dash = std::find(fields.begin() + 6, fields.end(), std::string_view("-"));
+        if (dash == fields.end() || fields.end() - dash < 3) continue;
+        // The last mount on "/" is the one in effect.
+        found = RootMount{std::string(fields[2]), std::string(dash[1]), std::string(dash[2])};
+    }
+    return found;
+}
+
+std::optional<std::string> dpkgInstalledVersion(std::string_view status, std::string_view package) {
+    // Stanzas are separated by blank lines.
+    std::string_view name, version, state;
+    const auto finish = [&]() -> std::optional<std::string> {
+        if (name == package && Text::endsWith(state, " installed") && !version.empty()) {
+            std::string_view v = version;
+            if (size_t colon = v.find(':'); colon != std::string_view::npos) v.remove_prefix(colon + 1);
+            if (size_t dash = v.rfind('-'); dash != std::string_view::npos && dash > 0) v = v.substr(0, dash);
+            return Text::sanitizeUTF8(v);
+        }
+        return std::nullopt;
+    };
+    for (std::string_view line : Text::split(status, '\n')) {
+        if (Text::trim(line).empty()) {
+            if (auto v = finish()) return v;
+            name = version = state = {};
+            continue;
+        }
+        if (Text::startsWith(line, "Package:"))
+            name = Text::trim(line.substr(8));
+        else if (Text::startsWith(line, "Version:"))
+            version = Text::trim(line.substr(8));
+        else if (Text::startsWith(line, "Status:"))
+            state = Text::trim(line.substr(7));
+    }
+    return finish();
+}
+
+int thermalLevel(long long temperature, const std::vector<ThermalTrip>& trips) {
+    int level = 0;
+    for (const ThermalTrip& trip : trips) {
+        if (trip.temperature <= 0 || temperature < trip.temperature) continue;
+        if (trip.type == "critical")
+            level = std::max(level, 3);
+        else if (trip.type == "hot")
+            level = std::max(level, 2);
+        else if (trip.type == "passive")
+            level = std::max(level, 1);
+    }
+    return level;
+}
+
+std::optional<std::string> readText(std::string_view absolute) {
+    auto bytes = readFile(absolute);
+    if (!bytes) return std::nullopt;
+    std::string_view view(*bytes);
+    if (size_t nul = view.find('\0'); nul != std::string_view::npos) view = view.substr(0, nul);
+    std::string text = Text::sanitizeUTF8(Text::trim(view));
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+DmiIdentity readDmi() {
+    const auto field = [](const char* name) -> std::optional<std::string> {
+        auto v = readText(std::string("/sys/class/dmi/id/") + name);
+        if (!v || isDmiPlaceholder(*v)) return std::nullopt;
+        return v;
+    };
+    return DmiIdentity{field("product_name"), field("product_version"), field("product_family"),
+                       field("sys_vendor")};
+}
+
+std::optional<std::string> readDeviceTreeModel() {
+    if (auto m = readText("/proc/device-tree/model")) return m;
+    return readText("/sys/firmware/devicetree/base/model");
+}
+
+std::optional<std::string> readCpuinfo() {
+    return readFile("/proc/cpuinfo");
+}
+
+CoreCounts readCoreCounts() {
+    const std::string base = "/sys/devices/system/cpu";
+    std::map<int, std::pair<long long, long long>> coreOf; // cpu → (package, core)
+    std::map<int, long long> capacity;
+    for (const std::string& name : Files::list(hostPath(base))) {
+        if (name.size() < 4 || !Text::startsWith(name, "cpu")) continue;
+        auto index = Numbers::parseInteger(std::string_view(name).substr(3));
+        if (!index || *index < 0 || *index > INT_MAX) continue;
+        const std::string dir = base + "/" + name;
+        auto package = readText(dir + "/topology/physical_package_id");
+        auto core = readText(dir + "/topology/core_id");
+        if (!package || !core) continue;
+        auto p = Numbers::parseInteger(*package);
+        auto c = Numbers::parseInteger(*core);
+        if (!p || !c) continue;
+        coreOf[int(*index)] = {*p, *c};
+        if (auto cap = readText(dir + "/cpu_capacity"))
+            if (auto v = Numbers::parseInteger(*cap)) capacity[int(*index)] = *v;
+    }
+    std::set<std::pair<long long, long long>> cores;
+    for (const auto& [cpu, pair] : coreOf)
+        cores.insert(pair);
+
+    CoreCounts out;
+    out.total = int(cores.size());
+    out.performance = out.total;
+
+    // x86 hybrid processors list their two kinds of cores as separate PMUs.
+    auto atomList = readText("/sys/devices/cpu_atom/cpus");
+    auto coreList = readText("/sys/devices/cpu_core/cpus");
+    if (atomList && coreList) {
+        std::set<std::pair<long long, long long>> performance, efficiency;
+        for (int cpu : parseCpuList(*coreList))
+            if (auto it = coreOf.find(cpu); it != coreOf.end()) performance.insert(it->second);
+        for (int cpu : parseCpuList(*atomList))
+            if (auto it = coreOf.find(cpu); it != coreOf.end()) efficiency.insert(it->second);
+        if (!efficiency.empty() && !performance.empty()) {
+            out.performance = int(performance.size());
+            out.efficiency = int(efficiency.size());
+            out.hybrid = true;
+        }
+        return out;
+    }
+
+    // ARM big.LITTLE: a core well below the largest capacity (under three
+    // quarters of it) is an efficiency core; mid-size cores count as performance.
+    if (capacity.size() == coreOf.size() && !capacity.empty()) {
+        std::map<std::pair<long long, long long>, long long> coreCapacity;
+        for (const auto& [cpu, pair] : coreOf)
+            coreCapacity[pair] = std::max(coreCapacity[pair], capacity[cpu]);
+        long long largest = 0;
+        for (const auto& [pair, cap] : coreCapacity)
+            largest = std::max(largest, cap);
+        int efficiency = 0;
+        for (const auto& [pair, cap] : coreCapacity)
+            if (cap * 4 < largest * 3) ++efficiency;
+        if (efficiency > 0 && efficiency < out.total) {
+            out.efficiency = efficiency;
+            out.performance = out.total - efficiency;
+            out.hybrid = true;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> kernelRelease() {
+    if (auto r = readText("/proc/sys/kernel/osrelease")) return r;
+    if (root() != "/") return std::nullopt;
+    struct utsname u {};
+    if (::uname(&u) != 0) return std::nullopt;
+    std::string r = Text::sanitizeUTF8(std::string_view(u.release, strnlen(u.release, sizeof u.release)));
+    if (r.empty()) return std::nullopt;
+    return r;
+}
+
+std::optional<std::string> machineName() {
+    if (auto a = readText("/proc/sys/kernel/arch")) return a;
+    if (root() != "/") return std::nullopt; // a fixture tree without the file: no live fallback
+    struct utsname u {};
+    if (::uname(&u) != 0) return std::nullopt;
+    std::string m = Text::sanitizeUTF8(std::string_view(u.machine, strnlen(u.machine, sizeof u.machine)));
+    if (m.empty()) return std::nullopt;
+    return m;
+}
+
+std::optional<BlockDevice> readBlockDevice(const std::string& name) {
+    const std::string dir = "/sys/block/" + name;
+    if (!Files::isDirectory(hostPath(dir))) return std::nullopt;
+    BlockDevice d;
+    d.name = name;
+    d.nvme = Text::startsWith(name, "nvme");
+    const bool removable = readText(dir + "/removable").value_or("0") == "1";
+    // An external USB disk reports itself as not removable; its sysfs path says where it hangs.
+    bool usb = false;
+    if (char* resolved = ::realpath(hostPath(dir).c_str(), nullptr)) {
+        usb = std::string_view(resolved).find("/usb") != std::string_view::npos;
+        std::free(resolved);
+    }
+    d.internal = !removable && !usb;
+    if (auto r = readText(dir + "/queue/rotational")) {
+        if (*r == "1")
+            d.rotational = true;
+        else if (*r == "0")
+            d.rotational = false;
+    }
+    for (const char* file : {"/device/model", "/device/name"}) {
+        if (auto m = readText(dir + file)) {
+            d.model = std::string(Text::trim(*m));
+            break;
+        }
+    }
+    if (!d.model && d.nvme) {
+        // nvme0n1 → controller nvme0
+        const size_t n = name.find('n', 4);
+        if (n != std::string::npos)
+            if (auto m = readText("/sys/class/nvme/" + name.substr(0, n) + "/model")) d.model = *m;
+    }
+    return d;
+}
+
+std::vector<BlockDevice> readBlockDevices() {
+    std::vector<std::string> names = Files::list(hostPath("/sys/block"));
+    std::sort(names.begin(), names.end());
+    std::vector<BlockDevice> out;
+    for (const std::string& name : names) {
+        if (skippedBlockDevice(name)) continue;
+        if (auto d = readBlockDevice(name)) out.push_back(std::move(*d));
+    }
+    return out;
+}
+
+std::optional<std::string> diskForDevice(const std::string& majorMinor) {
+    std::vector<std::string> disks = Files::list(hostPath("/sys/block"));
+    std::sort(disks.begin(), disks.end());
+    for (const std::string& disk : disks) {
+        const std::string dir = "/sys/block/" + disk;
+        bool match = readText(dir + "/dev") == majorMinor;
+        if (!match) {
+            for (const std::string& part : Files::list(hostPath(dir)))
+                if (Text::startsWith(part, disk) && readText(dir + "/" + part + "/dev") == majorMinor) {
+                    match = true;
+                    break;
+                }
+        }
+        if (!match) continue;
+        if (!Text::startsWith(disk, "dm-") && !Text::startsWith(disk, "md")) return disk;
+        // Encrypted or logical volumes: follow the first underlying device.
+        std::vector<std::string> slaves = Files::list(hostPath(dir + "/slaves"));
+        std::sort(slaves.begin(), slaves.end());
+        for (const std::string& slave : slaves) {
+            // A slave is a disk or a partition ("nvme0n1p3"); find the disk that holds it.
+            for (const std::string& candidate : disks) {
+                if (candidate == slave) return candidate;
+                if (Text::startsWith(slave, candidate) &&
+                    Files::isDirectory(hostPath("/sys/block/" + candidate + "/" + slave)))
+                    return candidate;
+            }
+            if (auto dev = readText("/sys/class/block/" + slave + "/dev"); dev && *dev != majorMinor) {
+                if (auto nested = diskForDevice(*dev)) return nested;
+            }
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<RootMount> readRootMount() {
+    auto text = readFile("/proc/self/mountinfo");
+    if (!text) return std::nullopt;
+    return parseRootMount(*text);
+}
+
+std::optional<int> readThermalLevel() {
+    std::optional<int> worst;
+    for (const std::string& zone : Files::list(hostPath("/sys/class/thermal"))) {
+        if (!Text::startsWith(zone, "thermal_zone")) continue;
+        const std::string dir = "/sys/class/thermal/" + zone;
+        auto temp = readText(dir + "/temp");
+        auto value = temp ? Numbers::parseInteger(*temp) : std::nullopt;
+        if (!value) continue;
+        std::vector<ThermalTrip> trips;
+        for (int i = 0; i < 64; ++i) {
+            const std::string prefix = dir + "/trip_point_" + std::to_string(i);
+            auto type = readText(prefix + "_type");
+            auto t = readText(prefix + "_temp");
+            if (!type || !t) break;
+            if (auto v = Numbers::parseInteger(*t)) trips.push_back({*type, *v});
+        }
+        worst = std::max(worst.value_or(0), thermalLevel(*value, trips));
+    }
+    return worst;
+}
+
+bool existsUnderRoot(std::string_view absolute) {
+    struct stat st {};
+    return ::stat(hostPath(absolute).c_str(), &st) == 0;
+}
+
+} // namespace tolvane::platform

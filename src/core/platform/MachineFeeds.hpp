@@ -1,0 +1,117 @@
+// The Linux sources of the machine inventory: DMI and device-tree names,
+// /proc/cpuinfo, CPU topology, block devices, the mount of "/", the kernel
+// release, thermal zones and installed package versions. Parsing is pure;
+// readers go through the platform root so tests can use fixture trees.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::platform {
+
+// --- pure parsing ---
+
+// DMI fields that firmware leaves at a placeholder ("To be filled by O.E.M.",
+// "Default string", "System Product Name", "None", "" …) carry no name.
+bool isDmiPlaceholder(std::string_view value);
+
+// The first value of `key` in /proc/cpuinfo ("model name", "Hardware", …).
+std::optional<std::string> cpuinfoValue(std::string_view cpuinfo, std::string_view key);
+
+// A kernel CPU list such as "0-3,8-11" → {0,1,2,3,8,9,10,11}; empty when malformed.
+std::set<int> parseCpuList(std::string_view list);
+
+// Major, minor and patch of a kernel release ("6.1.0-18-amd64" → 6, 1, 0);
+// missing parts are 0. No value unless it starts with a number.
+struct KernelVersion {
+    long long major = 0;
+    long long minor = 0;
+    long long patch = 0;
+    bool operator==(const KernelVersion&) const = default;
+};
+std::optional<KernelVersion> parseKernelRelease(std::string_view release);
+
+// The mount of "/" in /proc/self/mountinfo.
+struct RootMount {
+    std::string device;         // "major:minor"
+    std::string filesystemType; // "ext4", "btrfs", "overlay", …
+    std::string source;         // "/dev/nvme0n1p2"
+    bool operator==(const RootMount&) const = default;
+};
+std::optional<RootMount> parseRootMount(std::string_view mountinfo);
+
+// Upstream version of an installed package in a dpkg status file: epoch and
+// Debian revision removed ("5:24.0.7-1~debian.12" → "24.0.7").
+std::optional<std::string> dpkgInstalledVersion(std::string_view status, std::string_view package);
+
+// Thermal level of one zone against its trip points: 3 at or above a
+// "critical" trip, 2 at or above a "hot" one, 1 at or above a "passive" one,
+// else 0. Trips at or below 0 (disabled) are ignored. Millidegrees.
+struct ThermalTrip {
+    std::string type;
+    long long temperature = 0;
+};
+int thermalLevel(long long temperature, const std::vector<ThermalTrip>& trips);
+
+// --- readings under the platform root ---
+
+// Text of a small sysfs/procfs file, cut at the first NUL byte, valid UTF-8,
+// surrounding whitespace removed; no value when missing or empty.
+std::optional<std::string> readText(std::string_view absolute);
+
+// DMI identity fields (placeholders already dropped).
+struct DmiIdentity {
+    std::optional<std::string> productName;
+    std::optional<std::string> productVersion;
+    std::optional<std::string> productFamily;
+    std::optional<std::string> vendor;
+};
+DmiIdentity readDmi();
+std::optional<std::string> readDeviceTreeModel();
+std::optional<std::string> readCpuinfo();
+
+// Physical cores: distinct (package, core) pairs, and the split into
+// performance and efficiency cores when the processor has both kinds.
+struct CoreCounts {
+    int total = 0;
+    int performance = 0;
+    int efficiency = 0;
+    bool hybrid = false;
+    bool operator==(const CoreCounts&) const = default;
+};
+CoreCounts readCoreCounts();
+
+// The kernel release ("6.1.0-18-amd64") and machine ("x86_64", "aarch64").
+std::optional<std::string> kernelRelease();
+std::optional<std::string> machineName();
+
+// One block device worth reporting (loop, ram, zram, dm-, md, sr, nbd skipped).
+struct BlockDevice {
+    std::string name;
+    bool internal = true; // not removable and not attached over USB
+    std::optional<std::string> model;
+    std::optional<bool> rotational;
+    bool nvme = false;
+};
+// In name order.
+std::vector<BlockDevice> readBlockDevices();
+
+// The whole disk behind a device number "major:minor" (a partition's parent;
+// through device-mapper and md layers to the first underlying disk).
+std::optional<std::string> diskForDevice(const std::string& majorMinor);
+std::optional<RootMount> readRootMount();
+std::optional<BlockDevice> readBlockDevice(const std::string& name);
+
+// Hottest thermal state over /sys/class/thermal/thermal_zone*: 0 nominal,
+// 1 fair (a passive trip reached), 2 serious (hot), 3 critical; no value
+// when there are no zones with a temperature.
+std::optional<int> readThermalLevel();
+
+// Whether a path exists under the root.
+bool existsUnderRoot(std::string_view absolute);
+
+} // namespace tolvane::platform
