@@ -11,12 +11,16 @@
 
 namespace tolvane {
 
+struct ProcessRow;
+
 namespace ProcessGuard {
 
 // No value: the process may be stopped. A text: the reason it may not.
 std::optional<std::string> reason(int32_t pid, const std::string& name, const std::string& path, bool isClaudeCode,
                                   int32_t selfIdentifier);
 std::optional<std::string> reason(const ProcessRecord& record, int32_t selfIdentifier);
+// A row of the process snapshot; Claude Code when the row's kind says so.
+std::optional<std::string> reason(const ProcessRow& row, int32_t selfIdentifier);
 
 // Reads the process afresh (path and arguments included) and applies the
 // guard; no value when the process can't be read.
