@@ -1,0 +1,33 @@
+// The display list: the application's provider, else the DRM connectors.
+#include "DisplayInfo.hpp"
+
+#include "platform/Displays.hpp"
+
+#include <mutex>
+
+namespace tolvane {
+
+namespace {
+std::mutex providerLock;
+DisplayInfo::Provider& installed() {
+    static DisplayInfo::Provider provider;
+    return provider;
+}
+} // namespace
+
+void DisplayInfo::setProvider(Provider provider) {
+    std::lock_guard lock(providerLock);
+    installed() = std::move(provider);
+}
+
+std::vector<DisplayInfo> DisplayInfo::readAll() {
+    Provider provider;
+    {
+        std::lock_guard lock(providerLock);
+        provider = installed();
+    }
+    if (provider) return provider();
+    return platform::drmDisplays();
+}
+
+} // namespace tolvane

@@ -1,0 +1,59 @@
+// Reads the DRM connectors of /sys/class/drm.
+#include "platform/Displays.hpp"
+
+#include "Files.hpp"
+#include "Numbers.hpp"
+#include "Text.hpp"
+#include "platform/Root.hpp"
+
+#include <algorithm>
+
+namespace tolvane::platform {
+
+std::optional<std::pair<int, int>> parseMode(std::string_view line) {
+    line = Text::trim(line);
+    const size_t x = line.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    std::string_view h = line.substr(x + 1);
+    size_t digits = 0;
+    while (digits < h.size() && h[digits] >= '0' && h[digits] <= '9')
+        ++digits;
+    const auto width = Numbers::parseInteger(line.substr(0, x));
+    const auto height = Numbers::parseInteger(h.substr(0, digits));
+    if (!width || !height || *width <= 0 || *height <= 0 || *width > 1'000'000 || *height > 1'000'000)
+        return std::nullopt;
+    return std::pair{int(*width), int(*height)};
+}
+
+bool isBuiltInConnector(std::string_view name) {
+    // "card0-eDP-1": the connector type follows the card.
+    const size_t dash = name.find('-');
+    const std::string_view type = dash == std::string_view::npos ? name : name.substr(dash + 1);
+    return Text::startsWith(type, "eDP") || Text::startsWith(type, "LVDS") || Text::startsWith(type, "DSI");
+}
+
+std::vector<DisplayInfo> drmDisplays() {
+    const std::string folder = "/sys/class/drm";
+    std::vector<std::string> names = Files::list(hostPath(folder));
+    std::sort(names.begin(), names.end());
+    std::vector<DisplayInfo> displays;
+    for (const auto& name : names) {
+        if (!Text::startsWith(name, "card") || name.find('-') == std::string::npos)
+            continue; // cards, not connectors
+        const std::string base = folder + "/" + name + "/";
+        if (readTrimmed(base + "status") != "connected") continue;
+        if (const auto enabled = readTrimmed(base + "enabled"); enabled && *enabled != "enabled") continue;
+        const auto modes = readFile(base + "modes");
+        if (!modes) continue;
+        const auto mode = parseMode(Text::split(*modes, '\n').front());
+        if (!mode) continue;
+        DisplayInfo d;
+        d.builtIn = isBuiltInConnector(name);
+        d.pixelWidth = d.width = mode->first;
+        d.pixelHeight = d.height = mode->second;
+        displays.push_back(d);
+    }
+    return displays;
+}
+
+} // namespace tolvane::platform
