@@ -1,0 +1,99 @@
+// The responsiveness probe on its real thread, with a simple job queue
+// standing in for the host's main thread.
+#include "ResponsivenessProbe.hpp"
+
+#include "TestSupport.hpp"
+
+#include <atomic>
+#include <deque>
+#include <gtest/gtest.h>
+
+using namespace tolvane;
+
+namespace {
+
+// The host's main thread: jobs wait until the test drains them.
+class MainQueue {
+public:
+    ResponsivenessProbe::Post poster() {
+        return [this](std::function<void()> job) {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+            ++posted_;
+        };
+    }
+    size_t posted() {
+        std::lock_guard lock(mutex_);
+        return posted_;
+    }
+    void drain() {
+        std::deque<std::function<void()>> jobs;
+        {
+            std::lock_guard lock(mutex_);
+            jobs.swap(jobs_);
+        }
+        for (auto& job : jobs) job();
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> jobs_;
+    size_t posted_ = 0;
+};
+
+} // namespace
+
+TEST(ResponsivenessProbe, MainThreadLagFromJobsThatWaited) {
+    MainQueue main;
+    ResponsivenessProbe probe(main.poster());
+    EXPECT_EQ(probe.lastMainLag(), 0);
+    EXPECT_EQ(probe.takeMinute(), std::make_pair(0.0, 0.0));
+
+    probe.start();
+    // The main thread is "blocked" while three ticks post their jobs.
+    ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= 3; }, 60));
+    main.drain();
+    probe.stop();
+    const double last = probe.lastMainLag();
+    const auto [timerLag, mainLag] = probe.takeMinute();
+    // The oldest job waited about two seconds longer than the newest.
+    EXPECT_GE(mainLag, 1.5);
+    EXPECT_LT(last, mainLag - 1.0);
+    EXPECT_GE(timerLag, 0);
+    // Taken: the maxima start again from 0; the latest lag stays.
+    EXPECT_EQ(probe.takeMinute(), std::make_pair(0.0, 0.0));
+    EXPECT_EQ(probe.lastMainLag(), last);
+}
+
+TEST(ResponsivenessProbe, TimerLagFromATickLaterThanExpected) {
+    MainQueue main;
+    std::atomic<int64_t> offset{0};
+    ResponsivenessProbe probe(main.poster(), [&] { return ResponsivenessProbe::monotonicNanoseconds() + offset.load(); });
+    probe.start();
+    ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= 1; }, 60));
+    // The clock jumps: the next tick looks 0.25 s late.
+    offset += 250'000'000;
+    ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= 2; }, 60));
+    EXPECT_GE(probe.takeMinute().first, 0.2); // scheduled fires may come a hair early
+
+    // A tick that comes early adds nothing, and the one after it is measured
+    // from the early tick, not from the missed schedule.
+    offset -= 500'000'000;
+    ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= 4; }, 60));
+    probe.stop();
+    EXPECT_LT(probe.takeMinute().first, 0.4);
+    main.drain();
+}
+
+TEST(ResponsivenessProbe, JobsLeftAfterTheProbeIsGoneDoNothing) {
+    MainQueue main;
+    {
+        ResponsivenessProbe probe(main.poster());
+        probe.start();
+        ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= 1; }, 60));
+    }
+    const size_t posted = main.posted();
+    main.drain(); // must not touch the destroyed probe
+    test::sleepSeconds(1.2);
+    EXPECT_EQ(main.posted(), posted); // the timer stopped with the probe
+}
