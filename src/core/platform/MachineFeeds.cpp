@@ -186,7 +186,10 @@ std::optional<std::string> readCpuinfo() {
 
 CoreCounts readCoreCounts() {
     const std::string base = "/sys/devices/system/cpu";
-    std::map<int, std::pair<long long, long long>> coreOf; // cpu → (package, core)
+    // A physical core is identified by its package and the list of hardware
+    // threads it runs; core_id alone repeats across the clusters of ARM chips.
+    using CoreKey = std::pair<long long, std::string>;
+    std::map<int, CoreKey> coreOf; // cpu → core
     std::map<int, long long> capacity;
     for (const std::string& name : Files::list(hostPath(base))) {
         if (name.size() < 4 || !Text::startsWith(name, "cpu")) continue;
@@ -194,18 +197,23 @@ CoreCounts readCoreCounts() {
         if (!index || *index < 0 || *index > INT_MAX) continue;
         const std::string dir = base + "/" + name;
         auto package = readText(dir + "/topology/physical_package_id");
-        auto core = readText(dir + "/topology/core_id");
-        if (!package || !core) continue;
-        auto p = Numbers::parseInteger(*package);
-        auto c = Numbers::parseInteger(*core);
-        if (!p || !c) continue;
-        coreOf[int(*index)] = {*p, *c};
+        auto p = package ? Numbers::parseInteger(*package) : std::nullopt;
+        if (!p) continue;
+        std::optional<std::string> threads = readText(dir + "/topology/core_cpus_list");
+        if (!threads) threads = readText(dir + "/topology/thread_siblings_list");
+        if (!threads) {
+            auto cluster = readText(dir + "/topology/cluster_id");
+            auto core = readText(dir + "/topology/core_id");
+            if (!core) continue;
+            threads = "cluster " + cluster.value_or("-") + " core " + *core;
+        }
+        coreOf[int(*index)] = {*p, *threads};
         if (auto cap = readText(dir + "/cpu_capacity"))
             if (auto v = Numbers::parseInteger(*cap)) capacity[int(*index)] = *v;
     }
-    std::set<std::pair<long long, long long>> cores;
-    for (const auto& [cpu, pair] : coreOf)
-        cores.insert(pair);
+    std::set<CoreKey> cores;
+    for (const auto& [cpu, key] : coreOf)
+        cores.insert(key);
 
     CoreCounts out;
     out.total = int(cores.size());
@@ -215,7 +223,7 @@ CoreCounts readCoreCounts() {
     auto atomList = readText("/sys/devices/cpu_atom/cpus");
     auto coreList = readText("/sys/devices/cpu_core/cpus");
     if (atomList && coreList) {
-        std::set<std::pair<long long, long long>> performance, efficiency;
+        std::set<CoreKey> performance, efficiency;
         for (int cpu : parseCpuList(*coreList))
             if (auto it = coreOf.find(cpu); it != coreOf.end()) performance.insert(it->second);
         for (int cpu : parseCpuList(*atomList))
@@ -231,14 +239,14 @@ CoreCounts readCoreCounts() {
     // ARM big.LITTLE: a core well below the largest capacity (under three
     // quarters of it) is an efficiency core; mid-size cores count as performance.
     if (capacity.size() == coreOf.size() && !capacity.empty()) {
-        std::map<std::pair<long long, long long>, long long> coreCapacity;
-        for (const auto& [cpu, pair] : coreOf)
-            coreCapacity[pair] = std::max(coreCapacity[pair], capacity[cpu]);
+        std::map<CoreKey, long long> coreCapacity;
+        for (const auto& [cpu, key] : coreOf)
+            coreCapacity[key] = std::max(coreCapacity[key], capacity[cpu]);
         long long largest = 0;
-        for (const auto& [pair, cap] : coreCapacity)
+        for (const auto& [key, cap] : coreCapacity)
             largest = std::max(largest, cap);
         int efficiency = 0;
-        for (const auto& [pair, cap] : coreCapacity)
+        for (const auto& [key, cap] : coreCapacity)
             if (cap * 4 < largest * 3) ++efficiency;
         if (efficiency > 0 && efficiency < out.total) {
             out.efficiency = efficiency;
