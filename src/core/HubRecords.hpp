@@ -23,9 +23,9 @@ enum class HeavyKind { xcodeBuild, swiftBuild, gradle, simulator, docker, npmBui
 
 namespace HeavyKinds {
 // Every kind, in the order of the full list.
-inline constexpr std::array<HeavyKind, 8> all = {HeavyKind::xcodeBuild, HeavyKind::swiftBuild, HeavyKind::gradle,
-                                                 HeavyKind::simulator,  HeavyKind::docker,     HeavyKind::npmBuild,
-                                                 HeavyKind::tests,      HeavyKind::other};
+inline constexpr std::array<HeavyKind, 8> all = {
+    HeavyKind::xcodeBuild, HeavyKind::swiftBuild, HeavyKind::gradle, HeavyKind::simulator,
+    HeavyKind::docker,     HeavyKind::npmBuild,   HeavyKind::tests,  HeavyKind::other};
 std::string_view rawValue(HeavyKind kind);
 // No value for a text that is none of the eight raw values.
 std::optional<HeavyKind> fromRaw(std::string_view raw);
@@ -43,13 +43,13 @@ std::string_view rawValue(TaskState state); // "running", "ended", "unknown"
 
 // One registered agent session.
 struct AgentRecord {
-    std::string id;                        // "a" and a number
-    std::string tool;                      // at most 40 characters when created
-    std::string project;                   // at most 80 characters
-    std::optional<std::string> task;       // at most 200 characters
-    int32_t pid = 0;                       // pid the registering MCP server reported
+    std::string id;                  // "a" and a number
+    std::string tool;                // at most 40 characters when created
+    std::string project;             // at most 80 characters
+    std::optional<std::string> task; // at most 200 characters
+    int32_t pid = 0;                 // pid the registering MCP server reported
     TimePoint registeredAt = 0;
-    TimePoint lastSeen = 0;                // last sign of life
+    TimePoint lastSeen = 0;                 // last sign of life
     std::optional<ProcessIdentity> mcp;     // the MCP server process that registered it
     std::optional<ProcessIdentity> session; // the agent session (the server's parent)
 
@@ -58,9 +58,9 @@ struct AgentRecord {
 
 // One granted heavy-job slot (a lease).
 struct SlotRecord {
-    std::string id;      // "s" and a number
-    std::string agentID; // the holder
-    std::string kind;    // raw HeavyKind value as asked for
+    std::string id;           // "s" and a number
+    std::string agentID;      // the holder
+    std::string kind;         // raw HeavyKind value as asked for
     TimePoint acquiredAt = 0; // never moved by a renewal
     TimePoint expiresAt = 0;  // end of the current lease
     // Set while the lease has run out but the holder's session still runs heavy jobs.
@@ -77,10 +77,10 @@ struct SlotRecord {
 // One agent waiting for a slot (at most one entry per agent).
 struct QueueEntry {
     std::string agentID;
-    std::string kind;  // raw kind of the first request that queued the agent
+    std::string kind; // raw kind of the first request that queued the agent
     TimePoint since = 0;
-    std::optional<TimePoint> lastAsked;  // absent counts as `since`
-    std::optional<int64_t> retryAfter;   // seconds; absent counts as 60
+    std::optional<TimePoint> lastAsked; // absent counts as `since`
+    std::optional<int64_t> retryAfter;  // seconds; absent counts as 60
 
     bool operator==(const QueueEntry&) const = default;
 };
@@ -114,7 +114,8 @@ struct HubState {
 // What agents may do, as the user chose it.
 struct AgentPolicy {
     enum class Level { readOnly, coordinate, lowRiskActions };
-    static constexpr std::array<Level, 3> allLevels = {Level::readOnly, Level::coordinate, Level::lowRiskActions};
+    static constexpr std::array<Level, 3> allLevels = {Level::readOnly, Level::coordinate,
+                                                       Level::lowRiskActions};
 
     Level level = Level::coordinate;
     bool allowOwnOrphanStopWhenShort = false;

@@ -16,20 +16,20 @@
 namespace tolvane {
 
 struct MachineStatus {
-    TimePoint measuredAt = 0;              // time of the system reading
-    std::string source;                    // "app" or "direct"
-    double ramTotalGB = 0;                 // GiB, not rounded
-    double ramUsedPercent = 0;             // whole percent, at most 100
-    double swapUsedGB = 0;                 // GiB, one decimal
-    std::optional<double> swapMBPerMin;    // swap-in + swap-out, MiB per minute, whole
-    std::optional<std::string> pressure;   // "normal", "warning", "critical"
-    std::optional<int64_t> healthScore;    // 0…100
+    TimePoint measuredAt = 0;            // time of the system reading
+    std::string source;                  // "app" or "direct"
+    double ramTotalGB = 0;               // GiB, not rounded
+    double ramUsedPercent = 0;           // whole percent, at most 100
+    double swapUsedGB = 0;               // GiB, one decimal
+    std::optional<double> swapMBPerMin;  // swap-in + swap-out, MiB per minute, whole
+    std::optional<std::string> pressure; // "normal", "warning", "critical"
+    std::optional<int64_t> healthScore;  // 0…100
     std::optional<bool> strained;
-    std::string profile;                   // the optimization profile's name
-    double freezeWarningMBPerMin = 0;      // the profile's severe swap rate
-    std::vector<std::string> topGroups;    // at most five "name: size" lines
+    std::string profile;                    // the optimization profile's name
+    double freezeWarningMBPerMin = 0;       // the profile's severe swap rate
+    std::vector<std::string> topGroups;     // at most five "name: size" lines
     std::vector<std::string> agentSessions; // "tool (folder): size" lines
-    std::optional<double> windowSeconds;   // sampling window of a "direct" status
+    std::optional<double> windowSeconds;    // sampling window of a "direct" status
 
     // Seconds from measuredAt to now, rounded half away from zero; 0 when negative.
     int64_t dataAge(TimePoint now) const;

@@ -29,7 +29,8 @@ HubState sample() {
     b.mcp.reset();
     b.session.reset();
     s.agents.push_back(b);
-    s.slots.push_back(SlotRecord{"s2", "a1", "xcode_build", T0, T0 + 900, true, std::vector<std::string>{"Xcode build"}});
+    s.slots.push_back(
+        SlotRecord{"s2", "a1", "xcode_build", T0, T0 + 900, true, std::vector<std::string>{"Xcode build"}});
     s.slots.push_back(SlotRecord{"s5", "a3", "other", T0, T0 + 60, std::nullopt, std::nullopt});
     s.queue.push_back(QueueEntry{"a3", "gradle", T0 + 5, T0 + 65, 60});
     s.queue.push_back(QueueEntry{"a9", "docker", T0 + 7, std::nullopt, std::nullopt});
@@ -55,12 +56,13 @@ TEST(HubRecords, StateRoundTripsWithOptionalKeysLeftOut) {
     EXPECT_EQ(HubJSON::decodeState(*bytes), s);
     EXPECT_EQ(bytes->find("null"), std::string::npos);
     const auto j = nlohmann::json::parse(*bytes);
-    EXPECT_EQ(j.dump(), *bytes); // compact, keys sorted
+    EXPECT_EQ(j.dump(), *bytes);                   // compact, keys sorted
     EXPECT_FALSE(j["messages"][0].contains("to")); // a message to everyone has no "to"
     EXPECT_FALSE(j["agents"][1].contains("task"));
     EXPECT_FALSE(j["slots"][1].contains("expiredBusy"));
     EXPECT_EQ(j["slots"][0]["acquiredAt"], "2026-03-01T09:00:00Z");
-    EXPECT_EQ(j["agents"][0]["mcp"], (nlohmann::json{{"microseconds", 120000}, {"pid", 4242}, {"seconds", 1772350000}}));
+    EXPECT_EQ(j["agents"][0]["mcp"],
+              (nlohmann::json{{"microseconds", 120000}, {"pid", 4242}, {"seconds", 1772350000}}));
 
     // Dates keep whole seconds only.
     HubState fractional = s;
@@ -89,10 +91,13 @@ TEST(HubRecords, DamagedStateIsRefusedAsAWhole) {
         withChange([](nlohmann::json& j) { j["agents"][0]["mcp"].erase("seconds"); }),
         withChange([](nlohmann::json& j) { j["messages"][0]["seq"] = 4.5; }),
         withChange([](nlohmann::json& j) { j["slots"][0]["expiredBusy"] = "yes"; }),
-        withChange([](nlohmann::json& j) { j["released"] = {1, 2}; }),
+        withChange([](nlohmann::json& j) {
+            j["released"] = {1, 2};
+        }),
         withChange([](nlohmann::json& j) { j["agents"][0] = "a1"; }),
     };
-    for (const std::string& text : damaged) EXPECT_FALSE(HubJSON::decodeState(text)) << text;
+    for (const std::string& text : damaged)
+        EXPECT_FALSE(HubJSON::decodeState(text)) << text;
     // Unknown keys are ignored.
     EXPECT_TRUE(HubJSON::decodeState(withChange([](nlohmann::json& j) { j["future"] = {{"x", 1}}; })));
 }
@@ -107,11 +112,11 @@ TEST(HubRecords, LeaseStates) {
         {now - 7201, now - 10, LeaseState::overdue}, // ended 10 s ago, granted 2 h 1 s ago
         {now - 3600, now - 10, LeaseState::expired}, // granted 1 h ago
         {now - 7200, now, LeaseState::overdue},      // expiresAt == now is not active
-        {now - 60, now, LeaseState::expired},
-        {now - 60, now + 1, LeaseState::active},
+        {now - 60, now, LeaseState::expired},        {now - 60, now + 1, LeaseState::active},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SlotRecord({"s1", "a1", "gradle", c.acquiredAt, c.expiresAt, {}, {}}).lease(now), c.expected);
+        EXPECT_EQ(SlotRecord({"s1", "a1", "gradle", c.acquiredAt, c.expiresAt, {}, {}}).lease(now),
+                  c.expected);
 }
 
 TEST(HubRecords, KindsAndPolicyFile) {
@@ -127,7 +132,8 @@ TEST(HubRecords, KindsAndPolicyFile) {
         EXPECT_EQ(HubJSON::decodePolicy(*HubJSON::encode(policy)), policy);
         EXPECT_EQ(policy.allowsCoordination(), level != AgentPolicy::Level::readOnly);
     }
-    EXPECT_EQ(*HubJSON::encode(AgentPolicy{}), R"({"allowOwnOrphanStopWhenShort":false,"level":"coordinate"})");
+    EXPECT_EQ(*HubJSON::encode(AgentPolicy{}),
+              R"({"allowOwnOrphanStopWhenShort":false,"level":"coordinate"})");
     for (const char* bad : {R"({"level":"readOnly"})", R"({"allowOwnOrphanStopWhenShort":true})",
                             R"({"level":"admin","allowOwnOrphanStopWhenShort":false})",
                             R"({"level":"readOnly","allowOwnOrphanStopWhenShort":"no"})", "", "[]"})

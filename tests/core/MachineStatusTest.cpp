@@ -65,12 +65,22 @@ TEST(MachineStatus, RefusesDamagedFilesAndNonFiniteNumbers) {
         return copy.dump();
     };
     const std::string bad[] = {
-        "", "[]", "{", without("measuredAt"), without("topGroups"), without("profile"),
-        with("measuredAt", "2026-03-01T09:30:00.5Z"), with("measuredAt", "2026-03-01T09:30:00+00:00"),
-        with("ramTotalGB", "8"), with("strained", 1), with("healthScore", 64.5), with("topGroups", {1, 2}),
+        "",
+        "[]",
+        "{",
+        without("measuredAt"),
+        without("topGroups"),
+        without("profile"),
+        with("measuredAt", "2026-03-01T09:30:00.5Z"),
+        with("measuredAt", "2026-03-01T09:30:00+00:00"),
+        with("ramTotalGB", "8"),
+        with("strained", 1),
+        with("healthScore", 64.5),
+        with("topGroups", {1, 2}),
         R"({"measuredAt":"2026-03-01T09:30:00Z","ramTotalGB":1e400})",
     };
-    for (const std::string& text : bad) EXPECT_FALSE(MachineStatusJSON::decode(text)) << text;
+    for (const std::string& text : bad)
+        EXPECT_FALSE(MachineStatusJSON::decode(text)) << text;
     EXPECT_TRUE(MachineStatusJSON::decode(without("pressure"))); // optional
     EXPECT_TRUE(MachineStatusJSON::decode(with("unknownKey", 5)));
 
