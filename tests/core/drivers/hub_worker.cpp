@@ -1,0 +1,181 @@
+// A worker process for the hub's concurrency tests and benchmark: registers an
+// agent on a hub folder and runs many transactions against it, writing what it
+// saw to a report file for the test to check afterwards.
+//
+//   hub_worker <hub dir> <name> <iterations> <report file> <start file> [mode]
+//
+// It waits until <start file> exists so that all workers begin together.
+// Modes:
+//   mixed    (default) heartbeat / acquire / renew / release / post / read, holding
+//            the heavy slot for a few steps at a time
+//   churn    rewrites the state again and again (for SIGKILL tests); runs until killed
+//   bench    only heartbeats (one transaction each); reports the latency of each
+//
+// Report lines:
+//   agent <id>
+//   num <n>                     every number the hub handed out to this worker, in order
+//   hold <slot> <t0> <t1>       a heavy slot held from t0 (after the grant returned) to
+//                               t1 (before the release was asked), CLOCK_MONOTONIC ns
+//   post <seq> <text>           a stored message
+//   logs <count>                lines appended to log.jsonl ("<name> <k>" details, k from 1)
+//   violation <text>            something this worker saw that must never happen
+//   latency <ns>                (bench) one transaction
+#include "AgentHub.hpp"
+#include "Files.hpp"
+#include "Numbers.hpp"
+#include "ProcessIdentity.hpp"
+
+#include <cstdio>
+#include <ctime>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+using namespace tolvane;
+
+namespace {
+
+int64_t monotonicNanos() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int64_t numberOf(const std::string& id) {
+    return Numbers::parseInteger(id.substr(1)).value_or(-1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: hub_worker <dir> <name> <iterations> <report> <start> [mode]\n");
+        return 2;
+    }
+    const std::string dir = argv[1], name = argv[2], reportPath = argv[4], startFile = argv[5];
+    const int iterations = int(Numbers::parseInteger(argv[3]).value_or(100));
+    const std::string mode = argc > 6 ? argv[6] : "mixed";
+
+    while (!Files::exists(startFile))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    AgentHub hub(dir, HubChecks::live());
+    std::string report;
+    auto note = [&](const std::string& line) { report += line + "\n"; };
+    int64_t lastNumber = 0;
+    auto handedOut = [&](int64_t n) {
+        note("num " + Numbers::formatInteger(n));
+        if (n <= lastNumber)
+            note("violation number " + Numbers::formatInteger(n) + " after " +
+                 Numbers::formatInteger(lastNumber));
+        lastNumber = n;
+    };
+
+    const auto self = ProcessIdentity::read(getpid());
+    const auto parent = ProcessIdentity::read(getppid());
+    std::optional<ProcessIdentity> mcp, session;
+    if (self) mcp = self->first;
+    if (parent) session = parent->first;
+    const auto registered =
+        hub.registerAgent("worker", name, std::string("harness"), getpid(), mcp, session, Time::now());
+    if (!std::holds_alternative<AgentHub::Registered>(registered)) {
+        note("violation hub full");
+        Files::writeAtomically(reportPath, report);
+        return 1;
+    }
+    const std::string id = std::get<AgentHub::Registered>(registered).agent.id;
+    note("agent " + id);
+    handedOut(numberOf(id));
+
+    if (mode == "churn") {
+        // Keeps the state large and rewritten so a kill lands mid-transaction or mid-write.
+        for (int k = 0;; ++k)
+            hub.post(id, std::nullopt, std::string(400, char('a' + k % 26)), Time::now());
+    }
+
+    if (mode == "bench") {
+        for (int i = 0; i < iterations; ++i) {
+            const int64_t t0 = monotonicNanos();
+            hub.heartbeat(id, Time::now());
+            note("latency " + Numbers::formatInteger(monotonicNanos() - t0));
+        }
+        Files::writeAtomically(reportPath, report);
+        return 0;
+    }
+
+    std::mt19937 random(std::random_device{}());
+    std::optional<std::string> held;
+    int64_t heldSince = 0;
+    int holdSteps = 0;
+    int logs = 0;
+    const HeavyKind kinds[] = {HeavyKind::gradle, HeavyKind::docker, HeavyKind::npmBuild};
+    for (int i = 0; i < iterations; ++i) {
+        const TimePoint now = Time::now();
+        if (held && holdSteps-- <= 0) {
+            const int64_t t1 = monotonicNanos();
+            const auto result = hub.releaseSlot(id, *held, now);
+            if (result != AgentHub::ReleaseResult::released)
+                note("violation release of " + *held + " failed");
+            note("hold " + *held + " " + Numbers::formatInteger(heldSince) + " " +
+                 Numbers::formatInteger(t1));
+            held.reset();
+        } else if (!held && random() % 3 == 0) {
+            const auto result = hub.acquireSlot(id, kinds[random() % 3], 1800, 1, now);
+            if (const auto* granted = std::get_if<AgentHub::Granted>(&result)) {
+                heldSince = monotonicNanos();
+                held = granted->slot.id;
+                holdSteps = 1 + int(random() % 4);
+                handedOut(numberOf(*held));
+            } else if (std::holds_alternative<AgentHub::UnknownAgent>(result)) {
+                note("violation agent unknown");
+            } else if (std::holds_alternative<AgentHub::AlreadyHeld>(result)) {
+                note("violation already held without a grant");
+            }
+        } else {
+            switch (random() % 4) {
+            case 0:
+                if (!hub.heartbeat(id, now)) note("violation heartbeat refused");
+                break;
+            case 1: {
+                const std::string text = name + "-" + Numbers::formatInteger(i);
+                if (const auto message = hub.post(id, std::nullopt, text, now)) {
+                    handedOut(message->seq);
+                    note("post " + Numbers::formatInteger(message->seq) + " " + text);
+                } else {
+                    note("violation post refused");
+                }
+                break;
+            }
+            case 2:
+                if (held) {
+                    const auto renewed = hub.renewSlot(id, *held, 1800, now);
+                    if (!std::holds_alternative<AgentHub::Renewed>(renewed))
+                        note("violation renew of " + *held);
+                } else {
+                    hub.messages(id, 0, now);
+                }
+                break;
+            default:
+                // The invariant, seen from inside the lock.
+                hub.update(now, [&](HubState& state) {
+                    int heavy = 0;
+                    for (const auto& slot : state.slots)
+                        heavy += slot.kind != "other";
+                    if (heavy > 1) note("violation " + Numbers::formatInteger(heavy) + " heavy slots held");
+                });
+                break;
+            }
+        }
+        // Agents log outside the lock, as the MCP server does; long details make
+        // the log pass 1 MiB and be halved while others append.
+        hub.log(id, "step", name + " " + Numbers::formatInteger(++logs) + " " + std::string(280, '.'), now);
+    }
+    if (held) {
+        const int64_t t1 = monotonicNanos();
+        hub.releaseSlot(id, *held, Time::now());
+        note("hold " + *held + " " + Numbers::formatInteger(heldSince) + " " + Numbers::formatInteger(t1));
+    }
+    note("logs " + Numbers::formatInteger(logs));
+    return Files::writeAtomically(reportPath, report) ? 0 : 1;
+}
