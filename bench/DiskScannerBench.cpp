@@ -25,7 +25,7 @@ constexpr int files = folders * filesPerFolder;
 
 // The tree, made once for the whole program and removed at exit.
 class Tree {
-public:
+  public:
     Tree() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/tolvane-bench-XXXXXX";
@@ -49,7 +49,7 @@ public:
     }
     const std::string& path() const { return root_; }
 
-private:
+  private:
     std::string root_;
 };
 
@@ -60,7 +60,8 @@ const Tree& tree() {
 
 void measureSize(benchmark::State& state) {
     const std::string& path = tree().path();
-    for (auto _ : state) benchmark::DoNotOptimize(tolvane::DiskScanner::measureSize(path));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tolvane::DiskScanner::measureSize(path));
     state.SetItemsProcessed(state.iterations() * files);
 }
 
