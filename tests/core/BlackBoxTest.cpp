@@ -35,7 +35,8 @@ Incident incident(Incident::Kind kind, TimePoint start) {
 
 std::vector<std::string> lines(const std::string& path) {
     std::vector<std::string> out;
-    for (auto l : Text::split(Files::read(path).value_or(""), '\n'))
+    const std::string text = Files::read(path).value_or("");
+    for (auto l : Text::split(text, '\n'))
         if (!l.empty()) out.emplace_back(l);
     return out;
 }
