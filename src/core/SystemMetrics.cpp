@@ -94,19 +94,25 @@ MemoryPressure pressureFromKernelLevel(std::optional<int> level) {
     return MemoryPressure::normal;
 }
 
-uint64_t totalRAM() {
-    if (uint64_t installed = platform::readInstalledMemory()) return installed;
-    auto info = platform::readMeminfo();
+namespace {
+uint64_t memTotalKB(const std::optional<platform::Meminfo>& info) {
     if (!info) return 0;
     auto it = info->find("MemTotal");
-    return it == info->end() ? 0 : platform::saturatingMultiply(it->second, 1024);
+    return it == info->end() ? 0 : it->second;
+}
+} // namespace
+
+uint64_t totalRAM() {
+    const uint64_t memTotal = memTotalKB(platform::readMeminfo());
+    if (uint64_t installed = platform::installedMemoryFor(memTotal)) return installed;
+    return platform::saturatingMultiply(memTotal, 1024);
 }
 
 std::optional<Memory> memory() {
     auto info = platform::readMeminfo();
     if (!info) return std::nullopt;
-    auto pages =
-        platform::memoryPagesFromMeminfo(*info, platform::readInstalledMemory(), platform::readZramMemUsed());
+    const uint64_t installed = platform::installedMemoryFor(memTotalKB(info));
+    auto pages = platform::memoryPagesFromMeminfo(*info, installed, platform::readZramMemUsed());
     if (!pages) return std::nullopt;
     return Memory::fromPageCounts(pages->internalPages, pages->purgeable, pages->wired, pages->compressor,
                                   pages->external, pages->free, pages->pageSize, pages->total);

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <limits>
+#include <mutex>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -188,6 +189,22 @@ uint64_t readInstalledMemory() {
         if (!state || *state == "1") ++online;
     }
     return installedMemory(*blockSize, online);
+}
+
+uint64_t installedMemoryFor(uint64_t memTotalKB) {
+    static std::mutex mutex;
+    static std::string cachedRoot;
+    static uint64_t cachedTotal = 0;
+    static uint64_t cachedInstalled = 0;
+    static bool valid = false;
+    std::lock_guard lock(mutex);
+    if (!valid || cachedRoot != root() || cachedTotal != memTotalKB) {
+        cachedInstalled = readInstalledMemory();
+        cachedRoot = root();
+        cachedTotal = memTotalKB;
+        valid = true;
+    }
+    return cachedInstalled;
 }
 
 uint64_t readZramMemUsed() {

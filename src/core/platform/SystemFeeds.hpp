@@ -72,6 +72,9 @@ std::unordered_map<std::string, uint64_t> parseVmstat(std::string_view text);
 std::optional<Meminfo> readMeminfo();
 // Online memory blocks × block size; 0 when the memory block folder is missing.
 uint64_t readInstalledMemory();
+// Same, but the block walk (a few hundred small files) is only repeated when
+// MemTotal or the root changed: memory hot-plug always changes MemTotal.
+uint64_t installedMemoryFor(uint64_t memTotalKB);
 // Sum of mem_used_total of every /sys/block/zram*.
 uint64_t readZramMemUsed();
 std::optional<PressureStall> readPressureStall();
