@@ -118,6 +118,8 @@ TEST(ProcessIdentityLive, SignalsOnlyTheRightProcess) {
     EXPECT_EQ(uid, geteuid());
     EXPECT_TRUE(id.isSameProcess(uid));
     EXPECT_TRUE(id.canStop(uid, getpid()));
+    ProcessReader::ArgumentCache cache;
+    EXPECT_EQ(ProcessIdentity(*ProcessReader::read(child.pid(), cache)), id) << "record and kernel agree";
 
     // Refused: another start time, another owner, or the caller itself.
     const ProcessIdentity laterStart(id.pid, id.seconds + 5, id.microseconds);
