@@ -90,9 +90,14 @@ std::string resolve(const std::string& path) {
         const std::string target(buf, size_t(n));
         current = target.front() == '/' ? target : Files::join(Files::parent(current), target);
     }
-    const std::string folder = realPath(Files::parent(current));
-    if (folder.empty()) return current;
-    return Files::join(folder, Text::lastPathComponent(current));
+    // The folder may be missing too (it is created on write): resolve the
+    // part that exists, so the path is the same before and after creation.
+    const std::string parent = Files::parent(current);
+    if (parent == current || parent == "." || parent == "/") {
+        const std::string folder = realPath(parent);
+        return folder.empty() ? current : Files::join(folder, Text::lastPathComponent(current));
+    }
+    return Files::join(resolve(parent), Text::lastPathComponent(current));
 }
 
 FileState stateOf(const std::string& path) {

@@ -254,6 +254,22 @@ TEST(MCPFileInstallerTest, SymbolicLinksStayLinks) {
     d.install(d.cursor);
     EXPECT_EQ(Files::read(d.dir.path() + "/dotfiles/mcp.json"), fiveLines);
     EXPECT_TRUE(MCPFileInstaller::loadLedger(d.ledger).count(d.dir.path() + "/dotfiles/mcp.json"));
+
+    // A home reached through a link, the client's folder not there yet: the ledger key
+    // must be the same path before and after the folder exists, or the removal would
+    // not find how the file looked.
+    TempDir real2;
+    TempDir links;
+    const std::string linkedHome = links.path() + "/home";
+    fs::create_symlink(real2.path(), linkedHome);
+    const std::string file = linkedHome + "/.cursor/mcp.json";
+    const MCPClient cursor{MCPClientKind::cursor, file, MCPInstallMethod::json(file), true};
+    const std::string ledger = real2.file("ledger.json");
+    MCPFileInstaller::apply(cursor, true, server, now, ledger);
+    EXPECT_EQ(MCPFileInstaller::loadLedger(ledger).count(fs::canonical(real2.path()).string() + "/.cursor/mcp.json"), 1u);
+    MCPFileInstaller::apply(cursor, false, server, now, ledger);
+    EXPECT_FALSE(Files::exists(file));
+    EXPECT_EQ(Files::read(ledger), "{}");
 }
 
 TEST(MCPFileInstallerTest, PreviewShowsTheEscapedEntry) {
