@@ -126,7 +126,10 @@ MCPProbe MCPProbe::fake(std::string home, std::map<std::string, std::string> whi
 
 std::optional<std::string> MCPProbe::find(const std::string& name, const std::vector<std::string>& candidates) const {
     if (which) {
-        if (const auto answer = which(name); answer && !answer->empty() && isExecutable(*answer)) return answer;
+        // Only a path counts: a shell may answer with an alias or function definition.
+        if (const auto answer = which(name); answer && !answer->empty() && answer->front() == '/' &&
+                                             isExecutable(*answer))
+            return answer;
     }
     for (const auto& folder : systemBins)
         if (const std::string path = folder + "/" + name; isExecutable(path)) return path;

@@ -85,7 +85,8 @@ std::string jsonSnippet(std::string_view server) {
 std::optional<std::string> findClaude(std::string_view home, const std::function<bool(const std::string&)>& fileExists,
                                       const std::function<std::optional<std::string>()>& shellLookup) {
     if (shellLookup) {
-        if (const auto answer = shellLookup(); answer && !answer->empty() && fileExists(*answer)) return answer;
+        if (const auto answer = shellLookup(); answer && !answer->empty() && answer->front() == '/' && fileExists(*answer))
+            return answer;
     }
     const std::string h(home);
     for (const std::string& candidate : {h + "/.local/bin/claude", h + "/.claude/local/claude",

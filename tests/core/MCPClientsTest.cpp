@@ -79,6 +79,12 @@ TEST(MCPClientsTest, FindSkipsUnusableAnswersAndSearchesSystemFoldersFirst) {
     probe = MCPProbe::fake(m.home, {{"codex", answered}});
     EXPECT_EQ(probe.find("codex", {m.home + "/.local/bin/codex"}), answered);
     EXPECT_EQ(probe.find("gemini", {}), std::nullopt);
+    // A shell's alias answer, or a bare name that happens to match a file here, is not a path.
+    probe = MCPProbe::fake(m.home, {{"codex", "alias codex='npx codex'"}});
+    EXPECT_EQ(probe.find("codex", {}), std::nullopt);
+    probe = MCPProbe::fake(m.home, {{"codex", "codex"}});
+    probe.isExecutable = [](const std::string&) { return true; };
+    EXPECT_EQ(probe.find("codex", {"/c/codex"}), "/c/codex");
     // A folder is not an executable, even with its x bits.
     EXPECT_EQ(MCPProbe::fake(m.home, {{"x", m.home}}).find("x", {m.home}), std::nullopt);
 }

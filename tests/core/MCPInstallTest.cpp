@@ -47,7 +47,7 @@ TEST(MCPInstallTest, SnippetsEscapeThePathLikeTheFileEditsAndEndWithoutLineFeed)
 
 TEST(MCPInstallTest, FindClaudePrefersAnExistingShellAnswer) {
     const std::set<std::string> present = {"/usr/bin/claude", "/h/.local/bin/claude", "/h/.claude/local/claude",
-                                           "/usr/local/bin/claude"};
+                                           "/usr/local/bin/claude", "claude"};
     const auto exists = [&](const std::string& p) { return present.count(p) > 0; };
     using Answer = std::optional<std::string>;
     const struct {
@@ -57,6 +57,7 @@ TEST(MCPInstallTest, FindClaudePrefersAnExistingShellAnswer) {
         {"", "/h/.local/bin/claude"},
         {std::nullopt, "/h/.local/bin/claude"},
         {"/gone/claude", "/h/.local/bin/claude"},
+        {"claude", "/h/.local/bin/claude"}, // not a path (an alias, or a file in the working folder)
     };
     for (const auto& row : rows)
         EXPECT_EQ(MCPInstall::findClaude("/h", exists, [&] { return row.shell; }), row.expected);
