@@ -23,8 +23,10 @@ constexpr unsigned defaultMode = 0600;
 
 [[noreturn]] void fail(ConfigWriteError::Kind kind, const std::string& path, int error) {
     if (kind == ConfigWriteError::Kind::write)
-        throw ConfigWriteError(kind, translate("TolvaneCore", "Không ghi được tệp %1. Tệp cũ vẫn giữ nguyên.", {path}));
-    throw ConfigWriteError(kind, translate("TolvaneCore", "Không ghi được %1: %2", {path, std::strerror(error)}));
+        throw ConfigWriteError(
+            kind, translate("TolvaneCore", "Không ghi được tệp %1. Tệp cũ vẫn giữ nguyên.", {path}));
+    throw ConfigWriteError(kind,
+                           translate("TolvaneCore", "Không ghi được %1: %2", {path, std::strerror(error)}));
 }
 
 FileState fromStat(const struct stat& st) {
@@ -82,7 +84,7 @@ std::string resolve(const std::string& path) {
     // Missing file: follow a dangling link by hand, then resolve the folder.
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
         char buf[PATH_MAX];
         const ssize_t n = ::readlink(current.c_str(), buf, sizeof buf - 1);
@@ -101,7 +103,7 @@ std::string resolve(const std::string& path) {
 }
 
 FileState stateOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
     return fromStat(st);
 }
@@ -113,7 +115,7 @@ Snapshot read(const std::string& path) {
         snap.state = stateOf(path); // there but unreadable, or missing
         return snap;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0) snap.state = fromStat(st);
     std::string bytes;
     char buf[65536];
@@ -140,7 +142,7 @@ std::optional<std::string> write(std::string_view text, const std::string& path,
 
     unsigned mode = defaultMode;
     std::optional<std::string> backup;
-    struct stat st{};
+    struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
         const auto old = Files::read(target);
@@ -151,8 +153,10 @@ std::optional<std::string> write(std::string_view text, const std::string& path,
         for (int i = 0; i < 1000 && !backup; ++i) {
             const std::string candidate = i == 0 ? base : base + "-" + Numbers::formatInteger(i);
             const int error = createFile(candidate, *old, mode);
-            if (error == 0) backup = candidate;
-            else if (error != EEXIST) fail(ConfigWriteError::Kind::fileSystem, candidate, error);
+            if (error == 0)
+                backup = candidate;
+            else if (error != EEXIST)
+                fail(ConfigWriteError::Kind::fileSystem, candidate, error);
         }
         if (!backup) fail(ConfigWriteError::Kind::fileSystem, base, EEXIST);
     }
@@ -163,9 +167,10 @@ std::optional<std::string> write(std::string_view text, const std::string& path,
 
     if (expected && stateOf(target) != *expected) {
         ::unlink(temp.c_str());
-        throw ConfigWriteError(
-            ConfigWriteError::Kind::changedOnDisk,
-            translate("TolvaneCore", "Tệp %1 vừa bị chương trình khác sửa. Không ghi gì; hãy thử lại.", {target}));
+        throw ConfigWriteError(ConfigWriteError::Kind::changedOnDisk,
+                               translate("TolvaneCore",
+                                         "Tệp %1 vừa bị chương trình khác sửa. Không ghi gì; hãy thử lại.",
+                                         {target}));
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());

@@ -16,7 +16,7 @@
 namespace tolvane {
 
 class ConfigWriteError final : public std::runtime_error {
-public:
+  public:
     enum class Kind {
         fileSystem,    // a folder or the backup could not be made
         write,         // the new file could not be written or put in place
@@ -25,7 +25,7 @@ public:
     ConfigWriteError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
     Kind kind() const noexcept { return kind_; }
 
-private:
+  private:
     Kind kind_;
 };
 

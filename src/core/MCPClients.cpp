@@ -39,12 +39,12 @@ const Catalogue& row(MCPClientKind kind) {
 }
 
 bool fileSystemExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
 bool fileSystemIsExecutable(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
@@ -76,7 +76,7 @@ bool applicationPresent(const MCPProbe& probe, const std::string& systemRoot, co
 const Application cursorApp{{"cursor.desktop", "cursor_cursor.desktop"}, {"cursor", "Cursor"}};
 const Application claudeApp{{"claude-desktop.desktop", "claude.desktop"}, {"Claude", "claude-desktop"}};
 const Application antigravityApp{{"antigravity.desktop", "antigravity_antigravity.desktop"},
-                                  {"antigravity", "Antigravity"}};
+                                 {"antigravity", "Antigravity"}};
 
 std::optional<std::string> searchPath(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -91,7 +91,9 @@ std::optional<std::string> searchPath(const std::string& name) {
 
 } // namespace
 
-std::string_view MCPClient::id() const { return MCPClients::id(kind); }
+std::string_view MCPClient::id() const {
+    return MCPClients::id(kind);
+}
 
 const MCPProbe& MCPProbe::live() {
     static const MCPProbe probe = [] {
@@ -124,11 +126,12 @@ MCPProbe MCPProbe::fake(std::string home, std::map<std::string, std::string> whi
     return p;
 }
 
-std::optional<std::string> MCPProbe::find(const std::string& name, const std::vector<std::string>& candidates) const {
+std::optional<std::string> MCPProbe::find(const std::string& name,
+                                          const std::vector<std::string>& candidates) const {
     if (which) {
         // Only a path counts: a shell may answer with an alias or function definition.
-        if (const auto answer = which(name); answer && !answer->empty() && answer->front() == '/' &&
-                                             isExecutable(*answer))
+        if (const auto answer = which(name);
+            answer && !answer->empty() && answer->front() == '/' && isExecutable(*answer))
             return answer;
     }
     for (const auto& folder : systemBins)
@@ -140,7 +143,9 @@ std::optional<std::string> MCPProbe::find(const std::string& name, const std::ve
 
 namespace MCPClients {
 
-std::string_view id(MCPClientKind kind) { return row(kind).id; }
+std::string_view id(MCPClientKind kind) {
+    return row(kind).id;
+}
 
 std::optional<MCPClientKind> kindFromId(std::string_view id) {
     for (const auto& r : catalogue)
@@ -148,11 +153,16 @@ std::optional<MCPClientKind> kindFromId(std::string_view id) {
     return std::nullopt;
 }
 
-std::string_view displayName(MCPClientKind kind) { return row(kind).displayName; }
+std::string_view displayName(MCPClientKind kind) {
+    return row(kind).displayName;
+}
 
-std::vector<std::string_view> agentNames(MCPClientKind kind) { return {row(kind).agentName}; }
+std::vector<std::string_view> agentNames(MCPClientKind kind) {
+    return {row(kind).agentName};
+}
 
-std::vector<MCPClient> detect(const std::string& server, const MCPProbe& probe, const std::string& systemRoot) {
+std::vector<MCPClient> detect(const std::string& server, const MCPProbe& probe,
+                              const std::string& systemRoot) {
     const std::string& home = probe.home;
     std::vector<MCPClient> found;
     auto append = [&](MCPClientKind kind, std::string file, MCPInstallMethod method) {
@@ -160,19 +170,22 @@ std::vector<MCPClient> detect(const std::string& server, const MCPProbe& probe, 
     };
 
     if (const auto tool = probe.find("claude", {home + "/.local/bin/claude", home + "/.claude/local/claude"}))
-        append(MCPClientKind::claudeCode, home + "/.claude.json",
-               MCPInstallMethod::command(MCPInstall::claudeAdd(*tool, server), MCPInstall::claudeRemove(*tool)));
+        append(
+            MCPClientKind::claudeCode, home + "/.claude.json",
+            MCPInstallMethod::command(MCPInstall::claudeAdd(*tool, server), MCPInstall::claudeRemove(*tool)));
 
     const std::string codexConfig = home + "/.codex/config.toml";
     if (const auto tool = probe.find("codex", {home + "/.local/bin/codex"}))
-        append(MCPClientKind::codex, codexConfig,
-               MCPInstallMethod::command(MCPInstall::codexAdd(*tool, server), MCPInstall::codexRemove(*tool)));
+        append(
+            MCPClientKind::codex, codexConfig,
+            MCPInstallMethod::command(MCPInstall::codexAdd(*tool, server), MCPInstall::codexRemove(*tool)));
     else if (probe.exists(codexConfig))
         append(MCPClientKind::codex, codexConfig, MCPInstallMethod::toml(codexConfig));
 
     if (const auto tool = probe.find("gemini", {home + "/.local/bin/gemini"}))
-        append(MCPClientKind::geminiCLI, home + "/.gemini/settings.json",
-               MCPInstallMethod::command(MCPInstall::geminiAdd(*tool, server), MCPInstall::geminiRemove(*tool)));
+        append(
+            MCPClientKind::geminiCLI, home + "/.gemini/settings.json",
+            MCPInstallMethod::command(MCPInstall::geminiAdd(*tool, server), MCPInstall::geminiRemove(*tool)));
 
     if (applicationPresent(probe, systemRoot, cursorApp) || probe.exists(home + "/.cursor")) {
         const std::string file = home + "/.cursor/mcp.json";
@@ -194,10 +207,11 @@ std::vector<MCPClient> detect(const std::string& server, const MCPProbe& probe, 
 MCPConfigState state(const MCPClient& client) {
     if (!fileSystemExists(client.configFile)) return MCPConfigState::notInstalled();
     const auto bytes = Files::read(client.configFile);
-    if (!bytes || Text::sanitizeUTF8(*bytes) != *bytes) return MCPConfigState::unreadable(MCPConfigErrorCode::corrupt);
+    if (!bytes || Text::sanitizeUTF8(*bytes) != *bytes)
+        return MCPConfigState::unreadable(MCPConfigErrorCode::corrupt);
     try {
         const bool present = client.kind == MCPClientKind::codex ? TOMLServerEdit::contains(*bytes)
-                                                                  : JSONServerEdit::contains(*bytes);
+                                                                 : JSONServerEdit::contains(*bytes);
         return present ? MCPConfigState::installed() : MCPConfigState::notInstalled();
     } catch (const MCPConfigError& e) {
         return MCPConfigState::unreadable(e.code());

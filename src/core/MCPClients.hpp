@@ -79,10 +79,10 @@ struct MCPConfigState {
 // What detection asks of the machine.
 struct MCPProbe {
     std::string home;
-    std::function<bool(const std::string&)> exists;       // a file or folder is there
-    std::function<bool(const std::string&)> isExecutable; // an executable file is there
+    std::function<bool(const std::string&)> exists;                      // a file or folder is there
+    std::function<bool(const std::string&)> isExecutable;                // an executable file is there
     std::function<std::optional<std::string>(const std::string&)> which; // command name → path
-    std::vector<std::string> systemBins;                  // folders searched for commands
+    std::vector<std::string> systemBins;                                 // folders searched for commands
 
     // The real machine: the user's home, the file system, the login shell's
     // `command -v` (then this process's PATH), and the system command folders.
@@ -95,7 +95,8 @@ struct MCPProbe {
 
     // The first usable executable for a command: the `which` answer, else
     // systemBins/<name>, else the candidates.
-    std::optional<std::string> find(const std::string& name, const std::vector<std::string>& candidates) const;
+    std::optional<std::string> find(const std::string& name,
+                                    const std::vector<std::string>& candidates) const;
 };
 
 namespace MCPClients {
@@ -103,9 +104,9 @@ namespace MCPClients {
 // The server entry's name.
 inline constexpr std::string_view key = "tolvane";
 
-inline constexpr std::array<MCPClientKind, 6> allKinds = {MCPClientKind::claudeCode,   MCPClientKind::codex,
-                                                          MCPClientKind::geminiCLI,    MCPClientKind::cursor,
-                                                          MCPClientKind::claudeDesktop, MCPClientKind::antigravity};
+inline constexpr std::array<MCPClientKind, 6> allKinds = {
+    MCPClientKind::claudeCode, MCPClientKind::codex,         MCPClientKind::geminiCLI,
+    MCPClientKind::cursor,     MCPClientKind::claudeDesktop, MCPClientKind::antigravity};
 
 // "claudeCode", "codex", …
 std::string_view id(MCPClientKind kind);
@@ -119,7 +120,8 @@ std::vector<std::string_view> agentNames(MCPClientKind kind);
 // tolvane-mcp's path. `systemRoot` prefixes the system-wide folders searched
 // for applications (/usr/share/applications, /opt, …): empty for this
 // machine, a fixture folder in tests.
-std::vector<MCPClient> detect(const std::string& server, const MCPProbe& probe, const std::string& systemRoot = "");
+std::vector<MCPClient> detect(const std::string& server, const MCPProbe& probe,
+                              const std::string& systemRoot = "");
 
 // Reads the client's file again; never throws.
 MCPConfigState state(const MCPClient& client);

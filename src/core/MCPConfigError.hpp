@@ -18,7 +18,7 @@ enum class MCPConfigErrorCode {
 };
 
 class MCPConfigError final : public std::exception {
-public:
+  public:
     using Code = MCPConfigErrorCode;
     explicit MCPConfigError(Code code) noexcept : code_(code) {}
     Code code() const noexcept { return code_; }
@@ -26,7 +26,7 @@ public:
     const char* what() const noexcept override;
     bool operator==(const MCPConfigError& other) const noexcept { return code_ == other.code_; }
 
-private:
+  private:
     Code code_;
 };
 

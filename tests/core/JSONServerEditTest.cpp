@@ -83,12 +83,15 @@ const std::vector<Case> cases = {
     {"settings file without servers",
      "{\n  \"theme\": \"GitHub\",\n  \"selectedAuthType\": \"oauth-personal\"\n}\n",
      "{\n  \"theme\": \"GitHub\",\n  \"selectedAuthType\": \"oauth-personal\",\n  \"mcpServers\": {\n"
-     "    \"tolvane\": {\n      \"args\": [],\n      \"command\": \"/opt/Tolvane/bin/tolvane-mcp\"\n    }\n  }\n}\n",
+     "    \"tolvane\": {\n      \"args\": [],\n      \"command\": \"/opt/Tolvane/bin/tolvane-mcp\"\n    }\n  "
+     "}\n}\n",
      true},
     {"unicode, escapes and brackets inside strings",
-     "{\n  \"note\": \"Tệp 日本 😀 } ] \\\" {\",\n  \"mcp\\u0053ervers\": {\n    \"x\": {\"args\": [\"]\"]}\n  }\n}",
+     "{\n  \"note\": \"Tệp 日本 😀 } ] \\\" {\",\n  \"mcp\\u0053ervers\": {\n    \"x\": {\"args\": [\"]\"]}\n "
+     " }\n}",
      "{\n  \"note\": \"Tệp 日本 😀 } ] \\\" {\",\n  \"mcp\\u0053ervers\": {\n    \"x\": {\"args\": [\"]\"]},\n"
-     "    \"tolvane\": {\n      \"args\": [],\n      \"command\": \"/opt/Tolvane/bin/tolvane-mcp\"\n    }\n  }\n}",
+     "    \"tolvane\": {\n      \"args\": [],\n      \"command\": \"/opt/Tolvane/bin/tolvane-mcp\"\n    }\n  "
+     "}\n}",
      false},
     {"nested mcpServers is not the top-level one", "{\n  \"p\": {\"mcpServers\": {}}\n}",
      "{\n  \"p\": {\"mcpServers\": {}},\n  \"mcpServers\": {\n    \"tolvane\": {\n      \"args\": [],\n"
@@ -141,8 +144,10 @@ TEST(JSONServerEditTest, RemoveCutsTheMemberWithItsSeparator) {
         std::string before, after;
     } rows[] = {
         {"{\"mcpServers\": {\n  \"tolvane\": {\"command\": \"x\"}\n}}", "{\"mcpServers\": {}}"},
-        {"{\"mcpServers\": {\n  \"tolvane\": {\"command\": \"x\"},\n  \"b\": 2\n}}", "{\"mcpServers\": {\n  \"b\": 2\n}}"},
-        {"{\"mcpServers\": {\n  \"a\": 1,\n  \"tolvane\": {},\n  \"b\": 2\n}}", "{\"mcpServers\": {\n  \"a\": 1,\n  \"b\": 2\n}}"},
+        {"{\"mcpServers\": {\n  \"tolvane\": {\"command\": \"x\"},\n  \"b\": 2\n}}",
+         "{\"mcpServers\": {\n  \"b\": 2\n}}"},
+        {"{\"mcpServers\": {\n  \"a\": 1,\n  \"tolvane\": {},\n  \"b\": 2\n}}",
+         "{\"mcpServers\": {\n  \"a\": 1,\n  \"b\": 2\n}}"},
         {"{\"mcpServers\": {\"a\": 1, \"tolvane\": {}}, \"x\": [1, {\"y\": \"}\"}]}",
          "{\"mcpServers\": {\"a\": 1}, \"x\": [1, {\"y\": \"}\"}]}"},
     };
@@ -183,11 +188,12 @@ TEST(JSONServerEditTest, RefusesWhatItCannotEditSafely) {
 TEST(JSONServerEditTest, VerifyRejectsAnyOtherChange) {
     const json before = json::parse(R"({"a": 1, "mcpServers": {"x": 1}})");
     using E = MCPConfigErrorCode;
-    EXPECT_NO_THROW(JSONServerEdit::verify(before, R"({"a": 1, "mcpServers": {"x": 1, "tolvane": {}}})", true));
+    EXPECT_NO_THROW(
+        JSONServerEdit::verify(before, R"({"a": 1, "mcpServers": {"x": 1, "tolvane": {}}})", true));
     EXPECT_NO_THROW(JSONServerEdit::verify(before, R"({"a": 1.0, "mcpServers": {"x": 1}})", false));
-    for (const std::string after : {R"({"a": 2, "mcpServers": {"x": 1, "tolvane": {}}})",
-                                    R"({"a": 1, "mcpServers": {"tolvane": {}}})", R"({"a": 1, "mcpServers": {"x": 1}})",
-                                    R"({"a": 1, "mcpServers": {"x": 1, "tolvane": {}})", "[]"})
+    for (const std::string after :
+         {R"({"a": 2, "mcpServers": {"x": 1, "tolvane": {}}})", R"({"a": 1, "mcpServers": {"tolvane": {}}})",
+          R"({"a": 1, "mcpServers": {"x": 1}})", R"({"a": 1, "mcpServers": {"x": 1, "tolvane": {}})", "[]"})
         EXPECT_EQ(codeOf([&] { JSONServerEdit::verify(before, after, true); }), E::verifyFailed) << after;
 }
 
@@ -212,11 +218,13 @@ TEST(JSONServerEditTest, ScannerFindsMembersAndTheirPositions) {
               R"("x}\"")");
     EXPECT_EQ(text.substr(obj.members[1].valueStart, obj.members[1].valueEnd - obj.members[1].valueStart),
               R"([1,{"c":"]"}])");
-    EXPECT_EQ(text.substr(obj.members[2].valueStart, obj.members[2].valueEnd - obj.members[2].valueStart), "-1.5e3");
+    EXPECT_EQ(text.substr(obj.members[2].valueStart, obj.members[2].valueEnd - obj.members[2].valueStart),
+              "-1.5e3");
     EXPECT_EQ(obj.close, text.size() - 1);
     EXPECT_EQ(JSONServerEdit::indentOf(obj.members[1].keyStart, text), " ");
 
     EXPECT_EQ(codeOf([&] { JSONScanner{"[1]"}.object(0); }), MCPConfigErrorCode::notAnObject);
-    for (const std::string bad : {"{", "{\"a\"", "{\"a\" 1}", "{\"a\": \"x", "{\"a\": [1, 2", "{1: 2}", "{\"a\": 1"})
+    for (const std::string bad :
+         {"{", "{\"a\"", "{\"a\" 1}", "{\"a\": \"x", "{\"a\": [1, 2", "{1: 2}", "{\"a\": 1"})
         EXPECT_EQ(codeOf([&] { JSONScanner{bad}.object(0); }), MCPConfigErrorCode::corrupt) << bad;
 }

@@ -15,7 +15,8 @@ const std::string server = "/opt/Tolvane/bin/tolvane-mcp";
 
 std::vector<MCPClientKind> kinds(const std::vector<MCPClient>& clients) {
     std::vector<MCPClientKind> out;
-    for (const auto& c : clients) out.push_back(c.kind);
+    for (const auto& c : clients)
+        out.push_back(c.kind);
     return out;
 }
 
@@ -28,9 +29,7 @@ struct Machine {
         Files::ensureDirectory(home);
         Files::ensureDirectory(root);
     }
-    std::string tool(const std::string& relative) const {
-        return dir.write(relative, "#!/bin/sh\n", 0755);
-    }
+    std::string tool(const std::string& relative) const { return dir.write(relative, "#!/bin/sh\n", 0755); }
     void file(const std::string& relative) const { dir.write(relative, "{}"); }
     std::vector<MCPClient> detect(std::map<std::string, std::string> which = {}) const {
         return MCPClients::detect(server, MCPProbe::fake(home, std::move(which)), root);
@@ -49,7 +48,8 @@ TEST(MCPClientsTest, CatalogueNamesAndOrder) {
     }
     EXPECT_EQ(MCPClients::kindFromId("vscode"), std::nullopt);
     EXPECT_EQ(MCPClients::key, MCPInstall::serverName);
-    EXPECT_EQ(MCPClients::entry(server), nlohmann::json::parse(R"({"command": ")" + server + R"(", "args": []})"));
+    EXPECT_EQ(MCPClients::entry(server),
+              nlohmann::json::parse(R"({"command": ")" + server + R"(", "args": []})"));
 }
 
 TEST(MCPClientsTest, OnlyAClaudeToolInHomeGivesClaudeCode) {
@@ -74,7 +74,8 @@ TEST(MCPClientsTest, FindSkipsUnusableAnswersAndSearchesSystemFoldersFirst) {
     probe.systemBins = {m.dir.file("nothing"), m.dir.file("sys")};
     EXPECT_EQ(probe.find("codex", {m.home + "/.local/bin/codex"}), system);
     probe.systemBins.clear();
-    EXPECT_EQ(probe.find("codex", {m.dir.file("missing"), m.home + "/.local/bin/codex"}), m.home + "/.local/bin/codex");
+    EXPECT_EQ(probe.find("codex", {m.dir.file("missing"), m.home + "/.local/bin/codex"}),
+              m.home + "/.local/bin/codex");
     const std::string answered = m.tool("elsewhere/codex");
     probe = MCPProbe::fake(m.home, {{"codex", answered}});
     EXPECT_EQ(probe.find("codex", {m.home + "/.local/bin/codex"}), answered);
@@ -125,7 +126,8 @@ TEST(MCPClientsTest, ApplicationsAreFoundByDesktopEntryOptFolderOrTheirFiles) {
     };
     for (const auto& row : rows) {
         Machine m;
-        for (const auto& f : row.files) m.file(f);
+        for (const auto& f : row.files)
+            m.file(f);
         const auto clients = m.detect();
         EXPECT_EQ(kinds(clients), row.expected) << row.files[0];
         const std::map<K, MCPInstallMethod> methods = {
@@ -143,16 +145,18 @@ TEST(MCPClientsTest, ApplicationsAreFoundByDesktopEntryOptFolderOrTheirFiles) {
 
 TEST(MCPClientsTest, AllSixInCatalogueOrder) {
     Machine m;
-    const std::string claude = m.tool("bin/claude"), codex = m.tool("bin/codex"), gemini = m.tool("bin/gemini");
+    const std::string claude = m.tool("bin/claude"), codex = m.tool("bin/codex"),
+                      gemini = m.tool("bin/gemini");
     m.file("home/.cursor/x");
     m.file("root/usr/share/applications/claude.desktop");
     m.file("root/opt/antigravity/x");
     const auto clients = m.detect({{"claude", claude}, {"codex", codex}, {"gemini", gemini}});
-    EXPECT_EQ(kinds(clients), std::vector<MCPClientKind>(MCPClients::allKinds.begin(), MCPClients::allKinds.end()));
+    EXPECT_EQ(kinds(clients),
+              std::vector<MCPClientKind>(MCPClients::allKinds.begin(), MCPClients::allKinds.end()));
     ASSERT_EQ(clients.size(), 6u);
     EXPECT_EQ(clients[2].configFile, m.home + "/.gemini/settings.json");
-    EXPECT_EQ(clients[2].method,
-              MCPInstallMethod::command(MCPInstall::geminiAdd(gemini, server), MCPInstall::geminiRemove(gemini)));
+    EXPECT_EQ(clients[2].method, MCPInstallMethod::command(MCPInstall::geminiAdd(gemini, server),
+                                                           MCPInstall::geminiRemove(gemini)));
 }
 
 TEST(MCPClientsTest, StateReadsTheFileEachTime) {
@@ -207,12 +211,18 @@ TEST(MCPClientsTest, ConnectedMatchesToolNamesByPrefix) {
     struct Hub {
         std::vector<Agent> agents;
     };
-    const Hub hub{{{"1", "Claude Code"}, {"2", "claude code"}, {"3", "Claude Desktop"}, {"4", "Claude"},
-                   {"5", "Gemini CLI"}, {"6", "codex-cli 0.5"}, {"7", "Cursor"}}};
+    const Hub hub{{{"1", "Claude Code"},
+                   {"2", "claude code"},
+                   {"3", "Claude Desktop"},
+                   {"4", "Claude"},
+                   {"5", "Gemini CLI"},
+                   {"6", "codex-cli 0.5"},
+                   {"7", "Cursor"}}};
     using K = MCPClientKind;
     auto ids = [&](K kind) {
         std::vector<std::string> out;
-        for (const auto& a : MCPClients::connected(kind, hub)) out.push_back(a.id);
+        for (const auto& a : MCPClients::connected(kind, hub))
+            out.push_back(a.id);
         return out;
     };
     using V = std::vector<std::string>;

@@ -5,17 +5,17 @@
 #include "JSONServerEdit.hpp"
 #include "TestSupport.hpp"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <toml++/toml.h>
 
 using namespace tolvane;
-using tolvane::test::TempDir;
 using MCPFileInstaller::Origin;
+using tolvane::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,7 +26,7 @@ const std::string fiveLines = "{\n  \"mcpServers\": {\n    \"tolvane\": {\n     
                               "      \"command\": \"/opt/Tolvane/bin/tolvane-mcp\"\n    }\n  }\n}\n";
 
 unsigned modeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
@@ -96,7 +96,8 @@ TEST(MCPFileInstallerTest, RoundTripsGiveBackTheOriginalText) {
     } rows[] = {
         {"a line feed", "\n", Origin::emptyFile, "\n"},
         {"blank with CRLF", " \r\n", Origin::emptyFile, " \r\n"},
-        {"one unrelated member", "{\"editor.fontSize\": 13}\n", Origin::createdServers, "{\"editor.fontSize\": 13}\n"},
+        {"one unrelated member", "{\"editor.fontSize\": 13}\n", Origin::createdServers,
+         "{\"editor.fontSize\": 13}\n"},
         {"other servers", "{\n  \"mcpServers\": {\n    \"gh\": {\"command\": \"npx\"}\n  }\n}\n",
          Origin::existingServers, "{\n  \"mcpServers\": {\n    \"gh\": {\"command\": \"npx\"}\n  }\n}\n"},
         {"empty servers table", "{\"mcpServers\": {}}", Origin::existingServers, "{\"mcpServers\": {}}"},
@@ -213,7 +214,8 @@ TEST(MCPFileInstallerTest, FailuresWriteNothing) {
 TEST(MCPFileInstallerTest, TomlFilesAreEditedWithoutTheLedger) {
     Home h;
     EXPECT_EQ(h.install(h.codex).backup, std::nullopt);
-    EXPECT_EQ(Files::read(h.codexFile), "[mcp_servers.tolvane]\ncommand = \"/opt/Tolvane/bin/tolvane-mcp\"\nargs = []\n");
+    EXPECT_EQ(Files::read(h.codexFile),
+              "[mcp_servers.tolvane]\ncommand = \"/opt/Tolvane/bin/tolvane-mcp\"\nargs = []\n");
     EXPECT_FALSE(Files::exists(h.ledger));
     EXPECT_EQ(configError([&] { h.install(h.codex); }), MCPConfigErrorCode::alreadyPresent);
     EXPECT_EQ(listing(h.dir.path() + "/.codex"), std::vector<std::string>({"config.toml"}));
@@ -266,7 +268,9 @@ TEST(MCPFileInstallerTest, SymbolicLinksStayLinks) {
     const MCPClient cursor{MCPClientKind::cursor, file, MCPInstallMethod::json(file), true};
     const std::string ledger = real2.file("ledger.json");
     MCPFileInstaller::apply(cursor, true, server, now, ledger);
-    EXPECT_EQ(MCPFileInstaller::loadLedger(ledger).count(fs::canonical(real2.path()).string() + "/.cursor/mcp.json"), 1u);
+    EXPECT_EQ(MCPFileInstaller::loadLedger(ledger).count(fs::canonical(real2.path()).string() +
+                                                         "/.cursor/mcp.json"),
+              1u);
     MCPFileInstaller::apply(cursor, false, server, now, ledger);
     EXPECT_FALSE(Files::exists(file));
     EXPECT_EQ(Files::read(ledger), "{}");
@@ -313,7 +317,7 @@ TEST(ConfigFileWriterTest, RefusesWhenTheFileChangedSinceItWasRead) {
         {"rewritten in place", [&] { dir.write("settings.json", "{\"v\": 22}"); }},
         {"replaced by rename, same size and time",
          [&] {
-             struct stat st{};
+             struct stat st {};
              ::stat(path.c_str(), &st);
              const std::string other = dir.write("other.json", "{\"v\": 2}");
              const timespec times[2] = {st.st_atim, st.st_mtim};

@@ -6,9 +6,9 @@
 #include "Text.hpp"
 
 #include <csignal>
-#include <set>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <toml++/toml.h>
 
 using namespace tolvane;
@@ -37,34 +37,36 @@ TEST(MCPInstallTest, SnippetsEscapeThePathLikeTheFileEditsAndEndWithoutLineFeed)
     EXPECT_EQ(MCPInstall::codexSnippet("/opt/t/tolvane-mcp"),
               "[mcp_servers.tolvane]\ncommand = \"/opt/t/tolvane-mcp\"\nargs = []");
     EXPECT_EQ(MCPInstall::jsonSnippet("/opt/t/tolvane-mcp"),
-              "{\n  \"mcpServers\": {\n    \"tolvane\": { \"command\": \"/opt/t/tolvane-mcp\", \"args\": [] }\n  }\n}");
+              "{\n  \"mcpServers\": {\n    \"tolvane\": { \"command\": \"/opt/t/tolvane-mcp\", \"args\": [] "
+              "}\n  }\n}");
 
     const std::string odd = "/home/a \"b\"\\c/tolvane-mcp";
     EXPECT_EQ(nlohmann::json::parse(MCPInstall::jsonSnippet(odd))["mcpServers"]["tolvane"]["command"], odd);
-    EXPECT_EQ(toml::parse(MCPInstall::codexSnippet(odd))["mcp_servers"]["tolvane"]["command"].value<std::string>(),
-              odd);
+    EXPECT_EQ(
+        toml::parse(MCPInstall::codexSnippet(odd))["mcp_servers"]["tolvane"]["command"].value<std::string>(),
+        odd);
 }
 
 TEST(MCPInstallTest, FindClaudePrefersAnExistingShellAnswer) {
-    const std::set<std::string> present = {"/usr/bin/claude", "/h/.local/bin/claude", "/h/.claude/local/claude",
-                                           "/usr/local/bin/claude", "claude"};
+    const std::set<std::string> present = {"/usr/bin/claude", "/h/.local/bin/claude",
+                                           "/h/.claude/local/claude", "/usr/local/bin/claude", "claude"};
     const auto exists = [&](const std::string& p) { return present.count(p) > 0; };
     using Answer = std::optional<std::string>;
     const struct {
         Answer shell, expected;
     } rows[] = {
-        {"/usr/bin/claude", "/usr/bin/claude"},
-        {"", "/h/.local/bin/claude"},
-        {std::nullopt, "/h/.local/bin/claude"},
-        {"/gone/claude", "/h/.local/bin/claude"},
+        {"/usr/bin/claude", "/usr/bin/claude"}, {"", "/h/.local/bin/claude"},
+        {std::nullopt, "/h/.local/bin/claude"}, {"/gone/claude", "/h/.local/bin/claude"},
         {"claude", "/h/.local/bin/claude"}, // not a path (an alias, or a file in the working folder)
     };
     for (const auto& row : rows)
         EXPECT_EQ(MCPInstall::findClaude("/h", exists, [&] { return row.shell; }), row.expected);
-    EXPECT_EQ(MCPInstall::findClaude("/h", [](const std::string& p) { return p == "/h/.claude/local/claude"; }, {}),
-              "/h/.claude/local/claude");
-    EXPECT_EQ(MCPInstall::findClaude("/h", [](const std::string& p) { return p == "/usr/local/bin/claude"; }, {}),
-              "/usr/local/bin/claude");
+    EXPECT_EQ(
+        MCPInstall::findClaude("/h", [](const std::string& p) { return p == "/h/.claude/local/claude"; }, {}),
+        "/h/.claude/local/claude");
+    EXPECT_EQ(
+        MCPInstall::findClaude("/h", [](const std::string& p) { return p == "/usr/local/bin/claude"; }, {}),
+        "/usr/local/bin/claude");
     EXPECT_EQ(MCPInstall::findClaude("/h", [](const std::string&) { return false; }, {}), std::nullopt);
 }
 
@@ -98,10 +100,11 @@ TEST(MCPInstallTest, FakeClaudeOnPathIsFoundAndRunWithTheExactArguments) {
     const std::string home = dir.path() + "/home";
     Files::ensureDirectory(home);
     const std::string log = dir.file("calls.log");
-    const std::string tool = dir.write("bin/claude",
-                                       "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"" + log +
-                                           "\"\necho >> \"" + log + "\"\necho added\nexit ${FAKE_EXIT:-0}\n",
-                                       0755);
+    const std::string tool =
+        dir.write("bin/claude",
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"" + log + "\"\necho >> \"" +
+                      log + "\"\necho added\nexit ${FAKE_EXIT:-0}\n",
+                  0755);
     const std::string shell = dir.write("shell", "#!/bin/sh\nshift\nexec /bin/sh -c \"$1\"\n", 0755);
     test::ScopedEnv path("PATH", dir.file("bin") + ":/usr/bin:/bin");
 

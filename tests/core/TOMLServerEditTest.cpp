@@ -11,7 +11,8 @@ using namespace tolvane;
 namespace {
 
 const std::string server = "/opt/Tolvane/bin/tolvane-mcp";
-const std::string tolvaneBlock = "[mcp_servers.tolvane]\ncommand = \"/opt/Tolvane/bin/tolvane-mcp\"\nargs = []\n";
+const std::string tolvaneBlock =
+    "[mcp_servers.tolvane]\ncommand = \"/opt/Tolvane/bin/tolvane-mcp\"\nargs = []\n";
 
 MCPConfigErrorCode codeOf(const std::function<void()>& f) {
     try {
@@ -37,7 +38,8 @@ TEST(TOMLServerEditTest, AddAppendsTheTableAndRemoveRestoresTheText) {
          "# Codex settings\r\nmodel = \"gpt-5\"\r\n\r\n[mcp_servers.github]\r\ncommand = \"npx\"\r\n"
          "args = [\"-y\", \"x\"] # pinned\r\n",
          "# Codex settings\r\nmodel = \"gpt-5\"\r\n\r\n[mcp_servers.github]\r\ncommand = \"npx\"\r\n"
-         "args = [\"-y\", \"x\"] # pinned\r\n\n" + tolvaneBlock,
+         "args = [\"-y\", \"x\"] # pinned\r\n\n" +
+             tolvaneBlock,
          ""},
         {"tabs, unicode and arrays of tables",
          "\t[profiles.fast]\n\tname = \"Tệp 日本 😀\"\n\n[[hooks]]\ncmd = 'echo [x]'\n",
@@ -63,7 +65,8 @@ TEST(TOMLServerEditTest, RemoveTakesSubTablesAndKeepsWhatFollows) {
     const struct {
         std::string before, after;
     } rows[] = {
-        {"a = 1\n\n[mcp_servers.tolvane]\ncommand = \"x\"\nargs = []\n\n# env\n[mcp_servers.tolvane.env]\nK = \"v\"\n\n"
+        {"a = 1\n\n[mcp_servers.tolvane]\ncommand = \"x\"\nargs = []\n\n# env\n[mcp_servers.tolvane.env]\nK "
+         "= \"v\"\n\n"
          "[profile]\nb = 2\n",
          "a = 1\n\n[profile]\nb = 2\n"},
         {"[mcp_servers.tolvane] # added by hand\ncommand = \"x\"\n", ""},
@@ -135,11 +138,13 @@ TEST(TOMLServerEditTest, RefusesTextItCannotEditSafely) {
 }
 
 TEST(TOMLServerEditTest, PathsAreEscapedSoTheyReadBack) {
-    for (const std::string path : {"/home/a \"b\"\\c/tolvane-mcp", "/tmp/line\nbreak/\x01x", "/tmp/tab\there"}) {
+    for (const std::string path :
+         {"/home/a \"b\"\\c/tolvane-mcp", "/tmp/line\nbreak/\x01x", "/tmp/tab\there"}) {
         const std::string text = TOMLServerEdit::add("", path);
         EXPECT_EQ(toml::parse(text)["mcp_servers"]["tolvane"]["command"].value<std::string>(), path) << text;
     }
-    EXPECT_EQ(TOMLServerEdit::block("/a \"b\"\\c"), "[mcp_servers.tolvane]\ncommand = \"/a \\\"b\\\"\\\\c\"\nargs = []\n");
+    EXPECT_EQ(TOMLServerEdit::block("/a \"b\"\\c"),
+              "[mcp_servers.tolvane]\ncommand = \"/a \\\"b\\\"\\\\c\"\nargs = []\n");
     EXPECT_EQ(codeOf([&] { TOMLServerEdit::add("", "/tmp/\xFF"); }), MCPConfigErrorCode::verifyFailed);
 }
 

@@ -10,12 +10,12 @@
 namespace tolvane::platform::Subprocess {
 
 struct Result {
-    bool started = false;          // false when the program could not be run at all
-    bool timedOut = false;         // the time limit passed and the program was ended
-    std::optional<int> exitCode;   // set when the program exited by itself
-    std::optional<int> signal;     // set when a signal ended it
-    std::string output;            // standard output
-    std::string errorOutput;       // standard error (empty when it was discarded)
+    bool started = false;        // false when the program could not be run at all
+    bool timedOut = false;       // the time limit passed and the program was ended
+    std::optional<int> exitCode; // set when the program exited by itself
+    std::optional<int> signal;   // set when a signal ended it
+    std::string output;          // standard output
+    std::string errorOutput;     // standard error (empty when it was discarded)
     bool operator==(const Result&) const = default;
 
     // Exited by itself with status 0.
@@ -24,7 +24,7 @@ struct Result {
 
 struct Options {
     double timeoutSeconds = 120;
-    bool captureErrors = true;     // false sends standard error to /dev/null
+    bool captureErrors = true; // false sends standard error to /dev/null
     // How long the program gets between SIGTERM and SIGKILL once the time is up.
     double terminationGraceSeconds = 1;
 };
