@@ -39,3 +39,10 @@ std::optional<std::string> productName();
 std::string osVersion();
 
 } // namespace tolvane::HardwareScanner
+
+template <> struct std::hash<tolvane::HardwareScanner::Quick> {
+    size_t operator()(const tolvane::HardwareScanner::Quick& q) const noexcept {
+        std::hash<std::string> h;
+        return (h(q.model) * 31 + std::hash<uint64_t>()(q.ramBytes)) * 31 + h(q.macOSVersion);
+    }
+};
