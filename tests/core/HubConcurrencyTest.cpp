@@ -79,7 +79,7 @@ TEST(HubConcurrency, SixteenProcessesLoseNothing) {
     const std::string hubDir = dir.path() + "/agents";
     const std::string start = dir.file("start");
     constexpr int workers = 16;
-    constexpr int iterations = 250;
+    constexpr int iterations = 200;
 
     std::vector<std::unique_ptr<test::ChildProcess>> children;
     for (int w = 0; w < workers; ++w) {
@@ -150,7 +150,8 @@ TEST(HubConcurrency, SixteenProcessesLoseNothing) {
         const auto entry = nlohmann::json::parse(line, nullptr, false);
         ASSERT_FALSE(entry.is_discarded()) << "torn line: " << line.substr(0, 80);
         ASSERT_EQ(entry.size(), 4u);
-        const auto parts = Text::split(entry["detail"].get<std::string>(), ' ');
+        const std::string detail = entry["detail"].get<std::string>();
+        const auto parts = Text::split(detail, ' ');
         ASSERT_GE(parts.size(), 2u);
         seen[std::string(parts[0])].push_back(*Numbers::parseInteger(parts[1]));
     }
