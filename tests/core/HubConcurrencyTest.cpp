@@ -143,8 +143,9 @@ TEST(HubConcurrency, SixteenProcessesLoseNothing) {
     // No log line torn or lost: each line parses, and the lines of each worker
     // that survived the halvings are an unbroken run ending at its last line.
     const std::string log = *Files::read(hubDir + "/log.jsonl");
-    EXPECT_GT(log.size(), 1048576u / 2); // the log was halved at least once on the way
     std::map<std::string, std::vector<int64_t>> seen;
+    size_t present = 0, written = 0;
+    for (const auto& r : reports) written += size_t(r.logs);
     for (std::string_view line : Text::split(log, '\n')) {
         if (line.empty()) continue;
         const auto entry = nlohmann::json::parse(line, nullptr, false);
@@ -154,7 +155,9 @@ TEST(HubConcurrency, SixteenProcessesLoseNothing) {
         const auto parts = Text::split(detail, ' ');
         ASSERT_GE(parts.size(), 2u);
         seen[std::string(parts[0])].push_back(*Numbers::parseInteger(parts[1]));
+        ++present;
     }
+    EXPECT_LT(present, written); // the log was halved while the workers appended
     for (int w = 0; w < workers; ++w) {
         // A worker that ended early may have had all its lines halved away.
         const auto& run = seen["w" + std::to_string(w)];

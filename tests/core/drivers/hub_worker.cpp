@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
         }
         // Agents log outside the lock, as the MCP server does; long details make
         // the log pass 1 MiB and be halved while others append.
-        hub.log(id, "step", name + " " + Numbers::formatInteger(++logs) + " " + std::string(280, '.'), now);
+        hub.log(id, "step", name + " " + Numbers::formatInteger(++logs) + " " + std::string(290, '.'), now);
     }
     if (held) {
         const int64_t t1 = monotonicNanos();
