@@ -2,10 +2,16 @@
 // and groups, Claude Code sessions and application usage.
 #include "ProcessAnalyzer.hpp"
 
+#include "AgentSession.hpp"
+#include "DevServer.hpp"
+#include "HeavyJobDetector.hpp"
+#include "MCPDetector.hpp"
+#include "MemoryGrowth.hpp"
 #include "ProcessClassifier.hpp"
 #include "Text.hpp"
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace tolvane {
 
@@ -23,9 +29,12 @@ std::string activityKey(std::string_view prefix, std::string_view rest) {
 
 } // namespace
 
-ProcessAnalyzer::ProcessAnalyzer(DirectoryReader readWorkingDirectory, RecordSource readRecords, Clock clock)
+uint32_t ProcessAnalyzer::currentUser() { return uint32_t(::geteuid()); }
+
+ProcessAnalyzer::ProcessAnalyzer(DirectoryReader readWorkingDirectory, RecordSource readRecords, Clock clock,
+                                 PortsReader readPorts, uint32_t uid)
     : readWorkingDirectory_(std::move(readWorkingDirectory)), readRecords_(std::move(readRecords)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)), readPorts_(std::move(readPorts)), uid_(uid) {}
 
 ProcessSnapshot ProcessAnalyzer::run(const std::vector<RunningApp>& apps, TimePoint now) {
     const std::vector<ProcessRecord> records = readRecords_(cache_);
@@ -65,7 +74,7 @@ std::unordered_map<int32_t, double> ProcessAnalyzer::measureCPU(const std::vecto
 
 ProcessSnapshot ProcessAnalyzer::analyze(const std::vector<ProcessRecord>& records,
                                          const std::vector<RunningApp>& apps, TimePoint now) {
-    Pass pass{records, now, {}, {}, {}, {}};
+    Pass pass{records, now, {}, {}, {}, {}, {}};
     ProcessSnapshot snapshot;
     snapshot.timestamp = now;
 
@@ -277,10 +286,79 @@ std::vector<AppUsage> ProcessAnalyzer::applicationUsage(Pass& pass, const std::v
     return usage;
 }
 
-void ProcessAnalyzer::runDerivedAnalyses(Pass&, ProcessSnapshot&) {}
+void ProcessAnalyzer::runDerivedAnalyses(Pass& pass, ProcessSnapshot& snapshot) {
+    // A working directory is read once per process for as long as some
+    // builder keeps asking for it, an unreadable one included.
+    const auto directory = [this, &pass](int32_t pid) -> std::optional<std::string> {
+        const auto record = pass.byPid.find(pid);
+        if (record == pass.byPid.end()) return std::nullopt;
+        std::string key = record->second->key();
+        auto dir = devDirectories_.find(key);
+        if (dir == devDirectories_.end())
+            dir = devDirectories_.emplace(key, readWorkingDirectory_ ? readWorkingDirectory_(pid) : std::nullopt).first;
+        pass.askedKeys.insert(std::move(key));
+        return dir->second;
+    };
+    const auto activity = [this, &pass](const std::string& key, double cpu) {
+        pass.liveKeys.insert(key);
+        return updateActivity(key, cpu >= activityThreshold, pass.now);
+    };
+    const auto origin = [this](const ProcessRecord& record) { return lineage_.origin(record); };
 
-void ProcessAnalyzer::pruneDerivedState(Pass&) {}
+    snapshot.agentSessions = AgentSessionBuilder::from(pass.records, pass.cpu, directory, activity);
 
-void ProcessAnalyzer::finishDerivedAnalyses(Pass&, ProcessSnapshot&) {}
+    std::vector<LineageTracker::Root> roots;
+    for (const auto& session : snapshot.sessions)
+        if (const auto record = pass.byPid.find(session.pid); record != pass.byPid.end())
+            roots.push_back({*record->second, "Claude Code", session.directory, session.id});
+    for (const auto& session : snapshot.agentSessions)
+        if (const auto record = pass.byPid.find(session.pid); record != pass.byPid.end())
+            roots.push_back({*record->second, session.tool, session.directory, session.id});
+    lineage_.update(roots, pass.records, pass.now);
+
+    snapshot.mcpServers = MCPBuilder::from(pass.records, pass.cpu, origin);
+
+    struct Tracked {
+        const std::string& id;
+        std::string agent;
+        const std::optional<std::string>& directory;
+        uint64_t footprint;
+    };
+    std::vector<Tracked> tracked;
+    for (const auto& s : snapshot.sessions) tracked.push_back({s.id, "Claude Code", s.directory, s.footprint});
+    for (const auto& s : snapshot.agentSessions) tracked.push_back({s.id, s.tool, s.directory, s.footprint});
+    std::unordered_set<std::string> trackedIDs;
+    for (const auto& t : tracked) {
+        trackedIDs.insert(t.id);
+        sessionTrend_.add(t.id, t.footprint, pass.now);
+        if (auto kind = MemoryGrowth::check(sessionTrend_.get(t.id), pass.now)) {
+            std::optional<std::string> project;
+            if (t.directory) project = Text::lastPathComponent(*t.directory);
+            snapshot.memoryWarnings.push_back({t.id, t.agent, std::move(project), t.footprint, *kind});
+        }
+    }
+    sessionTrend_.keep(trackedIDs);
+
+    DevServerBuilder::PortsMap ports;
+    if (readPorts_)
+        for (const auto& record : pass.records) {
+            if (!DevServerBuilder::shouldReadPorts(record, uid_)) continue;
+            auto found = readPorts_(record.pid);
+            if (!found.empty()) ports[record.pid] = std::move(found);
+        }
+    snapshot.devServers = DevServerBuilder::from(pass.records, ports, pass.cpu, directory, activity, origin);
+}
+
+void ProcessAnalyzer::pruneDerivedState(Pass& pass) {
+    std::erase_if(devDirectories_, [&](const auto& entry) { return !pass.askedKeys.contains(entry.first); });
+}
+
+void ProcessAnalyzer::finishDerivedAnalyses(Pass& pass, ProcessSnapshot& snapshot) {
+    std::stable_sort(snapshot.memoryWarnings.begin(), snapshot.memoryWarnings.end(),
+                     [](const SessionMemoryWarning& a, const SessionMemoryWarning& b) {
+                         return a.footprint > b.footprint;
+                     });
+    snapshot.heavyJobs = HeavyJobDetector::jobs(pass.records, pass.cpu);
+}
 
 } // namespace tolvane

@@ -5,9 +5,12 @@
 // session. Confined to one caller thread; the snapshots it returns are values.
 #pragma once
 
+#include "LineageTracker.hpp"
+#include "PortReader.hpp"
 #include "ProcessReader.hpp"
 #include "ProcessSnapshot.hpp"
 #include "Time.hpp"
+#include "TrendHistory.hpp"
 
 #include <functional>
 #include <optional>
@@ -24,9 +27,15 @@ public:
     // Reads the whole process table, updating the path and argument cache.
     using RecordSource = std::function<std::vector<ProcessRecord>(ProcessReader::ArgumentCache&)>;
     using Clock = std::function<TimePoint()>;
+    // Reads the TCP ports on which a process listens.
+    using PortsReader = std::function<std::vector<ListeningPort>(int32_t pid)>;
+
+    // The user whose processes may be asked for their ports: this process's own.
+    static uint32_t currentUser();
 
     explicit ProcessAnalyzer(DirectoryReader readWorkingDirectory = ProcessReader::workingDirectory,
-                             RecordSource readRecords = ProcessReader::readAll, Clock clock = Time::now);
+                             RecordSource readRecords = ProcessReader::readAll, Clock clock = Time::now,
+                             PortsReader readPorts = PortReader::listeningPorts, uint32_t uid = currentUser());
     ProcessAnalyzer(const ProcessAnalyzer&) = delete;
     ProcessAnalyzer& operator=(const ProcessAnalyzer&) = delete;
 
@@ -51,6 +60,7 @@ private:
         std::unordered_map<int32_t, const ProcessRecord*> byPid;   // first record of each pid
         std::unordered_map<int32_t, std::vector<int32_t>> children; // parent pid → child pids, in record order
         std::unordered_set<std::string> liveKeys;                  // activity keys used in this call
+        std::unordered_set<std::string> askedKeys;                 // process keys whose directory was asked
     };
 
     // A key's last active moment: moves to `now` while active; a key seen
@@ -83,6 +93,14 @@ private:
     std::optional<TimePoint> lastSample_;
     std::unordered_map<std::string, TimePoint> lastActive_; // activity key → moment
     std::unordered_map<std::string, std::optional<std::string>> sessionDirectories_; // session key → directory
+
+    PortsReader readPorts_;
+    uint32_t uid_;
+    // Working directory per process key, for the pids the derived analyses
+    // ask about; kept while they keep asking.
+    std::unordered_map<std::string, std::optional<std::string>> devDirectories_;
+    LineageTracker lineage_;
+    TrendHistory sessionTrend_; // footprint samples per session id
 };
 
 } // namespace tolvane

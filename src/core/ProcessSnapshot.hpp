@@ -3,6 +3,11 @@
 // desktop's running applications. An immutable value that may cross threads.
 #pragma once
 
+#include "AgentSession.hpp"
+#include "DevServer.hpp"
+#include "HeavyJobDetector.hpp"
+#include "MCPDetector.hpp"
+#include "MemoryGrowth.hpp"
 #include "ProcessIdentity.hpp"
 #include "Time.hpp"
 #include "WorkCategory.hpp"
@@ -91,9 +96,12 @@ struct ProcessSnapshot {
     std::vector<GroupUsage> groups;         // footprint descending
     std::vector<ClaudeCodeSession> sessions; // oldest first
     std::vector<AppUsage> apps;             // footprint descending, then bundle path
-    // The derived lists (development servers, agent sessions, MCP server
-    // processes, memory warnings, heavy jobs) follow here; they are filled
-    // by the derived analyses of ProcessAnalyzer.
+    // The derived lists, filled by the derived analyses of ProcessAnalyzer.
+    std::vector<DevServer> devServers;               // orphans first, then by lowest port
+    std::vector<AgentSession> agentSessions;         // oldest first
+    std::vector<MCPServer> mcpServers;               // footprint descending
+    std::vector<SessionMemoryWarning> memoryWarnings; // footprint descending
+    std::vector<HeavyJob> heavyJobs;                 // ascending pid
     uint64_t readableTotal = 0; // sum of all footprints
     int64_t unreadableCount = 0; // records without a footprint
 
