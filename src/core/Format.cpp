@@ -108,19 +108,14 @@ std::string gbCount(uint64_t count, int digits) {
 std::string duration(double seconds) {
     // Not-a-number reads as 0; beyond the 64-bit range the value is clamped.
     const long long s = Numbers::toInt64(std::trunc(seconds), 0);
-    const auto text = [](const char* key, std::initializer_list<long long> values) {
-        if (values.size() == 1)
-            return translate("TolvaneCore", key, {Numbers::formatInteger(*values.begin())});
-        return translate(
-            "TolvaneCore", key,
-            {Numbers::formatInteger(values.begin()[0]), Numbers::formatInteger(values.begin()[1])});
-    };
-    if (s < 0) return text("%1 giây", {0});
-    if (s < 60) return text("%1 giây", {s});
-    if (s < 3600) return text("%1 phút", {s / 60});
-    if (s < 86400) return text("%1 giờ", {s / 3600});
-    if ((s / 3600) % 24 == 0) return text("%1 ngày", {s / 86400});
-    return text("%1 ngày %2 giờ", {s / 86400, (s / 3600) % 24});
+    const auto n = [](long long v) { return Numbers::formatInteger(v); };
+    // Each text is spelled out at its call so the translation tools find it.
+    if (s < 0) return translate("TolvaneCore", "%1 giây", {n(0)});
+    if (s < 60) return translate("TolvaneCore", "%1 giây", {n(s)});
+    if (s < 3600) return translate("TolvaneCore", "%1 phút", {n(s / 60)});
+    if (s < 86400) return translate("TolvaneCore", "%1 giờ", {n(s / 3600)});
+    if ((s / 3600) % 24 == 0) return translate("TolvaneCore", "%1 ngày", {n(s / 86400)});
+    return translate("TolvaneCore", "%1 ngày %2 giờ", {n(s / 86400), n((s / 3600) % 24)});
 }
 
 } // namespace tolvane::Format

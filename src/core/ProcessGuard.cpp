@@ -52,13 +52,13 @@ std::optional<std::string> reason(int32_t pid, const std::string& name, const st
     const std::string base = path.empty() ? name : Text::lastPathComponent(path);
     if (base == "loginwindow" || name == "loginwindow")
         return translate("TolvaneCore", "Dừng loginwindow sẽ đăng xuất. Mọi app mất việc chưa lưu.");
-    const std::string_view systemText = "Một phần của macOS. Dừng có thể làm máy lỗi.";
     bool systemPath = false;
     for (const char* prefix :
          {"/System/", "/usr/libexec/", "/usr/sbin/", "/sbin/", "/Library/Apple/", "/usr/lib/systemd/", "/lib/systemd/"})
         systemPath = systemPath || path.starts_with(prefix);
-    if (systemPath && path.find("/System/Applications/") == std::string::npos) return translate("TolvaneCore", systemText);
-    if (protectedName(base) || protectedName(name)) return translate("TolvaneCore", systemText);
+    if ((systemPath && path.find("/System/Applications/") == std::string::npos) || protectedName(base) ||
+        protectedName(name))
+        return translate("TolvaneCore", "Một phần của macOS. Dừng có thể làm máy lỗi.");
     if (path.find("/Claude.app/") != std::string::npos)
         return translate("TolvaneCore", "App Claude được bảo vệ để tránh ngắt công việc bên trong. Hãy quản lý phiên "
                                         "tại nơi bạn mở nó.");
