@@ -314,13 +314,18 @@ std::string remove(std::string_view text) {
         }
         kept.push_back(line);
     }
-    while (kept.size() >= 2 && trimLine(kept.back()).empty() && trimLine(kept[kept.size() - 2]).empty())
+    // Only truly empty lines are dropped at the end: a line of spaces is the
+    // user's, and so is the CR of a CRLF blank line.
+    while (kept.size() >= 2 && kept.back().empty() && kept[kept.size() - 2].empty())
         kept.pop_back();
     std::string after;
     for (size_t i = 0; i < kept.size(); ++i) {
         if (i > 0) after += '\n';
         after.append(kept[i]);
     }
+    // The table took the last line feed with it: a CRLF line left at the end
+    // gets its LF back, since a lone CR is not a line ending TOML accepts.
+    if (!after.empty() && after.back() == '\r') after += '\n';
     verify(before, after, nullptr);
     return after;
 }

@@ -46,6 +46,8 @@ TEST(TOMLServerEditTest, AddAppendsTheTableAndRemoveRestoresTheText) {
          "\t[profiles.fast]\n\tname = \"Tệp 日本 😀\"\n\n[[hooks]]\ncmd = 'echo [x]'\n\n" + tolvaneBlock, ""},
         {"a comment that only looks like the header", "# [mcp_servers.tolvane]\nx = 1\n",
          "# [mcp_servers.tolvane]\nx = 1\n\n" + tolvaneBlock, ""},
+        {"CRLF blank line at the end", "a = 1\r\n\r\n", "a = 1\r\n\r\n\n" + tolvaneBlock, ""},
+        {"a line of spaces at the end", "a = 1\n  \n", "a = 1\n  \n\n" + tolvaneBlock, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -74,6 +76,7 @@ TEST(TOMLServerEditTest, RemoveTakesSubTablesAndKeepsWhatFollows) {
          "[mcp_servers.other]\r\ncommand = \"y\"\r\n"},
         {"[mcp_servers.\"tolvane\".env]\nK = 1\n[[mcp_servers.tolvane.extra]]\nn = 1\n[z]\n", "[z]\n"},
         {"x = 1\n[mcp_servers.tolvane]\nargs = [\n  [\"nested\"],\n]\ncommand = \"x\"\n\n\n\n", "x = 1"},
+        {"a = 1\r\n\r\n[mcp_servers.tolvane]\r\ncommand = \"x\"\r\n", "a = 1\r\n\r\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.before);
