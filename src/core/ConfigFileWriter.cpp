@@ -110,9 +110,15 @@ FileState stateOf(const std::string& path) {
 
 Snapshot read(const std::string& path) {
     Snapshot snap;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a FIFO put where a file is expected must not
+    // wait for a writer (only regular files are read below).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
+        const int error = errno;
         snap.state = stateOf(path); // there but unreadable, or missing
+        // A loop of links, say, is something there that can't be read, not a
+        // missing file that may be created in its place.
+        if (error != ENOENT && error != ENOTDIR) snap.state.exists = true;
         return snap;
     }
     struct stat st {};
@@ -144,6 +150,8 @@ std::optional<std::string> write(std::string_view text, const std::string& path,
     std::optional<std::string> backup;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            fail(ConfigWriteError::Kind::fileSystem, target, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         mode = st.st_mode & 07777;
         const auto old = Files::read(target);
         if (!old) fail(ConfigWriteError::Kind::fileSystem, target, errno);

@@ -55,6 +55,8 @@ std::string resolve(const std::string& path);
 FileState stateOf(const std::string& path);
 
 // Reads the file (links followed) and its state from the same open file.
+// Only a regular file has bytes; anything else that is there (a folder, a
+// FIFO, a device, a loop of links) has none and is never waited on.
 Snapshot read(const std::string& path);
 
 // Writes `text` to `path` and returns the backup of the file it replaced (no

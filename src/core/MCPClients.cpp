@@ -1,6 +1,7 @@
 // The MCP client catalogue and its detection on this machine.
 #include "MCPClients.hpp"
 
+#include "ConfigFileWriter.hpp"
 #include "DataPaths.hpp"
 #include "Files.hpp"
 #include "JSONServerEdit.hpp"
@@ -205,8 +206,9 @@ std::vector<MCPClient> detect(const std::string& server, const MCPProbe& probe,
 }
 
 MCPConfigState state(const MCPClient& client) {
-    if (!fileSystemExists(client.configFile)) return MCPConfigState::notInstalled();
-    const auto bytes = Files::read(client.configFile);
+    const auto snapshot = ConfigFileWriter::read(client.configFile);
+    if (!snapshot.state.exists) return MCPConfigState::notInstalled();
+    const auto& bytes = snapshot.bytes;
     if (!bytes || Text::sanitizeUTF8(*bytes) != *bytes)
         return MCPConfigState::unreadable(MCPConfigErrorCode::corrupt);
     try {

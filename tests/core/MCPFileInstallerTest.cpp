@@ -211,6 +211,32 @@ TEST(MCPFileInstallerTest, FailuresWriteNothing) {
     EXPECT_FALSE(Files::exists(h.ledger));
 }
 
+TEST(MCPFileInstallerTest, WhatIsNotARegularFileIsNeitherWaitedOnNorReplaced) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    } rows[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to itself", [](const std::string& p) { fs::create_symlink("mcp.json", p); }},
+        {"a link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a folder", [](const std::string& p) { fs::create_directory(p); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Home h;
+        fs::create_directories(h.dir.path() + "/.cursor");
+        row.make(h.cursorFile);
+        const auto type = fs::symlink_status(h.cursorFile).type();
+        EXPECT_EQ(MCPClients::state(h.cursor), MCPConfigState::unreadable(MCPConfigErrorCode::corrupt));
+        for (const bool install : {true, false})
+            EXPECT_EQ(configError([&] { MCPFileInstaller::apply(h.cursor, install, server, now, h.ledger); }),
+                      MCPConfigErrorCode::corrupt);
+        EXPECT_EQ(fs::symlink_status(h.cursorFile).type(), type);
+        EXPECT_EQ(listing(h.dir.path() + "/.cursor"), std::vector<std::string>({"mcp.json"}));
+        EXPECT_FALSE(Files::exists(h.ledger));
+    }
+}
+
 TEST(MCPFileInstallerTest, TomlFilesAreEditedWithoutTheLedger) {
     Home h;
     EXPECT_EQ(h.install(h.codex).backup, std::nullopt);
