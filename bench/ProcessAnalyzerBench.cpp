@@ -33,3 +33,70 @@ static void BM_RunTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RunTick)->Unit(benchmark::kMillisecond);
+
+// A synthetic reading of `n` processes (no /proc): a mix of terminals with
+// shells and servers, command-line agents with their tools, MCP servers,
+// Claude Code sessions, compilers, browsers and plain programs, in trees like
+// a busy developer's machine. Ports and working directories come from tables.
+static std::vector<ProcessRecord> syntheticReading(int n) {
+    std::vector<ProcessRecord> records;
+    records.reserve(size_t(n));
+    const auto add = [&](int32_t ppid, std::string path, std::vector<std::string> args = {}) {
+        ProcessRecord r;
+        r.pid = int32_t(records.size()) + 2;
+        r.ppid = ppid;
+        r.uid = ProcessAnalyzer::currentUser();
+        r.path = std::move(path);
+        r.name = r.path.substr(r.path.rfind('/') + 1);
+        r.startDate = 1'700'000'000 + r.pid;
+        r.footprint = uint64_t(r.pid % 97 + 1) << 20;
+        r.cpuNanos = uint64_t(r.pid) * 1'000'000;
+        r.arguments = std::move(args);
+        records.push_back(std::move(r));
+        return records.back().pid;
+    };
+    while (int(records.size()) < n) {
+        const int32_t term = add(1, "/usr/libexec/gnome-terminal-server");
+        const int32_t shell = add(term, "/usr/bin/bash");
+        add(shell, "/usr/bin/node", {"node", "/home/u/shop/node_modules/.bin/vite", "--port", "5173"});
+        const int32_t agent = add(shell, "/home/u/.local/bin/codex");
+        const int32_t agentShell = add(agent, "/usr/bin/bash");
+        add(agentShell, "/usr/bin/node", {"node", "/usr/lib/node_modules/npm/bin/npm-cli.js", "test"});
+        add(agentShell, "/usr/bin/clang");
+        add(agent, "/usr/bin/node", {"node", "/usr/bin/npx", "-y", "@modelcontextprotocol/server-github"});
+        const int32_t claude = add(shell, "/home/u/.local/bin/claude");
+        add(claude, "/usr/bin/python3", {"python3", "-m", "mcp_server_time"});
+        add(claude, "/usr/bin/python3", {"python3", "-m", "http.server", "8000"});
+        const int32_t chrome = add(1, "/opt/google/chrome/chrome");
+        for (int i = 0; i < 6; ++i) add(chrome, "/opt/google/chrome/chrome");
+        add(1, "/usr/lib/postgresql/15/bin/postgres");
+        for (int i = 0; i < 5; ++i) add(1, "/usr/bin/some-daemon-" + std::to_string(i));
+    }
+    records.resize(size_t(n));
+    return records;
+}
+
+static void BM_AnalyzeSynthetic(benchmark::State& state) {
+    const auto records = syntheticReading(int(state.range(0)));
+    ProcessAnalyzer analyzer{[](int32_t pid) -> std::optional<std::string> { return "/home/u/p" + std::to_string(pid % 7); },
+                             [](ProcessReader::ArgumentCache&) { return std::vector<ProcessRecord>{}; },
+                             [] { return 0.0; },
+                             [](int32_t pid) {
+                                 return pid % 3 == 0 ? std::vector<ListeningPort>{{uint16_t(3000 + pid % 100), true}}
+                                                     : std::vector<ListeningPort>{};
+                             }};
+    TimePoint now = 1'800'000'000;
+    analyzer.analyze(records, {}, now);
+    size_t derived = 0;
+    for (auto _ : state) {
+        now += 10;
+        auto snapshot = analyzer.analyze(records, {}, now);
+        derived = snapshot.agentSessions.size() + snapshot.devServers.size() + snapshot.mcpServers.size() +
+                  snapshot.heavyJobs.size();
+        benchmark::DoNotOptimize(snapshot);
+    }
+    state.counters["processes"] = double(records.size());
+    state.counters["derived"] = double(derived);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AnalyzeSynthetic)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();

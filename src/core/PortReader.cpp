@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace tolvane::PortReader {
 
@@ -96,13 +100,56 @@ void collect(std::string_view table, const std::unordered_set<uint64_t>& inodes,
     }
 }
 
+namespace {
+
+// The listening rows of a process's network namespace. Reading a TCP table
+// makes the kernel walk every socket of the namespace, which costs far more
+// than the few rows it returns, while one analysis asks about many processes
+// of the same namespace within milliseconds: the rows are kept per namespace
+// for one second, shorter than any interval between analyses.
+std::string listeningRows(int32_t pid) {
+    constexpr bool little = std::endian::native == std::endian::little;
+    const auto readRows = [&] {
+        std::string rows;
+        for (bool v6 : {false, true}) {
+            const auto table = platform::tcpTable(pid, v6);
+            if (!table) continue;
+            for (std::string_view line : Text::split(*table, '\n')) {
+                const auto row = parseLine(line, little);
+                if (row && row->listening && row->port != 0) rows.append(line).push_back('\n');
+            }
+        }
+        return rows;
+    };
+    const auto ns = platform::networkNamespace(pid);
+    if (!ns) return readRows();
+
+    struct Entry {
+        std::chrono::steady_clock::time_point readAt;
+        std::string rows;
+    };
+    static std::mutex mutex;
+    static std::unordered_map<std::string, Entry> cache;
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex);
+        std::erase_if(cache, [&](const auto& e) { return now - e.second.readAt > std::chrono::seconds(1); });
+        if (auto it = cache.find(*ns); it != cache.end()) return it->second.rows;
+    }
+    std::string rows = readRows();
+    std::lock_guard lock(mutex);
+    cache[*ns] = Entry{now, rows};
+    return rows;
+}
+
+} // namespace
+
 std::vector<ListeningPort> listeningPorts(int32_t pid) {
     std::vector<ListeningPort> ports;
+    if (pid <= 0) return ports;
     const auto inodes = platform::socketInodes(pid);
     if (inodes.empty()) return ports;
-    constexpr bool little = std::endian::native == std::endian::little;
-    for (bool v6 : {false, true})
-        if (auto table = platform::tcpTable(pid, v6)) collect(*table, inodes, little, ports);
+    collect(listeningRows(pid), inodes, std::endian::native == std::endian::little, ports);
     std::stable_sort(ports.begin(), ports.end());
     return ports;
 }

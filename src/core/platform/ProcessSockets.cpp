@@ -44,4 +44,13 @@ std::optional<std::string> tcpTable(int32_t pid, bool v6) {
     return readFile("/proc/" + std::to_string(pid) + (v6 ? "/net/tcp6" : "/net/tcp"));
 }
 
+std::optional<std::string> networkNamespace(int32_t pid) {
+    if (pid <= 0) return std::nullopt;
+    char target[64];
+    const std::string link = hostPath("/proc/" + std::to_string(pid) + "/ns/net");
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    if (n <= 0 || size_t(n) >= sizeof target) return std::nullopt;
+    return std::string(target, size_t(n));
+}
+
 } // namespace tolvane::platform

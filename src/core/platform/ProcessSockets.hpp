@@ -15,4 +15,8 @@ std::unordered_set<uint64_t> socketInodes(int32_t pid);
 // /proc/PID/net/tcp (or tcp6 with `v6`), as seen from that process.
 std::optional<std::string> tcpTable(int32_t pid, bool v6);
 
+// The identity of a process's network namespace ("net:[4026531840]"); no
+// value when the process is gone or not ours to inspect.
+std::optional<std::string> networkNamespace(int32_t pid);
+
 } // namespace tolvane::platform
