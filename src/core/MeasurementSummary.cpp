@@ -1,6 +1,7 @@
 // Work sessions and the report of the stored minute rows.
 #include "MeasurementSummary.hpp"
 
+#include "MeasurementRecorder.hpp"
 #include "Numbers.hpp"
 
 #include <algorithm>
@@ -9,9 +10,6 @@
 namespace tolvane::MeasurementSummary {
 
 namespace {
-
-// Swap traffic per minute from which the recorder counts a minute as strained.
-constexpr double strainSwapMB = 20.0;
 
 WorkSessionSummary summarize(const std::vector<MinuteRow>& group) {
     WorkSessionSummary s;
@@ -97,7 +95,7 @@ std::string report(const std::vector<MinuteRow>& rows, const std::string& folder
         lines.emplace_back();
     }
     lines.push_back("\"Căng\" tạm định nghĩa: áp lực bộ nhớ từ mức cảnh báo, hoặc swap vào và ra từ " +
-                    integer(Numbers::toInt64(strainSwapMB)) + " MB trong một phút.");
+                    integer(Numbers::toInt64(MeasurementRecorder::strainSwapMB)) + " MB trong một phút.");
     lines.push_back("\"Có thể liên quan\" chỉ là tương quan, không chứng minh nguyên nhân.");
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
