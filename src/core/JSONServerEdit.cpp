@@ -44,6 +44,31 @@ std::string splice(std::string_view c, size_t from, size_t to, std::string_view 
     return out;
 }
 
+// No configuration nests this deep; a file that does would crash the edit's
+// check, which copies and compares documents one level per call. Brackets
+// inside strings don't count.
+bool nestsTooDeep(std::string_view text) {
+    constexpr int maxDepth = 512;
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (inString) {
+            if (ch == '\\')
+                ++i;
+            else if (ch == '"')
+                inString = false;
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '{' || ch == '[') {
+            if (++depth > maxDepth) return true;
+        } else if (ch == '}' || ch == ']') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 nlohmann::json serversOf(const nlohmann::json& document) {
     const auto it = document.find(servers);
     if (it == document.end() || !it->is_object()) return nlohmann::json::object();
@@ -54,6 +79,7 @@ nlohmann::json serversOf(const nlohmann::json& document) {
 
 nlohmann::json parse(std::string_view text) {
     if (isBlank(text)) return nlohmann::json::object();
+    if (nestsTooDeep(text)) fail(MCPConfigErrorCode::corrupt);
     nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
     // A bare scalar at the top level is not a configuration either.
     if (value.is_discarded() || !(value.is_object() || value.is_array())) fail(MCPConfigErrorCode::corrupt);

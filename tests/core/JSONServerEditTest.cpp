@@ -183,6 +183,13 @@ TEST(JSONServerEditTest, RefusesWhatItCannotEditSafely) {
     EXPECT_EQ(codeOf([&] { JSONServerEdit::remove("{\"mcpServers\": {\"other\": 1}}"); }), E::notPresent);
     EXPECT_EQ(codeOf([&] { JSONServerEdit::remove("{}"); }), E::notPresent);
     EXPECT_EQ(codeOf([&] { JSONServerEdit::remove(""); }), E::notPresent);
+
+    // Absurd nesting is refused rather than crashing the check; brackets inside strings are text.
+    const std::string deep = "{\"a\": " + std::string(1000000, '[') + std::string(1000000, ']') + "}";
+    EXPECT_EQ(codeOf([&] { JSONServerEdit::contains(deep); }), E::corrupt);
+    EXPECT_EQ(codeOf([&] { JSONServerEdit::add(deep, entry); }), E::corrupt);
+    const std::string brackets = "{\"a\": \"" + std::string(100000, '[') + "\"}";
+    EXPECT_TRUE(JSONServerEdit::contains(JSONServerEdit::add(brackets, entry)));
 }
 
 TEST(JSONServerEditTest, VerifyRejectsAnyOtherChange) {
