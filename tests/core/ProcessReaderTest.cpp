@@ -241,8 +241,10 @@ TEST(ProcessReader, EmptyTreeGivesEmptyReading) {
 }
 
 TEST(ProcessReaderLive, ReadsAPythonChild) {
-    const std::string code = "import time\nb = b'x' * (32 << 20)\nt = time.time()\n"
-                             "while time.time() - t < 0.4: pass\ntime.sleep(120)\n";
+    // Burns 0.4 s of CPU time, not of wall time: on a loaded machine a
+    // wall-clock loop may get too little CPU to reach the figure checked below.
+    const std::string code = "import time\nb = b'x' * (32 << 20)\nt = time.process_time()\n"
+                             "while time.process_time() - t < 0.4: pass\ntime.sleep(120)\n";
     TempDir cwd;
     ChildProcess child({"python3", "-c", code}, cwd.path());
     std::optional<ProcessRecord> record;
