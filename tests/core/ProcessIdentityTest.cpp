@@ -5,9 +5,15 @@
 
 #include "TestSupport.hpp"
 
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <nlohmann/json.hpp>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,4 +144,48 @@ TEST(ProcessIdentityLive, SignalsOnlyTheRightProcess) {
     EXPECT_EQ(WTERMSIG(*status), SIGTERM);
     EXPECT_FALSE(id.isSameProcess(uid));
     EXPECT_FALSE(id.send(SIGKILL, uid, getpid()));
+}
+
+// Container runtimes whose seccomp profiles predate pidfds answer the call with
+// EPERM instead of ENOSYS; the signal must still go out through plain kill.
+TEST(ProcessIdentityLive, SignalsWhenASandboxRefusesProcessDescriptors) {
+#ifndef SYS_pidfd_open
+    GTEST_SKIP() << "no pidfd_open on this system";
+#else
+    ChildProcess child({"sleep", "120"});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            ProcessReader::ArgumentCache cache;
+            const auto r = ProcessReader::read(child.pid(), cache);
+            return r && r->name == "sleep";
+        },
+        20));
+    const auto live = ProcessIdentity::read(child.pid());
+    ASSERT_TRUE(live);
+
+    // A helper under such a filter does the sending.
+    const pid_t helper = fork();
+    ASSERT_GE(helper, 0);
+    if (helper == 0) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            _exit(2);
+        if (syscall(SYS_pidfd_open, getpid(), 0) >= 0 || errno != EPERM) _exit(2);
+        _exit(live->first.send(SIGTERM, live->second, getpid()) ? 0 : 1);
+    }
+    int helperStatus = 0;
+    ASSERT_EQ(waitpid(helper, &helperStatus, 0), helper);
+    ASSERT_TRUE(WIFEXITED(helperStatus));
+    if (WEXITSTATUS(helperStatus) == 2) GTEST_SKIP() << "seccomp filters are not available here";
+    EXPECT_EQ(WEXITSTATUS(helperStatus), 0) << "send reported failure";
+    const auto status = child.wait(20);
+    ASSERT_TRUE(status) << "the child was not signalled";
+    EXPECT_TRUE(WIFSIGNALED(*status));
+#endif
 }

@@ -242,7 +242,9 @@ int pidfdOpen(int32_t pid, bool& unsupported) {
     unsupported = false;
     const long fd = ::syscall(SYS_pidfd_open, pid_t(pid), 0u);
     if (fd < 0) {
-        unsupported = errno == ENOSYS;
+        // pidfd_open never refuses a caller for lack of rights; EPERM comes
+        // from a sandbox's seccomp filter written before the call existed.
+        unsupported = errno == ENOSYS || errno == EPERM;
         return -1;
     }
     return int(fd);

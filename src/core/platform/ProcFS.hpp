@@ -81,7 +81,8 @@ private:
 // Signals through a process descriptor, which stays bound to the process it
 // was opened for even if the pid is later reused.
 enum class PidfdResult { ok, unsupported, failed };
-// A descriptor for pid, or -1; `unsupported` tells a kernel without pidfds.
+// A descriptor for pid, or -1; `unsupported` tells a kernel (or a sandbox)
+// without pidfds.
 int pidfdOpen(int32_t pid, bool& unsupported);
 PidfdResult pidfdSendSignal(int pidfd, int signal);
 void closeDescriptor(int fd);
