@@ -228,9 +228,9 @@ TEST(MeasurementRecorder, LagsComeFromTheProbeAndAreTakenPerMinute) {
     });
     r.setProbe(probe);
     probe->start();
-    ASSERT_TRUE(test::waitUntil([&] { std::lock_guard lock(m); return jobs.size() >= 2; }, 60));
+    ASSERT_TRUE(test::waitUntil([&] { std::lock_guard lock(m); return jobs.size() >= 3; }, 60));
     probe->stop();
-    for (auto& job : jobs) job(); // the first job waited at least a second
+    for (auto& job : jobs) job(); // the first job waited at least a second (three ticks)
     minuteAt(r, ten + 120, false);
     EXPECT_GE(r.rows()[1].mainLagMs, 500);
     minuteAt(r, ten + 180, false);

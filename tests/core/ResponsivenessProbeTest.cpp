@@ -50,13 +50,14 @@ TEST(ResponsivenessProbe, MainThreadLagFromJobsThatWaited) {
     EXPECT_EQ(probe.takeMinute(), std::make_pair(0.0, 0.0));
 
     probe.start();
-    // The main thread is "blocked" while three ticks post their jobs.
-    ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= 3; }, 60));
+    // The main thread is "blocked" while four ticks post their jobs; the
+    // fourth comes at least two seconds after the first.
+    ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= 4; }, 60));
     main.drain();
     probe.stop();
     const double last = probe.lastMainLag();
     const auto [timerLag, mainLag] = probe.takeMinute();
-    // The oldest job waited about two seconds longer than the newest.
+    // The oldest job waited at least two seconds longer than the newest.
     EXPECT_GE(mainLag, 1.5);
     EXPECT_LT(last, mainLag - 1.0);
     EXPECT_GE(timerLag, 0);
@@ -71,17 +72,18 @@ TEST(ResponsivenessProbe, TimerLagFromATickLaterThanExpected) {
     ResponsivenessProbe probe(main.poster(), [&] { return ResponsivenessProbe::monotonicNanoseconds() + offset.load(); });
     probe.start();
     ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= 1; }, 60));
-    // The clock jumps: the next tick looks 0.25 s late.
-    offset += 250'000'000;
+    // The clock jumps: the next tick looks two seconds late, less however much
+    // sooner than a second after the first it fires.
+    offset += 2'000'000'000;
     ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= 2; }, 60));
-    EXPECT_GE(probe.takeMinute().first, 0.2); // scheduled fires may come a hair early
+    EXPECT_GE(probe.takeMinute().first, 1.0);
 
     // A tick that comes early adds nothing, and the one after it is measured
     // from the early tick, not from the missed schedule.
-    offset -= 500'000'000;
+    offset -= 4'000'000'000;
     ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= 4; }, 60));
     probe.stop();
-    EXPECT_LT(probe.takeMinute().first, 0.4);
+    EXPECT_LT(probe.takeMinute().first, 1.5);
     main.drain();
 }
 
