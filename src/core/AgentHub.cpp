@@ -40,14 +40,28 @@ class FileLock {
   public:
     enum class Outcome { locked, busy, unavailable };
 
-    // Without a limit, waits as long as it takes.
-    Outcome acquire(const std::string& path, std::optional<double> limit) {
+    // Without a limit, waits as long as it takes. With a limit, short waits
+    // are polled; a longer one is handed to a helper thread (see timedLock).
+    // `pollOnly` is for locks held only for moments by callers that all poll.
+    Outcome acquire(const std::string& path, std::optional<double> limit, bool pollOnly = false) {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0) return Outcome::unavailable;
         if (!limit) return blockingLock(fd_) ? Outcome::locked : (close(), Outcome::unavailable);
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return Outcome::locked;
-        if (errno != EWOULDBLOCK && errno != EINTR) return close(), Outcome::unavailable;
-        return timedLock(std::clamp(*limit, 0.0, 86400.0));
+        using Clock = std::chrono::steady_clock;
+        const double seconds = std::clamp(*limit, 0.0, 86400.0);
+        const auto start = Clock::now();
+        const auto pollFor = std::chrono::duration<double>(pollOnly ? seconds : std::min(seconds, 0.005));
+        auto pause = std::chrono::microseconds(20);
+        while (true) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return Outcome::locked;
+            if (errno != EWOULDBLOCK && errno != EINTR) return close(), Outcome::unavailable;
+            if (Clock::now() - start >= pollFor) break;
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::microseconds(1000));
+        }
+        if (pollOnly) return close(), Outcome::busy;
+        const double left = seconds - std::chrono::duration<double>(Clock::now() - start).count();
+        return timedLock(std::max(0.0, left));
     }
 
     ~FileLock() { close(); }
@@ -60,7 +74,8 @@ class FileLock {
     }
 
     // flock has no timeout, and polling with LOCK_NB loses every hand-over to
-    // processes blocked in flock, so a poller can starve under load. Instead a
+    // processes blocked in flock, so a poller can starve under load. So past a
+    // few milliseconds a
     // helper thread waits in flock on our descriptor (the lock belongs to the
     // open file, not the thread) while we wait for it with a time limit. If
     // the limit passes, the thread takes the descriptor over and closes it as
@@ -343,7 +358,7 @@ void AgentHub::log(const std::string& agent, const std::string& tool, const std:
     // process is lost while the file is rewritten. A holder that hangs only
     // delays us: after the wait the line is appended anyway.
     FileLock lock;
-    lock.acquire(Files::join(directory_, ".log.lock"), logLockWait);
+    lock.acquire(Files::join(directory_, ".log.lock"), logLockWait, /*pollOnly=*/true);
     const std::string path = logFile();
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && st.st_size >= logHalvingSize) {

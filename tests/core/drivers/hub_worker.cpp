@@ -25,6 +25,7 @@
 #include "Numbers.hpp"
 #include "ProcessIdentity.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -60,7 +61,13 @@ int main(int argc, char** argv) {
     while (!Files::exists(startFile))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    AgentHub hub(dir, HubChecks::live());
+    // The churn writers use the live probes, so a killed writer is dropped as in
+    // the product; the many-process run asks only whether the pid exists, which
+    // keeps sixteen processes under a sanitizer within the test's time.
+    HubChecks checks = HubChecks::live();
+    if (mode != "churn")
+        checks.isAlive = [](const ProcessIdentity& identity) { return ::kill(identity.pid, 0) == 0; };
+    AgentHub hub(dir, checks);
     std::string report;
     auto note = [&](const std::string& line) { report += line + "\n"; };
     int64_t lastNumber = 0;
@@ -133,11 +140,10 @@ int main(int argc, char** argv) {
                 note("violation already held without a grant");
             }
         } else {
-            switch (random() % 4) {
-            case 0:
-                if (!hub.heartbeat(id, now)) note("violation heartbeat refused");
-                break;
-            case 1: {
+            // Posts are rarer than the other steps so the state stays near its
+            // usual size (the cap of 200 is exercised by the unit tests).
+            switch (random() % 12) {
+            case 0: {
                 const std::string text = name + "-" + Numbers::formatInteger(i);
                 if (const auto message = hub.post(id, std::nullopt, text, now)) {
                     handedOut(message->seq);
@@ -147,7 +153,10 @@ int main(int argc, char** argv) {
                 }
                 break;
             }
+            case 1:
             case 2:
+            case 3:
+            case 4:
                 if (held) {
                     const auto renewed = hub.renewSlot(id, *held, 1800, now);
                     if (!std::holds_alternative<AgentHub::Renewed>(renewed))
@@ -155,6 +164,11 @@ int main(int argc, char** argv) {
                 } else {
                     hub.messages(id, 0, now);
                 }
+                break;
+            case 5:
+            case 6:
+            case 7:
+                if (!hub.heartbeat(id, now)) note("violation heartbeat refused");
                 break;
             default:
                 // The invariant, seen from inside the lock.
