@@ -69,8 +69,10 @@ std::vector<AITool> from(const ProcessSnapshot& snapshot) {
     std::vector<AITool> rows;
 
     std::map<std::string, std::vector<AgentSession>> byTool;
-    for (const auto& s : snapshot.sessions)
-        byTool[ItemName::claudeCode()].push_back(agentSession(s));
+    for (const auto& s : snapshot.sessions) {
+        AgentSession converted = agentSession(s);
+        byTool[converted.tool].push_back(std::move(converted));
+    }
     for (const auto& s : snapshot.agentSessions)
         byTool[s.tool].push_back(s);
     for (auto& [tool, sessions] : byTool) {
