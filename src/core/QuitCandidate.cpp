@@ -52,10 +52,10 @@ void appendAndroidCandidates(const ProcessSnapshot& snapshot, std::vector<QuitCa
     const struct {
         const char* display;
         const std::string& item;
-        const char* note;
+        std::string note;
     } tools[] = {
-        {"Gradle daemon", ItemName::gradle(), "Lần build sau tự khởi động lại."},
-        {"Emulator Android", ItemName::emulator(), "Máy Android ảo sẽ tắt."},
+        {"Gradle daemon", ItemName::gradle(), translate("TolvaneCore", "Lần build sau tự khởi động lại.")},
+        {"Emulator Android", ItemName::emulator(), translate("TolvaneCore", "Máy Android ảo sẽ tắt.")},
     };
     for (const auto& tool : tools) {
         const auto item = snapshot.item(WorkCategory::android, tool.item);
@@ -74,7 +74,7 @@ void appendAndroidCandidates(const ProcessSnapshot& snapshot, std::vector<QuitCa
         c.cpu = item->cpu;
         c.startDate = item->earliestStart;
         c.lastActive = item->lastActive;
-        c.note = translate("TolvaneCore", tool.note);
+        c.note = tool.note;
         out.push_back(std::move(c));
     }
 }
