@@ -61,15 +61,18 @@ std::optional<ProcessRecord> readOne(const ProcRoot& proc, int32_t pid, Argument
     r.startDate = double(platform::procfs::bootTime()) + double(stat->starttime) / double(hz);
 
     std::string key = r.key();
-    if (const auto hit = cache.find(key); hit != cache.end()) {
-        r.path = hit->second.first;
-        r.arguments = hit->second.second;
+    const auto hit = cache.find(key);
+    // A wrapper (a shim, a launcher script) that exec'd its program keeps pid
+    // and start time; its changed command name makes it read afresh.
+    if (hit != cache.end() && hit->second.name == r.name) {
+        r.path = hit->second.path;
+        r.arguments = hit->second.arguments;
     } else {
         r.path = normaliseInterpreterPath(pathOf(proc, pid), r.name);
         const auto& interpreters = needsArguments();
         if (interpreters.count(Text::lastPathComponent(r.path)) || interpreters.count(r.name))
             r.arguments = argumentsOf(proc, pid, buffers.other);
-        cache.emplace(std::move(key), std::make_pair(r.path, r.arguments));
+        cache.insert_or_assign(std::move(key), CachedProgram{r.name, r.path, r.arguments});
     }
 
     if (status.rssAnonKB) r.footprint = (*status.rssAnonKB + status.vmSwapKB.value_or(0)) * 1024;

@@ -16,8 +16,17 @@
 
 namespace tolvane::ProcessReader {
 
-// Process key → (executable path, arguments) of processes read before.
-using ArgumentCache = std::unordered_map<std::string, std::pair<std::string, std::vector<std::string>>>;
+// What was read once of a process: its command name when read (exec keeps
+// the pid and the start time, so the name tells a program that replaced
+// itself), its executable path and its arguments.
+struct CachedProgram {
+    std::string name;
+    std::string path;
+    std::vector<std::string> arguments;
+};
+
+// Process key → the program read before under that key.
+using ArgumentCache = std::unordered_map<std::string, CachedProgram>;
 
 // Process names whose command lines are read.
 const std::unordered_set<std::string>& needsArguments();

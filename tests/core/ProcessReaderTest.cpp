@@ -234,7 +234,7 @@ TEST(ProcessReader, ReadsAFixtureTree) {
 TEST(ProcessReader, EmptyTreeGivesEmptyReading) {
     TempDir empty;
     ScopedRoot root(empty.path());
-    ProcessReader::ArgumentCache cache{{"1@1", {"/x", {}}}};
+    ProcessReader::ArgumentCache cache{{"1@1", {"x", "/x", {}}}};
     EXPECT_TRUE(ProcessReader::readAll(cache).empty());
     EXPECT_TRUE(cache.empty());
     EXPECT_TRUE(ProcessReader::allPIDs().empty());
@@ -280,4 +280,26 @@ TEST(ProcessReaderLive, ReadsAPythonChild) {
     EXPECT_TRUE(self);
     EXPECT_EQ(cache.size(), all.size());
     EXPECT_FALSE(ProcessReader::workingDirectory(0));
+}
+
+TEST(ProcessReaderLive, AProgramThatReplacesItselfIsReadAfresh) {
+    // A wrapper that execs its real program keeps its pid and start time; the
+    // cache must not keep the wrapper's path and missing arguments for life.
+    TempDir dir;
+    const std::string gate = dir.file("go");
+    const std::string script = "while [ ! -e '" + gate + "' ]; do sleep 0.05; done; exec /bin/sleep 120";
+    ChildProcess child({"/bin/sh", "-c", script});
+    ProcessReader::ArgumentCache cache;
+    std::optional<ProcessRecord> before;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (before = ProcessReader::read(child.pid(), cache)) && before->name == "sh"; }, 30));
+    EXPECT_TRUE(before->arguments.empty());
+
+    dir.write("go", "");
+    std::optional<ProcessRecord> after;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (after = ProcessReader::read(child.pid(), cache)) && after->name == "sleep"; }, 30));
+    EXPECT_EQ(after->key(), before->key());
+    EXPECT_NE(after->path, before->path);
+    EXPECT_EQ(Text::lastPathComponent(after->path), "sleep");
 }
