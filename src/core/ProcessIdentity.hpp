@@ -53,6 +53,8 @@ void from_json(const nlohmann::json& j, ProcessIdentity& identity);
 
 template <> struct std::hash<tolvane::ProcessIdentity> {
     size_t operator()(const tolvane::ProcessIdentity& i) const noexcept {
-        return std::hash<int64_t>()(i.seconds * 1000003 + i.microseconds) ^ (std::hash<int32_t>()(i.pid) << 1);
+        // Unsigned arithmetic: identities read from files may hold any 64-bit values.
+        const uint64_t start = uint64_t(i.seconds) * 1000003u + uint64_t(i.microseconds);
+        return std::hash<uint64_t>()(start) ^ (std::hash<int32_t>()(i.pid) << 1);
     }
 };
