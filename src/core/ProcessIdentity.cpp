@@ -7,7 +7,6 @@
 #include "platform/ProcFS.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -40,9 +39,17 @@ std::optional<std::pair<ProcessIdentity, uint32_t>> ProcessIdentity::read(int32_
     return std::make_pair(ProcessIdentity(pid, seconds, micros), *uid);
 }
 
+namespace {
+// |a − b| ≤ limit, widened so values read from files can't overflow the difference.
+bool within(int64_t a, int64_t b, int64_t limit) {
+    const __int128 difference = __int128(a) - __int128(b);
+    return difference <= limit && difference >= -limit;
+}
+} // namespace
+
 bool sameStart(const ProcessIdentity& stored, const ProcessIdentity& live) {
-    return stored.pid == live.pid && std::llabs(stored.seconds - live.seconds) <= 1 &&
-           std::llabs(stored.microseconds - live.microseconds) < 2;
+    return stored.pid == live.pid && within(stored.seconds, live.seconds, 1) &&
+           within(stored.microseconds, live.microseconds, 1);
 }
 
 bool ProcessIdentity::isSameProcess(uint32_t uid) const {

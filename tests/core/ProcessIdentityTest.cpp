@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstddef>
 #include <gtest/gtest.h>
+#include <limits>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <nlohmann/json.hpp>
@@ -56,6 +57,12 @@ TEST(ProcessIdentity, SameStartTolerances) {
     EXPECT_TRUE(sameStart(stored, {5, 99, 500000}));
     EXPECT_FALSE(sameStart(stored, {5, 102, 500000}));
     EXPECT_FALSE(sameStart(stored, {6, 100, 500000}));
+    // A stored identity from a damaged or hostile file never matches a live process, and never overflows.
+    constexpr int64_t low = std::numeric_limits<int64_t>::min(), high = std::numeric_limits<int64_t>::max();
+    EXPECT_FALSE(sameStart({5, low, 500000}, {5, 1700000000, 500000}));
+    EXPECT_FALSE(sameStart({5, high, 500000}, {5, -1, 500000}));
+    EXPECT_FALSE(sameStart({5, 100, low}, {5, 100, 500000}));
+    EXPECT_FALSE(sameStart({5, 100, high}, {5, 100, -1}));
 }
 
 TEST(ProcessGuard, Reasons) {
