@@ -122,10 +122,14 @@ Snapshot read(const std::string& path) {
         return snap;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0) snap.state = fromStat(st);
+    if (::fstat(fd, &st) == 0)
+        snap.state = fromStat(st);
+    else
+        snap.state.exists = true; // open, so there: never "missing"
     std::string bytes;
     char buf[65536];
     bool ok = S_ISREG(st.st_mode);
+    if (ok) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); // a regular file is read plainly
     while (ok) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
