@@ -1,0 +1,108 @@
+// tolvane-mcp: the stdio MCP server that coding agents start. Wires the hub,
+// the hardware profile, the process analysis and the machine readings into
+// the server, runs a heartbeat once a minute, and serves standard input until
+// it ends. Takes no options and never writes to standard error.
+#include "AgentHub.hpp"
+#include "DataPaths.hpp"
+#include "Files.hpp"
+#include "HardwareScanner.hpp"
+#include "HardwareStore.hpp"
+#include "MachineStatusReader.hpp"
+#include "OptimizationProfile.hpp"
+#include "ProcessAnalyzer.hpp"
+#include "ProcessIdentity.hpp"
+#include "ProcessReader.hpp"
+#include "TolvaneMCPServer.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+using namespace tolvane;
+
+namespace {
+
+// A status the application shared at most this long ago is used as it is.
+constexpr double sharedStatusMaxAge = 15;
+// A transaction waits this long for the hub lock before the call answers "busy".
+constexpr double hubLockWait = 10;
+
+// Calls `tick` every `interval`, the first time one interval after start,
+// until stopped; stop() wakes and joins the thread at once.
+class Heartbeat final {
+public:
+    Heartbeat(std::chrono::seconds interval, std::function<void()> tick)
+        : thread_([this, interval, tick = std::move(tick)] {
+              std::unique_lock lock(mutex_);
+              while (!cv_.wait_for(lock, interval, [this] { return stopped_; })) {
+                  lock.unlock();
+                  tick();
+                  lock.lock();
+              }
+          }) {}
+    ~Heartbeat() { stop(); }
+
+    void stop() {
+        {
+            std::lock_guard guard(mutex_);
+            stopped_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool stopped_ = false;
+    std::thread thread_;
+};
+
+std::optional<ProcessIdentity> identityOf(pid_t pid) {
+    if (auto read = ProcessIdentity::read(pid)) return read->first;
+    return std::nullopt;
+}
+
+} // namespace
+
+int main() {
+    auto hub = std::make_shared<AgentHub>(AgentHub::defaultDirectory(), HubChecks::live(), hubLockWait);
+    HardwareStore hardwareStore(Files::join(DataPaths::dataFolder(), "hardware.json"));
+    std::optional<HardwareInfo> hardwareCache;
+    ProcessAnalyzer analyzer(ProcessReader::workingDirectory);
+
+    // Used by the main thread only, like the cache it fills.
+    auto hardware = [&]() -> HardwareInfo {
+        if (!hardwareCache) {
+            hardwareCache = hardwareStore
+                                .loadOrScan(HardwareScanner::quick(),
+                                            [] { return HardwareScanner::scan(Time::now()); })
+                                .info;
+        }
+        return *hardwareCache;
+    };
+
+    MCPEnvironment env;
+    env.hub = hub;
+    env.pid = getpid();
+    env.status = [&]() -> std::optional<MachineStatus> {
+        if (auto shared = hub->freshStatus(sharedStatusMaxAge, Time::now())) return shared;
+        // The user's thresholds live in the application's settings; a direct
+        // reading is judged against the profile's defaults.
+        const OptimizationProfile profile = OptimizationProfile::forHardware(hardware());
+        return MachineStatusReader::direct(profile, profile.thresholds, 1.0);
+    };
+    env.processes = [&] { return analyzer.run({}, Time::now()); };
+    env.hardware = hardware;
+    env.mcpIdentity = identityOf(getpid());
+    env.sessionIdentity = identityOf(getppid());
+
+    TolvaneMCPServer server(std::move(env));
+    Heartbeat heartbeat(std::chrono::seconds(60), [&server] { server.autoHeartbeat(); });
+    server.run();
+    heartbeat.stop();
+    return 0;
+}
