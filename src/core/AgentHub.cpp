@@ -42,15 +42,14 @@ class FileLock {
 
     // Without a limit, waits as long as it takes. With a limit, short waits
     // are polled; a longer one is handed to a helper thread (see timedLock).
-    // `pollOnly` is for locks held only for moments by callers that all poll.
-    Outcome acquire(const std::string& path, std::optional<double> limit, bool pollOnly = false) {
+    Outcome acquire(const std::string& path, std::optional<double> limit) {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0) return Outcome::unavailable;
         if (!limit) return blockingLock(fd_) ? Outcome::locked : (close(), Outcome::unavailable);
         using Clock = std::chrono::steady_clock;
         const double seconds = std::clamp(*limit, 0.0, 86400.0);
         const auto start = Clock::now();
-        const auto pollFor = std::chrono::duration<double>(pollOnly ? seconds : std::min(seconds, 0.005));
+        const auto pollFor = std::chrono::duration<double>(std::min(seconds, 0.005));
         auto pause = std::chrono::microseconds(20);
         while (true) {
             if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return Outcome::locked;
@@ -59,7 +58,6 @@ class FileLock {
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::microseconds(1000));
         }
-        if (pollOnly) return close(), Outcome::busy;
         const double left = seconds - std::chrono::duration<double>(Clock::now() - start).count();
         return timedLock(std::max(0.0, left));
     }
@@ -356,12 +354,16 @@ void AgentHub::log(const std::string& agent, const std::string& tool, const std:
     Files::ensureDirectory(directory_, 0700);
     // Appends and the halving take one lock so that no line appended by another
     // process is lost while the file is rewritten. A holder that hangs only
-    // delays us: after the wait the line is appended anyway.
+    // delays us: after the wait the line is appended anyway, but the file is
+    // not halved, since the holder may be halving it at this very moment.
+    // The wait queues in the kernel rather than polling, so sixteen busy
+    // writers can't starve one of them past the limit.
     FileLock lock;
-    lock.acquire(Files::join(directory_, ".log.lock"), logLockWait, /*pollOnly=*/true);
+    const bool locked =
+        lock.acquire(Files::join(directory_, ".log.lock"), logLockWait) == FileLock::Outcome::locked;
     const std::string path = logFile();
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && st.st_size >= logHalvingSize) {
+    if (locked && ::stat(path.c_str(), &st) == 0 && st.st_size >= logHalvingSize) {
         if (const auto bytes = Files::read(path)) {
             // Keep about the last half, starting on a line start so no line is torn.
             size_t start = bytes->size() - bytes->size() / 2;

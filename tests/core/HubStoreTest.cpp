@@ -170,6 +170,23 @@ TEST_F(StoreTest, LogIsHalvedOnALineStartWithoutLosingAppends) {
     EXPECT_EQ(modeOf(hub.logFile()), 0600u);
 }
 
+TEST_F(StoreTest, LogNotHalvedWhileAnotherWriterHoldsTheLogLock) {
+    // A writer that holds the log lock (here: stuck) may be halving the file
+    // right now; halving it too would drop whatever that writer keeps.
+    Files::ensureDirectory(hub.directory());
+    const std::string big = std::string(1048600, 'z') + "\n";
+    ASSERT_TRUE(Files::writeAtomically(hub.logFile(), big));
+    const int fd = ::open((hub.directory() + "/.log.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    hub.log("a1", "heartbeat", "waited", T0); // gives up waiting and appends
+    ::close(fd);
+    const std::string text = *Files::read(hub.logFile());
+    ASSERT_GT(text.size(), big.size());
+    EXPECT_EQ(text.substr(0, big.size()), big);
+    EXPECT_EQ(nlohmann::json::parse(text.substr(big.size()))["detail"], "waited");
+}
+
 TEST_F(StoreTest, PolicyAndStatusFiles) {
     EXPECT_EQ(hub.loadPolicy(), AgentPolicy{}); // missing
     Files::ensureDirectory(hub.directory());
