@@ -72,16 +72,21 @@ TEST(ResponsivenessProbe, TimerLagFromATickLaterThanExpected) {
     ResponsivenessProbe probe(main.poster(), [&] { return ResponsivenessProbe::monotonicNanoseconds() + offset.load(); });
     probe.start();
     ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= 1; }, 60));
-    // The clock jumps: the next tick looks two seconds late, less however much
-    // sooner than a second after the first it fires.
+    // The clock jumps: a tick that reads it after the jump, measured against an
+    // expected time from before it, looks at least a second late. The second
+    // tick posted after the jump surely read the jumped clock, even when this
+    // thread was held up long enough for a tick to run (or be running) first.
     offset += 2'000'000'000;
-    ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= 2; }, 60));
+    const size_t afterJump = main.posted();
+    ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= afterJump + 2; }, 60));
     EXPECT_GE(probe.takeMinute().first, 1.0);
 
     // A tick that comes early adds nothing, and the one after it is measured
-    // from the early tick, not from the missed schedule.
+    // from the early tick, not from the missed schedule (three posts: one tick
+    // may have read the clock before it was set back).
     offset -= 4'000'000'000;
-    ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= 4; }, 60));
+    const size_t afterBack = main.posted();
+    ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= afterBack + 3; }, 60));
     probe.stop();
     EXPECT_LT(probe.takeMinute().first, 1.5);
     main.drain();
