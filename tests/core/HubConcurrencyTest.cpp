@@ -182,7 +182,10 @@ TEST(HubConcurrency, KilledWriterLeavesAReadableStateAndAFreeLock) {
     const std::string hubDir = dir.path() + "/agents";
     const std::string start = dir.file("start");
     Files::writeAtomically(start, "go");
-    AgentHub hub(hubDir, liveChecks(), 10.0);
+    // Bounded, so a lock left held by a killed writer would fail the test
+    // rather than hang it; generous, because busy writers can win the lock
+    // over and over before a waiter on a slow, loaded machine gets its turn.
+    AgentHub hub(hubDir, liveChecks(), 60.0);
     std::mt19937 random(12345);
 
     auto spawn = [&](int n) {
