@@ -258,8 +258,19 @@ void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& bod
     const std::string path = stateFile();
     std::optional<std::string> bytes = Files::read(path);
     if (!bytes) {
-        // Missing: a fresh state. Present but unreadable: never replace it blindly.
-        loaded.writable = !Files::exists(path);
+        // Missing: a fresh state. Present but unreadable: never replace it
+        // blindly, since the failure may pass (no descriptor left, an I/O error).
+        // A file we are not allowed to read (left by another user, say after a
+        // run under sudo) never will be, though: it is replaced like a missing
+        // one, or the hub would stay unusable. Running servers may hold ids from
+        // it, so the sequence starts where no such id can be.
+        const bool denied = ::access(path.c_str(), R_OK) != 0 && errno == EACCES;
+        loaded.writable = denied || !Files::exists(path);
+        if (denied) {
+            const double seconds = std::isfinite(now) && now > 0 ? std::floor(now) : 0;
+            loaded.state.seq = Numbers::toInt64(seconds);
+            loaded.baseline = HubState{};
+        }
     } else if (auto decoded = HubJSON::decodeState(*bytes)) {
         loaded.state = std::move(*decoded);
         loaded.baseline = loaded.state;

@@ -276,6 +276,19 @@ TEST_F(StoreTest, DamagedStateThatCannotBeRenamedIsCopiedAndNeverLost) {
     EXPECT_EQ(Files::read(hub.stateFile()), damaged); // the immutable original could not be replaced either
 }
 
+TEST_F(StoreTest, StateFileWeMayNotReadIsReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may read every file";
+    const std::string old = registerOne(T0, 7);
+    ASSERT_EQ(::chmod(hub.stateFile().c_str(), 0), 0); // as if left by another user
+    const std::string id = registerOne(T0 + 1, 8);
+    ASSERT_EQ(::chmod(hub.stateFile().c_str(), 0600), 0);
+    const HubState state = hub.read();
+    ASSERT_EQ(state.agents.size(), 1u);
+    EXPECT_EQ(state.agents[0].id, id);
+    EXPECT_NE(id, old);                       // no id of the lost state comes back
+    EXPECT_EQ(modeOf(hub.stateFile()), 0600u); // a new file of ours
+}
+
 TEST_F(StoreTest, DamagedStateThatCannotBeSetAsideBlocksWrites) {
     registerOne(T0); // creates the folder, .lock and log.jsonl
     hub.log("-", "test", "x", T0);
