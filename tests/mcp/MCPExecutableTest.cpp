@@ -39,6 +39,9 @@ TEST(MCPExecutable, GoldenLinesOverPipesThenExitZeroAtEndOfInput) {
         {"[1,2]", parseError},
         {"42", parseError},
         {"not json", parseError},
+        // An id nested far too deep to copy or write: refused, and the server lives on.
+        {R"({"jsonrpc":"2.0","id":)" + std::string(200000, '[') + std::string(200000, ']') + R"(,"method":"ping"})",
+         parseError},
         {R"({"id":1})", ""},
         {R"({"id":1,"method":7})", ""},
         {R"({"jsonrpc":"2.0","id":"x","method":"nope"})",

@@ -42,6 +42,17 @@ TEST(MCPWire, ParsesOnlyObjects) {
         EXPECT_FALSE(MCPWire::parseObject(line)) << line;
 }
 
+TEST(MCPWire, RefusesInputNestedTooDeepToHandleSafely) {
+    const auto nested = [](size_t depth, const std::string& inner = "") {
+        return R"({"id":)" + std::string(depth - 1, '[') + inner + std::string(depth - 1, ']') + "}";
+    };
+    EXPECT_TRUE(MCPWire::parseObject(nested(MCPWire::maxDepth)));
+    EXPECT_FALSE(MCPWire::parseObject(nested(MCPWire::maxDepth + 1)));
+    EXPECT_FALSE(MCPWire::parseObject(nested(200000)));
+    // Brackets inside strings are text, not nesting.
+    EXPECT_TRUE(MCPWire::parseObject(R"({"t":")" + std::string(5000, '[') + R"(\"{"})"));
+}
+
 TEST(MCPArguments, TreatsAMemberOfTheWrongTypeAsMissing) {
     const MCPArguments args(json::parse(
         R"({"s":"x","n":5,"f":5.0,"half":5.5,"big":1e30,"neg":-2,"huge":18446744073709551615,"t":"3","b":true})"));
