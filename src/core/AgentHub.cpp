@@ -300,7 +300,20 @@ void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& bod
             }
         }
         // The rename failed: keep a copy instead; the damaged file is then replaced.
-        for (int i = 0; i < 1000 && !aside && tryCopy; ++i) {
+        // If it can't be replaced either, every transaction finds it again: one
+        // copy of the same bytes is enough, and the user was told about it once.
+        bool copiedBefore = false;
+        if (tryCopy) {
+            const std::string prefix = Text::lastPathComponent(path) + ".bad-";
+            for (const std::string& name : Files::list(directory_)) {
+                if (name.rfind(prefix, 0) != 0) continue;
+                if (Files::read(Files::join(directory_, name)) == *bytes) {
+                    copiedBefore = true;
+                    break;
+                }
+            }
+        }
+        for (int i = 0; i < 1000 && !aside && tryCopy && !copiedBefore; ++i) {
             const std::string target = i == 0 ? base : base + "-" + Numbers::formatInteger(i);
             const auto created = createExclusive(target, *bytes);
             if (created == CreateOutcome::created)
@@ -308,7 +321,12 @@ void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& bod
             else if (created == CreateOutcome::failed)
                 break;
         }
-        if (aside) {
+        if (copiedBefore) {
+            // Safe to replace: its bytes are kept. Counts as the same set-aside start.
+            const double seconds = std::isfinite(now) && now > 0 ? std::floor(now) : 0;
+            loaded.state.seq = std::max<int64_t>(highestNumberIn(*bytes), Numbers::toInt64(seconds));
+            loaded.baseline = HubState{};
+        } else if (aside) {
             const std::string name = Text::lastPathComponent(*aside);
             log("-", "state", "damaged state.json set aside as " + name, now);
             Files::writeAtomically(corruptionNotice(), name, 0600);

@@ -268,6 +268,15 @@ TEST_F(StoreTest, DamagedStateThatCannotBeRenamedIsCopiedAndNeverLost) {
     if (!setImmutable(hub.stateFile(), true)) GTEST_SKIP() << "chattr +i is not available here";
 
     registerOne(T0);
+    // The original stays, so later transactions find it again: no second copy, no second notice.
+    const size_t files = Files::list(hub.directory()).size();
+    const size_t logged = logLines(hub).size();
+    ASSERT_TRUE(Files::writeAtomically(hub.corruptionNotice(), "shown"));
+    registerOne(T0 + 1);
+    EXPECT_EQ(Files::list(hub.directory()).size(), files);
+    EXPECT_EQ(logLines(hub).size(), logged);
+    EXPECT_EQ(Files::read(hub.corruptionNotice()), "shown");
+    ASSERT_TRUE(Files::writeAtomically(hub.corruptionNotice(), "state.json.bad-2026-03-01T09-30-00Z"));
     setImmutable(hub.stateFile(), false);
 
     const std::string copy = hub.stateFile() + ".bad-2026-03-01T09-30-00Z";
