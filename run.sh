@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Tolvane (RelWithDebInfo) and starts it.
-#   ./run.sh        build, then start the application
+#   ./run.sh        build, then start the application (until it exists: the MCP server)
 #   ./run.sh mcp    build, then run the MCP server tolvane-mcp on this terminal's
 #                   standard input and output (what an MCP client does; see README.md)
 set -euo pipefail
@@ -20,8 +20,10 @@ if [ "$mode" = mcp ]; then
 fi
 
 build
-if [ -x build/tolvane-mcp ]; then
-  echo "Built build/tolvane-mcp (the MCP server; an MCP client starts it, see README.md; './run.sh mcp' runs it here)."
-else
-  echo "Built the core library; no executable exists yet."
+if [ -x build/tolvane ]; then
+  exec build/tolvane "$@"
 fi
+# The desktop application is not part of the build yet: the program a user runs
+# today is the MCP server, which MCP clients start (see README.md).
+echo "Starting build/tolvane-mcp (the MCP server) on this terminal: type JSON-RPC lines, end with Ctrl-D." >&2
+exec build/tolvane-mcp
