@@ -45,7 +45,7 @@ const NameSet& runtimes() {
     return set;
 }
 
-const NameSet& shells() {
+const NameSet& shell() {
     static const NameSet set{"zsh",    "bash",   "sh",         "fish",  "dash",  "login",
                              "sudo",   "env",    "script",     "caffeinate", "nohup", "sandbox-exec"};
     return set;
@@ -183,7 +183,7 @@ bool isRuntime(const ProcessRecord& record) {
 }
 
 bool isShell(const ProcessRecord& record) {
-    return shells().contains(fileName(record)) || shells().contains(record.name) || startsWith(record.name, "-");
+    return shell().contains(fileName(record)) || shell().contains(record.name) || startsWith(record.name, "-");
 }
 
 std::optional<std::string> agentName(const ProcessRecord& record) {

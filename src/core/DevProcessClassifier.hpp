@@ -22,7 +22,7 @@ using NameSet = std::unordered_set<std::string_view>;
 // Language runtimes and script runners whose processes may be servers.
 const NameSet& runtimes();
 // Shells and wrappers skipped when looking for who started a process.
-const NameSet& shells();
+const NameSet& shell();
 // Background services that count as development servers without being runtimes.
 const NameSet& devServices();
 // Package runners and runtimes that start the real program.
