@@ -63,8 +63,10 @@ std::optional<ProcessRecord> readOne(const ProcRoot& proc, int32_t pid, Argument
     std::string key = r.key();
     const auto hit = cache.find(key);
     // A wrapper (a shim, a launcher script) that exec'd its program keeps pid
-    // and start time; its changed command name makes it read afresh.
-    if (hit != cache.end() && hit->second.name == r.name) {
+    // and start time; its changed command name, or its command line moved by
+    // the exec, makes it read afresh. The name alone is not enough: a shim
+    // named python3 runs env and bash before it execs the real python3.
+    if (hit != cache.end() && hit->second.name == r.name && hit->second.argStart == stat->argStart) {
         r.path = hit->second.path;
         r.arguments = hit->second.arguments;
     } else {
@@ -72,7 +74,7 @@ std::optional<ProcessRecord> readOne(const ProcRoot& proc, int32_t pid, Argument
         const auto& interpreters = needsArguments();
         if (interpreters.count(Text::lastPathComponent(r.path)) || interpreters.count(r.name))
             r.arguments = argumentsOf(proc, pid, buffers.other);
-        cache.insert_or_assign(std::move(key), CachedProgram{r.name, r.path, r.arguments});
+        cache.insert_or_assign(std::move(key), CachedProgram{r.name, stat->argStart, r.path, r.arguments});
     }
 
     if (status.rssAnonKB) r.footprint = (*status.rssAnonKB + status.vmSwapKB.value_or(0)) * 1024;

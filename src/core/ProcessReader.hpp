@@ -21,6 +21,7 @@ namespace tolvane::ProcessReader {
 // itself), its executable path and its arguments.
 struct CachedProgram {
     std::string name;
+    uint64_t argStart = 0;
     std::string path;
     std::vector<std::string> arguments;
 };

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tolvane;
@@ -111,6 +112,12 @@ TEST(ProcFS, ParseStatCountsFromTheLastParenthesis) {
     EXPECT_EQ(f->utime, 250u);
     EXPECT_EQ(f->stime, 50u);
     EXPECT_EQ(f->starttime, 12345u);
+    EXPECT_EQ(f->argStart, 0u); // a short line of an old kernel
+    const auto full = platform::procfs::parseStat(
+        "9 (sh) S 1 9 9 0 -1 4194560 5 0 0 0 2 1 0 0 20 0 1 0 700 1000 20 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 "
+        "0 17 3 0 0 0 0 0 93824992 93825000 93825100 140737488 140737500 140737600 140737700 0\n");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->argStart, 140737488u);
     for (const char* bad : {"", "77 (x", "77 (x) S 1 2", "77 (x) S one 77 77 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5"})
         EXPECT_FALSE(platform::procfs::parseStat(bad)) << bad;
 }
@@ -234,7 +241,7 @@ TEST(ProcessReader, ReadsAFixtureTree) {
 TEST(ProcessReader, EmptyTreeGivesEmptyReading) {
     TempDir empty;
     ScopedRoot root(empty.path());
-    ProcessReader::ArgumentCache cache{{"1@1", {"x", "/x", {}}}};
+    ProcessReader::ArgumentCache cache{{"1@1", {"x", 0, "/x", {}}}};
     EXPECT_TRUE(ProcessReader::readAll(cache).empty());
     EXPECT_TRUE(cache.empty());
     EXPECT_TRUE(ProcessReader::allPIDs().empty());
@@ -302,4 +309,29 @@ TEST(ProcessReaderLive, AProgramThatReplacesItselfIsReadAfresh) {
     EXPECT_EQ(after->key(), before->key());
     EXPECT_NE(after->path, before->path);
     EXPECT_EQ(Text::lastPathComponent(after->path), "sleep");
+}
+
+TEST(ProcessReaderLive, AnExecThatKeepsTheCommandNameIsReadAfresh) {
+    // A pyenv-style shim: the name before and after the exec is the same, the
+    // program is not.
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("a").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.file("b").c_str(), 0700), 0);
+    const std::string wrapper = dir.file("a/worker"), program = dir.file("b/worker");
+    ASSERT_TRUE(std::filesystem::copy_file("/bin/sh", wrapper));
+    ASSERT_TRUE(std::filesystem::copy_file("/bin/sleep", program));
+    const std::string gate = dir.file("go");
+    const std::string script = "while [ ! -e '" + gate + "' ]; do sleep 0.05; done; exec '" + program + "' 120";
+    ChildProcess child({wrapper, "-c", script});
+    ProcessReader::ArgumentCache cache;
+    std::optional<ProcessRecord> before;
+    ASSERT_TRUE(waitUntil([&] { return (before = ProcessReader::read(child.pid(), cache)) && before->path == wrapper; },
+                          30));
+
+    dir.write("go", "");
+    std::optional<ProcessRecord> after;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (after = ProcessReader::read(child.pid(), cache)) && after->path == program; }, 30));
+    EXPECT_EQ(after->key(), before->key());
+    EXPECT_EQ(after->name, before->name);
 }

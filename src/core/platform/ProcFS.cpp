@@ -69,6 +69,9 @@ std::optional<StatFields> parseStat(std::string_view content) {
     if (!parseNumber(fields[1], f.ppid) || !parseNumber(fields[6], f.flags) || !parseNumber(fields[11], f.utime) ||
         !parseNumber(fields[12], f.stime) || !parseNumber(fields[19], f.starttime))
         return std::nullopt;
+    // Field 48, arg_start, is optional: older kernels end the line earlier.
+    for (int field = 23; field < 48 && !rest.empty(); ++field) nextField(rest);
+    if (const auto argStart = nextField(rest); !argStart.empty()) parseNumber(argStart, f.argStart);
     return f;
 }
 

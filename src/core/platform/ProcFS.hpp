@@ -22,6 +22,10 @@ struct StatFields {
     uint64_t utime = 0;      // clock ticks
     uint64_t stime = 0;      // clock ticks
     uint64_t starttime = 0;  // clock ticks after boot
+    // Where the command line starts in the process's memory; it moves with
+    // every exec. 0 when the kernel hides it (another user's process) or is
+    // too old to show it.
+    uint64_t argStart = 0;
     bool operator==(const StatFields&) const = default;
 };
 
