@@ -118,24 +118,12 @@ class FileLock {
     int fd_ = -1;
 };
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(size_t(n));
-    }
-    return true;
-}
-
 // Creates `path` with `bytes` only if no file has that name; false when it exists or fails.
 enum class CreateOutcome { created, exists, failed };
 CreateOutcome createExclusive(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return errno == EEXIST ? CreateOutcome::exists : CreateOutcome::failed;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = Files::writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(path.c_str());
@@ -357,7 +345,7 @@ void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& bod
     const std::string temp = path + ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return;
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, *encoded);
+    bool ok = ::fchmod(fd, 0600) == 0 && Files::writeAll(fd, *encoded);
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
 }

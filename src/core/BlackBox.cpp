@@ -30,12 +30,6 @@ const char* const markerName = "running";
 
 double finiteOrZero(double v) { return std::isfinite(v) ? v : 0; }
 
-uint64_t fileSize(const std::string& path) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0 || st.st_size < 0) return 0;
-    return uint64_t(st.st_size);
-}
-
 } // namespace
 
 // ---- samples ----
@@ -218,22 +212,7 @@ std::vector<std::string> BlackBox::files() const {
     return paths;
 }
 
-void BlackBox::prune() const {
-    const auto list = files();
-    size_t first = 0;
-    while (true) {
-        const size_t remaining = list.size() - first;
-        if (remaining > size_t(maxDays)) {
-            ::unlink(list[first++].c_str());
-            continue;
-        }
-        if (remaining < 2) return;
-        uint64_t total = 0;
-        for (size_t i = first; i < list.size(); ++i) total += fileSize(list[i]);
-        if (total <= maxBytes) return;
-        ::unlink(list[first++].c_str());
-    }
-}
+void BlackBox::prune() const { Files::pruneOldest(files(), size_t(maxDays), maxBytes); }
 
 std::vector<BlackBoxSample> BlackBox::readAll() const {
     const auto list = files();

@@ -16,17 +16,6 @@ namespace tolvane::Files {
 
 namespace {
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(size_t(n));
-    }
-    return true;
-}
 
 std::string uniqueSuffix() {
     static std::atomic<unsigned> counter{0};
@@ -132,6 +121,40 @@ std::optional<std::string> setAside(const std::string& path, std::string_view in
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
+void pruneOldest(const std::vector<std::string>& list, size_t maxFiles, uint64_t maxBytes) {
+    size_t first = 0; // files before `first` have been deleted (or given up on)
+    while (true) {
+        const size_t remaining = list.size() - first;
+        if (remaining > maxFiles) {
+            ::unlink(list[first++].c_str());
+            continue;
+        }
+        if (remaining < 2) return;
+        uint64_t total = 0;
+        for (size_t i = first; i < list.size(); ++i) total += size(list[i]);
+        if (total <= maxBytes) return;
+        ::unlink(list[first++].c_str());
+    }
+}
+
+uint64_t size(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || st.st_size < 0) return 0;
+    return uint64_t(st.st_size);
 }
 
 bool exists(const std::string& path) {

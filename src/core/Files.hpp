@@ -3,6 +3,7 @@
 // never replace an existing file.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,18 @@ std::string unusedName(const std::string& base);
 // collision suffix when needed); returns the new path, or no value when the
 // rename failed.
 std::optional<std::string> setAside(const std::string& path, std::string_view infix = ".damaged-");
+
+// Writes every byte to the descriptor, retrying short writes and EINTR.
+bool writeAll(int fd, std::string_view bytes);
+
+// Retention of day files: `oldestFirst` are the day files of one folder,
+// oldest first. Deletes from the oldest while more than `maxFiles` remain,
+// then while their sizes add up to more than `maxBytes` (always keeping the
+// newest file).
+void pruneOldest(const std::vector<std::string>& oldestFirst, size_t maxFiles, uint64_t maxBytes);
+
+// Size in bytes of a file, 0 when it can't be read.
+uint64_t size(const std::string& path);
 
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);

@@ -14,16 +14,6 @@
 
 namespace tolvane {
 
-namespace {
-
-uint64_t fileSize(const std::string& path) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0 || st.st_size < 0) return 0;
-    return uint64_t(st.st_size);
-}
-
-} // namespace
-
 std::string MeasurementStore::defaultDirectory() { return DataPaths::measurements(); }
 
 std::string MeasurementStore::dayFormat(TimePoint t) { return Time::localDay(t); }
@@ -100,22 +90,7 @@ std::vector<std::string> MeasurementStore::files() const {
     return paths;
 }
 
-void MeasurementStore::prune() const {
-    std::vector<std::string> list = files();
-    size_t first = 0; // files before `first` have been deleted (or given up on)
-    while (true) {
-        const size_t remaining = list.size() - first;
-        if (remaining > size_t(maxDays)) {
-            ::unlink(list[first++].c_str());
-            continue;
-        }
-        if (remaining < 2) return;
-        uint64_t total = 0;
-        for (size_t i = first; i < list.size(); ++i) total += fileSize(list[i]);
-        if (total <= maxBytes) return;
-        ::unlink(list[first++].c_str());
-    }
-}
+void MeasurementStore::prune() const { Files::pruneOldest(files(), size_t(maxDays), maxBytes); }
 
 std::vector<MinuteRow> MeasurementStore::rows(TimePoint since) const {
     // The previous local day's file may hold rows after `since` when it lies
