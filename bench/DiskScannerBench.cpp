@@ -60,8 +60,7 @@ const Tree& tree() {
 
 void measureSize(benchmark::State& state) {
     const std::string& path = tree().path();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tolvane::DiskScanner::measureSize(path));
+    for (auto _ : state) benchmark::DoNotOptimize(tolvane::DiskScanner::measureSize(path));
     state.SetItemsProcessed(state.iterations() * files);
 }
 

@@ -40,10 +40,9 @@ std::string freshHub() {
     AgentHub hub(dir, quietChecks());
     const TimePoint now = Time::now();
     for (int i = 0; i < 4; ++i)
-        hub.registerAgent("claude", "project-" + std::to_string(i), std::nullopt, 100 + i, std::nullopt,
-                          std::nullopt, now);
-    for (int i = 0; i < 100; ++i)
-        hub.post("a1", std::nullopt, std::string(120, char('a' + i % 26)), now);
+        hub.registerAgent("claude", "project-" + std::to_string(i), std::nullopt, 100 + i, std::nullopt, std::nullopt,
+                          now);
+    for (int i = 0; i < 100; ++i) hub.post("a1", std::nullopt, std::string(120, char('a' + i % 26)), now);
     return dir;
 }
 
@@ -59,8 +58,8 @@ std::pair<double, std::vector<int64_t>> run(const std::string& dir, int processe
         if (pid == 0) {
             close(go[1]);
             AgentHub hub(dir, quietChecks());
-            const auto reg = hub.registerAgent("bench", "p" + std::to_string(p), std::nullopt, getpid(),
-                                               std::nullopt, std::nullopt, Time::now());
+            const auto reg = hub.registerAgent("bench", "p" + std::to_string(p), std::nullopt, getpid(), std::nullopt,
+                                               std::nullopt, Time::now());
             const std::string id = std::get<AgentHub::Registered>(reg).agent.id;
             char byte;
             if (read(go[0], &byte, 1) < 0) _exit(1); // returns at EOF: everyone starts together
@@ -79,8 +78,7 @@ std::pair<double, std::vector<int64_t>> run(const std::string& dir, int processe
     usleep(200000); // let every child register and wait
     const int64_t start = monotonicNanos();
     close(go[1]);
-    for (pid_t pid : children)
-        waitpid(pid, nullptr, 0);
+    for (pid_t pid : children) waitpid(pid, nullptr, 0);
     const double seconds = double(monotonicNanos() - start) / 1e9;
     std::vector<int64_t> latencies;
     for (const auto& path : outputs) {
@@ -120,10 +118,4 @@ void BM_HubTransactions(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_HubTransactions)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HubTransactions)->Arg(1)->Arg(4)->Arg(16)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -67,8 +67,8 @@ struct Bench {
 
     std::string call(int id, const std::string& tool, const std::string& arguments = "{}") {
         return *server->handle(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
-                               R"(,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":)" +
-                               arguments + "}}");
+                               R"(,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":)" + arguments +
+                               "}}");
     }
 };
 

@@ -78,13 +78,13 @@ static std::vector<ProcessRecord> syntheticReading(int n) {
 
 static void BM_AnalyzeSynthetic(benchmark::State& state) {
     const auto records = syntheticReading(int(state.range(0)));
-    ProcessAnalyzer analyzer{[](int32_t pid) -> std::optional<std::string> { return "/home/u/p" + std::to_string(pid % 7); },
-                             [](ProcessReader::ArgumentCache&) { return std::vector<ProcessRecord>{}; },
-                             [] { return 0.0; },
-                             [](int32_t pid) {
-                                 return pid % 3 == 0 ? std::vector<ListeningPort>{{uint16_t(3000 + pid % 100), true}}
-                                                     : std::vector<ListeningPort>{};
-                             }};
+    ProcessAnalyzer analyzer{
+        [](int32_t pid) -> std::optional<std::string> { return "/home/u/p" + std::to_string(pid % 7); },
+        [](ProcessReader::ArgumentCache&) { return std::vector<ProcessRecord>{}; }, [] { return 0.0; },
+        [](int32_t pid) {
+            return pid % 3 == 0 ? std::vector<ListeningPort>{{uint16_t(3000 + pid % 100), true}}
+                                : std::vector<ListeningPort>{};
+        }};
     TimePoint now = 1'800'000'000;
     analyzer.analyze(records, {}, now);
     size_t derived = 0;

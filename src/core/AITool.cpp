@@ -19,12 +19,9 @@ std::optional<AITool::Kind> fromRawValue(int raw) {
 
 std::string name(AITool::Kind kind) {
     switch (kind) {
-    case AITool::Kind::cli:
-        return translate("TolvaneCore", "Agent dòng lệnh");
-    case AITool::Kind::apps:
-        return translate("TolvaneCore", "App AI");
-    case AITool::Kind::ide:
-        return translate("TolvaneCore", "IDE có AI");
+    case AITool::Kind::cli: return translate("TolvaneCore", "Agent dòng lệnh");
+    case AITool::Kind::apps: return translate("TolvaneCore", "App AI");
+    case AITool::Kind::ide: return translate("TolvaneCore", "IDE có AI");
     }
     return {};
 }
@@ -42,15 +39,12 @@ const std::unordered_set<std::string>& aiApps() {
 
 const std::unordered_set<std::string>& ide() {
     static const std::unordered_set<std::string> names = {
-        "Cursor", "Antigravity", "Antigravity IDE", "Windsurf", "Visual Studio Code",
-        "Code",   "Zed",         "Codex",           "Kiro",     "Trae",
-        "Void"};
+        "Cursor", "Antigravity", "Antigravity IDE", "Windsurf", "Visual Studio Code", "Code", "Zed", "Codex", "Kiro",
+        "Trae",   "Void"};
     return names;
 }
 
-std::string coworkVMName() {
-    return translate("TolvaneCore", "Claude: máy ảo Cowork");
-}
+std::string coworkVMName() { return translate("TolvaneCore", "Claude: máy ảo Cowork"); }
 
 AgentSession agentSession(const ClaudeCodeSession& session) {
     AgentSession s;
@@ -73,12 +67,10 @@ std::vector<AITool> from(const ProcessSnapshot& snapshot) {
         AgentSession converted = agentSession(s);
         byTool[converted.tool].push_back(std::move(converted));
     }
-    for (const auto& s : snapshot.agentSessions)
-        byTool[s.tool].push_back(s);
+    for (const auto& s : snapshot.agentSessions) byTool[s.tool].push_back(s);
     for (auto& [tool, sessions] : byTool) {
-        std::stable_sort(sessions.begin(), sessions.end(), [](const AgentSession& a, const AgentSession& b) {
-            return a.startDate < b.startDate;
-        });
+        std::stable_sort(sessions.begin(), sessions.end(),
+                         [](const AgentSession& a, const AgentSession& b) { return a.startDate < b.startDate; });
         AITool row;
         row.name = tool;
         row.kind = AITool::Kind::cli;
@@ -96,12 +88,9 @@ std::vector<AITool> from(const ProcessSnapshot& snapshot) {
     const auto vm = snapshot.item(WorkCategory::claude, ItemName::claudeVM());
     for (const auto& a : snapshot.apps) {
         AITool::Kind kind;
-        if (aiApps().contains(a.app.name))
-            kind = AITool::Kind::apps;
-        else if (ide().contains(a.app.name))
-            kind = AITool::Kind::ide;
-        else
-            continue;
+        if (aiApps().contains(a.app.name)) kind = AITool::Kind::apps;
+        else if (ide().contains(a.app.name)) kind = AITool::Kind::ide;
+        else continue;
 
         // Agents an app runs from inside its bundle are listed under the
         // command-line agents; the app's row leaves their memory out.
@@ -138,11 +127,10 @@ std::vector<AITool> from(const ProcessSnapshot& snapshot) {
             cowork.cpu = vm->cpu;
             cowork.startDate = vm->earliestStart;
             cowork.lastActive = vm->lastActive;
-            cowork.note =
-                translate("TolvaneCore",
-                          "Máy ảo Cowork của app Claude, đã chạy %1. Thoát app Claude (Ctrl+Q) khi không "
-                          "dùng Cowork để trả RAM.",
-                          {Format::duration(snapshot.timestamp - vm->earliestStart)});
+            cowork.note = translate("TolvaneCore",
+                                    "Máy ảo Cowork của app Claude, đã chạy %1. Thoát app Claude (Ctrl+Q) khi không "
+                                    "dùng Cowork để trả RAM.",
+                                    {Format::duration(snapshot.timestamp - vm->earliestStart)});
             rows.push_back(std::move(cowork));
         }
     }

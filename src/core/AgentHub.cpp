@@ -137,9 +137,7 @@ double clampTTL(double ttl) {
     return std::clamp(ttl, minSlotTTL, AgentHub::maxSlotTTL);
 }
 
-bool isHeavySlot(const SlotRecord& slot) {
-    return slot.kind != HeavyKinds::rawValue(HeavyKind::other);
-}
+bool isHeavySlot(const SlotRecord& slot) { return slot.kind != HeavyKinds::rawValue(HeavyKind::other); }
 
 const AgentRecord* findAgent(const HubState& state, const std::string& id) {
     for (const auto& agent : state.agents)
@@ -164,8 +162,7 @@ int64_t highestNumberIn(std::string_view bytes) {
     int64_t highest = 0;
     auto digitsAt = [&](size_t pos, size_t& end) -> std::optional<int64_t> {
         end = pos;
-        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
-            ++end;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
         if (end == pos || end - pos > 18) return std::nullopt;
         return Numbers::parseInteger(bytes.substr(pos, end - pos));
     };
@@ -177,8 +174,7 @@ int64_t highestNumberIn(std::string_view bytes) {
                 highest = std::max(highest, *n);
         } else if (bytes.substr(i, 5) == "\"seq\"") { // "seq": 12
             size_t p = i + 5;
-            while (p < bytes.size() && (bytes[p] == ' ' || bytes[p] == ':' || bytes[p] == '\t'))
-                ++p;
+            while (p < bytes.size() && (bytes[p] == ' ' || bytes[p] == ':' || bytes[p] == '\t')) ++p;
             if (auto n = digitsAt(p, end)) highest = std::max(highest, *n);
         }
     }
@@ -188,32 +184,19 @@ int64_t highestNumberIn(std::string_view bytes) {
 } // namespace
 
 HubError::HubError(Code code)
-    : std::runtime_error(code == Code::busy ? "the agent hub is busy"
-                                            : "the agent hub folder can't be locked"),
+    : std::runtime_error(code == Code::busy ? "the agent hub is busy" : "the agent hub folder can't be locked"),
       code_(code) {}
 
 AgentHub::AgentHub(std::string directory, HubChecks checks, std::optional<double> lockWaitLimit)
     : directory_(std::move(directory)), checks_(std::move(checks)), lockWaitLimit_(lockWaitLimit) {}
 
-std::string AgentHub::defaultDirectory() {
-    return DataPaths::agents();
-}
+std::string AgentHub::defaultDirectory() { return DataPaths::agents(); }
 
-std::string AgentHub::stateFile() const {
-    return Files::join(directory_, "state.json");
-}
-std::string AgentHub::statusFile() const {
-    return Files::join(directory_, "status.json");
-}
-std::string AgentHub::policyFile() const {
-    return Files::join(directory_, "policy.json");
-}
-std::string AgentHub::corruptionNotice() const {
-    return Files::join(directory_, "corrupt-notice.txt");
-}
-std::string AgentHub::logFile() const {
-    return Files::join(directory_, "log.jsonl");
-}
+std::string AgentHub::stateFile() const { return Files::join(directory_, "state.json"); }
+std::string AgentHub::statusFile() const { return Files::join(directory_, "status.json"); }
+std::string AgentHub::policyFile() const { return Files::join(directory_, "policy.json"); }
+std::string AgentHub::corruptionNotice() const { return Files::join(directory_, "corrupt-notice.txt"); }
+std::string AgentHub::logFile() const { return Files::join(directory_, "log.jsonl"); }
 
 // ---- Store and transaction ---------------------------------------------------
 
@@ -233,8 +216,7 @@ void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& bod
     const auto outcome = lock.acquire(Files::join(directory_, ".lock"), lockWaitLimit_);
     if (outcome != FileLock::Outcome::locked) {
         if (lockWaitLimit_)
-            throw HubError(outcome == FileLock::Outcome::busy ? HubError::Code::busy
-                                                              : HubError::Code::unavailable);
+            throw HubError(outcome == FileLock::Outcome::busy ? HubError::Code::busy : HubError::Code::unavailable);
         // Without the lock nothing may be stored; answer from the state as read.
         HubState state = read();
         expire(state, now);
@@ -304,10 +286,8 @@ void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& bod
         for (int i = 0; i < 1000 && !aside && tryCopy && !copiedBefore; ++i) {
             const std::string target = i == 0 ? base : base + "-" + Numbers::formatInteger(i);
             const auto created = createExclusive(target, *bytes);
-            if (created == CreateOutcome::created)
-                aside = target;
-            else if (created == CreateOutcome::failed)
-                break;
+            if (created == CreateOutcome::created) aside = target;
+            else if (created == CreateOutcome::failed) break;
         }
         if (copiedBefore) {
             // Safe to replace: its bytes are kept. Counts as the same set-aside start.
@@ -324,8 +304,7 @@ void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& bod
             loaded.state.seq = std::max<int64_t>(highestNumberIn(*bytes), Numbers::toInt64(seconds));
             loaded.baseline = HubState{}; // store the raised sequence even if nothing else changes
         } else {
-            log("-", "state", "damaged state.json could not be set aside; it is kept and nothing is stored",
-                now);
+            log("-", "state", "damaged state.json could not be set aside; it is kept and nothing is stored", now);
             loaded.writable = false;
         }
     }
@@ -356,8 +335,7 @@ HubState AgentHub::read() const {
     return HubState{};
 }
 
-void AgentHub::log(const std::string& agent, const std::string& tool, const std::string& detail,
-                   TimePoint now) const {
+void AgentHub::log(const std::string& agent, const std::string& tool, const std::string& detail, TimePoint now) const {
     std::string line;
     try {
         const nlohmann::json entry = {{"agent", agent},
@@ -376,8 +354,7 @@ void AgentHub::log(const std::string& agent, const std::string& tool, const std:
     // The wait queues in the kernel rather than polling, so sixteen busy
     // writers can't starve one of them past the limit.
     FileLock lock;
-    const bool locked =
-        lock.acquire(Files::join(directory_, ".log.lock"), logLockWait) == FileLock::Outcome::locked;
+    const bool locked = lock.acquire(Files::join(directory_, ".log.lock"), logLockWait) == FileLock::Outcome::locked;
     const std::string path = logFile();
     struct stat st {};
     if (locked && ::stat(path.c_str(), &st) == 0 && st.st_size >= logHalvingSize) {
@@ -435,8 +412,7 @@ bool AgentHub::hasActiveAgents(TimePoint now) const {
 AgentHub::RegisterResult AgentHub::registerAgent(const std::string& tool, const std::string& project,
                                                  const std::optional<std::string>& task, int32_t pid,
                                                  const std::optional<ProcessIdentity>& mcp,
-                                                 const std::optional<ProcessIdentity>& session,
-                                                 TimePoint now) {
+                                                 const std::optional<ProcessIdentity>& session, TimePoint now) {
     const std::string cutTool = Text::prefixCharacters(tool, 40);
     const std::string cutProject = Text::prefixCharacters(project, 80);
     std::optional<std::string> cutTask;
@@ -489,9 +465,7 @@ void AgentHub::expire(HubState& state, TimePoint now) const {
         if (gone || now - agent.lastSeen > agentTimeout) dead.push_back(agent.id);
     }
     if (!dead.empty()) {
-        auto isDead = [&](const std::string& id) {
-            return std::find(dead.begin(), dead.end(), id) != dead.end();
-        };
+        auto isDead = [&](const std::string& id) { return std::find(dead.begin(), dead.end(), id) != dead.end(); };
         for (const auto& slot : state.slots)
             if (isDead(slot.agentID)) remember(state, slot.id);
         std::erase_if(state.agents, [&](const AgentRecord& a) { return isDead(a.id); });
@@ -503,8 +477,7 @@ void AgentHub::expire(HubState& state, TimePoint now) const {
         if (slot.expiresAt > now) continue;
         std::vector<std::string> jobs;
         const AgentRecord* holder = findAgent(state, slot.agentID);
-        if (holder && holder->session && checks_.heavyJobsUnder)
-            jobs = checks_.heavyJobsUnder(*holder->session);
+        if (holder && holder->session && checks_.heavyJobsUnder) jobs = checks_.heavyJobsUnder(*holder->session);
         if (!jobs.empty()) {
             if (!(slot.expiredBusy == true && slot.busyWith == jobs)) {
                 slot.expiredBusy = true;
@@ -518,8 +491,7 @@ void AgentHub::expire(HubState& state, TimePoint now) const {
 }
 
 std::string AgentHub::describe(const HubState& state, const std::string& agentID) {
-    if (const AgentRecord* agent = findAgent(state, agentID))
-        return agent->tool + " (" + agent->project + ")";
+    if (const AgentRecord* agent = findAgent(state, agentID)) return agent->tool + " (" + agent->project + ")";
     return agentID;
 }
 
@@ -545,8 +517,8 @@ std::optional<int> positionIn(const std::vector<QueueEntry>& order, const std::s
 
 } // namespace
 
-AgentHub::SlotResult AgentHub::acquireSlot(const std::string& agentID, HeavyKind kind, double ttl,
-                                           int capacity, TimePoint now) {
+AgentHub::SlotResult AgentHub::acquireSlot(const std::string& agentID, HeavyKind kind, double ttl, int capacity,
+                                           TimePoint now) {
     const std::string rawKind(HeavyKinds::rawValue(kind));
     return update(now, [&](HubState& state) -> SlotResult {
         AgentRecord* agent = findAgent(state, agentID);
@@ -561,14 +533,10 @@ AgentHub::SlotResult AgentHub::acquireSlot(const std::string& agentID, HeavyKind
         const std::vector<QueueEntry> order = eligibleQueue(state, now);
 
         bool grant;
-        if (!HeavyKinds::isHeavy(kind))
-            grant = true;
-        else if (int64_t(heavy.size()) >= int64_t(capacity))
-            grant = false;
-        else if (!order.empty() && order.front().agentID != agentID)
-            grant = false;
-        else
-            grant = true;
+        if (!HeavyKinds::isHeavy(kind)) grant = true;
+        else if (int64_t(heavy.size()) >= int64_t(capacity)) grant = false;
+        else if (!order.empty() && order.front().agentID != agentID) grant = false;
+        else grant = true;
 
         if (grant) {
             std::erase_if(state.queue, [&](const QueueEntry& q) { return q.agentID == agentID; });
@@ -610,8 +578,8 @@ AgentHub::SlotResult AgentHub::acquireSlot(const std::string& agentID, HeavyKind
 AgentHub::RenewResult AgentHub::renewSlot(const std::string& agentID, const std::string& slotID, double ttl,
                                           TimePoint now) {
     return update(now, [&](HubState& state) -> RenewResult {
-        auto slot = std::find_if(state.slots.begin(), state.slots.end(),
-                                 [&](const SlotRecord& s) { return s.id == slotID; });
+        auto slot =
+            std::find_if(state.slots.begin(), state.slots.end(), [&](const SlotRecord& s) { return s.id == slotID; });
         if (slot == state.slots.end()) return NotFound{};
         if (slot->agentID != agentID) return NotOwner{};
         const TimePoint end = now + clampTTL(ttl);
@@ -625,15 +593,13 @@ AgentHub::RenewResult AgentHub::renewSlot(const std::string& agentID, const std:
     });
 }
 
-AgentHub::ReleaseResult AgentHub::releaseSlot(const std::string& agentID, const std::string& slotID,
-                                              TimePoint now) {
+AgentHub::ReleaseResult AgentHub::releaseSlot(const std::string& agentID, const std::string& slotID, TimePoint now) {
     return update(now, [&](HubState& state) {
-        auto slot = std::find_if(state.slots.begin(), state.slots.end(),
-                                 [&](const SlotRecord& s) { return s.id == slotID; });
+        auto slot =
+            std::find_if(state.slots.begin(), state.slots.end(), [&](const SlotRecord& s) { return s.id == slotID; });
         if (slot == state.slots.end()) {
-            const bool remembered =
-                state.released &&
-                std::find(state.released->begin(), state.released->end(), slotID) != state.released->end();
+            const bool remembered = state.released && std::find(state.released->begin(), state.released->end(),
+                                                                slotID) != state.released->end();
             return remembered ? ReleaseResult::alreadyReleased : ReleaseResult::notFound;
         }
         if (slot->agentID != agentID) return ReleaseResult::notOwner;
@@ -645,8 +611,8 @@ AgentHub::ReleaseResult AgentHub::releaseSlot(const std::string& agentID, const 
 
 bool AgentHub::releaseByUser(const std::string& slotID, TimePoint now) {
     const std::optional<std::string> holder = update(now, [&](HubState& state) -> std::optional<std::string> {
-        auto slot = std::find_if(state.slots.begin(), state.slots.end(),
-                                 [&](const SlotRecord& s) { return s.id == slotID; });
+        auto slot =
+            std::find_if(state.slots.begin(), state.slots.end(), [&](const SlotRecord& s) { return s.id == slotID; });
         if (slot == state.slots.end()) return std::nullopt;
         std::string who = describe(state, slot->agentID);
         state.slots.erase(slot);

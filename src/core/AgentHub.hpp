@@ -88,8 +88,7 @@ class AgentHub final {
     // not be set aside, an existing file that can't be read) or, for a hub
     // without a wait limit, when the lock can't be had at all, the body still
     // runs once, on the state as read, and its changes are dropped.
-    template <typename Body>
-    auto update(TimePoint now, Body&& body) -> std::invoke_result_t<Body&, HubState&> {
+    template <typename Body> auto update(TimePoint now, Body&& body) -> std::invoke_result_t<Body&, HubState&> {
         using R = std::invoke_result_t<Body&, HubState&>;
         if constexpr (std::is_void_v<R>) {
             transact(now, [&](HubState& state) { body(state); });
@@ -106,8 +105,7 @@ class AgentHub final {
 
     // Appends one line to log.jsonl ({"agent","at","detail","tool"}, detail cut
     // to 300 characters); never fails towards its caller.
-    void log(const std::string& agent, const std::string& tool, const std::string& detail,
-             TimePoint now) const;
+    void log(const std::string& agent, const std::string& tool, const std::string& detail, TimePoint now) const;
 
     // policy.json; a missing or unreadable file gives the default policy.
     AgentPolicy loadPolicy() const;
@@ -205,8 +203,7 @@ class AgentHub final {
 
     // `ttl` is clamped to 60…1800 s (NaN counts as 60). `capacity` is how many
     // heavy slots may be held at once (the MCP server names 1).
-    SlotResult acquireSlot(const std::string& agentID, HeavyKind kind, double ttl, int capacity,
-                           TimePoint now);
+    SlotResult acquireSlot(const std::string& agentID, HeavyKind kind, double ttl, int capacity, TimePoint now);
     RenewResult renewSlot(const std::string& agentID, const std::string& slotID, double ttl, TimePoint now);
     ReleaseResult releaseSlot(const std::string& agentID, const std::string& slotID, TimePoint now);
     // The user releases a slot whatever its holder; logged, processes untouched.

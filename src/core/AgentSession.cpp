@@ -23,8 +23,8 @@ constexpr std::string_view embeddedMarker = ".app/Contents/Resources/codex-cli/"
 
 bool isEmbeddedCodex(std::string_view path) { return path.find(embeddedMarker) != std::string_view::npos; }
 
-std::vector<AgentSession> from(const std::vector<ProcessRecord>& list, const CPUMap& cpu,
-                               const DirectoryOf& directory, const LastActiveOf& lastActive) {
+std::vector<AgentSession> from(const std::vector<ProcessRecord>& list, const CPUMap& cpu, const DirectoryOf& directory,
+                               const LastActiveOf& lastActive) {
     const auto byPID = ProcessTree::byPID(list);
     const auto children = ProcessTree::children(list);
 

@@ -40,8 +40,8 @@ using LastActiveOf = std::function<TimePoint(const std::string& id, double cpu)>
 // The sessions of one reading, oldest first. `directory` is asked once per
 // command-line session with the root's pid, before `lastActive`, which is
 // asked once per session.
-std::vector<AgentSession> from(const std::vector<ProcessRecord>& list, const CPUMap& cpu,
-                               const DirectoryOf& directory, const LastActiveOf& lastActive);
+std::vector<AgentSession> from(const std::vector<ProcessRecord>& list, const CPUMap& cpu, const DirectoryOf& directory,
+                               const LastActiveOf& lastActive);
 
 // The Codex agents run from inside an app bundle, in no particular order.
 std::vector<AgentSession> embeddedAgents(const std::vector<ProcessRecord>& list, const ProcessTree::ByPID& byPID,

@@ -16,12 +16,9 @@ using nlohmann::json;
 
 std::string_view BackgroundItem::rawValue(Scope scope) {
     switch (scope) {
-    case Scope::currentUser:
-        return "Của bạn";
-    case Scope::allUsers:
-        return "Mọi người dùng";
-    case Scope::system:
-        return "Dịch vụ hệ thống (root)";
+    case Scope::currentUser: return "Của bạn";
+    case Scope::allUsers: return "Mọi người dùng";
+    case Scope::system: return "Dịch vụ hệ thống (root)";
     }
     return "Của bạn";
 }
@@ -34,12 +31,9 @@ std::optional<BackgroundItem::Scope> BackgroundItem::scopeFromRawValue(std::stri
 
 std::string BackgroundItem::localizedName(Scope scope) {
     switch (scope) {
-    case Scope::currentUser:
-        return translate("TolvaneCore", "Của bạn");
-    case Scope::allUsers:
-        return translate("TolvaneCore", "Mọi người dùng");
-    case Scope::system:
-        return translate("TolvaneCore", "Dịch vụ hệ thống (root)");
+    case Scope::currentUser: return translate("TolvaneCore", "Của bạn");
+    case Scope::allUsers: return translate("TolvaneCore", "Mọi người dùng");
+    case Scope::system: return translate("TolvaneCore", "Dịch vụ hệ thống (root)");
     }
     return {};
 }
@@ -48,9 +42,7 @@ namespace BackgroundItemReader {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Lines of an ini-style file with "\r" removed.
 std::vector<std::string_view> lines(std::string_view text) {
@@ -65,8 +57,7 @@ std::vector<std::string_view> lines(std::string_view text) {
 // (double quotes only, backslash escapes only inside them).
 std::string firstWord(std::string_view command, bool cEscapes) {
     size_t i = 0;
-    while (i < command.size() && isBlank(command[i]))
-        ++i;
+    while (i < command.size() && isBlank(command[i])) ++i;
     std::string word;
     char quote = 0;
     for (; i < command.size(); ++i) {
@@ -78,15 +69,9 @@ std::string firstWord(std::string_view command, bool cEscapes) {
                 continue;
             }
             switch (n) {
-            case 'n':
-                word += '\n';
-                break;
-            case 't':
-                word += '\t';
-                break;
-            case 's':
-                word += ' ';
-                break;
+            case 'n': word += '\n'; break;
+            case 't': word += '\t'; break;
+            case 's': word += ' '; break;
             case 'x':
                 if (i + 2 < command.size() && std::isxdigit((unsigned char)command[i + 1]) &&
                     std::isxdigit((unsigned char)command[i + 2])) {
@@ -96,15 +81,11 @@ std::string firstWord(std::string_view command, bool cEscapes) {
                     word += n;
                 }
                 break;
-            default:
-                word += n;
-                break;
+            default: word += n; break;
             }
         } else if (quote) {
-            if (c == quote)
-                quote = 0;
-            else
-                word += c;
+            if (c == quote) quote = 0;
+            else word += c;
         } else if (isBlank(c)) {
             break;
         } else if (c == '"' || (cEscapes && c == '\'')) {
@@ -150,10 +131,8 @@ json unitDescription(std::string_view unitText, bool enabled) {
         const std::string_view key = Text::trim(std::string_view(line).substr(0, eq));
         const std::string_view value = Text::trim(std::string_view(line).substr(eq + 1));
         if (key == "ExecStart") {
-            if (value.empty())
-                execStart.clear(); // an empty assignment resets the list
-            else
-                execStart.emplace_back(value);
+            if (value.empty()) execStart.clear(); // an empty assignment resets the list
+            else execStart.emplace_back(value);
         } else if (key == "Restart") {
             restart = value;
         }
@@ -169,13 +148,11 @@ json unitDescription(std::string_view unitText, bool enabled) {
         if (!program.empty()) job["Program"] = program;
     }
     job["RunAtLoad"] = enabled;
-    if (restart == "always")
-        job["KeepAlive"] = true;
+    if (restart == "always") job["KeepAlive"] = true;
     else if (restart == "on-success" || restart == "on-failure" || restart == "on-abnormal" ||
              restart == "on-watchdog" || restart == "on-abort")
         job["KeepAlive"] = json{{"Restart", restart}};
-    else
-        job["KeepAlive"] = false;
+    else job["KeepAlive"] = false;
     return job;
 }
 
@@ -196,12 +173,9 @@ std::optional<json> desktopEntryDescription(std::string_view entryText) {
         const std::string_view key = Text::trim(line.substr(0, eq));
         const std::string value(Text::trim(line.substr(eq + 1)));
         // The first assignment of a key counts.
-        if (key == "Exec" && !exec)
-            exec = value;
-        else if (key == "Hidden" && !hidden)
-            hidden = value;
-        else if (key == "X-GNOME-Autostart-enabled" && !autostartEnabled)
-            autostartEnabled = value;
+        if (key == "Exec" && !exec) exec = value;
+        else if (key == "Hidden" && !hidden) hidden = value;
+        else if (key == "X-GNOME-Autostart-enabled" && !autostartEnabled) autostartEnabled = value;
     }
     if (!hasEntryGroup) return std::nullopt;
 
@@ -215,21 +189,11 @@ std::optional<json> desktopEntryDescription(std::string_view entryText) {
             if (c == '\\' && i + 1 < exec->size()) {
                 const char n = (*exec)[++i];
                 switch (n) {
-                case 's':
-                    unescaped += ' ';
-                    break;
-                case 'n':
-                    unescaped += '\n';
-                    break;
-                case 't':
-                    unescaped += '\t';
-                    break;
-                case 'r':
-                    unescaped += '\r';
-                    break;
-                case '\\':
-                    unescaped += '\\';
-                    break;
+                case 's': unescaped += ' '; break;
+                case 'n': unescaped += '\n'; break;
+                case 't': unescaped += '\t'; break;
+                case 'r': unescaped += '\r'; break;
+                case '\\': unescaped += '\\'; break;
                 default:
                     unescaped += '\\';
                     unescaped += n;
@@ -256,10 +220,8 @@ BackgroundItem analyze(const json& job, const std::string& file, BackgroundItem:
         const auto it = job.find(key);
         return it == job.end() ? nullptr : &*it;
     };
-    if (const json* label = field("Label"); label && label->is_string())
-        item.label = label->get<std::string>();
-    else
-        item.label = stem(file);
+    if (const json* label = field("Label"); label && label->is_string()) item.label = label->get<std::string>();
+    else item.label = stem(file);
 
     if (const json* program = field("Program"); program && program->is_string()) {
         item.program = program->get<std::string>();
@@ -278,8 +240,7 @@ BackgroundItem analyze(const json& job, const std::string& file, BackgroundItem:
 std::vector<BackgroundItem> readAll() {
     using Scope = BackgroundItem::Scope;
     std::string home = DataPaths::home();
-    while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
     struct Folder {
         Scope scope;
         std::string path;
@@ -311,8 +272,7 @@ std::vector<BackgroundItem> readAll() {
 } // namespace BackgroundItemReader
 } // namespace tolvane
 
-std::size_t
-std::hash<tolvane::BackgroundItem>::operator()(const tolvane::BackgroundItem& item) const noexcept {
+std::size_t std::hash<tolvane::BackgroundItem>::operator()(const tolvane::BackgroundItem& item) const noexcept {
     std::size_t h = std::hash<std::string>{}(item.file);
     const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
     mix(std::hash<std::string>{}(item.label));

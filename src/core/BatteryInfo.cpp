@@ -64,8 +64,7 @@ std::optional<BatteryInfo> BatteryInfo::parse(const json& registry, const std::o
     if (!info.designCapacity) info.designCapacity = wholeNumber(entry(data, "DesignCapacity"));
     info.fullChargeCapacity = wholeNumber(entry(registry, "AppleRawMaxCapacity"));
     if (!info.fullChargeCapacity) info.fullChargeCapacity = wholeNumber(entry(data, "NominalChargeCapacity"));
-    if (!info.fullChargeCapacity)
-        info.fullChargeCapacity = wholeNumber(entry(registry, "NominalChargeCapacity"));
+    if (!info.fullChargeCapacity) info.fullChargeCapacity = wholeNumber(entry(registry, "NominalChargeCapacity"));
 
     info.isCharging = boolean(entry(registry, "IsCharging"));
     if (!info.isCharging) info.isCharging = boolean(entry(source, "Is Charging"));

@@ -19,10 +19,10 @@ namespace tolvane {
 
 namespace {
 
-constexpr size_t windowSize = 24;          // newest ring samples for an incident's peak and suspect
-constexpr size_t previousRunWindow = 12;   // newest stored samples for the previous-run check
+constexpr size_t windowSize = 24;        // newest ring samples for an incident's peak and suspect
+constexpr size_t previousRunWindow = 12; // newest stored samples for the previous-run check
 constexpr double previousRunMaxAge = 604800;
-constexpr double sleepDrift = 20;          // wall clock ahead of uptime by more than this: slept
+constexpr double sleepDrift = 20; // wall clock ahead of uptime by more than this: slept
 constexpr double sleepSlack = 5;
 constexpr size_t maxSleeps = 20;
 const char* const incidentsName = "incidents.json";

@@ -18,10 +18,10 @@ namespace tolvane {
 // One system tick's strain figures.
 struct BlackBoxSample {
     TimePoint time = 0;
-    int64_t pressure = 0;      // 0 normal, 1 warning, 2 critical
-    double swapMBPerMin = 0;   // swap traffic in and out, MiB per minute
-    double swapUsedGB = 0;     // GiB of swap in use
-    std::string suspect;       // the measurement recorder's current suspect, or empty
+    int64_t pressure = 0;    // 0 normal, 1 warning, 2 critical
+    double swapMBPerMin = 0; // swap traffic in and out, MiB per minute
+    double swapUsedGB = 0;   // GiB of swap in use
+    std::string suspect;     // the measurement recorder's current suspect, or empty
     // Seconds of the uptime clock, which stops while the machine sleeps.
     // Never written to a file, so samples read back have none.
     std::optional<double> uptime;
@@ -45,7 +45,7 @@ struct Incident {
     std::optional<double> duration; // seconds
     double peakSwapMBPerMin = 0;
     std::string suspect;
-    std::optional<bool> rebooted;   // only endedWhileStrained sets it
+    std::optional<bool> rebooted; // only endedWhileStrained sets it
 
     bool operator==(const Incident&) const = default;
 
@@ -62,14 +62,14 @@ struct Incident {
 };
 
 class BlackBox final {
-public:
-    static constexpr size_t capacity = 240;             // 20 minutes at one sample every 5 s
+  public:
+    static constexpr size_t capacity = 240; // 20 minutes at one sample every 5 s
     static constexpr double strainSwapMBPerMin = 300.0;
-    static constexpr double flushInterval = 30;         // least seconds between flushes while strained
-    static constexpr double stallGap = 30;              // least seconds between samples for a gap or sleep
+    static constexpr double flushInterval = 30; // least seconds between flushes while strained
+    static constexpr double stallGap = 30;      // least seconds between samples for a gap or sleep
     static constexpr double uiStallSeconds = 10;
     static constexpr int maxDays = 7;
-    static constexpr uint64_t maxBytes = 2097152;        // 2 MiB of day files while two or more remain
+    static constexpr uint64_t maxBytes = 2097152; // 2 MiB of day files while two or more remain
     static constexpr size_t maxIncidents = 50;
 
     // The "blackbox" folder in the data folder (the parent of the measurement folder).
@@ -121,7 +121,7 @@ public:
     static bool beginRun(const std::string& directory);
     static void endRun(const std::string& directory);
 
-private:
+  private:
     void flush(TimePoint now);
     void remember(const Incident& incident);
     double windowPeak() const;

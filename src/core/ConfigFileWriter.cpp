@@ -23,10 +23,8 @@ constexpr unsigned defaultMode = 0600;
 
 [[noreturn]] void fail(ConfigWriteError::Kind kind, const std::string& path, int error) {
     if (kind == ConfigWriteError::Kind::write)
-        throw ConfigWriteError(
-            kind, translate("TolvaneCore", "Không ghi được tệp %1. Tệp cũ vẫn giữ nguyên.", {path}));
-    throw ConfigWriteError(kind,
-                           translate("TolvaneCore", "Không ghi được %1: %2", {path, std::strerror(error)}));
+        throw ConfigWriteError(kind, translate("TolvaneCore", "Không ghi được tệp %1. Tệp cũ vẫn giữ nguyên.", {path}));
+    throw ConfigWriteError(kind, translate("TolvaneCore", "Không ghi được %1: %2", {path, std::strerror(error)}));
 }
 
 FileState fromStat(const struct stat& st) {
@@ -110,10 +108,8 @@ Snapshot read(const std::string& path) {
         return snap;
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0)
-        snap.state = fromStat(st);
-    else
-        snap.state.exists = true; // open, so there: never "missing"
+    if (::fstat(fd, &st) == 0) snap.state = fromStat(st);
+    else snap.state.exists = true; // open, so there: never "missing"
     std::string bytes;
     char buf[65536];
     bool ok = S_ISREG(st.st_mode);
@@ -153,10 +149,8 @@ std::optional<std::string> write(std::string_view text, const std::string& path,
         for (int i = 0; i < 1000 && !backup; ++i) {
             const std::string candidate = i == 0 ? base : base + "-" + Numbers::formatInteger(i);
             const int error = createFile(candidate, *old, mode);
-            if (error == 0)
-                backup = candidate;
-            else if (error != EEXIST)
-                fail(ConfigWriteError::Kind::fileSystem, candidate, error);
+            if (error == 0) backup = candidate;
+            else if (error != EEXIST) fail(ConfigWriteError::Kind::fileSystem, candidate, error);
         }
         if (!backup) fail(ConfigWriteError::Kind::fileSystem, base, EEXIST);
     }
@@ -167,10 +161,9 @@ std::optional<std::string> write(std::string_view text, const std::string& path,
 
     if (expected && stateOf(target) != *expected) {
         ::unlink(temp.c_str());
-        throw ConfigWriteError(ConfigWriteError::Kind::changedOnDisk,
-                               translate("TolvaneCore",
-                                         "Tệp %1 vừa bị chương trình khác sửa. Không ghi gì; hãy thử lại.",
-                                         {target}));
+        throw ConfigWriteError(
+            ConfigWriteError::Kind::changedOnDisk,
+            translate("TolvaneCore", "Tệp %1 vừa bị chương trình khác sửa. Không ghi gì; hãy thử lại.", {target}));
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());

@@ -19,11 +19,10 @@ std::string env(const char* name) {
 std::string home() {
     std::string h = env("HOME");
     if (!h.empty()) return h;
-    struct passwd pw{};
+    struct passwd pw {};
     struct passwd* result = nullptr;
     char buf[4096];
-    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_dir)
-        return result->pw_dir;
+    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_dir) return result->pw_dir;
     return "/";
 }
 

@@ -31,8 +31,8 @@ char32_t nextCodePoint(std::string_view s, size_t& i) {
 }
 
 bool isBlankCodePoint(char32_t cp) {
-    return cp == 0x09 || cp == 0x20 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
-           cp == 0x202F || cp == 0x205F || cp == 0x3000;
+    return cp == 0x09 || cp == 0x20 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
 }
 
 const std::array<std::string_view, 5> scriptSuffixes{".js", ".cjs", ".mjs", ".ts", ".py"};
@@ -40,22 +40,22 @@ const std::array<std::string_view, 5> scriptSuffixes{".js", ".cjs", ".mjs", ".ts
 } // namespace
 
 const NameSet& runtimes() {
-    static const NameSet set{"node", "bun", "deno", "python", "python3", "Python", "ruby",
-                             "php",  "java", "uv",  "uvx",    "esbuild", "tsx"};
+    static const NameSet set{"node", "bun",  "deno", "python", "python3", "Python", "ruby",
+                             "php",  "java", "uv",   "uvx",    "esbuild", "tsx"};
     return set;
 }
 
 const NameSet& shell() {
-    static const NameSet set{"zsh",    "bash",   "sh",         "fish",  "dash",  "login",
-                             "sudo",   "env",    "script",     "caffeinate", "nohup", "sandbox-exec"};
+    static const NameSet set{"zsh",  "bash", "sh",     "fish",       "dash",  "login",
+                             "sudo", "env",  "script", "caffeinate", "nohup", "sandbox-exec"};
     return set;
 }
 
 const NameSet& devServices() {
-    static const NameSet set{"postgres", "redis-server",   "mysqld", "mariadbd", "mongod", "memcached",
-                             "nginx",    "caddy",          "httpd",  "adb",      "ollama", "minio",
-                             "rabbitmq-server", "beam.smp", "valkey-server", "clickhouse", "meilisearch",
-                             "typesense-server"};
+    static const NameSet set{"postgres",   "redis-server", "mysqld",          "mariadbd", "mongod",
+                             "memcached",  "nginx",        "caddy",           "httpd",    "adb",
+                             "ollama",     "minio",        "rabbitmq-server", "beam.smp", "valkey-server",
+                             "clickhouse", "meilisearch",  "typesense-server"};
     return set;
 }
 
@@ -214,8 +214,7 @@ std::optional<std::string> agentName(const ProcessRecord& record) {
         {"aider", "", "Aider"},
     }};
     for (const auto& rule : rules)
-        if (has(rule.name) || (!rule.headPart.empty() && contains(head, rule.headPart)))
-            return std::string(rule.agent);
+        if (has(rule.name) || (!rule.headPart.empty() && contains(head, rule.headPart))) return std::string(rule.agent);
     return std::nullopt;
 }
 

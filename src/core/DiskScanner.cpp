@@ -19,12 +19,9 @@ DiskItem::DiskItem(std::string name_, std::string path_, Kind kind_, std::string
 
 std::string_view DiskItem::rawValue(Kind kind) {
     switch (kind) {
-    case Kind::safe:
-        return "safe";
-    case Kind::review:
-        return "review";
-    case Kind::inApp:
-        return "inApp";
+    case Kind::safe: return "safe";
+    case Kind::review: return "review";
+    case Kind::inApp: return "inApp";
     }
     return "safe";
 }
@@ -41,8 +38,7 @@ std::string expandTilde(std::string_view path) {
     if (path == "~") return DataPaths::home();
     if (path.size() >= 2 && path[0] == '~' && path[1] == '/') {
         std::string home = DataPaths::home();
-        while (home.size() > 1 && home.back() == '/')
-            home.pop_back();
+        while (home.size() > 1 && home.back() == '/') home.pop_back();
         if (home == "/") home.clear();
         return home + std::string(path.substr(1));
     }
@@ -78,25 +74,20 @@ std::vector<DiskItem> buildCatalog() {
     add("Cache uv", "~/.cache/uv", K::safe, translate("TolvaneCore", "Dọn bằng uv cache clean."));
     add("Cache Homebrew", "~/.cache/Homebrew", K::safe, translate("TolvaneCore", "Dọn bằng brew cleanup."));
     add("Cache Gradle", "~/.gradle/caches", K::safe, translate("TolvaneCore", "Gradle tải lại khi build."));
-    add("Cache Codex", "~/.cache/com.openai.codex", K::safe,
-        translate("TolvaneCore", "Tạo lại khi dùng Codex."));
+    add("Cache Codex", "~/.cache/com.openai.codex", K::safe, translate("TolvaneCore", "Tạo lại khi dùng Codex."));
     add("Cache Codex (2)", "~/.cache/Codex", K::safe, translate("TolvaneCore", "Tạo lại khi dùng Codex."));
-    add("Runtime Codex", "~/.cache/codex-runtimes", K::safe,
-        translate("TolvaneCore", "Tải lại khi dùng Codex."));
+    add("Runtime Codex", "~/.cache/codex-runtimes", K::safe, translate("TolvaneCore", "Tải lại khi dùng Codex."));
     add(translate("TolvaneCore", "Trình duyệt Playwright"), "~/.cache/ms-playwright", K::safe,
         translate("TolvaneCore", "Tải lại bằng playwright install."));
     add(translate("TolvaneCore", "Trình duyệt Puppeteer"), "~/.cache/puppeteer", K::safe,
         translate("TolvaneCore", "Tải lại khi chạy Puppeteer."));
-    add("Cache Electron", "~/.cache/electron", K::safe,
-        translate("TolvaneCore", "Tải lại khi build app Electron."));
+    add("Cache Electron", "~/.cache/electron", K::safe, translate("TolvaneCore", "Tải lại khi build app Electron."));
     add(translate("TolvaneCore", "Dữ liệu Docker"), "~/.docker/desktop", K::review,
         translate("TolvaneCore", "Có thể chứa database, volume. Xem bằng docker system df."));
     add("Registry Cargo", "~/.cargo/registry", K::safe, translate("TolvaneCore", "Cargo tải lại khi build."));
-    add("Cache Go build", "~/.cache/go-build", K::safe,
-        translate("TolvaneCore", "Dọn bằng go clean -cache."));
+    add("Cache Go build", "~/.cache/go-build", K::safe, translate("TolvaneCore", "Dọn bằng go clean -cache."));
     add(translate("TolvaneCore", "Dữ liệu Flatpak"), "/var/lib/flatpak", K::review,
-        translate("TolvaneCore",
-                  "Gồm runtime và ứng dụng Flatpak dùng chung. Dọn bằng flatpak uninstall --unused."));
+        translate("TolvaneCore", "Gồm runtime và ứng dụng Flatpak dùng chung. Dọn bằng flatpak uninstall --unused."));
     add("Cache Yarn", "~/.cache/yarn", K::safe, translate("TolvaneCore", "Dọn bằng yarn cache clean."));
     add("HuggingFace", "~/.cache/huggingface", K::review, translate("TolvaneCore", "Model AI. Tải lại lâu."));
     add("Android SDK", "~/Android/Sdk", K::review, translate("TolvaneCore", "Có thể còn dùng để build."));

@@ -16,7 +16,6 @@ namespace tolvane::Files {
 
 namespace {
 
-
 std::string uniqueSuffix() {
     static std::atomic<unsigned> counter{0};
     static const unsigned long long seed = std::random_device{}();
@@ -80,7 +79,7 @@ bool appendLine(const std::string& path, std::string_view line, unsigned mode) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, mode);
     if (fd < 0) return false;
     std::string data;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0) {
         char last = '\n';
         if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') data += '\n';
@@ -152,18 +151,18 @@ void pruneOldest(const std::vector<std::string>& list, size_t maxFiles, uint64_t
 }
 
 uint64_t size(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || st.st_size < 0) return 0;
     return uint64_t(st.st_size);
 }
 
 bool exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool isDirectory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

@@ -65,13 +65,9 @@ std::string grouped(const std::string& plain, char groupSeparator, char decimalS
 
 } // namespace
 
-bool isEnglish() {
-    return Localization::language() == Language::english;
-}
+bool isEnglish() { return Localization::language() == Language::english; }
 
-std::string percentSign() {
-    return isEnglish() ? "%" : " %";
-}
+std::string percentSign() { return isEnglish() ? "%" : " %"; }
 
 std::string number(double value, int digits, bool english) {
     if (std::isnan(value)) return "NaN";
@@ -79,8 +75,7 @@ std::string number(double value, int digits, bool english) {
     if (digits < 0) digits = 0;
     if (digits > 20) digits = 20;
     char buffer[400];
-    auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
     if (ec != std::errc()) return Numbers::formatFixed(value, digits);
     const std::string rounded = roundDecimal(std::string(buffer, end), digits);
     const bool zero = rounded.find_first_not_of("0.") == std::string::npos;
@@ -88,22 +83,16 @@ std::string number(double value, int digits, bool english) {
     return (value < 0 && !zero) ? "-" + out : out;
 }
 
-std::string number(double value, int digits) {
-    return number(value, digits, isEnglish());
-}
+std::string number(double value, int digits) { return number(value, digits, isEnglish()); }
 
-std::string percent(double ratio) {
-    return number(ratio * 100, 0) + percentSign();
-}
+std::string percent(double ratio) { return number(ratio * 100, 0) + percentSign(); }
 
 std::string bytes(uint64_t count, int digits) {
     if (double(count) < GB) return number(double(count) / MB, 0) + " MB";
     return number(double(count) / GB, digits) + " GB";
 }
 
-std::string gbCount(uint64_t count, int digits) {
-    return number(double(count) / GB, digits);
-}
+std::string gbCount(uint64_t count, int digits) { return number(double(count) / GB, digits); }
 
 std::string duration(double seconds) {
     // Not-a-number reads as 0; beyond the 64-bit range the value is clamped.

@@ -27,8 +27,8 @@ std::optional<double> FreezeForecast::check(const std::vector<BlackBoxSample>& s
     if (!avg) return std::nullopt;
     const auto [recent, earlier] = *avg;
     const bool doubled = earlier > 1 ? recent >= 2 * earlier : recent >= 2;
-    const bool due = recent >= severe ||
-                     (recent >= rising && doubled && !samples.empty() && samples.back().pressure > 0);
+    const bool due =
+        recent >= severe || (recent >= rising && doubled && !samples.empty() && samples.back().pressure > 0);
     if (!due) return std::nullopt;
     lastWarning = now;
     return recent;

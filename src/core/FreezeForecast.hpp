@@ -21,8 +21,7 @@ struct FreezeForecast {
     double severe = severeMBPerMin; // a recent average at or above it always warns
     double rising = risingMBPerMin; // least recent average for a warning on a rising trend
 
-    FreezeForecast(double severe = severeMBPerMin, double rising = risingMBPerMin)
-        : severe(severe), rising(rising) {}
+    FreezeForecast(double severe = severeMBPerMin, double rising = risingMBPerMin) : severe(severe), rising(rising) {}
 
     // The recent average swap rate (MB per minute) when a warning is due;
     // sets lastWarning then. Samples oldest first, as in the ring.
@@ -30,8 +29,7 @@ struct FreezeForecast {
 
     // (recent, earlier): means over the samples at most 60 s old (at least
     // three needed) and those 120 to 180 s old (0 when there are none).
-    static std::optional<std::pair<double, double>> averages(const std::vector<BlackBoxSample>& samples,
-                                                             TimePoint now);
+    static std::optional<std::pair<double, double>> averages(const std::vector<BlackBoxSample>& samples, TimePoint now);
 };
 
 } // namespace tolvane

@@ -8,13 +8,9 @@
 
 namespace tolvane {
 
-int HardwareInfo::ramGB() const {
-    return Numbers::toInt(std::round(double(ramBytes) / 1073741824.0));
-}
+int HardwareInfo::ramGB() const { return Numbers::toInt(std::round(double(ramBytes) / 1073741824.0)); }
 
-std::string HardwareInfo::summary() const {
-    return modelName + ", " + Numbers::formatInteger(ramGB()) + " GB";
-}
+std::string HardwareInfo::summary() const { return modelName + ", " + Numbers::formatInteger(ramGB()) + " GB"; }
 
 nlohmann::json HardwareInfo::toJSON() const {
     nlohmann::json j{
@@ -45,8 +41,7 @@ nlohmann::json HardwareInfo::toJSON() const {
     if (smartCapable) j["smartCapable"] = *smartCapable;
     if (toolDetails) {
         nlohmann::json list = nlohmann::json::array();
-        for (const ToolInfo& t : *toolDetails)
-            list.push_back(t.toJSON());
+        for (const ToolInfo& t : *toolDetails) list.push_back(t.toJSON());
         j["toolDetails"] = std::move(list);
     }
     return j;

@@ -62,7 +62,6 @@ struct HardwareInfo {
 
 template <> struct std::hash<tolvane::HardwareInfo> {
     size_t operator()(const tolvane::HardwareInfo& h) const noexcept {
-        return std::hash<std::string>()(
-            h.toJSON().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        return std::hash<std::string>()(h.toJSON().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
 };

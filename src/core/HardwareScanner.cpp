@@ -33,8 +33,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& toolPaths()
     static const std::vector<std::pair<std::string, std::vector<std::string>>> table = {
         {"Docker", {"/usr/bin/docker", "/usr/local/bin/docker", "/snap/bin/docker"}},
         {"Podman", {"/usr/bin/podman", "/usr/local/bin/podman"}},
-        {"Android Studio",
-         {"/opt/android-studio", "/usr/local/android-studio", "/snap/android-studio/current"}},
+        {"Android Studio", {"/opt/android-studio", "/usr/local/android-studio", "/snap/android-studio/current"}},
     };
     return table;
 }
@@ -48,12 +47,9 @@ std::string model() {
 std::optional<std::string> productName() {
     const platform::DmiIdentity dmi = platform::readDmi();
     std::optional<std::string> name;
-    if (dmi.productVersion && looksLikeName(*dmi.productVersion))
-        name = dmi.productVersion;
-    else if (dmi.productFamily)
-        name = dmi.productFamily;
-    else
-        name = dmi.productName;
+    if (dmi.productVersion && looksLikeName(*dmi.productVersion)) name = dmi.productVersion;
+    else if (dmi.productFamily) name = dmi.productFamily;
+    else name = dmi.productName;
     if (name) {
         if (dmi.vendor && !Text::startsWith(Text::toLower(*name), Text::toLower(*dmi.vendor)))
             return *dmi.vendor + " " + *name;
@@ -69,14 +65,11 @@ std::string osVersion() {
     return Numbers::formatInteger(v->major) + "." + Numbers::formatInteger(v->minor);
 }
 
-Quick quick() {
-    return Quick{model(), SystemReader::totalRAM(), osVersion()};
-}
+Quick quick() { return Quick{model(), SystemReader::totalRAM(), osVersion()}; }
 
 bool needsRescan(const std::optional<HardwareInfo>& stored, const Quick& q) {
     if (!stored || stored->schema != HardwareInfo::currentSchema) return true;
-    return stored->model != q.model || stored->ramBytes != q.ramBytes ||
-           stored->macOSVersion != q.macOSVersion;
+    return stored->model != q.model || stored->ramBytes != q.ramBytes || stored->macOSVersion != q.macOSVersion;
 }
 
 HardwareInfo scan(TimePoint now) {

@@ -8,9 +8,7 @@
 
 namespace tolvane {
 
-std::string HardwareStore::defaultFile() {
-    return Files::join(DataPaths::dataFolder(), "hardware.json");
-}
+std::string HardwareStore::defaultFile() { return Files::join(DataPaths::dataFolder(), "hardware.json"); }
 
 std::optional<HardwareInfo> HardwareStore::load() const {
     auto bytes = Files::read(file);
@@ -21,8 +19,7 @@ std::optional<HardwareInfo> HardwareStore::load() const {
 }
 
 void HardwareStore::save(const HardwareInfo& info) const {
-    const std::string text =
-        info.toJSON().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const std::string text = info.toJSON().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     Files::ensureDirectory(Files::parent(file));
     Files::writeAtomically(file, text, 0600);
     ::chmod(file.c_str(), 0600);

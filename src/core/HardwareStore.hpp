@@ -30,8 +30,7 @@ struct HardwareStore {
         bool rescanned = false;
     };
     // The stored info when it still matches `quick`; otherwise a fresh scan, saved.
-    Result loadOrScan(const HardwareScanner::Quick& quick,
-                      const std::function<HardwareInfo()>& scan = {}) const;
+    Result loadOrScan(const HardwareScanner::Quick& quick, const std::function<HardwareInfo()>& scan = {}) const;
 };
 
 } // namespace tolvane

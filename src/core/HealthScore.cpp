@@ -17,10 +17,8 @@ double clamp01(double x) {
 
 int compute(const SystemSnapshot& snapshot, const Thresholds& thresholds, std::optional<double> swapIO) {
     double score = 100;
-    if (snapshot.pressure == MemoryPressure::warning)
-        score = 80;
-    else if (snapshot.pressure == MemoryPressure::critical)
-        score = 60;
+    if (snapshot.pressure == MemoryPressure::warning) score = 80;
+    else if (snapshot.pressure == MemoryPressure::critical) score = 60;
 
     if (swapIO) score -= 25 * clamp01((*swapIO - swapIOStart) / (swapIOFull - swapIOStart));
 

@@ -34,8 +34,7 @@ CanStartAdvice advise(HeavyKind kind, const std::optional<MachineStatus>& status
 
     if ((pressure && *pressure == "critical") || (swap && *swap >= profile.freezeSevereMBPerMin)) {
         return {"no",
-                "The Mac is badly short of RAM (" + pressureText + ", " + swapText +
-                    "). Close sessions or apps first.",
+                "The Mac is badly short of RAM (" + pressureText + ", " + swapText + "). Close sessions or apps first.",
                 120, confidence};
     }
     if (busyHolder && !isOther) {

@@ -12,8 +12,8 @@ namespace tolvane::HeavyJobDetector {
 namespace DPC = DevProcessClassifier;
 
 const std::unordered_set<std::string_view>& compilers() {
-    static const std::unordered_set<std::string_view> set{"swift-frontend", "swiftc", "clang", "clang++",
-                                                          "ld",             "ld64",   "rustc"};
+    static const std::unordered_set<std::string_view> set{"swift-frontend", "swiftc", "clang", "clang++", "ld",
+                                                          "ld64",           "rustc"};
     return set;
 }
 
@@ -111,7 +111,7 @@ std::vector<HeavyJob> jobs(const std::vector<ProcessRecord>& records, const CPUM
         }
         if (underLabelled) continue;
         const std::string key = compilers().contains(DPC::fileName(record)) ? "cc:" + std::to_string(record.ppid)
-                                                                             : "job:" + std::to_string(pid);
+                                                                            : "job:" + std::to_string(pid);
         if (seen.insert(key).second) result.push_back({label, pid});
     }
     return result;

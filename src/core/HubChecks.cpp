@@ -33,22 +33,18 @@ std::vector<std::string> liveHeavyJobsUnder(const ProcessIdentity& identity) {
     std::vector<ProcessRecord> below;
     CPUMap cpu;
     for (const ProcessRecord& record : table) {
-        if (record.pid == identity.pid || !std::binary_search(visited.begin(), visited.end(), record.pid))
-            continue;
+        if (record.pid == identity.pid || !std::binary_search(visited.begin(), visited.end(), record.pid)) continue;
         below.push_back(record);
         // Full CPU for everyone, so no job is passed over for being quiet right now.
         cpu[record.pid] = 100;
     }
     std::vector<std::string> kinds;
-    for (const HeavyJob& job : HeavyJobDetector::jobs(below, cpu))
-        kinds.push_back(job.kind);
+    for (const HeavyJob& job : HeavyJobDetector::jobs(below, cpu)) kinds.push_back(job.kind);
     return kinds;
 }
 
 } // namespace
 
-HubChecks HubChecks::live() {
-    return HubChecks{liveIsAlive, liveHeavyJobsUnder};
-}
+HubChecks HubChecks::live() { return HubChecks{liveIsAlive, liveHeavyJobsUnder}; }
 
 } // namespace tolvane

@@ -13,22 +13,14 @@ namespace HeavyKinds {
 
 std::string_view rawValue(HeavyKind kind) {
     switch (kind) {
-    case HeavyKind::xcodeBuild:
-        return "xcode_build";
-    case HeavyKind::swiftBuild:
-        return "swift_build";
-    case HeavyKind::gradle:
-        return "gradle";
-    case HeavyKind::simulator:
-        return "simulator";
-    case HeavyKind::docker:
-        return "docker";
-    case HeavyKind::npmBuild:
-        return "npm_build";
-    case HeavyKind::tests:
-        return "tests";
-    case HeavyKind::other:
-        return "other";
+    case HeavyKind::xcodeBuild: return "xcode_build";
+    case HeavyKind::swiftBuild: return "swift_build";
+    case HeavyKind::gradle: return "gradle";
+    case HeavyKind::simulator: return "simulator";
+    case HeavyKind::docker: return "docker";
+    case HeavyKind::npmBuild: return "npm_build";
+    case HeavyKind::tests: return "tests";
+    case HeavyKind::other: return "other";
     }
     return "other";
 }
@@ -39,32 +31,24 @@ std::optional<HeavyKind> fromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
-bool isHeavy(HeavyKind kind) {
-    return kind != HeavyKind::other;
-}
+bool isHeavy(HeavyKind kind) { return kind != HeavyKind::other; }
 
 } // namespace HeavyKinds
 
 std::string_view rawValue(LeaseState state) {
     switch (state) {
-    case LeaseState::active:
-        return "active";
-    case LeaseState::expired:
-        return "expired";
-    case LeaseState::overdue:
-        return "overdue";
+    case LeaseState::active: return "active";
+    case LeaseState::expired: return "expired";
+    case LeaseState::overdue: return "overdue";
     }
     return "active";
 }
 
 std::string_view rawValue(TaskState state) {
     switch (state) {
-    case TaskState::running:
-        return "running";
-    case TaskState::ended:
-        return "ended";
-    case TaskState::unknown:
-        return "unknown";
+    case TaskState::running: return "running";
+    case TaskState::ended: return "ended";
+    case TaskState::unknown: return "unknown";
     }
     return "unknown";
 }
@@ -77,12 +61,9 @@ LeaseState SlotRecord::lease(TimePoint now) const {
 
 std::string_view AgentPolicy::levelName(Level level) {
     switch (level) {
-    case Level::readOnly:
-        return "readOnly";
-    case Level::coordinate:
-        return "coordinate";
-    case Level::lowRiskActions:
-        return "lowRiskActions";
+    case Level::readOnly: return "readOnly";
+    case Level::coordinate: return "coordinate";
+    case Level::lowRiskActions: return "lowRiskActions";
     }
     return "coordinate";
 }
@@ -140,8 +121,7 @@ bool readInt64(const json& object, const char* key, int64_t& out) {
 bool readInt32(const json& object, const char* key, int32_t& out) {
     int64_t wide = 0;
     if (!readInt64(object, key, wide)) return false;
-    if (wide < std::numeric_limits<int32_t>::min() || wide > std::numeric_limits<int32_t>::max())
-        return false;
+    if (wide < std::numeric_limits<int32_t>::min() || wide > std::numeric_limits<int32_t>::max()) return false;
     out = int32_t(wide);
     return true;
 }
@@ -206,8 +186,7 @@ bool readOptIdentity(const json& object, const char* key, std::optional<ProcessI
     return out.has_value();
 }
 
-template <typename T, typename F>
-bool readList(const json& object, const char* key, std::vector<T>& out, F decode) {
+template <typename T, typename F> bool readList(const json& object, const char* key, std::vector<T>& out, F decode) {
     const json* v = field(object, key);
     if (!v || !v->is_array()) return false;
     out.clear();
@@ -223,30 +202,27 @@ bool readList(const json& object, const char* key, std::vector<T>& out, F decode
 
 std::optional<AgentRecord> agentFromJSON(const json& o) {
     AgentRecord r;
-    if (!readString(o, "id", r.id) || !readString(o, "tool", r.tool) ||
-        !readString(o, "project", r.project) || !readOptString(o, "task", r.task) ||
-        !readInt32(o, "pid", r.pid) || !readDate(o, "registeredAt", r.registeredAt) ||
-        !readDate(o, "lastSeen", r.lastSeen) || !readOptIdentity(o, "mcp", r.mcp) ||
-        !readOptIdentity(o, "session", r.session))
+    if (!readString(o, "id", r.id) || !readString(o, "tool", r.tool) || !readString(o, "project", r.project) ||
+        !readOptString(o, "task", r.task) || !readInt32(o, "pid", r.pid) ||
+        !readDate(o, "registeredAt", r.registeredAt) || !readDate(o, "lastSeen", r.lastSeen) ||
+        !readOptIdentity(o, "mcp", r.mcp) || !readOptIdentity(o, "session", r.session))
         return std::nullopt;
     return r;
 }
 
 std::optional<SlotRecord> slotFromJSON(const json& o) {
     SlotRecord r;
-    if (!readString(o, "id", r.id) || !readString(o, "agentID", r.agentID) ||
-        !readString(o, "kind", r.kind) || !readDate(o, "acquiredAt", r.acquiredAt) ||
-        !readDate(o, "expiresAt", r.expiresAt) || !readOptBool(o, "expiredBusy", r.expiredBusy) ||
-        !readOptStringList(o, "busyWith", r.busyWith))
+    if (!readString(o, "id", r.id) || !readString(o, "agentID", r.agentID) || !readString(o, "kind", r.kind) ||
+        !readDate(o, "acquiredAt", r.acquiredAt) || !readDate(o, "expiresAt", r.expiresAt) ||
+        !readOptBool(o, "expiredBusy", r.expiredBusy) || !readOptStringList(o, "busyWith", r.busyWith))
         return std::nullopt;
     return r;
 }
 
 std::optional<QueueEntry> queueEntryFromJSON(const json& o) {
     QueueEntry r;
-    if (!readString(o, "agentID", r.agentID) || !readString(o, "kind", r.kind) ||
-        !readDate(o, "since", r.since) || !readOptDate(o, "lastAsked", r.lastAsked) ||
-        !readOptInt64(o, "retryAfter", r.retryAfter))
+    if (!readString(o, "agentID", r.agentID) || !readString(o, "kind", r.kind) || !readDate(o, "since", r.since) ||
+        !readOptDate(o, "lastAsked", r.lastAsked) || !readOptInt64(o, "retryAfter", r.retryAfter))
         return std::nullopt;
     return r;
 }
@@ -310,14 +286,10 @@ json messageJSON(const AgentMessage& r, Encoder& e) {
 
 json stateJSON(const HubState& s, Encoder& e) {
     json agents = json::array(), slots = json::array(), queue = json::array(), messages = json::array();
-    for (const auto& r : s.agents)
-        agents.push_back(agentJSON(r, e));
-    for (const auto& r : s.slots)
-        slots.push_back(slotJSON(r, e));
-    for (const auto& r : s.queue)
-        queue.push_back(queueEntryJSON(r, e));
-    for (const auto& r : s.messages)
-        messages.push_back(messageJSON(r, e));
+    for (const auto& r : s.agents) agents.push_back(agentJSON(r, e));
+    for (const auto& r : s.slots) slots.push_back(slotJSON(r, e));
+    for (const auto& r : s.queue) queue.push_back(queueEntryJSON(r, e));
+    for (const auto& r : s.messages) messages.push_back(messageJSON(r, e));
     json o = {{"agents", std::move(agents)},
               {"slots", std::move(slots)},
               {"queue", std::move(queue)},
@@ -328,9 +300,7 @@ json stateJSON(const HubState& s, Encoder& e) {
 }
 
 // Compact, sorted keys, invalid UTF-8 replaced rather than thrown on.
-std::string dump(const json& value) {
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 std::optional<json> parse(std::string_view bytes) {
     json value = json::parse(bytes.begin(), bytes.end(), nullptr, false);
@@ -340,9 +310,7 @@ std::optional<json> parse(std::string_view bytes) {
 
 } // namespace
 
-std::optional<TimePoint> parseDate(std::string_view text) {
-    return Time::parseISO8601Strict(text);
-}
+std::optional<TimePoint> parseDate(std::string_view text) { return Time::parseISO8601Strict(text); }
 
 json toJSON(const ProcessIdentity& identity) {
     return {{"pid", identity.pid}, {"seconds", identity.seconds}, {"microseconds", identity.microseconds}};
@@ -370,8 +338,7 @@ std::optional<HubState> stateFromJSON(const json& o) {
     HubState s;
     s.released.reset();
     if (!readList(o, "agents", s.agents, agentFromJSON) || !readList(o, "slots", s.slots, slotFromJSON) ||
-        !readList(o, "queue", s.queue, queueEntryFromJSON) ||
-        !readList(o, "messages", s.messages, messageFromJSON) ||
+        !readList(o, "queue", s.queue, queueEntryFromJSON) || !readList(o, "messages", s.messages, messageFromJSON) ||
         !readOptStringList(o, "released", s.released) || !readInt64(o, "seq", s.seq))
         return std::nullopt;
     return s;
@@ -400,8 +367,7 @@ std::optional<AgentPolicy> decodePolicy(std::string_view bytes) {
     if (!value || !value->is_object()) return std::nullopt;
     std::string level;
     std::optional<bool> allow;
-    if (!readString(*value, "level", level) || !readOptBool(*value, "allowOwnOrphanStopWhenShort", allow) ||
-        !allow)
+    if (!readString(*value, "level", level) || !readOptBool(*value, "allowOwnOrphanStopWhenShort", allow) || !allow)
         return std::nullopt;
     const auto parsed = AgentPolicy::levelFromName(level);
     if (!parsed) return std::nullopt;

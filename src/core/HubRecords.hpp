@@ -23,9 +23,9 @@ enum class HeavyKind { xcodeBuild, swiftBuild, gradle, simulator, docker, npmBui
 
 namespace HeavyKinds {
 // Every kind, in the order of the full list.
-inline constexpr std::array<HeavyKind, 8> all = {
-    HeavyKind::xcodeBuild, HeavyKind::swiftBuild, HeavyKind::gradle, HeavyKind::simulator,
-    HeavyKind::docker,     HeavyKind::npmBuild,   HeavyKind::tests,  HeavyKind::other};
+inline constexpr std::array<HeavyKind, 8> all = {HeavyKind::xcodeBuild, HeavyKind::swiftBuild, HeavyKind::gradle,
+                                                 HeavyKind::simulator,  HeavyKind::docker,     HeavyKind::npmBuild,
+                                                 HeavyKind::tests,      HeavyKind::other};
 std::string_view rawValue(HeavyKind kind);
 // No value for a text that is none of the eight raw values.
 std::optional<HeavyKind> fromRaw(std::string_view raw);
@@ -114,8 +114,7 @@ struct HubState {
 // What agents may do, as the user chose it.
 struct AgentPolicy {
     enum class Level { readOnly, coordinate, lowRiskActions };
-    static constexpr std::array<Level, 3> allLevels = {Level::readOnly, Level::coordinate,
-                                                       Level::lowRiskActions};
+    static constexpr std::array<Level, 3> allLevels = {Level::readOnly, Level::coordinate, Level::lowRiskActions};
 
     Level level = Level::coordinate;
     bool allowOwnOrphanStopWhenShort = false;

@@ -9,13 +9,9 @@ namespace tolvane {
 
 namespace {
 
-[[noreturn]] void fail(MCPConfigErrorCode code) {
-    throw MCPConfigError(code);
-}
+[[noreturn]] void fail(MCPConfigErrorCode code) { throw MCPConfigError(code); }
 
-bool isSpace(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
-}
+bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
 
 std::string decodeKey(std::string_view quoted) {
     const auto value = nlohmann::json::parse(quoted, nullptr, false);
@@ -25,20 +21,16 @@ std::string decodeKey(std::string_view quoted) {
 } // namespace
 
 size_t JSONScanner::skipSpace(size_t i) const {
-    while (i < c.size() && isSpace(c[i]))
-        ++i;
+    while (i < c.size() && isSpace(c[i])) ++i;
     return i < c.size() ? i : c.size();
 }
 
 size_t JSONScanner::stringEnd(size_t i) const {
     size_t j = i + 1;
     while (j < c.size()) {
-        if (c[j] == '\\')
-            j += 2;
-        else if (c[j] == '"')
-            return j + 1;
-        else
-            ++j;
+        if (c[j] == '\\') j += 2;
+        else if (c[j] == '"') return j + 1;
+        else ++j;
     }
     fail(MCPConfigErrorCode::corrupt);
 }
@@ -58,8 +50,7 @@ size_t JSONScanner::valueEnd(size_t i) const {
                 j = stringEnd(j);
                 continue;
             }
-            if (ch == '{' || ch == '[')
-                ++depth;
+            if (ch == '{' || ch == '[') ++depth;
             else if (ch == '}' || ch == ']') {
                 if (--depth == 0) return j + 1;
             }
@@ -68,8 +59,7 @@ size_t JSONScanner::valueEnd(size_t i) const {
         fail(MCPConfigErrorCode::corrupt);
     }
     size_t j = i;
-    while (j < c.size() && c[j] != ',' && c[j] != '}' && c[j] != ']' && !isSpace(c[j]))
-        ++j;
+    while (j < c.size() && c[j] != ',' && c[j] != '}' && c[j] != ']' && !isSpace(c[j])) ++j;
     return j;
 }
 

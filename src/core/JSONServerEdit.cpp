@@ -11,13 +11,9 @@ namespace {
 constexpr std::string_view servers = "mcpServers";
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-[[noreturn]] void fail(MCPConfigErrorCode code) {
-    throw MCPConfigError(code);
-}
+[[noreturn]] void fail(MCPConfigErrorCode code) { throw MCPConfigError(code); }
 
-bool isBlank(std::string_view text) {
-    return Text::trim(text).empty();
-}
+bool isBlank(std::string_view text) { return Text::trim(text).empty(); }
 
 // Where the top-level value starts: a byte-order mark, which the reader
 // accepts, is not part of it.
@@ -54,10 +50,8 @@ bool nestsTooDeep(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char ch = text[i];
         if (inString) {
-            if (ch == '\\')
-                ++i;
-            else if (ch == '"')
-                inString = false;
+            if (ch == '\\') ++i;
+            else if (ch == '"') inString = false;
         } else if (ch == '"') {
             inString = true;
         } else if (ch == '{' || ch == '[') {
@@ -118,8 +112,7 @@ std::string entryText(const nlohmann::json& entry, std::string_view indent) {
 std::string indentOf(size_t p, std::string_view c) {
     if (p > c.size()) p = c.size();
     size_t start = p;
-    while (start > 0 && (c[start - 1] == ' ' || c[start - 1] == '\t'))
-        --start;
+    while (start > 0 && (c[start - 1] == ' ' || c[start - 1] == '\t')) --start;
     return std::string(c.substr(start, p - start));
 }
 
@@ -133,8 +126,8 @@ std::string add(std::string_view text, const nlohmann::json& entry) {
 
     std::string after;
     if (isBlank(text)) {
-        after = "{\n  \"" + std::string(servers) + "\": {\n    " + quotedKey + " " +
-                entryText(entry, "    ") + "\n  }\n}\n";
+        after = "{\n  \"" + std::string(servers) + "\": {\n    " + quotedKey + " " + entryText(entry, "    ") +
+                "\n  }\n}\n";
     } else {
         const JSONScanner s{text};
         const JSONScanner::Object root = s.object(rootStart(s));
@@ -148,18 +141,15 @@ std::string add(std::string_view text, const nlohmann::json& entry) {
                 after = splice(text, last.valueEnd, last.valueEnd, ",\n" + lastIndent + piece);
             } else {
                 const std::string piece = quotedKey + " " + entryText(entry, keyIndent + "  ");
-                after = splice(text, table.open + 1, table.close,
-                               "\n" + keyIndent + "  " + piece + "\n" + keyIndent);
+                after = splice(text, table.open + 1, table.close, "\n" + keyIndent + "  " + piece + "\n" + keyIndent);
             }
         } else {
-            const std::string indent =
-                root.members.empty() ? "  " : indentOf(root.members.front().keyStart, text);
-            const std::string block = "\"" + std::string(servers) + "\": {\n" + indent + "  " + quotedKey +
-                                      " " + entryText(entry, indent + "  ") + "\n" + indent + "}";
+            const std::string indent = root.members.empty() ? "  " : indentOf(root.members.front().keyStart, text);
+            const std::string block = "\"" + std::string(servers) + "\": {\n" + indent + "  " + quotedKey + " " +
+                                      entryText(entry, indent + "  ") + "\n" + indent + "}";
             if (!root.members.empty()) {
                 const JSONScanner::Member& last = root.members.back();
-                after =
-                    splice(text, last.valueEnd, last.valueEnd, ",\n" + indentOf(last.keyStart, text) + block);
+                after = splice(text, last.valueEnd, last.valueEnd, ",\n" + indentOf(last.keyStart, text) + block);
             } else {
                 const std::string outer = indentOf(root.open, text);
                 after = splice(text, root.open + 1, root.close, "\n" + outer + "  " + block + "\n" + outer);

@@ -20,9 +20,9 @@ std::optional<std::string> ProcessOrigin::projectName() const {
 }
 
 std::string ProcessOrigin::orphanNote(TimePoint now) const {
-    const std::string phrase = directory ? translate("TolvaneCore", "phiên %1 ở dự án %2",
-                                                     {agent, Text::lastPathComponent(*directory)})
-                                         : translate("TolvaneCore", "phiên %1", {agent});
+    const std::string phrase =
+        directory ? translate("TolvaneCore", "phiên %1 ở dự án %2", {agent, Text::lastPathComponent(*directory)})
+                  : translate("TolvaneCore", "phiên %1", {agent});
     if (!endedAt) return translate("TolvaneCore", "Mồ côi của %1.", {phrase});
     return translate("TolvaneCore", "Mồ côi của %1, kết thúc %2 trước.",
                      {phrase, Format::duration(std::max(0.0, now - *endedAt))});

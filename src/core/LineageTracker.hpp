@@ -31,7 +31,7 @@ struct ProcessOrigin {
 };
 
 class LineageTracker final {
-public:
+  public:
     // One live session as handed to update().
     struct Root {
         ProcessRecord process;
@@ -52,9 +52,9 @@ public:
     size_t recordedCount() const { return origins.size(); }
     bool isLive(const std::string& sessionID) const { return liveSessions.contains(sessionID); }
 
-private:
+  private:
     std::unordered_map<std::string, ProcessOrigin> origins; // process key → origin (endedAt absent)
-    std::unordered_map<std::string, TimePoint> lastSeen;     // session id → last update that saw it
+    std::unordered_map<std::string, TimePoint> lastSeen;    // session id → last update that saw it
     std::unordered_set<std::string> liveSessions;
 };
 

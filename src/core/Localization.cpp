@@ -29,7 +29,8 @@ std::optional<Language> fromEntry(std::string_view entry) {
     entry = Text::trim(entry);
     if (entry.size() >= 2) {
         const std::string head = Text::toLower(entry.substr(0, 2));
-        const bool whole = entry.size() == 2 || entry[2] == '_' || entry[2] == '-' || entry[2] == '.' || entry[2] == '@';
+        const bool whole =
+            entry.size() == 2 || entry[2] == '_' || entry[2] == '-' || entry[2] == '.' || entry[2] == '@';
         if (whole && head == "vi") return Language::vietnamese;
         if (whole && head == "en") return Language::english;
     }
@@ -77,8 +78,8 @@ void setTranslator(Translator translator) {
     installedTranslator() = std::move(translator);
 }
 
-Language languageFromEnvironment(std::string_view languageVar, std::string_view lcAll,
-                                 std::string_view lcMessages, std::string_view lang) {
+Language languageFromEnvironment(std::string_view languageVar, std::string_view lcAll, std::string_view lcMessages,
+                                 std::string_view lang) {
     // LANGUAGE is a colon-separated priority list; the others name one locale.
     for (auto entry : Text::split(languageVar, ':'))
         if (auto l = fromEntry(entry)) return *l;

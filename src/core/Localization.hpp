@@ -39,8 +39,8 @@ void setLanguage(Language language);
 
 // Pure decision used by language(): the values of LANGUAGE, LC_ALL,
 // LC_MESSAGES, LANG in that order (empty when unset).
-Language languageFromEnvironment(std::string_view languageVar, std::string_view lcAll,
-                                 std::string_view lcMessages, std::string_view lang);
+Language languageFromEnvironment(std::string_view languageVar, std::string_view lcAll, std::string_view lcMessages,
+                                 std::string_view lang);
 
 } // namespace Localization
 } // namespace tolvane

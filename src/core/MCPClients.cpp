@@ -59,10 +59,9 @@ struct Application {
 bool applicationPresent(const MCPProbe& probe, const std::string& systemRoot, const Application& app) {
     const std::string userFolders[] = {probe.home + "/.local/share/applications",
                                        probe.home + "/.local/share/flatpak/exports/share/applications"};
-    const std::string systemFolders[] = {systemRoot + "/usr/share/applications",
-                                         systemRoot + "/usr/local/share/applications",
-                                         systemRoot + "/var/lib/flatpak/exports/share/applications",
-                                         systemRoot + "/var/lib/snapd/desktop/applications"};
+    const std::string systemFolders[] = {
+        systemRoot + "/usr/share/applications", systemRoot + "/usr/local/share/applications",
+        systemRoot + "/var/lib/flatpak/exports/share/applications", systemRoot + "/var/lib/snapd/desktop/applications"};
     for (const auto& entry : app.desktopEntries) {
         for (const auto& folder : userFolders)
             if (probe.exists(folder + "/" + entry)) return true;
@@ -92,9 +91,7 @@ std::optional<std::string> searchPath(const std::string& name) {
 
 } // namespace
 
-std::string_view MCPClient::id() const {
-    return MCPClients::id(kind);
-}
+std::string_view MCPClient::id() const { return MCPClients::id(kind); }
 
 const MCPProbe& MCPProbe::live() {
     static const MCPProbe probe = [] {
@@ -127,8 +124,7 @@ MCPProbe MCPProbe::fake(std::string home, std::map<std::string, std::string> whi
     return p;
 }
 
-std::optional<std::string> MCPProbe::find(const std::string& name,
-                                          const std::vector<std::string>& candidates) const {
+std::optional<std::string> MCPProbe::find(const std::string& name, const std::vector<std::string>& candidates) const {
     if (which) {
         // Only a path counts: a shell may answer with an alias or function definition.
         if (const auto answer = which(name);
@@ -144,9 +140,7 @@ std::optional<std::string> MCPProbe::find(const std::string& name,
 
 namespace MCPClients {
 
-std::string_view id(MCPClientKind kind) {
-    return row(kind).id;
-}
+std::string_view id(MCPClientKind kind) { return row(kind).id; }
 
 std::optional<MCPClientKind> kindFromId(std::string_view id) {
     for (const auto& r : catalogue)
@@ -154,16 +148,11 @@ std::optional<MCPClientKind> kindFromId(std::string_view id) {
     return std::nullopt;
 }
 
-std::string_view displayName(MCPClientKind kind) {
-    return row(kind).displayName;
-}
+std::string_view displayName(MCPClientKind kind) { return row(kind).displayName; }
 
-std::vector<std::string_view> agentNames(MCPClientKind kind) {
-    return {row(kind).agentName};
-}
+std::vector<std::string_view> agentNames(MCPClientKind kind) { return {row(kind).agentName}; }
 
-std::vector<MCPClient> detect(const std::string& server, const MCPProbe& probe,
-                              const std::string& systemRoot) {
+std::vector<MCPClient> detect(const std::string& server, const MCPProbe& probe, const std::string& systemRoot) {
     const std::string& home = probe.home;
     std::vector<MCPClient> found;
     auto append = [&](MCPClientKind kind, std::string file, MCPInstallMethod method) {
@@ -171,22 +160,18 @@ std::vector<MCPClient> detect(const std::string& server, const MCPProbe& probe,
     };
 
     if (const auto tool = probe.find("claude", {home + "/.local/bin/claude", home + "/.claude/local/claude"}))
-        append(
-            MCPClientKind::claudeCode, home + "/.claude.json",
-            MCPInstallMethod::command(MCPInstall::claudeAdd(*tool, server), MCPInstall::claudeRemove(*tool)));
+        append(MCPClientKind::claudeCode, home + "/.claude.json",
+               MCPInstallMethod::command(MCPInstall::claudeAdd(*tool, server), MCPInstall::claudeRemove(*tool)));
 
     const std::string codexConfig = home + "/.codex/config.toml";
     if (const auto tool = probe.find("codex", {home + "/.local/bin/codex"}))
-        append(
-            MCPClientKind::codex, codexConfig,
-            MCPInstallMethod::command(MCPInstall::codexAdd(*tool, server), MCPInstall::codexRemove(*tool)));
-    else if (probe.exists(codexConfig))
-        append(MCPClientKind::codex, codexConfig, MCPInstallMethod::toml(codexConfig));
+        append(MCPClientKind::codex, codexConfig,
+               MCPInstallMethod::command(MCPInstall::codexAdd(*tool, server), MCPInstall::codexRemove(*tool)));
+    else if (probe.exists(codexConfig)) append(MCPClientKind::codex, codexConfig, MCPInstallMethod::toml(codexConfig));
 
     if (const auto tool = probe.find("gemini", {home + "/.local/bin/gemini"}))
-        append(
-            MCPClientKind::geminiCLI, home + "/.gemini/settings.json",
-            MCPInstallMethod::command(MCPInstall::geminiAdd(*tool, server), MCPInstall::geminiRemove(*tool)));
+        append(MCPClientKind::geminiCLI, home + "/.gemini/settings.json",
+               MCPInstallMethod::command(MCPInstall::geminiAdd(*tool, server), MCPInstall::geminiRemove(*tool)));
 
     if (applicationPresent(probe, systemRoot, cursorApp) || probe.exists(home + "/.cursor")) {
         const std::string file = home + "/.cursor/mcp.json";
@@ -209,11 +194,10 @@ MCPConfigState state(const MCPClient& client) {
     const auto snapshot = ConfigFileWriter::read(client.configFile);
     if (!snapshot.state.exists) return MCPConfigState::notInstalled();
     const auto& bytes = snapshot.bytes;
-    if (!bytes || Text::sanitizeUTF8(*bytes) != *bytes)
-        return MCPConfigState::unreadable(MCPConfigErrorCode::corrupt);
+    if (!bytes || Text::sanitizeUTF8(*bytes) != *bytes) return MCPConfigState::unreadable(MCPConfigErrorCode::corrupt);
     try {
-        const bool present = client.kind == MCPClientKind::codex ? TOMLServerEdit::contains(*bytes)
-                                                                 : JSONServerEdit::contains(*bytes);
+        const bool present =
+            client.kind == MCPClientKind::codex ? TOMLServerEdit::contains(*bytes) : JSONServerEdit::contains(*bytes);
         return present ? MCPConfigState::installed() : MCPConfigState::notInstalled();
     } catch (const MCPConfigError& e) {
         return MCPConfigState::unreadable(e.code());

@@ -95,8 +95,7 @@ struct MCPProbe {
 
     // The first usable executable for a command: the `which` answer, else
     // systemBins/<name>, else the candidates.
-    std::optional<std::string> find(const std::string& name,
-                                    const std::vector<std::string>& candidates) const;
+    std::optional<std::string> find(const std::string& name, const std::vector<std::string>& candidates) const;
 };
 
 namespace MCPClients {
@@ -104,9 +103,9 @@ namespace MCPClients {
 // The server entry's name.
 inline constexpr std::string_view key = "tolvane";
 
-inline constexpr std::array<MCPClientKind, 6> allKinds = {
-    MCPClientKind::claudeCode, MCPClientKind::codex,         MCPClientKind::geminiCLI,
-    MCPClientKind::cursor,     MCPClientKind::claudeDesktop, MCPClientKind::antigravity};
+inline constexpr std::array<MCPClientKind, 6> allKinds = {MCPClientKind::claudeCode,    MCPClientKind::codex,
+                                                          MCPClientKind::geminiCLI,     MCPClientKind::cursor,
+                                                          MCPClientKind::claudeDesktop, MCPClientKind::antigravity};
 
 // "claudeCode", "codex", …
 std::string_view id(MCPClientKind kind);
@@ -120,8 +119,7 @@ std::vector<std::string_view> agentNames(MCPClientKind kind);
 // tolvane-mcp's path. `systemRoot` prefixes the system-wide folders searched
 // for applications (/usr/share/applications, /opt, …): empty for this
 // machine, a fixture folder in tests.
-std::vector<MCPClient> detect(const std::string& server, const MCPProbe& probe,
-                              const std::string& systemRoot = "");
+std::vector<MCPClient> detect(const std::string& server, const MCPProbe& probe, const std::string& systemRoot = "");
 
 // Reads the client's file again; never throws.
 MCPConfigState state(const MCPClient& client);

@@ -5,26 +5,18 @@
 
 namespace tolvane {
 
-const char* MCPConfigError::what() const noexcept {
-    return MCPConfigErrors::name(code_).data();
-}
+const char* MCPConfigError::what() const noexcept { return MCPConfigErrors::name(code_).data(); }
 
 namespace MCPConfigErrors {
 
 std::string_view name(MCPConfigErrorCode code) {
     switch (code) {
-    case MCPConfigErrorCode::corrupt:
-        return "corrupt";
-    case MCPConfigErrorCode::notAnObject:
-        return "notAnObject";
-    case MCPConfigErrorCode::serversNotAnObject:
-        return "serversNotAnObject";
-    case MCPConfigErrorCode::alreadyPresent:
-        return "alreadyPresent";
-    case MCPConfigErrorCode::notPresent:
-        return "notPresent";
-    case MCPConfigErrorCode::verifyFailed:
-        return "verifyFailed";
+    case MCPConfigErrorCode::corrupt: return "corrupt";
+    case MCPConfigErrorCode::notAnObject: return "notAnObject";
+    case MCPConfigErrorCode::serversNotAnObject: return "serversNotAnObject";
+    case MCPConfigErrorCode::alreadyPresent: return "alreadyPresent";
+    case MCPConfigErrorCode::notPresent: return "notPresent";
+    case MCPConfigErrorCode::verifyFailed: return "verifyFailed";
     }
     return "corrupt";
 }
@@ -36,10 +28,8 @@ std::string userText(MCPConfigErrorCode code) {
         return translate("TolvaneCore", "Tệp cấu hình hỏng hoặc không phải JSON thường. Không ghi gì.");
     case MCPConfigErrorCode::serversNotAnObject:
         return translate("TolvaneCore", "Mục mcpServers trong tệp có dạng lạ. Không ghi gì.");
-    case MCPConfigErrorCode::alreadyPresent:
-        return translate("TolvaneCore", "Đã có mục tolvane. Không ghi gì.");
-    case MCPConfigErrorCode::notPresent:
-        return translate("TolvaneCore", "Không thấy mục tolvane. Không ghi gì.");
+    case MCPConfigErrorCode::alreadyPresent: return translate("TolvaneCore", "Đã có mục tolvane. Không ghi gì.");
+    case MCPConfigErrorCode::notPresent: return translate("TolvaneCore", "Không thấy mục tolvane. Không ghi gì.");
     case MCPConfigErrorCode::verifyFailed:
         return translate("TolvaneCore", "Kiểm lại sau khi sửa không khớp. Không ghi gì.");
     }

@@ -61,8 +61,7 @@ std::optional<std::string> name(const ProcessRecord& process) {
         if (const size_t at = word.rfind("node_modules/"); at != std::string::npos) {
             const auto parts = pieces(std::string_view(word).substr(at + 13));
             if (!parts.empty()) {
-                const std::string_view package =
-                    startsWith(parts[0], "@") && parts.size() > 1 ? parts[1] : parts[0];
+                const std::string_view package = startsWith(parts[0], "@") && parts.size() > 1 ? parts[1] : parts[0];
                 if (auto n = normalized(package)) return n;
             }
         }

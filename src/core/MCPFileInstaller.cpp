@@ -14,13 +14,9 @@ namespace tolvane::MCPFileInstaller {
 
 namespace {
 
-[[noreturn]] void fail(MCPConfigErrorCode code) {
-    throw MCPConfigError(code);
-}
+[[noreturn]] void fail(MCPConfigErrorCode code) { throw MCPConfigError(code); }
 
-bool isBlank(std::string_view text) {
-    return Text::trim(text).empty();
-}
+bool isBlank(std::string_view text) { return Text::trim(text).empty(); }
 
 std::string removalText(const std::string& withoutEntry, const std::optional<LedgerEntry>& entry) {
     if (!entry || entry->origin == Origin::existingServers) return withoutEntry;
@@ -31,8 +27,7 @@ std::string removalText(const std::string& withoutEntry, const std::optional<Led
     if (clean) {
         try {
             if (JSONServerEdit::parse(*clean).empty()) return entry->text.value_or("");
-        } catch (const MCPConfigError&) {
-        }
+        } catch (const MCPConfigError&) {}
     }
     return withoutEntry;
 }
@@ -41,44 +36,33 @@ std::string removalText(const std::string& withoutEntry, const std::optional<Led
 
 std::string_view name(Origin origin) {
     switch (origin) {
-    case Origin::noFile:
-        return "noFile";
-    case Origin::emptyFile:
-        return "emptyFile";
-    case Origin::createdServers:
-        return "createdServers";
-    case Origin::existingServers:
-        return "existingServers";
+    case Origin::noFile: return "noFile";
+    case Origin::emptyFile: return "emptyFile";
+    case Origin::createdServers: return "createdServers";
+    case Origin::existingServers: return "existingServers";
     }
     return "noFile";
 }
 
 std::optional<Origin> originNamed(std::string_view text) {
-    for (const Origin o :
-         {Origin::noFile, Origin::emptyFile, Origin::createdServers, Origin::existingServers})
+    for (const Origin o : {Origin::noFile, Origin::emptyFile, Origin::createdServers, Origin::existingServers})
         if (name(o) == text) return o;
     return std::nullopt;
 }
 
-std::string defaultLedger() {
-    return Files::join(DataPaths::dataFolder(), "mcp-installs.json");
-}
+std::string defaultLedger() { return Files::join(DataPaths::dataFolder(), "mcp-installs.json"); }
 
 std::string preview(const MCPClient& client, const std::string& server) {
     if (client.method.isTOML()) return TOMLServerEdit::block(server);
-    return "\"" + std::string(JSONServerEdit::key) +
-           "\": " + JSONServerEdit::entryText(MCPClients::entry(server), "");
+    return "\"" + std::string(JSONServerEdit::key) + "\": " + JSONServerEdit::entryText(MCPClients::entry(server), "");
 }
 
 Outcome apply(const MCPClient& client, bool install, const std::string& server, TimePoint now,
               const std::string& ledgerPath) {
     std::string file;
-    if (const auto* json = std::get_if<MCPInstallMethod::JSON>(&client.method.value))
-        file = json->file;
-    else if (const auto* toml = std::get_if<MCPInstallMethod::TOML>(&client.method.value))
-        file = toml->file;
-    else
-        fail(MCPConfigErrorCode::verifyFailed); // clients with a tool change their own files
+    if (const auto* json = std::get_if<MCPInstallMethod::JSON>(&client.method.value)) file = json->file;
+    else if (const auto* toml = std::get_if<MCPInstallMethod::TOML>(&client.method.value)) file = toml->file;
+    else fail(MCPConfigErrorCode::verifyFailed); // clients with a tool change their own files
 
     const std::string key = ConfigFileWriter::resolve(file);
     const ConfigFileWriter::Snapshot snapshot = ConfigFileWriter::read(file);
@@ -99,20 +83,17 @@ Outcome apply(const MCPClient& client, bool install, const std::string& server, 
 
     if (install) {
         Origin origin = Origin::createdServers;
-        if (!snapshot.state.exists)
-            origin = Origin::noFile;
-        else if (isBlank(text))
-            origin = Origin::emptyFile;
+        if (!snapshot.state.exists) origin = Origin::noFile;
+        else if (isBlank(text)) origin = Origin::emptyFile;
         else {
             try {
                 if (JSONServerEdit::parse(text).contains("mcpServers")) origin = Origin::existingServers;
-            } catch (const MCPConfigError&) {
-            }
+            } catch (const MCPConfigError&) {}
         }
         const std::string after = JSONServerEdit::add(text, MCPClients::entry(server));
         Outcome outcome{ConfigFileWriter::write(after, file, now, snapshot.state)};
-        ledger[key] = LedgerEntry{origin, origin == Origin::emptyFile ? std::optional<std::string>(text)
-                                                                      : std::nullopt};
+        ledger[key] =
+            LedgerEntry{origin, origin == Origin::emptyFile ? std::optional<std::string>(text) : std::nullopt};
         saveLedger(ledger, ledgerPath);
         return outcome;
     }

@@ -26,8 +26,8 @@ std::string jsonEscaped(std::string_view text) {
 bool isCommandWord(std::string_view name) {
     if (name.empty() || name.front() == '-') return false;
     for (const char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '_' || c == '.' || c == '+';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                        c == '_' || c == '.' || c == '+';
         if (!ok) return false;
     }
     return true;
@@ -36,15 +36,7 @@ bool isCommandWord(std::string_view name) {
 } // namespace
 
 std::vector<std::string> claudeAdd(std::string_view tool, std::string_view server) {
-    return {std::string(tool),
-            "mcp",
-            "add",
-            "--transport",
-            "stdio",
-            "--scope",
-            "user",
-            std::string(serverName),
-            "--",
+    return {std::string(tool),  "mcp", "add", "--transport", "stdio", "--scope", "user", std::string(serverName), "--",
             std::string(server)};
 }
 
@@ -73,10 +65,8 @@ std::string display(const std::vector<std::string>& arguments) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (i > 0) out += ' ';
         const std::string& a = arguments[i];
-        if (a.find(' ') != std::string::npos)
-            out += "'" + a + "'";
-        else
-            out += a;
+        if (a.find(' ') != std::string::npos) out += "'" + a + "'";
+        else out += a;
     }
     return out;
 }
@@ -88,12 +78,11 @@ std::string codexSnippet(std::string_view server) {
 }
 
 std::string jsonSnippet(std::string_view server) {
-    return "{\n  \"mcpServers\": {\n    \"" + std::string(serverName) + "\": { \"command\": \"" +
-           jsonEscaped(server) + "\", \"args\": [] }\n  }\n}";
+    return "{\n  \"mcpServers\": {\n    \"" + std::string(serverName) + "\": { \"command\": \"" + jsonEscaped(server) +
+           "\", \"args\": [] }\n  }\n}";
 }
 
-std::optional<std::string> findClaude(std::string_view home,
-                                      const std::function<bool(const std::string&)>& fileExists,
+std::optional<std::string> findClaude(std::string_view home, const std::function<bool(const std::string&)>& fileExists,
                                       const std::function<std::optional<std::string>()>& shellLookup) {
     if (shellLookup) {
         if (const auto answer = shellLookup();
@@ -102,8 +91,8 @@ std::optional<std::string> findClaude(std::string_view home,
     }
     const std::string h(home);
     for (const std::string& candidate :
-         {h + "/.local/bin/claude", h + "/.claude/local/claude",
-          std::string("/home/linuxbrew/.linuxbrew/bin/claude"), std::string("/usr/local/bin/claude")})
+         {h + "/.local/bin/claude", h + "/.claude/local/claude", std::string("/home/linuxbrew/.linuxbrew/bin/claude"),
+          std::string("/usr/local/bin/claude")})
         if (fileExists(candidate)) return candidate;
     return std::nullopt;
 }
@@ -118,8 +107,7 @@ std::string loginShell() {
     return "/bin/sh";
 }
 
-std::optional<std::string> shellWhich(const std::string& shell, std::string_view name,
-                                      double timeoutSeconds) {
+std::optional<std::string> shellWhich(const std::string& shell, std::string_view name, double timeoutSeconds) {
     // The name becomes part of a shell command: only plain words may go there.
     if (!isCommandWord(name)) return std::nullopt;
     platform::Subprocess::Options options;
@@ -130,9 +118,7 @@ std::optional<std::string> shellWhich(const std::string& shell, std::string_view
     return std::string(Text::trim(Text::sanitizeUTF8(result.output)));
 }
 
-std::optional<std::string> loginShellWhich(std::string_view name) {
-    return shellWhich(loginShell(), name);
-}
+std::optional<std::string> loginShellWhich(std::string_view name) { return shellWhich(loginShell(), name); }
 
 platform::Subprocess::Result run(const std::vector<std::string>& arguments, double timeoutSeconds) {
     platform::Subprocess::Options options;

@@ -45,8 +45,7 @@ std::string jsonSnippet(std::string_view server);
 // The Claude Code tool: the shell's answer when that path exists, else the
 // first existing of ~/.local/bin/claude, ~/.claude/local/claude and the
 // system folders for commands.
-std::optional<std::string> findClaude(std::string_view home,
-                                      const std::function<bool(const std::string&)>& fileExists,
+std::optional<std::string> findClaude(std::string_view home, const std::function<bool(const std::string&)>& fileExists,
                                       const std::function<std::optional<std::string>()>& shellLookup);
 
 // The user's login shell from the password database ("/bin/sh" when it has none).

@@ -33,7 +33,7 @@ std::optional<json> parseObject(std::string_view line);
 // The `arguments` object of a tools/call. A member of the wrong JSON type
 // counts as missing.
 class MCPArguments {
-public:
+  public:
     explicit MCPArguments(nlohmann::json object) : object_(std::move(object)) {}
 
     // A text member.
@@ -42,7 +42,7 @@ public:
     // signed 64-bit range.
     std::optional<long long> integer(std::string_view name) const;
 
-private:
+  private:
     nlohmann::json object_;
 };
 

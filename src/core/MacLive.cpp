@@ -10,9 +10,7 @@
 
 namespace tolvane {
 
-bool MacLive::isLowPowerProfile(std::string_view profile) {
-    return Text::trim(profile) == "low-power";
-}
+bool MacLive::isLowPowerProfile(std::string_view profile) { return Text::trim(profile) == "low-power"; }
 
 MacLive MacLive::read(TimePoint now) {
     MacLive live;

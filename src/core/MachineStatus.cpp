@@ -64,9 +64,7 @@ bool texts(const json* v, std::vector<std::string>& out) {
     return true;
 }
 
-bool finite(const std::optional<double>& value) {
-    return !value || std::isfinite(*value);
-}
+bool finite(const std::optional<double>& value) { return !value || std::isfinite(*value); }
 
 } // namespace
 
@@ -97,9 +95,8 @@ std::optional<MachineStatus> fromJSON(const json& o) {
     if (!measuredAt) return std::nullopt;
     s.measuredAt = *measuredAt;
     if (!text(field(o, "source"), s.source) || !number(field(o, "ramTotalGB"), s.ramTotalGB) ||
-        !number(field(o, "ramUsedPercent"), s.ramUsedPercent) ||
-        !number(field(o, "swapUsedGB"), s.swapUsedGB) || !optNumber(o, "swapMBPerMin", s.swapMBPerMin) ||
-        !text(field(o, "profile"), s.profile) ||
+        !number(field(o, "ramUsedPercent"), s.ramUsedPercent) || !number(field(o, "swapUsedGB"), s.swapUsedGB) ||
+        !optNumber(o, "swapMBPerMin", s.swapMBPerMin) || !text(field(o, "profile"), s.profile) ||
         !number(field(o, "freezeWarningMBPerMin"), s.freezeWarningMBPerMin) ||
         !texts(field(o, "topGroups"), s.topGroups) || !texts(field(o, "agentSessions"), s.agentSessions) ||
         !optNumber(o, "windowSeconds", s.windowSeconds))
@@ -109,12 +106,10 @@ std::optional<MachineStatus> fromJSON(const json& o) {
         s.pressure = v->get<std::string>();
     }
     if (const json* v = field(o, "healthScore")) {
-        if (v->is_number_integer() && !v->is_number_unsigned())
-            s.healthScore = v->get<int64_t>();
+        if (v->is_number_integer() && !v->is_number_unsigned()) s.healthScore = v->get<int64_t>();
         else if (v->is_number_unsigned() && v->get<uint64_t>() <= uint64_t(INT64_MAX))
             s.healthScore = int64_t(v->get<uint64_t>());
-        else
-            return std::nullopt;
+        else return std::nullopt;
     }
     if (const json* v = field(o, "strained")) {
         if (!v->is_boolean()) return std::nullopt;

@@ -31,8 +31,8 @@ std::string pressureText(MemoryPressure pressure) {
 } // namespace
 
 MachineStatus make(const SystemSnapshot& snapshot, const std::optional<VMRates>& rates,
-                   const ProcessSnapshot* processes, const OptimizationProfile& profile,
-                   const Thresholds& thresholds, const std::string& source, std::optional<double> windowSeconds) {
+                   const ProcessSnapshot* processes, const OptimizationProfile& profile, const Thresholds& thresholds,
+                   const std::string& source, std::optional<double> windowSeconds) {
     MachineStatus status;
     std::optional<double> swapBytesPerSecond;
     if (rates) {

@@ -21,8 +21,8 @@ inline constexpr double strainMBPerMin = 20;
 // Pure: reads nothing but its arguments (and the language through the size
 // formatter). `processes` may be null: no groups and no sessions then.
 MachineStatus make(const SystemSnapshot& snapshot, const std::optional<VMRates>& rates,
-                   const ProcessSnapshot* processes, const OptimizationProfile& profile,
-                   const Thresholds& thresholds, const std::string& source, std::optional<double> windowSeconds);
+                   const ProcessSnapshot* processes, const OptimizationProfile& profile, const Thresholds& thresholds,
+                   const std::string& source, std::optional<double> windowSeconds);
 
 // What a direct status is made of: one system reading (free disk of "/"
 // included) and the swap rates over the sample window, absent when a counter

@@ -26,9 +26,7 @@ MeasuredDrop MeasuredDrop::between(const MemoryReading& before, const MemoryRead
                         signedBytes(before.swap) - signedBytes(after.swap)};
 }
 
-nlohmann::json MeasuredDrop::toJSON() const {
-    return nlohmann::json{{"ram", ram}, {"swap", swap}};
-}
+nlohmann::json MeasuredDrop::toJSON() const { return nlohmann::json{{"ram", ram}, {"swap", swap}}; }
 
 std::optional<MeasuredDrop> MeasuredDrop::fromJSON(const nlohmann::json& json) {
     if (!json.is_object()) return std::nullopt;

@@ -92,9 +92,8 @@ std::string MeasurementRecorder::suspect(TimePoint at) const {
         }
     }
     if (latest == footprints_.rend()) return {};
-    const auto base = std::find_if(footprints_.begin(), footprints_.end(), [&](const auto& entry) {
-        return entry.first <= latest->first - episodeContinues;
-    });
+    const auto base = std::find_if(footprints_.begin(), footprints_.end(),
+                                   [&](const auto& entry) { return entry.first <= latest->first - episodeContinues; });
     if (base == footprints_.end()) return {};
 
     const std::string* winner = nullptr;

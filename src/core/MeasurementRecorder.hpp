@@ -26,7 +26,7 @@
 namespace tolvane {
 
 class MeasurementRecorder final {
-public:
+  public:
     // Swapped megabytes (in plus out) in one minute from which it is strained.
     static constexpr double strainSwapMB = 20.0;
     // Least footprint growth (100 MiB) that names a suspect.
@@ -55,7 +55,7 @@ public:
     const std::shared_ptr<ResponsivenessProbe>& probe() const { return probe_; }
     void setProbe(std::shared_ptr<ResponsivenessProbe> probe) { probe_ = std::move(probe); }
 
-private:
+  private:
     void roll(TimePoint t);
     void finish(TimePoint minute);
 
@@ -70,9 +70,9 @@ private:
     // The minute being accumulated.
     std::optional<TimePoint> minute_;
     int64_t pressure_ = 0;
-    double swapIn_ = 0;   // MiB
-    double swapOut_ = 0;  // MiB
-    double pageout_ = 0;  // MiB
+    double swapIn_ = 0;  // MiB
+    double swapOut_ = 0; // MiB
+    double pageout_ = 0; // MiB
     double compressions_ = 0;
     double decompressions_ = 0;
     double seconds_ = 0;  // seconds of counter intervals in the minute

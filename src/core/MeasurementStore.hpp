@@ -14,7 +14,7 @@
 namespace tolvane {
 
 class MeasurementStore final {
-public:
+  public:
     static constexpr int maxDays = 14;
     static constexpr uint64_t maxBytes = 5242880; // 5 MiB while two or more files remain
 
@@ -59,7 +59,7 @@ public:
     // Replaces an outdated header line (an older column set) with the current one.
     static void upgradeHeader(const std::string& file);
 
-private:
+  private:
     std::string directory_;
     int lockFD_ = -1;
 };

@@ -12,13 +12,13 @@
 namespace tolvane {
 
 struct WorkSessionSummary {
-    TimePoint start = 0;            // minute of the first row
-    TimePoint end = 0;              // minute of the last row + 60 s
+    TimePoint start = 0; // minute of the first row
+    TimePoint end = 0;   // minute of the last row + 60 s
     int64_t minutes = 0;
     int64_t strainedMinutes = 0;
-    int64_t strainedWithHeavy = 0;  // strained with heavyJobs > 0
-    int64_t strainedResident = 0;   // strained with heavyJobs == 0
-    int64_t overlapEpisodes = 0;    // runs of rows with heavyJobs >= 2
+    int64_t strainedWithHeavy = 0; // strained with heavyJobs > 0
+    int64_t strainedResident = 0;  // strained with heavyJobs == 0
+    int64_t overlapEpisodes = 0;   // runs of rows with heavyJobs >= 2
     int64_t maxHeavyJobs = 0;
     double swapIOMB = 0;
     std::vector<std::string> suspects; // up to three "name (count)"

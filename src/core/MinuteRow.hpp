@@ -19,14 +19,14 @@ struct MinuteRow {
     double swapOutMB = 0;          // MiB swapped out
     double compressionsPerSec = 0; // mean over the measured part of the minute
     double decompressionsPerSec = 0;
-    double pageoutMB = 0;          // MiB paged out
-    double swapUsedGB = 0;         // GiB of swap in use, latest reading
-    double ramUsedPercent = 0;     // 0…100, latest reading
-    double wiredGB = 0;            // GiB wired, latest reading
-    int64_t heavyJobs = 0;         // most heavy jobs running at once
-    std::string heavyKinds;        // sorted kinds joined with "+"
+    double pageoutMB = 0;      // MiB paged out
+    double swapUsedGB = 0;     // GiB of swap in use, latest reading
+    double ramUsedPercent = 0; // 0…100, latest reading
+    double wiredGB = 0;        // GiB wired, latest reading
+    int64_t heavyJobs = 0;     // most heavy jobs running at once
+    std::string heavyKinds;    // sorted kinds joined with "+"
     bool strained = false;
-    std::string suspect;           // "name +N MB" or empty
+    std::string suspect; // "name +N MB" or empty
     double mainLagMs = 0;
     double timerLagMs = 0;
     double sampleGapS = 0;

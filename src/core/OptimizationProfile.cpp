@@ -15,12 +15,9 @@ OptimizationProfile::Tier OptimizationProfile::tierFor(uint64_t ramBytes) {
 
 std::string_view OptimizationProfile::rawValue(Tier tier) {
     switch (tier) {
-    case Tier::gb8:
-        return "gb8";
-    case Tier::gb16:
-        return "gb16";
-    case Tier::gb24Plus:
-        return "gb24Plus";
+    case Tier::gb8: return "gb8";
+    case Tier::gb16: return "gb16";
+    case Tier::gb24Plus: return "gb24Plus";
     }
     return "gb8";
 }

@@ -93,8 +93,8 @@ void collect(std::string_view table, const std::unordered_set<uint64_t>& inodes,
     for (std::string_view line : Text::split(table, '\n')) {
         const auto row = parseLine(line, littleEndian);
         if (!row || !row->listening || row->port == 0 || !inodes.contains(row->inode)) continue;
-        auto it = std::find_if(ports.begin(), ports.end(),
-                               [&](const ListeningPort& p) { return p.number == row->port; });
+        auto it =
+            std::find_if(ports.begin(), ports.end(), [&](const ListeningPort& p) { return p.number == row->port; });
         if (it == ports.end()) ports.push_back({row->port, row->loopback});
         else it->localOnly = it->localOnly && row->loopback;
     }

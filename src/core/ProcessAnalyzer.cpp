@@ -72,8 +72,8 @@ std::unordered_map<int32_t, double> ProcessAnalyzer::measureCPU(const std::vecto
     return cpu;
 }
 
-ProcessSnapshot ProcessAnalyzer::analyze(const std::vector<ProcessRecord>& records,
-                                         const std::vector<RunningApp>& apps, TimePoint now) {
+ProcessSnapshot ProcessAnalyzer::analyze(const std::vector<ProcessRecord>& records, const std::vector<RunningApp>& apps,
+                                         TimePoint now) {
     Pass pass{records, now, {}, {}, {}, {}, {}};
     ProcessSnapshot snapshot;
     snapshot.timestamp = now;
@@ -208,7 +208,8 @@ std::vector<ClaudeCodeSession> ProcessAnalyzer::claudeCodeSessions(Pass& pass) {
         session.lastActive = updateActivity(key, cpu >= activityThreshold, pass.now);
         auto dir = sessionDirectories_.find(session.id);
         if (dir == sessionDirectories_.end())
-            dir = sessionDirectories_.emplace(session.id, readWorkingDirectory_ ? readWorkingDirectory_(r.pid) : std::nullopt)
+            dir = sessionDirectories_
+                      .emplace(session.id, readWorkingDirectory_ ? readWorkingDirectory_(r.pid) : std::nullopt)
                       .first;
         session.directory = dir->second;
         sessions.push_back(std::move(session));
@@ -354,10 +355,9 @@ void ProcessAnalyzer::pruneDerivedState(Pass& pass) {
 }
 
 void ProcessAnalyzer::finishDerivedAnalyses(Pass& pass, ProcessSnapshot& snapshot) {
-    std::stable_sort(snapshot.memoryWarnings.begin(), snapshot.memoryWarnings.end(),
-                     [](const SessionMemoryWarning& a, const SessionMemoryWarning& b) {
-                         return a.footprint > b.footprint;
-                     });
+    std::stable_sort(
+        snapshot.memoryWarnings.begin(), snapshot.memoryWarnings.end(),
+        [](const SessionMemoryWarning& a, const SessionMemoryWarning& b) { return a.footprint > b.footprint; });
     snapshot.heavyJobs = HeavyJobDetector::jobs(pass.records, pass.cpu);
 }
 

@@ -22,7 +22,7 @@
 namespace tolvane {
 
 class ProcessAnalyzer final {
-public:
+  public:
     using DirectoryReader = std::function<std::optional<std::string>(int32_t pid)>;
     // Reads the whole process table, updating the path and argument cache.
     using RecordSource = std::function<std::vector<ProcessRecord>(ProcessReader::ArgumentCache&)>;
@@ -51,16 +51,16 @@ public:
     ProcessSnapshot analyze(const std::vector<ProcessRecord>& records, const std::vector<RunningApp>& apps,
                             TimePoint now);
 
-private:
+  private:
     // What one analysis shares between its steps; valid during one call.
     struct Pass {
         const std::vector<ProcessRecord>& records;
         TimePoint now;
-        std::unordered_map<int32_t, double> cpu;                   // pid → percent; absent when not measurable
-        std::unordered_map<int32_t, const ProcessRecord*> byPid;   // first record of each pid
+        std::unordered_map<int32_t, double> cpu;                    // pid → percent; absent when not measurable
+        std::unordered_map<int32_t, const ProcessRecord*> byPid;    // first record of each pid
         std::unordered_map<int32_t, std::vector<int32_t>> children; // parent pid → child pids, in record order
-        std::unordered_set<std::string> liveKeys;                  // activity keys used in this call
-        std::unordered_set<std::string> askedKeys;                 // process keys whose directory was asked
+        std::unordered_set<std::string> liveKeys;                   // activity keys used in this call
+        std::unordered_set<std::string> askedKeys;                  // process keys whose directory was asked
     };
 
     // A key's last active moment: moves to `now` while active; a key seen
@@ -89,9 +89,9 @@ private:
     Clock clock_;
 
     ProcessReader::ArgumentCache cache_;
-    std::unordered_map<std::string, uint64_t> cpuBefore_;  // process key → CPU nanoseconds
+    std::unordered_map<std::string, uint64_t> cpuBefore_; // process key → CPU nanoseconds
     std::optional<TimePoint> lastSample_;
-    std::unordered_map<std::string, TimePoint> lastActive_; // activity key → moment
+    std::unordered_map<std::string, TimePoint> lastActive_;                          // activity key → moment
     std::unordered_map<std::string, std::optional<std::string>> sessionDirectories_; // session key → directory
 
     PortsReader readPorts_;

@@ -71,12 +71,14 @@ namespace {
 using Set = std::unordered_set<std::string>;
 
 const Set& browsers() {
-    static const Set s = {"Google Chrome", "Safari", "CocCoc", "Arc", "Firefox", "Microsoft Edge", "Brave Browser", "Opera"};
+    static const Set s = {"Google Chrome", "Safari",         "CocCoc",        "Arc",
+                          "Firefox",       "Microsoft Edge", "Brave Browser", "Opera"};
     return s;
 }
 const Set& chat() {
-    static const Set s = {"Zalo",      "WeChat",  "LINE",    "Telegram", "WhatsApp", "Signal", "Microsoft Teams",
-                          "zoom.us",   "Messenger", "Slack", "Discord",  "Skype",    "App for Google Meet"};
+    static const Set s = {
+        "Zalo",      "WeChat", "LINE",    "Telegram", "WhatsApp",           "Signal", "Microsoft Teams", "zoom.us",
+        "Messenger", "Slack",  "Discord", "Skype",    "App for Google Meet"};
     return s;
 }
 const Set& cloudSync() {
@@ -89,17 +91,30 @@ const Set& ide() {
     return s;
 }
 const Set& compileTools() {
-    static const Set s = {"xcodebuild", "swift-frontend",  "swift-build",    "swift-driver",  "swiftc",
-                          "clang",      "ld",              "ld64",           "SourceKitService", "XCBBuildService",
-                          "sourcekit-lsp", "ibtoold",      "actool",         "swift-plugin-server"};
+    static const Set s = {"xcodebuild",
+                          "swift-frontend",
+                          "swift-build",
+                          "swift-driver",
+                          "swiftc",
+                          "clang",
+                          "ld",
+                          "ld64",
+                          "SourceKitService",
+                          "XCBBuildService",
+                          "sourcekit-lsp",
+                          "ibtoold",
+                          "actool",
+                          "swift-plugin-server"};
     return s;
 }
 const Set& devRuntimes() {
-    static const Set s = {"node", "python", "python3", "Python", "bun", "deno", "java", "ruby", "npm", "npx", "uv", "uvx"};
+    static const Set s = {"node", "python", "python3", "Python", "bun", "deno",
+                          "java", "ruby",   "npm",     "npx",    "uv",  "uvx"};
     return s;
 }
 const Set& emulators() {
-    static const Set s = {"qemu-system-aarch64", "qemu-system-x86_64", "emulator", "emulator64-crash-service", "netsimd"};
+    static const Set s = {"qemu-system-aarch64", "qemu-system-x86_64", "emulator", "emulator64-crash-service",
+                          "netsimd"};
     return s;
 }
 

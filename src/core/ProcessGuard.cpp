@@ -24,10 +24,9 @@ const std::unordered_set<std::string>& systemNames() {
             // The Linux desktop session: display server, shell and window
             // manager, session and login managers, init, bus, sound, policy, network.
             "Xorg", "Xwayland", "gnome-shell", "plasmashell", "kwin", "gnome-session-binary", "gnome-session",
-            "ksmserver", "xfce4-session", "gdm", "gdm3", "gdm-session-worker", "gdm-wayland-session",
-            "gdm-x-session", "sddm", "sddm-helper", "lightdm", "systemd", "dbus-daemon", "dbus-broker",
-            "dbus-broker-launch", "dbus", "pipewire", "pipewire-pulse", "wireplumber", "pulseaudio", "polkitd",
-            "NetworkManager"};
+            "ksmserver", "xfce4-session", "gdm", "gdm3", "gdm-session-worker", "gdm-wayland-session", "gdm-x-session",
+            "sddm", "sddm-helper", "lightdm", "systemd", "dbus-daemon", "dbus-broker", "dbus-broker-launch", "dbus",
+            "pipewire", "pipewire-pulse", "wireplumber", "pulseaudio", "polkitd", "NetworkManager"};
         std::unordered_set<std::string> cut;
         for (const auto& n : s)
             if (n.size() > commandNameLength) cut.insert(n.substr(0, commandNameLength));
@@ -37,9 +36,7 @@ const std::unordered_set<std::string>& systemNames() {
     return names;
 }
 
-bool protectedName(const std::string& name) {
-    return systemNames().count(name) > 0 || name.starts_with("kwin_");
-}
+bool protectedName(const std::string& name) { return systemNames().count(name) > 0 || name.starts_with("kwin_"); }
 
 } // namespace
 

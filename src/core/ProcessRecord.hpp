@@ -13,12 +13,12 @@ namespace tolvane {
 struct ProcessRecord {
     int32_t pid = 0;
     int32_t ppid = 0;
-    uint32_t uid = 0;                  // effective user id
-    std::string name;                  // the command name
-    std::string path;                  // executable path; empty when refused
+    uint32_t uid = 0; // effective user id
+    std::string name; // the command name
+    std::string path; // executable path; empty when refused
     TimePoint startDate = 0;
-    std::optional<uint64_t> footprint; // bytes; absent when the usage reading was refused
-    std::optional<uint64_t> cpuNanos;  // user + system CPU time; absent when refused
+    std::optional<uint64_t> footprint;  // bytes; absent when the usage reading was refused
+    std::optional<uint64_t> cpuNanos;   // user + system CPU time; absent when refused
     std::vector<std::string> arguments; // only for interpreters, else empty
 
     // "PID@START": the pid and the whole seconds of the start time. Two

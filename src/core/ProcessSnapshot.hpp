@@ -92,18 +92,18 @@ struct AppUsage {
 
 struct ProcessSnapshot {
     TimePoint timestamp = distantPast;
-    std::vector<ProcessRow> processes;      // in the order of the records
-    std::vector<GroupUsage> groups;         // footprint descending
+    std::vector<ProcessRow> processes;       // in the order of the records
+    std::vector<GroupUsage> groups;          // footprint descending
     std::vector<ClaudeCodeSession> sessions; // oldest first
-    std::vector<AppUsage> apps;             // footprint descending, then bundle path
+    std::vector<AppUsage> apps;              // footprint descending, then bundle path
     // The derived lists, filled by the derived analyses of ProcessAnalyzer.
-    std::vector<DevServer> devServers;               // orphans first, then by lowest port
-    std::vector<AgentSession> agentSessions;         // oldest first
-    std::vector<MCPServer> mcpServers;               // footprint descending
+    std::vector<DevServer> devServers;                // orphans first, then by lowest port
+    std::vector<AgentSession> agentSessions;          // oldest first
+    std::vector<MCPServer> mcpServers;                // footprint descending
     std::vector<SessionMemoryWarning> memoryWarnings; // footprint descending
-    std::vector<HeavyJob> heavyJobs;                 // ascending pid
-    uint64_t readableTotal = 0; // sum of all footprints
-    int64_t unreadableCount = 0; // records without a footprint
+    std::vector<HeavyJob> heavyJobs;                  // ascending pid
+    uint64_t readableTotal = 0;                       // sum of all footprints
+    int64_t unreadableCount = 0;                      // records without a footprint
 
     // The value before the first reading: distant past, nothing in it.
     static ProcessSnapshot empty();

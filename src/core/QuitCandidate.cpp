@@ -15,17 +15,12 @@ namespace {
 
 constexpr std::string_view simulatorBundle = "com.apple.iphonesimulator";
 
-std::string integer(long long value) {
-    return Numbers::formatInteger(value);
-}
+std::string integer(long long value) { return Numbers::formatInteger(value); }
 
-std::string gentleStop() {
-    return translate("TolvaneCore", " Gửi tín hiệu dừng nhẹ.");
-}
+std::string gentleStop() { return translate("TolvaneCore", " Gửi tín hiệu dừng nhẹ."); }
 
 bool isSimulatorApp(const RunningApp& app) {
-    return app.bundleId == std::optional<std::string>(simulatorBundle) ||
-           app.bundlePath.ends_with("/Simulator.app");
+    return app.bundleId == std::optional<std::string>(simulatorBundle) || app.bundlePath.ends_with("/Simulator.app");
 }
 
 std::optional<QuitCandidate> simulatorCandidate(const ProcessSnapshot& snapshot) {
@@ -107,8 +102,7 @@ void appendAppCandidates(const ProcessSnapshot& snapshot, const std::optional<st
             a.otherInstances.empty()
                 ? translate("TolvaneCore", "%1 tiến trình. App có thể hỏi lưu trước khi đóng.",
                             {integer(a.processCount)})
-                : translate("TolvaneCore",
-                            "%1 bản app đang chạy, %2 tiến trình. App có thể hỏi lưu trước khi đóng.",
+                : translate("TolvaneCore", "%1 bản app đang chạy, %2 tiến trình. App có thể hỏi lưu trước khi đóng.",
                             {integer(int64_t(a.otherInstances.size()) + 1), integer(a.processCount)});
         const bool docker = a.app.bundleId == std::optional<std::string>("com.docker.docker") ||
                             a.app.bundlePath.ends_with("/Docker.app");
@@ -125,9 +119,8 @@ void appendAppCandidates(const ProcessSnapshot& snapshot, const std::optional<st
         }
         if (a.app.bundlePath.ends_with("/Claude.app") ||
             a.app.bundleId.value_or("").starts_with("com.anthropic.claude"))
-            reason = translate("TolvaneCore",
-                               "App Claude được bảo vệ để tránh ngắt công việc bên trong. Hãy quản lý "
-                               "phiên tại nơi bạn mở nó.");
+            reason = translate("TolvaneCore", "App Claude được bảo vệ để tránh ngắt công việc bên trong. Hãy quản lý "
+                                              "phiên tại nơi bạn mở nó.");
 
         QuitCandidate c;
         c.id = "app:" + a.app.bundlePath;
@@ -162,17 +155,14 @@ const std::unordered_map<std::string, std::string>& protectedBundles() {
     return bundles;
 }
 
-std::vector<QuitCandidate> from(const ProcessSnapshot& snapshot,
-                                const std::optional<std::string>& selfIdentifier) {
+std::vector<QuitCandidate> from(const ProcessSnapshot& snapshot, const std::optional<std::string>& selfIdentifier) {
     std::vector<QuitCandidate> list;
     if (auto simulator = simulatorCandidate(snapshot)) list.push_back(std::move(*simulator));
     appendAndroidCandidates(snapshot, list);
     appendAppCandidates(snapshot, selfIdentifier, list);
-    for (auto& orphan : orphanCandidates(snapshot))
-        list.push_back(std::move(orphan));
-    std::stable_sort(list.begin(), list.end(), [](const QuitCandidate& a, const QuitCandidate& b) {
-        return a.footprint > b.footprint;
-    });
+    for (auto& orphan : orphanCandidates(snapshot)) list.push_back(std::move(orphan));
+    std::stable_sort(list.begin(), list.end(),
+                     [](const QuitCandidate& a, const QuitCandidate& b) { return a.footprint > b.footprint; });
     return list;
 }
 
@@ -181,10 +171,8 @@ std::vector<QuitCandidate> orphanCandidates(const ProcessSnapshot& snapshot) {
     std::map<std::string, std::vector<DevServer>> bySession; // ascending session id
     for (const auto& server : snapshot.devServers) {
         if (!server.orphaned()) continue;
-        if (!server.origin)
-            list.push_back(from(server, snapshot.timestamp));
-        else
-            bySession[server.origin->sessionID].push_back(server);
+        if (!server.origin) list.push_back(from(server, snapshot.timestamp));
+        else bySession[server.origin->sessionID].push_back(server);
     }
     for (const auto& [session, servers] : bySession)
         list.push_back(servers.size() == 1 ? from(servers.front(), snapshot.timestamp)
@@ -202,11 +190,9 @@ QuitCandidate from(const DevServer& server, TimePoint now) {
         if (server.ports.size() >= 2) c.name += "...";
     }
     if (server.orphaned())
-        c.note = server.origin
-                     ? server.origin->orphanNote(now)
-                     : translate("TolvaneCore", "Mồ côi: người chạy đã thoát nhưng tiến trình vẫn chạy.");
-    else
-        c.note = translate("TolvaneCore", "Chạy từ %1.", {server.ownerDescription()});
+        c.note = server.origin ? server.origin->orphanNote(now)
+                               : translate("TolvaneCore", "Mồ côi: người chạy đã thoát nhưng tiến trình vẫn chạy.");
+    else c.note = translate("TolvaneCore", "Chạy từ %1.", {server.ownerDescription()});
     c.note += gentleStop();
     c.group = WorkCategory::otherDev;
     c.quitMethod = QuitCandidate::QuitMethod::processes(server.processIdentities);
@@ -226,8 +212,7 @@ QuitCandidate fromOrphans(const std::vector<DevServer>& servers, TimePoint now) 
         if (servers.empty()) return QuitCandidate{};
         QuitCandidate c = from(servers.front(), now);
         std::vector<ProcessIdentity> all;
-        for (const auto& s : servers)
-            all.insert(all.end(), s.processIdentities.begin(), s.processIdentities.end());
+        for (const auto& s : servers) all.insert(all.end(), s.processIdentities.begin(), s.processIdentities.end());
         c.quitMethod = QuitCandidate::QuitMethod::processes(std::move(all));
         return c;
     }

@@ -88,8 +88,7 @@ const std::unordered_map<std::string, std::string>& protectedBundles();
 
 // Every candidate of one snapshot, largest footprint first. The calling
 // application (`selfIdentifier`) is left out.
-std::vector<QuitCandidate> from(const ProcessSnapshot& snapshot,
-                                const std::optional<std::string>& selfIdentifier);
+std::vector<QuitCandidate> from(const ProcessSnapshot& snapshot, const std::optional<std::string>& selfIdentifier);
 
 // The candidates for the snapshot's orphaned development servers: those
 // without an origin first, then one per ended session in ascending id order.

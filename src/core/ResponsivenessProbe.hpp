@@ -18,7 +18,7 @@
 namespace tolvane {
 
 class ResponsivenessProbe final {
-public:
+  public:
     // Runs a job on the host's main thread; called from the probe's thread,
     // so it must be safe to call from any thread and must not wait for the job.
     using Post = std::function<void(std::function<void()>)>;
@@ -44,7 +44,7 @@ public:
 
     static int64_t monotonicNanoseconds();
 
-private:
+  private:
     struct Lags {
         mutable std::mutex lock;
         double timerLagMax = 0;

@@ -5,14 +5,12 @@
 
 namespace tolvane {
 
-SessionHeadroom::SessionHeadroom(const RAMBudget& budget, const std::vector<AgentSession>& sessions,
-                                 uint64_t reserve) {
+SessionHeadroom::SessionHeadroom(const RAMBudget& budget, const std::vector<AgentSession>& sessions, uint64_t reserve) {
     if (sessions.empty()) {
         perSession = defaultValue;
     } else {
         uint64_t sum = 0;
-        for (const auto& s : sessions)
-            sum += s.footprint;
+        for (const auto& s : sessions) sum += s.footprint;
         perSession = std::max(sum / sessions.size(), minimumPerSession);
     }
     const uint64_t usable = budget.totalRAM > reserve ? budget.totalRAM - reserve : 0;

@@ -21,15 +21,14 @@ std::vector<Suggestion> from(const ProcessSnapshot& snapshot, double idleTime,
         idleFootprint += s.footprint;
     }
     if (idleCount > 0)
-        list.push_back(
-            {"phien-claude", Suggestion::Kind::archiveClaudeSessions(),
-             translate("TolvaneCore", "Kiểm tra %1 phiên Claude Code ít hoạt động",
-                       {Numbers::formatInteger(idleCount)}),
-             translate("TolvaneCore",
-                       "Ít dùng CPU trên %1; có thể đang chờ phản hồi. Nếu đã xong, kết thúc tại nơi "
-                       "bạn mở phiên.",
-                       {Format::duration(idleTime)}),
-             idleFootprint});
+        list.push_back({"phien-claude", Suggestion::Kind::archiveClaudeSessions(),
+                        translate("TolvaneCore", "Kiểm tra %1 phiên Claude Code ít hoạt động",
+                                  {Numbers::formatInteger(idleCount)}),
+                        translate("TolvaneCore",
+                                  "Ít dùng CPU trên %1; có thể đang chờ phản hồi. Nếu đã xong, kết thúc tại nơi "
+                                  "bạn mở phiên.",
+                                  {Format::duration(idleTime)}),
+                        idleFootprint});
 
     for (auto& c : CandidateBuilder::from(snapshot, selfIdentifier)) {
         if (c.blockedReason || c.footprint < minimumQuitFootprint || c.isFrontmost || !(c.cpu < idleCPU) ||
@@ -53,13 +52,11 @@ std::vector<Suggestion> from(const ProcessSnapshot& snapshot, double idleTime,
         s.kind = Suggestion::Kind::restartSession(w.sessionID);
         if (const auto rise = w.kind.perTenMinutes())
             s.title = translate("TolvaneCore", "%1 tăng %2 mỗi 10 phút", {label, Format::bytes(*rise, 1)});
-        else
-            s.title = translate("TolvaneCore", "%1 chiếm %2", {label, Format::bytes(w.footprint, 1)});
-        s.detail =
-            w.agent == "Claude Code"
-                ? translate("TolvaneCore", "Gõ /exit rồi mở lại bằng claude -c để trả RAM. /clear không trả "
-                                           "RAM. App không tự làm.")
-                : translate("TolvaneCore", "Thoát phiên rồi mở lại để trả RAM. App không tự làm.");
+        else s.title = translate("TolvaneCore", "%1 chiếm %2", {label, Format::bytes(w.footprint, 1)});
+        s.detail = w.agent == "Claude Code"
+                       ? translate("TolvaneCore", "Gõ /exit rồi mở lại bằng claude -c để trả RAM. /clear không trả "
+                                                  "RAM. App không tự làm.")
+                       : translate("TolvaneCore", "Thoát phiên rồi mở lại để trả RAM. App không tự làm.");
         s.freed = w.footprint > restartBaseline ? w.footprint - restartBaseline : 0;
         list.push_back(std::move(s));
     }

@@ -30,50 +30,36 @@ namespace MemoryPressures {
 
 std::optional<MemoryPressure> fromRaw(int raw) {
     switch (raw) {
-    case 1:
-        return MemoryPressure::normal;
-    case 2:
-        return MemoryPressure::warning;
-    case 4:
-        return MemoryPressure::critical;
-    default:
-        return std::nullopt;
+    case 1: return MemoryPressure::normal;
+    case 2: return MemoryPressure::warning;
+    case 4: return MemoryPressure::critical;
+    default: return std::nullopt;
     }
 }
 
 int ordinal(MemoryPressure p) {
     switch (p) {
-    case MemoryPressure::normal:
-        return 0;
-    case MemoryPressure::warning:
-        return 1;
-    case MemoryPressure::critical:
-        return 2;
+    case MemoryPressure::normal: return 0;
+    case MemoryPressure::warning: return 1;
+    case MemoryPressure::critical: return 2;
     }
     return 0;
 }
 
 std::optional<MemoryPressure> fromOrdinal(int ordinal) {
     switch (ordinal) {
-    case 0:
-        return MemoryPressure::normal;
-    case 1:
-        return MemoryPressure::warning;
-    case 2:
-        return MemoryPressure::critical;
-    default:
-        return std::nullopt;
+    case 0: return MemoryPressure::normal;
+    case 1: return MemoryPressure::warning;
+    case 2: return MemoryPressure::critical;
+    default: return std::nullopt;
     }
 }
 
 std::string name(MemoryPressure p) {
     switch (p) {
-    case MemoryPressure::warning:
-        return translate("TolvaneCore", "Cảnh báo");
-    case MemoryPressure::critical:
-        return translate("TolvaneCore", "Nguy hiểm");
-    case MemoryPressure::normal:
-        break;
+    case MemoryPressure::warning: return translate("TolvaneCore", "Cảnh báo");
+    case MemoryPressure::critical: return translate("TolvaneCore", "Nguy hiểm");
+    case MemoryPressure::normal: break;
     }
     return translate("TolvaneCore", "Bình thường");
 }
@@ -118,9 +104,7 @@ std::optional<Memory> memory() {
                                   pages->external, pages->free, pages->pageSize, pages->total);
 }
 
-MemoryPressure pressure() {
-    return pressureFromKernelLevel(platform::readRawPressureLevel());
-}
+MemoryPressure pressure() { return pressureFromKernelLevel(platform::readRawPressureLevel()); }
 
 Swap swap() {
     auto info = platform::readMeminfo();
@@ -129,8 +113,7 @@ Swap swap() {
     auto free = info->find("SwapFree");
     if (total == info->end() || free == info->end()) return {};
     const uint64_t usedKB = total->second > free->second ? total->second - free->second : 0;
-    return Swap{platform::saturatingMultiply(total->second, 1024),
-                platform::saturatingMultiply(usedKB, 1024)};
+    return Swap{platform::saturatingMultiply(total->second, 1024), platform::saturatingMultiply(usedKB, 1024)};
 }
 
 Disk disk(const std::string& path) {
@@ -145,9 +128,7 @@ LoadAverage load() {
     return LoadAverage{(*values)[0], (*values)[1], (*values)[2]};
 }
 
-int coreCount() {
-    return std::max(1, platform::onlineProcessors());
-}
+int coreCount() { return std::max(1, platform::onlineProcessors()); }
 
 std::optional<SystemSnapshot> snapshot(std::optional<Disk> givenDisk) {
     auto mem = memory();

@@ -24,9 +24,8 @@ struct Memory {
     double usedRatio() const;
 
     // The page-count arithmetic of a memory reading, without the kernel.
-    static Memory fromPageCounts(uint64_t internalPages, uint64_t purgeable, uint64_t wired,
-                                 uint64_t compressor, uint64_t external, uint64_t free, uint64_t pageSize,
-                                 uint64_t total);
+    static Memory fromPageCounts(uint64_t internalPages, uint64_t purgeable, uint64_t wired, uint64_t compressor,
+                                 uint64_t external, uint64_t free, uint64_t pageSize, uint64_t total);
 
     bool operator==(const Memory&) const = default;
 };
@@ -37,9 +36,7 @@ enum class MemoryPressure { normal = 1, warning = 2, critical = 4 };
 namespace MemoryPressures {
 // Accepts only 1, 2 and 4.
 std::optional<MemoryPressure> fromRaw(int raw);
-inline int rawValue(MemoryPressure p) {
-    return static_cast<int>(p);
-}
+inline int rawValue(MemoryPressure p) { return static_cast<int>(p); }
 // 0, 1, 2: the index other components store and compare (health score, files).
 int ordinal(MemoryPressure p);
 // The ordinal back to a level; no value outside 0…2.

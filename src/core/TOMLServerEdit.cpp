@@ -14,9 +14,7 @@ namespace {
 constexpr std::string_view serversKey = "mcp_servers";
 constexpr std::string_view serverKey = "tolvane";
 
-[[noreturn]] void fail(MCPConfigErrorCode code) {
-    throw MCPConfigError(code);
-}
+[[noreturn]] void fail(MCPConfigErrorCode code) { throw MCPConfigError(code); }
 
 toml::table parseOrThrow(std::string_view text, MCPConfigErrorCode code) {
     try {
@@ -48,8 +46,7 @@ bool sameTable(const toml::table& a, const toml::table& b) {
 bool same(const toml::node& a, const toml::node& b) {
     if (a.type() != b.type()) return false;
     switch (a.type()) {
-    case toml::node_type::table:
-        return sameTable(*a.as_table(), *b.as_table());
+    case toml::node_type::table: return sameTable(*a.as_table(), *b.as_table());
     case toml::node_type::array: {
         const toml::array& x = *a.as_array();
         const toml::array& y = *b.as_array();
@@ -58,25 +55,18 @@ bool same(const toml::node& a, const toml::node& b) {
             if (!same(x[i], y[i])) return false;
         return true;
     }
-    case toml::node_type::string:
-        return a.as_string()->get() == b.as_string()->get();
-    case toml::node_type::integer:
-        return a.as_integer()->get() == b.as_integer()->get();
+    case toml::node_type::string: return a.as_string()->get() == b.as_string()->get();
+    case toml::node_type::integer: return a.as_integer()->get() == b.as_integer()->get();
     case toml::node_type::floating_point: {
         // nan = nan here: both sides come from the same unchanged text.
         const double x = a.as_floating_point()->get(), y = b.as_floating_point()->get();
         return x == y || (std::isnan(x) && std::isnan(y));
     }
-    case toml::node_type::boolean:
-        return a.as_boolean()->get() == b.as_boolean()->get();
-    case toml::node_type::date:
-        return a.as_date()->get() == b.as_date()->get();
-    case toml::node_type::time:
-        return a.as_time()->get() == b.as_time()->get();
-    case toml::node_type::date_time:
-        return a.as_date_time()->get() == b.as_date_time()->get();
-    case toml::node_type::none:
-        return true;
+    case toml::node_type::boolean: return a.as_boolean()->get() == b.as_boolean()->get();
+    case toml::node_type::date: return a.as_date()->get() == b.as_date()->get();
+    case toml::node_type::time: return a.as_time()->get() == b.as_time()->get();
+    case toml::node_type::date_time: return a.as_date_time()->get() == b.as_date_time()->get();
+    case toml::node_type::none: return true;
     }
     return false;
 }
@@ -107,8 +97,8 @@ void verify(const toml::table& before, std::string_view after, const std::string
         if (!table || table->size() != 2) fail(MCPConfigErrorCode::verifyFailed);
         const toml::node* command = table->get("command");
         const toml::node* args = table->get("args");
-        if (!command || !command->is_string() || command->as_string()->get() != *server || !args ||
-            !args->is_array() || !args->as_array()->empty())
+        if (!command || !command->is_string() || command->as_string()->get() != *server || !args || !args->is_array() ||
+            !args->as_array()->empty())
             fail(MCPConfigErrorCode::verifyFailed);
     } else if (entry) {
         fail(MCPConfigErrorCode::verifyFailed);
@@ -121,8 +111,7 @@ bool isBareKeyChar(char c) {
 }
 
 void appendUTF8(std::string& out, unsigned long cp) {
-    if (cp < 0x80)
-        out += char(cp);
+    if (cp < 0x80) out += char(cp);
     else if (cp < 0x800) {
         out += char(0xC0 | (cp >> 6));
         out += char(0x80 | (cp & 0x3F));
@@ -162,27 +151,13 @@ std::optional<std::string> simpleKey(std::string_view s, size_t& i) {
             }
             if (++j >= s.size()) return std::nullopt;
             switch (s[j]) {
-            case '"':
-                key += '"';
-                break;
-            case '\\':
-                key += '\\';
-                break;
-            case 'b':
-                key += '\b';
-                break;
-            case 't':
-                key += '\t';
-                break;
-            case 'n':
-                key += '\n';
-                break;
-            case 'f':
-                key += '\f';
-                break;
-            case 'r':
-                key += '\r';
-                break;
+            case '"': key += '"'; break;
+            case '\\': key += '\\'; break;
+            case 'b': key += '\b'; break;
+            case 't': key += '\t'; break;
+            case 'n': key += '\n'; break;
+            case 'f': key += '\f'; break;
+            case 'r': key += '\r'; break;
             case 'u':
             case 'U': {
                 const size_t digits = s[j] == 'u' ? 4 : 8;
@@ -202,30 +177,25 @@ std::optional<std::string> simpleKey(std::string_view s, size_t& i) {
                 j += digits;
                 break;
             }
-            default:
-                return std::nullopt;
+            default: return std::nullopt;
             }
         }
         return std::nullopt;
     }
     const size_t start = i;
-    while (i < s.size() && isBareKeyChar(s[i]))
-        ++i;
+    while (i < s.size() && isBareKeyChar(s[i])) ++i;
     if (i == start) return std::nullopt;
     return std::string(s.substr(start, i - start));
 }
 
 void skipBlanks(std::string_view s, size_t& i) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-        ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
 }
 
 // Trimmed of spaces, tabs and the CR of a CRLF line ending.
 std::string_view trimLine(std::string_view line) {
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-        line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
-        line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
     return line;
 }
 
@@ -242,24 +212,12 @@ std::string escape(std::string_view text) {
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
         default:
             if ((c < 0x20 && c != '\t') || c == 0x7F) {
                 out += "\\u00";
@@ -277,9 +235,7 @@ std::string block(std::string_view server) {
     return std::string(header) + "\ncommand = \"" + escape(server) + "\"\nargs = []\n";
 }
 
-bool contains(std::string_view text) {
-    return serverNode(parseOrThrow(text, MCPConfigErrorCode::corrupt)) != nullptr;
-}
+bool contains(std::string_view text) { return serverNode(parseOrThrow(text, MCPConfigErrorCode::corrupt)) != nullptr; }
 
 std::string add(std::string_view text, std::string_view server) {
     const toml::table before = parseOrThrow(text, MCPConfigErrorCode::corrupt);
@@ -316,8 +272,7 @@ std::string remove(std::string_view text) {
     }
     // Only truly empty lines are dropped at the end: a line of spaces is the
     // user's, and so is the CR of a CRLF blank line.
-    while (kept.size() >= 2 && kept.back().empty() && kept[kept.size() - 2].empty())
-        kept.pop_back();
+    while (kept.size() >= 2 && kept.back().empty() && kept[kept.size() - 2].empty()) kept.pop_back();
     std::string after;
     for (size_t i = 0; i < kept.size(); ++i) {
         if (i > 0) after += '\n';

@@ -693,22 +693,17 @@ char32_t decode(std::string_view s, size_t i, size_t& length) {
         length = 1;
         return c;
     }
-    if (c >= 0xC2 && c <= 0xDF)
-        len = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF)
-        len = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4)
-        len = 4, cp = c & 0x07;
+    if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
     bool ok = len > 0 && i + len <= s.size();
     for (size_t k = 1; ok && k < len; ++k) {
         const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80)
-            ok = false;
-        else
-            cp = (cp << 6) | (b & 0x3F);
+        if ((b & 0xC0) != 0x80) ok = false;
+        else cp = (cp << 6) | (b & 0x3F);
     }
-    if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-               (cp >= 0xD800 && cp <= 0xDFFF)))
+    if (ok &&
+        ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)))
         ok = false;
     length = ok ? len : 1;
     return ok ? cp : 0xFFFD;
@@ -729,28 +724,17 @@ template <typename F> void walkClusters(std::string_view s, F onBoundary) {
     while (i < s.size()) {
         const B cur = property(decode(s, i, len));
         bool join;
-        if (prev == B::cr && cur == B::lf)
-            join = true;
-        else if (prev == B::cr || prev == B::lf || prev == B::control)
-            join = false;
-        else if (cur == B::cr || cur == B::lf || cur == B::control)
-            join = false;
-        else if (prev == B::l && (cur == B::l || cur == B::v || cur == B::lv || cur == B::lvt))
-            join = true;
-        else if ((prev == B::lv || prev == B::v) && (cur == B::v || cur == B::t))
-            join = true;
-        else if ((prev == B::lvt || prev == B::t) && cur == B::t)
-            join = true;
-        else if (cur == B::extend || cur == B::zwj || cur == B::spacingMark)
-            join = true;
-        else if (prev == B::prepend)
-            join = true;
-        else if (zwjAfterPictographic && cur == B::extendedPictographic)
-            join = true;
-        else if (prev == B::regionalIndicator && cur == B::regionalIndicator)
-            join = regionalCount % 2 == 1;
-        else
-            join = false;
+        if (prev == B::cr && cur == B::lf) join = true;
+        else if (prev == B::cr || prev == B::lf || prev == B::control) join = false;
+        else if (cur == B::cr || cur == B::lf || cur == B::control) join = false;
+        else if (prev == B::l && (cur == B::l || cur == B::v || cur == B::lv || cur == B::lvt)) join = true;
+        else if ((prev == B::lv || prev == B::v) && (cur == B::v || cur == B::t)) join = true;
+        else if ((prev == B::lvt || prev == B::t) && cur == B::t) join = true;
+        else if (cur == B::extend || cur == B::zwj || cur == B::spacingMark) join = true;
+        else if (prev == B::prepend) join = true;
+        else if (zwjAfterPictographic && cur == B::extendedPictographic) join = true;
+        else if (prev == B::regionalIndicator && cur == B::regionalIndicator) join = regionalCount % 2 == 1;
+        else join = false;
 
         if (!join && !onBoundary(i)) return;
 

@@ -10,14 +10,10 @@ namespace tolvane {
 namespace Levels {
 std::optional<Level> fromRaw(int raw) {
     switch (raw) {
-    case 0:
-        return Level::ok;
-    case 1:
-        return Level::warning;
-    case 2:
-        return Level::critical;
-    default:
-        return std::nullopt;
+    case 0: return Level::ok;
+    case 1: return Level::warning;
+    case 2: return Level::critical;
+    default: return std::nullopt;
     }
 }
 } // namespace Levels
@@ -26,18 +22,12 @@ namespace Metrics {
 
 std::string_view rawValue(Metric metric) {
     switch (metric) {
-    case Metric::pressure:
-        return "pressure";
-    case Metric::swap:
-        return "swap";
-    case Metric::disk:
-        return "disk";
-    case Metric::load:
-        return "load";
-    case Metric::claudeSessions:
-        return "claudeSessions";
-    case Metric::slowMac:
-        return "slowMac";
+    case Metric::pressure: return "pressure";
+    case Metric::swap: return "swap";
+    case Metric::disk: return "disk";
+    case Metric::load: return "load";
+    case Metric::claudeSessions: return "claudeSessions";
+    case Metric::slowMac: return "slowMac";
     }
     return "pressure";
 }
@@ -50,27 +40,19 @@ std::optional<Metric> fromRaw(std::string_view raw) {
 
 std::string name(Metric metric) {
     switch (metric) {
-    case Metric::pressure:
-        return translate("TolvaneCore", "Áp lực bộ nhớ");
-    case Metric::swap:
-        return "Swap";
-    case Metric::disk:
-        return translate("TolvaneCore", "Ổ đĩa");
-    case Metric::load:
-        return translate("TolvaneCore", "Tải CPU");
-    case Metric::claudeSessions:
-        return translate("TolvaneCore", "Phiên Claude Code");
-    case Metric::slowMac:
-        return translate("TolvaneCore", "Máy chậm");
+    case Metric::pressure: return translate("TolvaneCore", "Áp lực bộ nhớ");
+    case Metric::swap: return "Swap";
+    case Metric::disk: return translate("TolvaneCore", "Ổ đĩa");
+    case Metric::load: return translate("TolvaneCore", "Tải CPU");
+    case Metric::claudeSessions: return translate("TolvaneCore", "Phiên Claude Code");
+    case Metric::slowMac: return translate("TolvaneCore", "Máy chậm");
     }
     return {};
 }
 
 } // namespace Metrics
 
-void to_json(nlohmann::json& j, Level level) {
-    j = Levels::rawValue(level);
-}
+void to_json(nlohmann::json& j, Level level) { j = Levels::rawValue(level); }
 
 void from_json(const nlohmann::json& j, Level& level) {
     if (!j.is_number_integer()) throw nlohmann::json::type_error::create(302, "level is not an integer", &j);
@@ -80,9 +62,7 @@ void from_json(const nlohmann::json& j, Level& level) {
     level = *parsed;
 }
 
-void to_json(nlohmann::json& j, Metric metric) {
-    j = std::string(Metrics::rawValue(metric));
-}
+void to_json(nlohmann::json& j, Metric metric) { j = std::string(Metrics::rawValue(metric)); }
 
 void from_json(const nlohmann::json& j, Metric& metric) {
     if (!j.is_string()) throw nlohmann::json::type_error::create(302, "metric is not a text", &j);
@@ -114,21 +94,15 @@ std::map<Metric, Level> Thresholds::evaluate(const SystemSnapshot& snapshot, int
                             : p == MemoryPressure::warning ? Level::warning
                                                            : Level::ok;
     out[Metric::swap] = rising(swap, swapYellowGB, swapRedGB);
-    out[Metric::disk] = free <= diskFreeRedGB      ? Level::critical
-                        : free <= diskFreeYellowGB ? Level::warning
-                                                   : Level::ok;
+    out[Metric::disk] = free <= diskFreeRedGB ? Level::critical : free <= diskFreeYellowGB ? Level::warning : Level::ok;
     out[Metric::load] = rising(m5, load5Yellow, load5Red);
     out[Metric::claudeSessions] = rising(double(sessionCount), double(sessionsYellow), double(sessionsRed));
 
     Level slow = Level::ok;
-    if (p == MemoryPressure::critical)
-        slow = Level::critical;
-    else if (swap >= swapRedGB && m5 >= load5Yellow)
-        slow = Level::critical;
-    else if (m5 >= load5Red)
-        slow = Level::critical;
-    else if (p == MemoryPressure::warning && swap >= swapYellowGB && m5 >= load5Yellow)
-        slow = Level::warning;
+    if (p == MemoryPressure::critical) slow = Level::critical;
+    else if (swap >= swapRedGB && m5 >= load5Yellow) slow = Level::critical;
+    else if (m5 >= load5Red) slow = Level::critical;
+    else if (p == MemoryPressure::warning && swap >= swapYellowGB && m5 >= load5Yellow) slow = Level::warning;
     out[Metric::slowMac] = slow;
     return out;
 }
@@ -178,17 +152,13 @@ std::optional<Thresholds> Thresholds::fromJSON(const nlohmann::json& json) {
         }
         if (it->is_number_unsigned()) {
             const auto v = it->get<unsigned long long>();
-            if (v > unsigned(std::numeric_limits<int>::max()))
-                ok = false;
-            else
-                field = int(v);
+            if (v > unsigned(std::numeric_limits<int>::max())) ok = false;
+            else field = int(v);
             return;
         }
         const auto v = it->get<long long>();
-        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-            ok = false;
-        else
-            field = int(v);
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) ok = false;
+        else field = int(v);
     };
     number("swapVangGB", t.swapYellowGB);
     number("swapDoGB", t.swapRedGB);
@@ -203,8 +173,7 @@ std::optional<Thresholds> Thresholds::fromJSON(const nlohmann::json& json) {
     return t;
 }
 
-std::vector<std::pair<Metric, Level>> AlertThrottle::check(const std::map<Metric, Level>& levels,
-                                                           TimePoint now) {
+std::vector<std::pair<Metric, Level>> AlertThrottle::check(const std::map<Metric, Level>& levels, TimePoint now) {
     std::vector<std::pair<Metric, Level>> out;
     for (Metric metric : Metrics::all) {
         auto it = levels.find(metric);

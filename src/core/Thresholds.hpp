@@ -22,9 +22,7 @@ enum class Level { ok = 0, warning = 1, critical = 2 };
 
 namespace Levels {
 std::optional<Level> fromRaw(int raw);
-inline int rawValue(Level level) {
-    return static_cast<int>(level);
-}
+inline int rawValue(Level level) { return static_cast<int>(level); }
 } // namespace Levels
 
 // Declared in the order of the all-cases list; JSON as the raw text.

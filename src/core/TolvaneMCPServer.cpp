@@ -22,9 +22,7 @@ json serverInfo() {
     return {{"name", std::string(TolvaneMCPServer::name)}, {"version", std::string(TolvaneMCPServer::version)}};
 }
 
-bool isBlank(std::string_view line) {
-    return line.find_first_not_of(" \t") == std::string_view::npos;
-}
+bool isBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
 } // namespace
 
@@ -153,7 +151,7 @@ json TolvaneMCPServer::callTool(const json& id, const json& params) {
         (nameMember != params.end() && nameMember->is_string()) ? nameMember->get<std::string>() : std::string();
     const auto argumentsMember = params.find("arguments");
     const MCPArguments args((argumentsMember != params.end() && argumentsMember->is_object()) ? *argumentsMember
-                                                                                                : json::object());
+                                                                                              : json::object());
     const TimePoint now = env_.now();
 
     // At most 60 accepted calls in any 60 s; a call exactly 60 s old still counts.

@@ -31,18 +31,18 @@ namespace tolvane {
 
 // What the server needs from its host process.
 struct MCPEnvironment {
-    std::shared_ptr<AgentHub> hub;                          // shared, not copied
-    int32_t pid = 0;                                        // the server's own process id
-    std::function<std::optional<MachineStatus>()> status;   // may block for about a second
-    std::function<ProcessSnapshot()> processes;             // one fresh process analysis
-    std::function<HardwareInfo()> hardware;                 // the machine's hardware profile
+    std::shared_ptr<AgentHub> hub;                        // shared, not copied
+    int32_t pid = 0;                                      // the server's own process id
+    std::function<std::optional<MachineStatus>()> status; // may block for about a second
+    std::function<ProcessSnapshot()> processes;           // one fresh process analysis
+    std::function<HardwareInfo()> hardware;               // the machine's hardware profile
     std::function<TimePoint()> now = [] { return Time::now(); };
     std::optional<ProcessIdentity> mcpIdentity;     // the server's own process
     std::optional<ProcessIdentity> sessionIdentity; // its parent: the agent session
 };
 
 class TolvaneMCPServer final {
-public:
+  public:
     using json = nlohmann::json;
 
     static constexpr std::string_view name = "tolvane";
@@ -93,7 +93,7 @@ public:
     json slotsPayload(TimePoint now);
     json slotDict(const SlotRecord& slot, const HubState& state, TimePoint now);
 
-private:
+  private:
     // A tool ends with a payload or with an error text for the agent.
     struct ToolFailure {
         std::string text;
@@ -116,10 +116,10 @@ private:
     bool isReadOnly() const;
 
     MCPEnvironment env_;
-    mutable std::mutex lock_;              // guards agentID_ only
+    mutable std::mutex lock_; // guards agentID_ only
     std::optional<std::string> agentID_;
-    std::deque<TimePoint> calls_;          // accepted tool calls of the last 60 s
-    std::deque<TimePoint> sent_;           // accepted posts of the last 3600 s
+    std::deque<TimePoint> calls_; // accepted tool calls of the last 60 s
+    std::deque<TimePoint> sent_;  // accepted posts of the last 3600 s
 };
 
 } // namespace tolvane

@@ -18,7 +18,7 @@ using TrendSample = std::pair<TimePoint, uint64_t>;
 using TrendSamples = std::vector<TrendSample>;
 
 class TrendHistory final {
-public:
+  public:
     TrendHistory() = default;
 
     // Records a value: within 60 s of the newest sample it replaces that
@@ -34,7 +34,7 @@ public:
 
     size_t size() const { return points.size(); }
 
-private:
+  private:
     std::unordered_map<std::string, TrendSamples> points;
 };
 

@@ -15,8 +15,8 @@ enum class WorkCategory { claude, xcode, android, docker, browsers, chat, cloudS
 namespace WorkCategories {
 // Every category, in declaration order.
 inline constexpr std::array<WorkCategory, 11> all = {
-    WorkCategory::claude,   WorkCategory::xcode, WorkCategory::android,  WorkCategory::docker,
-    WorkCategory::browsers, WorkCategory::chat,  WorkCategory::cloudSync, WorkCategory::ide,
+    WorkCategory::claude,   WorkCategory::xcode,  WorkCategory::android,   WorkCategory::docker,
+    WorkCategory::browsers, WorkCategory::chat,   WorkCategory::cloudSync, WorkCategory::ide,
     WorkCategory::otherDev, WorkCategory::system, WorkCategory::other};
 
 // The raw value ("cloudSync"), used in payloads and identifiers.

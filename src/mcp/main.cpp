@@ -33,7 +33,7 @@ constexpr double hubLockWait = 10;
 // Calls `tick` every `interval`, the first time one interval after start,
 // until stopped; stop() wakes and joins the thread at once.
 class Heartbeat final {
-public:
+  public:
     Heartbeat(std::chrono::seconds interval, std::function<void()> tick)
         : thread_([this, interval, tick = std::move(tick)] {
               std::unique_lock lock(mutex_);
@@ -54,7 +54,7 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool stopped_ = false;
@@ -77,10 +77,9 @@ int main() {
     // Used by the main thread only, like the cache it fills.
     auto hardware = [&]() -> HardwareInfo {
         if (!hardwareCache) {
-            hardwareCache = hardwareStore
-                                .loadOrScan(HardwareScanner::quick(),
-                                            [] { return HardwareScanner::scan(Time::now()); })
-                                .info;
+            hardwareCache =
+                hardwareStore.loadOrScan(HardwareScanner::quick(), [] { return HardwareScanner::scan(Time::now()); })
+                    .info;
         }
         return *hardwareCache;
     };

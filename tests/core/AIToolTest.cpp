@@ -19,8 +19,8 @@ class AITools : public ::testing::Test {
     void SetUp() override { Localization::setLanguage(Language::vietnamese); }
 };
 
-AgentSession agent(std::string id, std::string tool, uint64_t footprint, TimePoint start,
-                   TimePoint lastActive, std::optional<std::string> hostApp = std::nullopt) {
+AgentSession agent(std::string id, std::string tool, uint64_t footprint, TimePoint start, TimePoint lastActive,
+                   std::optional<std::string> hostApp = std::nullopt) {
     AgentSession s;
     s.id = std::move(id);
     s.tool = std::move(tool);
@@ -57,8 +57,7 @@ AppUsage app(std::string name, std::string bundlePath, uint64_t footprint, doubl
 
 std::vector<std::pair<std::string, Kind>> rows(const std::vector<AITool>& list) {
     std::vector<std::pair<std::string, Kind>> out;
-    for (const auto& t : list)
-        out.emplace_back(t.name, t.kind);
+    for (const auto& t : list) out.emplace_back(t.name, t.kind);
     return out;
 }
 } // namespace
@@ -139,34 +138,31 @@ TEST_F(AITools, CoworkRowFollowsTheClaudeApp) {
     s.apps = {app("Claude", "/Applications/Claude.app", 400 * MiB)};
     EXPECT_EQ(AIToolBuilder::from(s).size(), 1u);
 
-    s.groups = {
-        {WorkCategory::claude, 0, 0, 0, {{WorkCategory::claude, "Máy ảo Claude", 0, 3, 1, 6400, 9000}}}};
+    s.groups = {{WorkCategory::claude, 0, 0, 0, {{WorkCategory::claude, "Máy ảo Claude", 0, 3, 1, 6400, 9000}}}};
     EXPECT_EQ(AIToolBuilder::from(s).size(), 1u); // an idle machine with no memory is not shown
 
     s.groups[0].items[0].footprint = 4 * GiB;
     const auto list = AIToolBuilder::from(s);
     ASSERT_EQ(list.size(), 2u);
     // The machine's row is larger than the app's own, so it sorts first within the group.
-    EXPECT_EQ(list[0],
-              (AITool{"Claude: máy ảo Cowork",
-                      Kind::apps,
-                      "/Applications/Claude.app",
-                      4 * GiB,
-                      3,
-                      {},
-                      6400,
-                      9000,
-                      false,
-                      "Máy ảo Cowork của app Claude, đã chạy 1 giờ. Thoát app Claude (Ctrl+Q) khi không "
-                      "dùng Cowork để trả RAM."}));
+    EXPECT_EQ(list[0], (AITool{"Claude: máy ảo Cowork",
+                               Kind::apps,
+                               "/Applications/Claude.app",
+                               4 * GiB,
+                               3,
+                               {},
+                               6400,
+                               9000,
+                               false,
+                               "Máy ảo Cowork của app Claude, đã chạy 1 giờ. Thoát app Claude (Ctrl+Q) khi không "
+                               "dùng Cowork để trả RAM."}));
     EXPECT_EQ(list[1].name, "Claude");
     EXPECT_EQ(list[1].footprint, 400 * MiB);
 
     // A smaller machine keeps its place right after the app.
     s.groups[0].items[0].footprint = 400 * MiB;
-    EXPECT_EQ(rows(AIToolBuilder::from(s)),
-              (std::vector<std::pair<std::string, Kind>>{{"Claude", Kind::apps},
-                                                         {"Claude: máy ảo Cowork", Kind::apps}}));
+    EXPECT_EQ(rows(AIToolBuilder::from(s)), (std::vector<std::pair<std::string, Kind>>{
+                                                {"Claude", Kind::apps}, {"Claude: máy ảo Cowork", Kind::apps}}));
 
     // Only an app named exactly "Claude" brings the machine's row.
     s.apps[0].app.name = "claude";
@@ -178,14 +174,12 @@ TEST_F(AITools, GroupsInOrderAndLargestFirstWithinEach) {
     s.apps = {app("Zed", "/a/Zed.app", 3 * GiB), app("Ollama", "/a/Ollama.app", 100 * MiB),
               app("Cursor", "/a/Cursor.app", 5 * GiB), app("LM Studio", "/a/LM Studio.app", 2 * GiB),
               app("Gemini", "/a/Gemini.app", 2 * GiB)};
-    s.agentSessions = {agent("agent:1@1", "Aider", 10 * MiB, 1, 1),
-                       agent("agent:2@1", "Gemini CLI", 20 * MiB, 1, 1)};
-    EXPECT_EQ(rows(AIToolBuilder::from(s)),
-              (std::vector<std::pair<std::string, Kind>>{{"Gemini CLI", Kind::cli},
-                                                         {"Aider", Kind::cli},
-                                                         {"LM Studio", Kind::apps},
-                                                         {"Gemini", Kind::apps},
-                                                         {"Ollama", Kind::apps},
-                                                         {"Cursor", Kind::ide},
-                                                         {"Zed", Kind::ide}}));
+    s.agentSessions = {agent("agent:1@1", "Aider", 10 * MiB, 1, 1), agent("agent:2@1", "Gemini CLI", 20 * MiB, 1, 1)};
+    EXPECT_EQ(rows(AIToolBuilder::from(s)), (std::vector<std::pair<std::string, Kind>>{{"Gemini CLI", Kind::cli},
+                                                                                       {"Aider", Kind::cli},
+                                                                                       {"LM Studio", Kind::apps},
+                                                                                       {"Gemini", Kind::apps},
+                                                                                       {"Ollama", Kind::apps},
+                                                                                       {"Cursor", Kind::ide},
+                                                                                       {"Zed", Kind::ide}}));
 }

@@ -69,8 +69,8 @@ class HubTest : public ::testing::Test {
 
 TEST_F(HubTest, RegistrationRefreshesTheSameServerAndCutsTexts) {
     const std::string tool50(50, 't'), project100(100, 'p');
-    const auto first = hub.registerAgent(tool50, project100, std::string(250, 'x'), 10,
-                                         ProcessIdentity{10, 1, 2}, std::nullopt, T0);
+    const auto first =
+        hub.registerAgent(tool50, project100, std::string(250, 'x'), 10, ProcessIdentity{10, 1, 2}, std::nullopt, T0);
     const AgentRecord a = std::get<AgentHub::Registered>(first).agent;
     EXPECT_EQ(a.id, "a1");
     EXPECT_EQ(a.tool, std::string(40, 't'));
@@ -78,8 +78,8 @@ TEST_F(HubTest, RegistrationRefreshesTheSameServerAndCutsTexts) {
     EXPECT_EQ(a.task, std::string(200, 'x'));
 
     // Same pid, same (cut) tool, same MCP identity: one record, same id, new project, task removed.
-    const auto again = hub.registerAgent(tool50, project100 + "-other", std::nullopt, 10,
-                                         ProcessIdentity{10, 1, 2}, std::nullopt, T0 + 100);
+    const auto again = hub.registerAgent(tool50, project100 + "-other", std::nullopt, 10, ProcessIdentity{10, 1, 2},
+                                         std::nullopt, T0 + 100);
     const AgentRecord b = std::get<AgentHub::Registered>(again).agent;
     EXPECT_EQ(b.id, "a1");
     EXPECT_EQ(b.registeredAt, T0);
@@ -90,17 +90,15 @@ TEST_F(HubTest, RegistrationRefreshesTheSameServerAndCutsTexts) {
 
     // Another tool from the same server, or another MCP identity: a second record.
     EXPECT_EQ(reg(10, T0 + 100, "codex"), "a2");
-    EXPECT_EQ(
-        std::get<AgentHub::Registered>(hub.registerAgent(tool50, "p", std::nullopt, 10,
-                                                         ProcessIdentity{10, 1, 9}, std::nullopt, T0 + 100))
-            .agent.id,
-        "a3");
+    EXPECT_EQ(std::get<AgentHub::Registered>(
+                  hub.registerAgent(tool50, "p", std::nullopt, 10, ProcessIdentity{10, 1, 9}, std::nullopt, T0 + 100))
+                  .agent.id,
+              "a3");
 
     // Limits count user-perceived characters: a flag is never cut in half.
     const std::string flag = "\xF0\x9F\x87\xBB\xF0\x9F\x87\xB3";
     std::string tool;
-    for (int i = 0; i < 45; ++i)
-        tool += flag;
+    for (int i = 0; i < 45; ++i) tool += flag;
     const auto flags = hub.registerAgent(tool, "p", std::nullopt, 77, std::nullopt, std::nullopt, T0 + 100);
     EXPECT_EQ(std::get<AgentHub::Registered>(flags).agent.tool.size(), 40 * flag.size());
 
@@ -111,15 +109,14 @@ TEST_F(HubTest, RegistrationRefreshesTheSameServerAndCutsTexts) {
 TEST_F(HubTest, TwentyAgentsFillTheHubUntilOneTimesOut) {
     const std::string first = reg(1, T0);
     ASSERT_TRUE(std::holds_alternative<AgentHub::Granted>(acquire(first, HeavyKind::gradle, T0, 1800)));
-    for (int pid = 2; pid <= 20; ++pid)
-        reg(pid, T0 + 1);
-    const auto full = hub.registerAgent("claude", "p", std::nullopt, 21, ProcessIdentity{21, 100, 0},
-                                        std::nullopt, T0 + 10);
+    for (int pid = 2; pid <= 20; ++pid) reg(pid, T0 + 1);
+    const auto full =
+        hub.registerAgent("claude", "p", std::nullopt, 21, ProcessIdentity{21, 100, 0}, std::nullopt, T0 + 10);
     EXPECT_TRUE(std::holds_alternative<AgentHub::Full>(full));
 
     // The first agent has been silent for 601 s: expiry drops it and its slot, and the call succeeds.
-    const auto later = hub.registerAgent("claude", "p", std::nullopt, 21, ProcessIdentity{21, 100, 0},
-                                         std::nullopt, T0 + 601);
+    const auto later =
+        hub.registerAgent("claude", "p", std::nullopt, 21, ProcessIdentity{21, 100, 0}, std::nullopt, T0 + 601);
     EXPECT_TRUE(std::holds_alternative<AgentHub::Registered>(later));
     const HubState state = hub.read();
     EXPECT_EQ(state.agents.size(), 20u);
@@ -164,8 +161,7 @@ TEST_F(HubTest, LapsedSlotStaysWhileTheSessionStillBuilds) {
 
     // The remembered ids keep only the last 100.
     hub.update(T0 + 120, [](HubState& s) {
-        for (int i = 0; i < 150; ++i)
-            AgentHub::remember(s, "x" + std::to_string(i));
+        for (int i = 0; i < 150; ++i) AgentHub::remember(s, "x" + std::to_string(i));
     });
     state = hub.read();
     ASSERT_EQ(state.released->size(), 100u);
@@ -242,8 +238,7 @@ TEST_F(HubTest, LeaseClampsRenewalsAndTotalLimit) {
     };
     const Case clamps[] = {{10, 60}, {5000, 1800}, {std::nan(""), 60}, {900, 900}};
     for (const Case& c : clamps) {
-        const auto slot =
-            std::get<AgentHub::Granted>(hub.acquireSlot(a, HeavyKind::other, c.ttl, 1, T0)).slot;
+        const auto slot = std::get<AgentHub::Granted>(hub.acquireSlot(a, HeavyKind::other, c.ttl, 1, T0)).slot;
         EXPECT_EQ(slot.expiresAt - slot.acquiredAt, c.lease) << c.ttl;
         hub.releaseSlot(a, slot.id, T0);
     }
@@ -289,8 +284,7 @@ TEST_F(HubTest, MessagesAreAddressedCutAndCapped) {
 
     auto seqs = [](const std::vector<AgentMessage>& list) {
         std::vector<int64_t> out;
-        for (const auto& m : list)
-            out.push_back(m.seq);
+        for (const auto& m : list) out.push_back(m.seq);
         return out;
     };
     EXPECT_EQ(seqs(hub.messages(b, 0, T0 + 3)), (std::vector<int64_t>{toB->seq, all->seq}));

@@ -59,7 +59,7 @@ TEST(AgentSessionBuilder, SessionTreesAndNesting) {
         proc(1, 0, "/sbin/init", 1),
         proc(10, 1, "/usr/local/bin/codex", 1000, 100),
         proc(11, 10, "/bin/bash", 1001, 5),
-        proc(12, 10, "/usr/local/bin/codex", 1002, 7),       // same agent below: part of pid 10's session
+        proc(12, 10, "/usr/local/bin/codex", 1002, 7),        // same agent below: part of pid 10's session
         proc(13, 11, "/usr/local/bin/gemini", 1003, 20),      // another agent: its own session, and counted in 10's
         proc(14, 13, "/usr/bin/node", 1004, std::nullopt),    // no footprint reading
         proc(20, 999, "/usr/local/bin/aider", 900, 1),        // parent missing from the reading: a root
@@ -71,14 +71,14 @@ TEST(AgentSessionBuilder, SessionTreesAndNesting) {
     const auto sessions = AgentSessionBuilder::from(list, cpu, calls.directory(), calls.lastActive());
     ASSERT_EQ(sessions.size(), 3u);
     EXPECT_EQ(sessions[0], (AgentSession{"agent:20@900", 20, "Aider", "/work/p20", 1, 0, 900, 42, std::nullopt}));
-    EXPECT_EQ(sessions[1], (AgentSession{"agent:10@1000", 10, "Codex CLI", "/work/p10", 132, 15, 1000, 42,
-                                         std::nullopt}));
-    EXPECT_EQ(sessions[2], (AgentSession{"agent:13@1003", 13, "Gemini CLI", "/work/p13", 20, 12, 1003, 42,
-                                         std::nullopt}));
+    EXPECT_EQ(sessions[1],
+              (AgentSession{"agent:10@1000", 10, "Codex CLI", "/work/p10", 132, 15, 1000, 42, std::nullopt}));
+    EXPECT_EQ(sessions[2],
+              (AgentSession{"agent:13@1003", 13, "Gemini CLI", "/work/p13", 20, 12, 1003, 42, std::nullopt}));
     EXPECT_EQ(sessions[1].projectName(), "p10");
     // The directory of each session is asked before its activity.
-    EXPECT_EQ(calls.log, (std::vector<std::string>{"dir 10", "active agent:10@1000", "dir 13",
-                                                   "active agent:13@1003", "dir 20", "active agent:20@900"}));
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"dir 10", "active agent:10@1000", "dir 13", "active agent:13@1003",
+                                                   "dir 20", "active agent:20@900"}));
 }
 
 TEST(AgentSessionBuilder, TreeOfSixHundredIsCappedAtFiveHundredInWalkOrder) {
@@ -111,8 +111,7 @@ TEST(AgentSessionBuilder, EmbeddedAgentsGroupByTheirApp) {
     EXPECT_EQ(sessions[0], (AgentSession{"agent:embedded:50@100", 52, "Codex", std::nullopt, 70, 3, 200, 42,
                                          "/Applications/Codex.app"}));
     EXPECT_EQ(sessions[1].id, "agent:70@220"); // interleaved by start time
-    EXPECT_EQ(sessions[2], (AgentSession{"agent:embedded:60@250", 60, "Codex", std::nullopt, 5, 0, 250, 42,
-                                         "/A.app"}));
+    EXPECT_EQ(sessions[2], (AgentSession{"agent:embedded:60@250", 60, "Codex", std::nullopt, 5, 0, 250, 42, "/A.app"}));
     EXPECT_TRUE(AgentSessionBuilder::isEmbeddedCodex(codexApp));
     EXPECT_FALSE(AgentSessionBuilder::isEmbeddedCodex("/usr/local/bin/codex"));
 }

@@ -35,20 +35,10 @@ TEST(BackgroundItemReader, AnalyzeFallsBackForMissingOrMistypedKeys) {
          "/bin/a",
          false,
          false},
-        {{{"Label", 7}, {"ProgramArguments", {"/bin/b", "-v"}}},
-         "/x/.hidden",
-         ".hidden",
-         "/bin/b",
-         false,
-         false},
+        {{{"Label", 7}, {"ProgramArguments", {"/bin/b", "-v"}}}, "/x/.hidden", ".hidden", "/bin/b", false, false},
         {{{"ProgramArguments", json::array()}}, "/x/a.b.desktop", "a.b", "", false, false},
         {{{"ProgramArguments", {"/bin/b", 3}}, {"Program", 1}}, "/x/a", "a", "", false, false},
-        {{{"KeepAlive", {{"SuccessfulExit", false}}}, {"RunAtLoad", true}},
-         "/x/k.service",
-         "k",
-         "",
-         true,
-         true},
+        {{{"KeepAlive", {{"SuccessfulExit", false}}}, {"RunAtLoad", true}}, "/x/k.service", "k", "", true, true},
         {{{"KeepAlive", "true"}, {"RunAtLoad", "true"}}, "/x/k.service", "k", "", false, false},
         {{{"KeepAlive", true}}, "/x/k.service", "k", "", false, true},
         {json::array(), "/x/list.service", "list", "", false, false},
@@ -68,11 +58,11 @@ TEST(BackgroundItemReader, UnitFilesGiveProgramEnablementAndRestart) {
     };
     const std::vector<Case> cases = {
         {"[Service]\nExecStart=/usr/bin/foo --x\n", true, "/usr/bin/foo", false},
-        {"[Service]\nExecStart=-@\"/opt/My App/bin/run\" run --flag\nRestart=always\n", false,
-         "/opt/My App/bin/run", true},
+        {"[Service]\nExecStart=-@\"/opt/My App/bin/run\" run --flag\nRestart=always\n", false, "/opt/My App/bin/run",
+         true},
         {"[Service]\nExecStart=!!'/usr/bin/x y' z\nRestart=on-failure\n", false, "/usr/bin/x y", true},
-        {"[Service]\nExecStart=:+/usr/bin/a\\x20b\\ c d\r\nRestart=always\nRestart=no\n", false,
-         "/usr/bin/a b c", false},
+        {"[Service]\nExecStart=:+/usr/bin/a\\x20b\\ c d\r\nRestart=always\nRestart=no\n", false, "/usr/bin/a b c",
+         false},
         // An empty assignment clears the commands before it; ExecStartPre and other sections don't count.
         {"[Unit]\nExecStart=/unit\n[Service]\nExecStartPre=/pre\nExecStart=/first\nExecStart=\n"
          "# ExecStart=/comment\n  ExecStart = /second arg\nExecStart=/third\n[Install]\nExecStart=/install\n",
@@ -84,8 +74,7 @@ TEST(BackgroundItemReader, UnitFilesGiveProgramEnablementAndRestart) {
     for (const auto& c : cases) {
         const json job = BackgroundItemReader::unitDescription(c.text, c.enabled);
         const BackgroundItem item = BackgroundItemReader::analyze(job, "/u/x.service", Scope::system);
-        EXPECT_EQ(item,
-                  (BackgroundItem{"x", c.program, Scope::system, c.enabled, c.keepAlive, "/u/x.service"}))
+        EXPECT_EQ(item, (BackgroundItem{"x", c.program, Scope::system, c.enabled, c.keepAlive, "/u/x.service"}))
             << c.text;
     }
 }
@@ -112,8 +101,8 @@ TEST(BackgroundItemReader, DesktopEntriesGiveProgramAndWhetherTheyStart) {
         ASSERT_EQ(job.has_value(), c.programAndStart.has_value()) << c.text;
         if (!job) continue;
         const BackgroundItem item = BackgroundItemReader::analyze(*job, "/a/e.desktop", Scope::currentUser);
-        EXPECT_EQ(item, (BackgroundItem{"e", c.programAndStart->first, Scope::currentUser,
-                                        c.programAndStart->second, false, "/a/e.desktop"}))
+        EXPECT_EQ(item, (BackgroundItem{"e", c.programAndStart->first, Scope::currentUser, c.programAndStart->second,
+                                        false, "/a/e.desktop"}))
             << c.text;
     }
 }
@@ -153,8 +142,7 @@ TEST(BackgroundItemReader, ReadAllListsTheScopesInOrderAndSkipsWhatIsNotAJob) {
     fs::create_symlink("/usr/lib/systemd/user/pipewire.service",
                        root + "/etc/systemd/user/default.target.wants/pipewire.service");
     dir.write("root/etc/xdg/autostart/sync.desktop", "[Desktop Entry]\nExec=sync-tray\n");
-    dir.write("root/lib/systemd/system/ssh.service",
-              "[Service]\nExecStart=/usr/sbin/sshd -D\nRestart=on-failure\n");
+    dir.write("root/lib/systemd/system/ssh.service", "[Service]\nExecStart=/usr/sbin/sshd -D\nRestart=on-failure\n");
     dir.write("root/lib/systemd/system/cups.service", "[Service]\nExecStart=/usr/sbin/cupsd -l\n");
     dir.write("root/etc/systemd/system/custom.service", "[Service]\nExecStart=/opt/custom/run\n");
     fs::create_directories(root + "/etc/systemd/system/multi-user.target.wants");
@@ -171,15 +159,13 @@ TEST(BackgroundItemReader, ReadAllListsTheScopesInOrderAndSkipsWhatIsNotAJob) {
          "/etc/systemd/user/default.target.wants/pipewire.service"},
         {"sync", "sync-tray", Scope::allUsers, true, false, "/etc/xdg/autostart/sync.desktop"},
         {"custom", "/opt/custom/run", Scope::system, false, false, "/etc/systemd/system/custom.service"},
-        {"ssh", "/usr/sbin/sshd", Scope::system, true, true,
-         "/etc/systemd/system/multi-user.target.wants/ssh.service"},
+        {"ssh", "/usr/sbin/sshd", Scope::system, true, true, "/etc/systemd/system/multi-user.target.wants/ssh.service"},
     };
     std::vector<BackgroundItem> expected = {
         {"b-idle", "/usr/bin/idle", Scope::currentUser, false, false, units + "b-idle.service"},
         {"sync", "%h/bin/sync", Scope::currentUser, true, true, units + "sync.service"},
         {"app", "/usr/bin/app", Scope::currentUser, true, false, home + "/.config/autostart/app.desktop"},
-        {"hidden", "/usr/bin/h", Scope::currentUser, false, false,
-         home + "/.config/autostart/hidden.desktop"},
+        {"hidden", "/usr/bin/h", Scope::currentUser, false, false, home + "/.config/autostart/hidden.desktop"},
         {"off", "/usr/bin/o", Scope::currentUser, false, false, home + "/.config/autostart/off.desktop"},
     };
     expected.insert(expected.end(), system.begin(), system.end());

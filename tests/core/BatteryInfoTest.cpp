@@ -10,9 +10,9 @@ using namespace tolvane;
 using nlohmann::json;
 
 namespace {
-BatteryInfo info(std::optional<std::string> health, std::optional<long long> cycles,
-                 std::optional<long long> design, std::optional<long long> full,
-                 std::optional<long long> charge, std::optional<bool> charging, std::optional<bool> ac) {
+BatteryInfo info(std::optional<std::string> health, std::optional<long long> cycles, std::optional<long long> design,
+                 std::optional<long long> full, std::optional<long long> charge, std::optional<bool> charging,
+                 std::optional<bool> ac) {
     BatteryInfo b;
     b.health = std::move(health);
     b.cycleCount = cycles;
@@ -144,8 +144,7 @@ TEST(BatteryInfo, ReadMapsPowerSupplyTrees) {
     for (const Case& c : cases) {
         test::TempDir dir;
         ::mkdir((dir.path() + "/sys").c_str(), 0755);
-        for (const auto& [file, contents] : c.files)
-            dir.write("sys/class/power_supply/" + file, contents);
+        for (const auto& [file, contents] : c.files) dir.write("sys/class/power_supply/" + file, contents);
         test::ScopedRoot root(dir.path());
         EXPECT_EQ(BatteryInfo::read(), c.expected) << c.name;
     }

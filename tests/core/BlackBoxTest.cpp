@@ -42,13 +42,13 @@ std::vector<std::string> lines(const std::string& path) {
 }
 
 unsigned modeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     stat(path.c_str(), &st);
     return st.st_mode & 0777;
 }
 
 class BlackBoxFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { tzset(); }
     test::ScopedEnv tz_{"TZ", "UTC"};
     TempDir tmp_;
@@ -64,12 +64,12 @@ TEST(BlackBoxSample, LinesRoundTripAndBadLinesAreRejected) {
     EXPECT_EQ(BlackBoxSample::fromLine(s.line()), (BlackBoxSample{T, 1, 843, 2.5, "Docker +300 MB ", std::nullopt}));
     EXPECT_EQ(BlackBoxSample::fromLine("2026-06-09T10:13:20Z\t0\t0\t0.00\t")->suspect, "");
 
-    for (const char* bad : {"2026-06-09T10:13:20Z\t0\t0\t0.00",            // 4 fields
-                            "2026-06-09T10:13:20Z\t0\t0\t0.00\tx\ty",      // 6 fields
-                            "yesterday\t0\t0\t0.00\t",                     // time
-                            "2026-06-09T10:13:20Z\t1.0\t0\t0.00\t",        // pressure 1.0
-                            "2026-06-09T10:13:20Z\t 1\t0\t0.00\t",         // leading space
-                            "2026-06-09T10:13:20Z\t1\tlots\t0.00\t",       // swap of letters
+    for (const char* bad : {"2026-06-09T10:13:20Z\t0\t0\t0.00",       // 4 fields
+                            "2026-06-09T10:13:20Z\t0\t0\t0.00\tx\ty", // 6 fields
+                            "yesterday\t0\t0\t0.00\t",                // time
+                            "2026-06-09T10:13:20Z\t1.0\t0\t0.00\t",   // pressure 1.0
+                            "2026-06-09T10:13:20Z\t 1\t0\t0.00\t",    // leading space
+                            "2026-06-09T10:13:20Z\t1\tlots\t0.00\t",  // swap of letters
                             "2026-06-09T10:13:20Z\t1\t0\t\t", ""})
         EXPECT_FALSE(BlackBoxSample::fromLine(bad)) << bad;
 }
@@ -94,15 +94,17 @@ TEST(Incident, JsonRoundTripAndStrictDecoding) {
     full.start = T; // the fraction of a second is dropped
     EXPECT_EQ(Incident::decodeList(json), (std::vector<Incident>{plain, full}));
 
-    EXPECT_EQ(Incident::decodeList(R"([{"suspect":"","peakSwapMBPerMin":1,"start":"2026-06-09T10:13:20Z","kind":"sleep"}])")
-                  ->front()
-                  .kind,
-              Incident::Kind::sleep);
-    for (const char* bad : {R"([{"kind":"crash","start":"2026-06-09T10:13:20Z","peakSwapMBPerMin":1,"suspect":""}])",
-                            R"([{"kind":"gap","start":"09/06/2026","peakSwapMBPerMin":1,"suspect":""}])",
-                            R"([{"kind":"gap","start":"2026-06-09T10:13:20Z","suspect":""}])",
-                            R"([{"kind":"gap","start":"2026-06-09T10:13:20Z","peakSwapMBPerMin":1,"suspect":"","rebooted":"yes"}])",
-                            R"({"kind":"gap"})", "[", ""})
+    EXPECT_EQ(
+        Incident::decodeList(R"([{"suspect":"","peakSwapMBPerMin":1,"start":"2026-06-09T10:13:20Z","kind":"sleep"}])")
+            ->front()
+            .kind,
+        Incident::Kind::sleep);
+    for (const char* bad :
+         {R"([{"kind":"crash","start":"2026-06-09T10:13:20Z","peakSwapMBPerMin":1,"suspect":""}])",
+          R"([{"kind":"gap","start":"09/06/2026","peakSwapMBPerMin":1,"suspect":""}])",
+          R"([{"kind":"gap","start":"2026-06-09T10:13:20Z","suspect":""}])",
+          R"([{"kind":"gap","start":"2026-06-09T10:13:20Z","peakSwapMBPerMin":1,"suspect":"","rebooted":"yes"}])",
+          R"({"kind":"gap"})", "[", ""})
         EXPECT_FALSE(Incident::decodeList(bad)) << bad;
 }
 
@@ -114,10 +116,8 @@ TEST(Incident, LikelyFrozenOnlyForLongHeavyGaps) {
         bool frozen;
     };
     const Case cases[] = {
-        {Incident::Kind::gap, 60, 10240, true},
-        {Incident::Kind::gap, 59.9, 10240, false},
-        {Incident::Kind::gap, 600, 10239, false},
-        {Incident::Kind::gap, std::nullopt, 20000, false},
+        {Incident::Kind::gap, 60, 10240, true},       {Incident::Kind::gap, 59.9, 10240, false},
+        {Incident::Kind::gap, 600, 10239, false},     {Incident::Kind::gap, std::nullopt, 20000, false},
         {Incident::Kind::uiStall, 600, 20000, false},
     };
     for (const auto& c : cases) {
@@ -281,8 +281,8 @@ TEST_F(BlackBoxFiles, PruneAndListOnlyDayFiles) {
 
 TEST_F(BlackBoxFiles, ReadAllTakesTheTwoNewestDaysSortedAndSkipsBadLines) {
     tmp_.write("blackbox/2026-06-07.tsv", sample(T - 172800, 1).line() + "\n");
-    tmp_.write("blackbox/2026-06-08.tsv", sample(T - 80000, 2).line() + "\nbroken line\n\n" +
-                                              sample(T - 86000, 3).line() + "\n");
+    tmp_.write("blackbox/2026-06-08.tsv",
+               sample(T - 80000, 2).line() + "\nbroken line\n\n" + sample(T - 86000, 3).line() + "\n");
     tmp_.write("blackbox/2026-06-09.tsv", sample(T, 4).line() + "\n");
     BlackBox box(dir_);
     const auto all = box.readAll();
@@ -313,7 +313,8 @@ TEST_F(BlackBoxFiles, IncidentListIsCappedAndRewrittenWhole) {
 }
 
 TEST_F(BlackBoxFiles, UndecodableIncidentListIsSetAsideNotOverwritten) {
-    const std::string damaged = R"([{"kind":"crash","start":"2026-06-09T10:13:20Z","peakSwapMBPerMin":1,"suspect":""}])";
+    const std::string damaged =
+        R"([{"kind":"crash","start":"2026-06-09T10:13:20Z","peakSwapMBPerMin":1,"suspect":""}])";
     tmp_.write("blackbox/incidents.json", damaged, 0600);
     BlackBox box(dir_);
     EXPECT_TRUE(box.incidents().empty());
@@ -334,8 +335,8 @@ TEST_F(BlackBoxFiles, UndecodableIncidentListIsSetAsideNotOverwritten) {
 
 TEST_F(BlackBoxFiles, PreviousRunThatEndedWhileStrained) {
     const TimePoint last = T - 3600;
-    tmp_.write("blackbox/2026-06-09.tsv", sample(last - 10, 500, 0, "Docker +200 MB").line() + "\n" +
-                                              sample(last, 350, 1, "").line() + "\n");
+    tmp_.write("blackbox/2026-06-09.tsv",
+               sample(last - 10, 500, 0, "Docker +200 MB").line() + "\n" + sample(last, 350, 1, "").line() + "\n");
     {
         BlackBox box(dir_);
         EXPECT_FALSE(box.checkPreviousRun(true, T, std::nullopt));

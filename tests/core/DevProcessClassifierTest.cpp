@@ -112,7 +112,8 @@ TEST(DevProcessClassifier, NameCandidatesAndSpecificKind) {
          {"python", "manage", "django", "runserver"},
          "Django"},
         {rec("node", "/usr/bin/node", {"node", "npm", "run", "dev"}), {"node", "npm", "run", "dev"}, std::nullopt},
-        {rec("node", "/usr/bin/node", {"next-server (v14.2.3)"}), {"next-server", "next-server", "(v14.2.3)"},
+        {rec("node", "/usr/bin/node", {"next-server (v14.2.3)"}),
+         {"next-server", "next-server", "(v14.2.3)"},
          "Next.js"},
         {rec("node", "/usr/bin/node", {"node", "/x/node_modules/@sveltejs/kit/bin.js"}),
          {"node", "@sveltejs", "bin"},
@@ -130,7 +131,8 @@ TEST(DevProcessClassifier, NameCandidatesAndSpecificKind) {
 }
 
 TEST(DevProcessClassifier, ServerKindPrefersRootThenTreeThenLauncherThenRuntime) {
-    const auto npmDev = rec("node", "/usr/bin/node", {"node", "/usr/lib/node_modules/npm/bin/npm-cli.js", "run", "dev"});
+    const auto npmDev =
+        rec("node", "/usr/bin/node", {"node", "/usr/lib/node_modules/npm/bin/npm-cli.js", "run", "dev"});
     const auto vite = rec("node", "/usr/bin/node", {"node", "/p/node_modules/.bin/vite"});
     EXPECT_EQ(DPC::serverKind(npmDev, std::vector<ProcessRecord>{}), "npm");
     EXPECT_EQ(DPC::serverKind(npmDev, std::vector<ProcessRecord>{rec("sh", "/bin/sh"), vite}), "Vite");
@@ -139,10 +141,9 @@ TEST(DevProcessClassifier, ServerKindPrefersRootThenTreeThenLauncherThenRuntime)
               "Node");
     EXPECT_EQ(DPC::serverKind(rec("uv", "/home/u/.local/bin/uv", {"uv", "run", "app"}), std::vector<ProcessRecord>{}),
               "uv");
-    const std::pair<std::string, std::string> byFile[] = {{"python3", "Python"}, {"Python", "Python"},
-                                                          {"bun", "bun"},        {"deno", "Deno"},
-                                                          {"ruby", "Ruby"},      {"php", "PHP"},
-                                                          {"java", "Java"},      {"postgres", "postgres"}};
+    const std::pair<std::string, std::string> byFile[] = {
+        {"python3", "Python"}, {"Python", "Python"}, {"bun", "bun"},   {"deno", "Deno"},
+        {"ruby", "Ruby"},      {"php", "PHP"},       {"java", "Java"}, {"postgres", "postgres"}};
     for (const auto& [file, kind] : byFile)
         EXPECT_EQ(DPC::serverKind(rec(file, "/usr/bin/" + file), std::vector<ProcessRecord>{}), kind);
 }

@@ -138,8 +138,8 @@ TEST(DevServerBuilder, AgentOwnerThenOrphanOfTheEndedSession) {
 TEST(DevServerBuilder, ServicesStartedByTheSystem) {
     World w;
     w.list = {proc(500, 1, "/usr/lib/postgresql/15/bin/postgres"), proc(501, 1, "/opt/tool/bin/agentd"),
-              proc(502, 1, "/usr/bin/node", {"node", "svc.js"}), proc(503, 1, "/usr/bin/node", {"node", "idle.js"}),
-              proc(504, 1, "/usr/bin/node", {"node", "dev.js"}), proc(505, 1, "/usr/bin/node", {"node", "x.js"})};
+              proc(502, 1, "/usr/bin/node", {"node", "svc.js"}),   proc(503, 1, "/usr/bin/node", {"node", "idle.js"}),
+              proc(504, 1, "/usr/bin/node", {"node", "dev.js"}),   proc(505, 1, "/usr/bin/node", {"node", "x.js"})};
     w.ports[500] = {{5432, true}};
     w.ports[501] = {{9999, true}};
     w.ports[502] = {{8080, false}};
@@ -162,9 +162,13 @@ TEST(DevServerBuilder, ServicesStartedByTheSystem) {
 TEST(DevServerBuilder, ApplicationsShellsAndMultiplexers) {
     World w;
     const std::string code = "/Applications/Code.app/Contents/MacOS/Electron";
-    w.list = {proc(600, 1, code), proc(601, 600, "/usr/bin/node", {"node", "helper.js"}), // part of the app
-              proc(602, 600, "/bin/bash"), proc(603, 602, "/usr/bin/node", {"node", "web.js"}),
-              proc(700, 1, "/usr/bin/tmux"), proc(701, 700, "/bin/bash"), proc(702, 701, "/usr/bin/python3")};
+    w.list = {proc(600, 1, code),
+              proc(601, 600, "/usr/bin/node", {"node", "helper.js"}), // part of the app
+              proc(602, 600, "/bin/bash"),
+              proc(603, 602, "/usr/bin/node", {"node", "web.js"}),
+              proc(700, 1, "/usr/bin/tmux"),
+              proc(701, 700, "/bin/bash"),
+              proc(702, 701, "/usr/bin/python3")};
     w.ports[601] = {{4000, true}};
     w.ports[603] = {{4001, true}};
     w.ports[702] = {{4002, true}};
@@ -192,9 +196,8 @@ TEST(DevServerBuilder, AndroidJavaIsNotAServerButItsListeningChildIs) {
 
 TEST(DevServerBuilder, PortsMergeAcrossTheTreeAndServersSortByLowestPort) {
     World w;
-    w.list = {proc(100, 1, terminalApp), proc(101, 100, "/bin/zsh"),
-              proc(900, 101, "/usr/bin/node", {"node", "a.js"}), proc(901, 900, "/usr/bin/node", {"node", "b.js"}),
-              proc(910, 101, "/usr/bin/node", {"node", "c.js"})};
+    w.list = {proc(100, 1, terminalApp), proc(101, 100, "/bin/zsh"), proc(900, 101, "/usr/bin/node", {"node", "a.js"}),
+              proc(901, 900, "/usr/bin/node", {"node", "b.js"}), proc(910, 101, "/usr/bin/node", {"node", "c.js"})};
     w.ports[900] = {{8080, true}, {9000, true}};
     w.ports[901] = {{8080, false}};
     w.ports[910] = {{3000, true}};

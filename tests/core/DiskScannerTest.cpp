@@ -24,8 +24,7 @@ void writeData(const std::string& path, std::uint64_t offset, std::uint64_t byte
     ASSERT_GE(fd, 0) << path;
     std::mt19937_64 random(offset + bytes);
     std::string data(bytes, '\0');
-    for (auto& c : data)
-        c = char(random());
+    for (auto& c : data) c = char(random());
     ASSERT_EQ(::pwrite(fd, data.data(), data.size(), off_t(offset)), ssize_t(data.size()));
     ::close(fd);
 }
@@ -65,8 +64,7 @@ struct CountingStop {
 TEST(DiskItem, KindsRoundTripAndEqualityCoversTheSize) {
     for (auto kind : {DiskItem::Kind::safe, DiskItem::Kind::review, DiskItem::Kind::inApp})
         EXPECT_EQ(DiskItem::kindFromRawValue(DiskItem::rawValue(kind)), kind);
-    for (const char* raw : {"", "Safe", "in_app", "inapp"})
-        EXPECT_FALSE(DiskItem::kindFromRawValue(raw)) << raw;
+    for (const char* raw : {"", "Safe", "in_app", "inapp"}) EXPECT_FALSE(DiskItem::kindFromRawValue(raw)) << raw;
 
     test::ScopedEnv home("HOME", "/home/ana/");
     DiskItem a("x", "~/.cache/x", DiskItem::Kind::safe, "n");
@@ -84,30 +82,12 @@ TEST(DiskItem, KindsRoundTripAndEqualityCoversTheSize) {
 TEST(DiskScanner, CatalogHasTheRowsInOrderWithTheirFoldersExpanded) {
     test::ScopedEnv home("HOME", "/home/ana");
     const auto& items = DiskScanner::catalog();
-    const std::vector<std::string> names = {"Cache ccache",
-                                            "Cache npm",
-                                            "Cache pip",
-                                            "Cache uv",
-                                            "Cache Homebrew",
-                                            "Cache Gradle",
-                                            "Cache Codex",
-                                            "Cache Codex (2)",
-                                            "Runtime Codex",
-                                            "Trình duyệt Playwright",
-                                            "Trình duyệt Puppeteer",
-                                            "Cache Electron",
-                                            "Dữ liệu Docker",
-                                            "Registry Cargo",
-                                            "Cache Go build",
-                                            "Dữ liệu Flatpak",
-                                            "Cache Yarn",
-                                            "HuggingFace",
-                                            "Android SDK",
-                                            "Android (emulator, cấu hình)",
-                                            "App Claude: máy ảo",
-                                            "Dữ liệu Zalo",
-                                            "Dữ liệu WeChat",
-                                            "Tải về"};
+    const std::vector<std::string> names = {
+        "Cache ccache",          "Cache npm",      "Cache pip",       "Cache uv",       "Cache Homebrew",
+        "Cache Gradle",          "Cache Codex",    "Cache Codex (2)", "Runtime Codex",  "Trình duyệt Playwright",
+        "Trình duyệt Puppeteer", "Cache Electron", "Dữ liệu Docker",  "Registry Cargo", "Cache Go build",
+        "Dữ liệu Flatpak",       "Cache Yarn",     "HuggingFace",     "Android SDK",    "Android (emulator, cấu hình)",
+        "App Claude: máy ảo",    "Dữ liệu Zalo",   "Dữ liệu WeChat",  "Tải về"};
     ASSERT_EQ(items.size(), names.size());
     std::set<std::string> paths;
     for (size_t i = 0; i < items.size(); ++i) {
@@ -198,8 +178,7 @@ TEST(DiskScanner, StopTestIsAskedEvery2000EntriesAndDropsThePartialSum) {
     };
     fill(dir.file("n1999"), 1999);
     fill(dir.file("n2000"), 2000);
-    for (int d = 0; d < 10; ++d)
-        fill(dir.file("large/d" + std::to_string(d)), 999); // 10,000 entries
+    for (int d = 0; d < 10; ++d) fill(dir.file("large/d" + std::to_string(d)), 999); // 10,000 entries
 
     struct Case {
         std::string folder;

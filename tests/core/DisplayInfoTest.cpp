@@ -18,8 +18,7 @@ TEST(DisplayInfo, ModeLinesAndConnectorNames) {
                                                              {"0x0", std::nullopt},
                                                              {"-1x5", std::nullopt},
                                                              {"99999999999x1", std::nullopt}};
-    for (const auto& [line, size] : modes)
-        EXPECT_EQ(platform::parseMode(line), size) << line;
+    for (const auto& [line, size] : modes) EXPECT_EQ(platform::parseMode(line), size) << line;
     for (const char* inside : {"card0-eDP-1", "card1-LVDS-1", "card0-DSI-1"})
         EXPECT_TRUE(platform::isBuiltInConnector(inside)) << inside;
     for (const char* outside : {"card0-DP-1", "card0-HDMI-A-1", "card0-Virtual-1", "card0"})
@@ -28,8 +27,7 @@ TEST(DisplayInfo, ModeLinesAndConnectorNames) {
 
 TEST(DisplayInfo, ReadsConnectedEnabledConnectorsUnlessTheAppProvidesItsScreens) {
     test::TempDir dir;
-    const auto connector = [&](const std::string& name, const char* status, const char* enabled,
-                               const char* modes) {
+    const auto connector = [&](const std::string& name, const char* status, const char* enabled, const char* modes) {
         const std::string base = "sys/class/drm/" + name + "/";
         dir.write(base + "status", std::string(status) + "\n");
         if (enabled) dir.write(base + "enabled", std::string(enabled) + "\n");

@@ -67,8 +67,7 @@ TEST(Format, Duration) {
         {NAN, "0 giây"},
         {1e300, "106751991167300 ngày 15 giờ"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Format::duration(c.seconds), c.text) << c.seconds;
+    for (const auto& c : cases) EXPECT_EQ(Format::duration(c.seconds), c.text) << c.seconds;
 
     // The pattern is the key: an installed translation supplies its own words.
     Localization::setTranslator([](std::string_view, std::string_view key) -> std::string {

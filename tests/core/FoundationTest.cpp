@@ -20,12 +20,11 @@ TEST(Time, IsoRoundTripsAndRejectsMalformedText) {
     EXPECT_EQ(Time::iso8601(-1), "1969-12-31T23:59:59Z");
     EXPECT_EQ(Time::iso8601(distantPast), "0000-12-30T00:00:00Z"); // proleptic Gregorian
     EXPECT_EQ(Time::iso8601(951782400), "2000-02-29T00:00:00Z");
-    for (double t : {0.0, 1700000000.0, 4102444800.0, -86400.0})
-        EXPECT_EQ(Time::parseISO8601(Time::iso8601(t)), t);
+    for (double t : {0.0, 1700000000.0, 4102444800.0, -86400.0}) EXPECT_EQ(Time::parseISO8601(Time::iso8601(t)), t);
     EXPECT_EQ(Time::parseISO8601("2023-11-14T22:13:20.5Z"), 1700000000.5);
     EXPECT_EQ(Time::parseISO8601("2023-11-14T22:13:20+00:00"), 1700000000.0);
-    for (const char* bad : {"", "2023-11-14", "2023-11-14T22:13:20", "2023-02-30T00:00:00Z",
-                            "2023-11-14 22:13:20Z", "2023-13-01T00:00:00Z", "x023-11-14T22:13:20Z"})
+    for (const char* bad : {"", "2023-11-14", "2023-11-14T22:13:20", "2023-02-30T00:00:00Z", "2023-11-14 22:13:20Z",
+                            "2023-13-01T00:00:00Z", "x023-11-14T22:13:20Z"})
         EXPECT_FALSE(Time::parseISO8601(bad)) << bad;
 }
 
@@ -70,12 +69,18 @@ TEST(Numbers, GuardedConversions) {
 }
 
 TEST(Text, PathsUtf8AndFields) {
-    struct Case { const char* in; const char* out; };
-    for (auto c : {Case{"/usr/bin/python3", "python3"}, Case{"/a/b/", "b"}, Case{"name", "name"},
-                   Case{"", ""}, Case{"/", "/"}})
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (auto c :
+         {Case{"/usr/bin/python3", "python3"}, Case{"/a/b/", "b"}, Case{"name", "name"}, Case{"", ""}, Case{"/", "/"}})
         EXPECT_EQ(Text::lastPathComponent(c.in), c.out) << c.in;
     EXPECT_EQ(Text::sanitizeUTF8("Vi\xe1\xbb\x87t"), "Vi\xe1\xbb\x87t");
-    EXPECT_EQ(Text::sanitizeUTF8("a\xff" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(Text::sanitizeUTF8("a\xff"
+                                 "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(Text::sanitizeUTF8("\xe1\xbb"), "\xEF\xBF\xBD");
     EXPECT_EQ(Text::sanitizeUTF8("\xed\xa0\x80"), "\xEF\xBF\xBD"); // surrogate
     EXPECT_EQ(Text::singleLine("a\r\nb\tc"), "a  b c");
@@ -88,7 +93,7 @@ TEST(Files, AtomicWriteAppendAndSetAside) {
     ASSERT_TRUE(Files::ensureDirectory(Files::parent(path)));
     ASSERT_TRUE(Files::writeAtomically(path, "{}"));
     EXPECT_EQ(Files::read(path), "{}");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(Files::list(Files::parent(path)).size(), 1u); // no temporary left behind

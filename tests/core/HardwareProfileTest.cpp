@@ -51,8 +51,7 @@ TEST(HardwareScanner, FixtureMachines) {
         const HardwareInfo info = HardwareScanner::scan(1765843200);
         EXPECT_EQ(info.toJSON(), expected) << info.toJSON().dump(2);
         EXPECT_EQ(HardwareInfo::fromJSON(info.toJSON()), info);
-        EXPECT_EQ(HardwareScanner::quick(),
-                  (HardwareScanner::Quick{info.model, info.ramBytes, info.macOSVersion}));
+        EXPECT_EQ(HardwareScanner::quick(), (HardwareScanner::Quick{info.model, info.ramBytes, info.macOSVersion}));
         EXPECT_FALSE(HardwareScanner::needsRescan(info, HardwareScanner::quick()));
     }
 }
@@ -129,12 +128,10 @@ TEST(MachineParsers, KernelCpuListsMountsAndCpuinfo) {
               (platform::RootMount{"0:31", "overlay", "overlay"}));
     EXPECT_FALSE(platform::parseRootMount("2 1 0:30 / /home rw - tmpfs tmpfs rw\n"));
 
-    EXPECT_EQ(platform::cpuinfoValue("processor\t: 0\nHardware\t: BCM2835\nModel\t\t: Raspberry Pi 4\n",
-                                     "Hardware"),
+    EXPECT_EQ(platform::cpuinfoValue("processor\t: 0\nHardware\t: BCM2835\nModel\t\t: Raspberry Pi 4\n", "Hardware"),
               "BCM2835");
     EXPECT_FALSE(platform::cpuinfoValue("model name\t:\n", "model name"));
-    for (const char* placeholder :
-         {"To be filled by O.E.M.", "Default string", "System Product Name", "None", " "})
+    for (const char* placeholder : {"To be filled by O.E.M.", "Default string", "System Product Name", "None", " "})
         EXPECT_TRUE(platform::isDmiPlaceholder(placeholder)) << placeholder;
     EXPECT_FALSE(platform::isDmiPlaceholder("ThinkPad"));
 }
@@ -256,8 +253,7 @@ TEST(OptimizationProfile, Tiers) {
     } cases[] = {{8 * GiB, Tier::gb8},   {12 * GiB, Tier::gb8},  {12 * GiB + 1, Tier::gb16},
                  {18 * GiB, Tier::gb16}, {20 * GiB, Tier::gb16}, {24 * GiB, Tier::gb24Plus},
                  {0, Tier::gb8}};
-    for (const auto& c : cases)
-        EXPECT_EQ(OptimizationProfile::tierFor(c.ram), c.tier) << c.ram;
+    for (const auto& c : cases) EXPECT_EQ(OptimizationProfile::tierFor(c.ram), c.tier) << c.ram;
     EXPECT_EQ(OptimizationProfile::tierFromRaw("gb24Plus"), Tier::gb24Plus);
     EXPECT_FALSE(OptimizationProfile::tierFromRaw("gb32"));
     EXPECT_EQ(OptimizationProfile::rawValue(Tier::gb16), "gb16");

@@ -52,9 +52,8 @@ TEST(HealthScore, BaseAndPenalties) {
         EXPECT_EQ(HealthScore::compute(c.snapshot, t, c.swapIO), c.score)
             << "m5 " << c.snapshot.load.m5 << " swapIO " << c.swapIO.value_or(-1);
 
-    EXPECT_NEAR(25 * (2621440 - HealthScore::swapIOStart) /
-                    (HealthScore::swapIOFull - HealthScore::swapIOStart),
-                11.98, 0.01);
+    EXPECT_NEAR(25 * (2621440 - HealthScore::swapIOStart) / (HealthScore::swapIOFull - HealthScore::swapIOStart), 11.98,
+                0.01);
 }
 
 TEST(HealthScore, DegenerateLimitsDoNotDivideByZero) {
@@ -70,18 +69,14 @@ TEST(HealthScore, DegenerateLimitsDoNotDivideByZero) {
 TEST(HealthScore, RoundingAndSummary) {
     // 100 − 25 × f with m5 chosen so the score is 84.5 and 84.4.
     const Thresholds t;
-    const auto at = [&](double score) {
-        return machine(MemoryPressure::normal, 8 + (100 - score) / 25 * 40, 500);
-    };
+    const auto at = [&](double score) { return machine(MemoryPressure::normal, 8 + (100 - score) / 25 * 40, 500); };
     EXPECT_EQ(HealthScore::compute(at(84.5), t, std::nullopt), 85);
     EXPECT_EQ(HealthScore::compute(at(84.4), t, std::nullopt), 84);
 
     struct Case {
         int score;
         const char* text;
-    } cases[] = {{100, "Máy đang mượt"},   {85, "Máy đang mượt"},  {84, "Máy hơi nặng"},
-                 {65, "Máy hơi nặng"},     {64, "Máy đang chậm"},  {40, "Máy đang chậm"},
-                 {39, "Máy đang quá tải"}, {0, "Máy đang quá tải"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(HealthScore::summary(c.score), c.text) << c.score;
+    } cases[] = {{100, "Máy đang mượt"}, {85, "Máy đang mượt"}, {84, "Máy hơi nặng"},     {65, "Máy hơi nặng"},
+                 {64, "Máy đang chậm"},  {40, "Máy đang chậm"}, {39, "Máy đang quá tải"}, {0, "Máy đang quá tải"}};
+    for (const auto& c : cases) EXPECT_EQ(HealthScore::summary(c.score), c.text) << c.score;
 }

@@ -22,9 +22,7 @@ using namespace tolvane;
 
 namespace {
 
-std::string worker() {
-    return test::binaryDir() + "/test-drivers/hub_worker";
-}
+std::string worker() { return test::binaryDir() + "/test-drivers/hub_worker"; }
 
 struct Report {
     std::vector<int64_t> numbers;
@@ -68,9 +66,7 @@ Report parseReport(const std::string& text) {
     return r;
 }
 
-HubChecks liveChecks() {
-    return HubChecks::live();
-}
+HubChecks liveChecks() { return HubChecks::live(); }
 
 } // namespace
 
@@ -99,8 +95,7 @@ TEST(HubConcurrency, SixteenProcessesLoseNothing) {
         const auto text = Files::read(dir.file("w" + std::to_string(w) + ".report"));
         ASSERT_TRUE(text) << w;
         reports.push_back(parseReport(*text));
-        EXPECT_TRUE(reports.back().violations.empty())
-            << "w" << w << ": " << reports.back().violations.front();
+        EXPECT_TRUE(reports.back().violations.empty()) << "w" << w << ": " << reports.back().violations.front();
     }
 
     // The state file parses as it is.
@@ -121,24 +116,20 @@ TEST(HubConcurrency, SixteenProcessesLoseNothing) {
 
     // Never two holders of the heavy slot: the holds, as the workers saw them, don't overlap.
     std::vector<Report::Hold> holds;
-    for (const auto& r : reports)
-        holds.insert(holds.end(), r.holds.begin(), r.holds.end());
+    for (const auto& r : reports) holds.insert(holds.end(), r.holds.begin(), r.holds.end());
     std::sort(holds.begin(), holds.end(), [](const auto& a, const auto& b) { return a.from < b.from; });
     EXPECT_GT(holds.size(), size_t(workers));
     for (size_t i = 1; i < holds.size(); ++i)
-        EXPECT_GE(holds[i].from, holds[i - 1].to)
-            << holds[i - 1].slot << " and " << holds[i].slot << " overlap";
+        EXPECT_GE(holds[i].from, holds[i - 1].to) << holds[i - 1].slot << " and " << holds[i].slot << " overlap";
 
     // No message lost: the stored messages are exactly the newest (up to 200) of all posts.
     std::map<int64_t, std::string> posts;
-    for (const auto& r : reports)
-        posts.insert(r.posts.begin(), r.posts.end());
+    for (const auto& r : reports) posts.insert(r.posts.begin(), r.posts.end());
     ASSERT_GT(posts.size(), 50u);
     std::vector<std::pair<int64_t, std::string>> expected(
         std::prev(posts.end(), std::ptrdiff_t(std::min<size_t>(posts.size(), 200))), posts.end());
     std::vector<std::pair<int64_t, std::string>> stored;
-    for (const auto& m : state->messages)
-        stored.emplace_back(m.seq, m.text);
+    for (const auto& m : state->messages) stored.emplace_back(m.seq, m.text);
     EXPECT_EQ(stored, expected);
 
     // No log line torn or lost: each line parses, and the lines of each worker
@@ -146,8 +137,7 @@ TEST(HubConcurrency, SixteenProcessesLoseNothing) {
     const std::string log = *Files::read(hubDir + "/log.jsonl");
     std::map<std::string, std::vector<int64_t>> seen;
     size_t present = 0, written = 0;
-    for (const auto& r : reports)
-        written += size_t(r.logs);
+    for (const auto& r : reports) written += size_t(r.logs);
     for (std::string_view line : Text::split(log, '\n')) {
         if (line.empty()) continue;
         const auto entry = nlohmann::json::parse(line, nullptr, false);
@@ -165,8 +155,7 @@ TEST(HubConcurrency, SixteenProcessesLoseNothing) {
         const auto& run = seen["w" + std::to_string(w)];
         if (run.empty()) continue;
         EXPECT_EQ(run.back(), reports[w].logs) << w;
-        for (size_t i = 1; i < run.size(); ++i)
-            ASSERT_EQ(run[i], run[i - 1] + 1) << "w" << w << " lost a line";
+        for (size_t i = 1; i < run.size(); ++i) ASSERT_EQ(run[i], run[i - 1] + 1) << "w" << w << " lost a line";
     }
 
     // All workers have ended: the next transaction drops them and their places.
@@ -194,8 +183,7 @@ TEST(HubConcurrency, KilledWriterLeavesAReadableStateAndAFreeLock) {
     };
     std::vector<std::unique_ptr<test::ChildProcess>> writers;
     int spawned = 0;
-    for (; spawned < 3; ++spawned)
-        writers.push_back(spawn(spawned));
+    for (; spawned < 3; ++spawned) writers.push_back(spawn(spawned));
     ASSERT_TRUE(test::waitUntil([&] { return hub.read().messages.size() >= 20; }, 60));
 
     for (int round = 0; round < 20; ++round) {
@@ -211,8 +199,7 @@ TEST(HubConcurrency, KilledWriterLeavesAReadableStateAndAFreeLock) {
         ASSERT_TRUE(HubJSON::decodeState(*bytes)) << "torn state after kill " << round;
         // …and the lock is free for the next process (a bounded wait would throw).
         const HubState state = hub.update(Time::now(), [](HubState& s) { return s; });
-        for (const auto& agent : state.agents)
-            EXPECT_NE(agent.pid, victimPID); // its registration is gone
+        for (const auto& agent : state.agents) EXPECT_NE(agent.pid, victimPID); // its registration is gone
         victim = spawn(spawned++);
     }
     for (auto& w : writers) {

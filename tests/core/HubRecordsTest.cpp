@@ -96,8 +96,7 @@ TEST(HubRecords, DamagedStateIsRefusedAsAWhole) {
         }),
         withChange([](nlohmann::json& j) { j["agents"][0] = "a1"; }),
     };
-    for (const std::string& text : damaged)
-        EXPECT_FALSE(HubJSON::decodeState(text)) << text;
+    for (const std::string& text : damaged) EXPECT_FALSE(HubJSON::decodeState(text)) << text;
     // Unknown keys are ignored.
     EXPECT_TRUE(HubJSON::decodeState(withChange([](nlohmann::json& j) { j["future"] = {{"x", 1}}; })));
 }
@@ -115,8 +114,7 @@ TEST(HubRecords, LeaseStates) {
         {now - 60, now, LeaseState::expired},        {now - 60, now + 1, LeaseState::active},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SlotRecord({"s1", "a1", "gradle", c.acquiredAt, c.expiresAt, {}, {}}).lease(now),
-                  c.expected);
+        EXPECT_EQ(SlotRecord({"s1", "a1", "gradle", c.acquiredAt, c.expiresAt, {}, {}}).lease(now), c.expected);
 }
 
 TEST(HubRecords, KindsAndPolicyFile) {
@@ -132,8 +130,7 @@ TEST(HubRecords, KindsAndPolicyFile) {
         EXPECT_EQ(HubJSON::decodePolicy(*HubJSON::encode(policy)), policy);
         EXPECT_EQ(policy.allowsCoordination(), level != AgentPolicy::Level::readOnly);
     }
-    EXPECT_EQ(*HubJSON::encode(AgentPolicy{}),
-              R"({"allowOwnOrphanStopWhenShort":false,"level":"coordinate"})");
+    EXPECT_EQ(*HubJSON::encode(AgentPolicy{}), R"({"allowOwnOrphanStopWhenShort":false,"level":"coordinate"})");
     for (const char* bad : {R"({"level":"readOnly"})", R"({"allowOwnOrphanStopWhenShort":true})",
                             R"({"level":"admin","allowOwnOrphanStopWhenShort":false})",
                             R"({"level":"readOnly","allowOwnOrphanStopWhenShort":"no"})", "", "[]"})

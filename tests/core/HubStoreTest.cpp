@@ -71,8 +71,7 @@ TEST_F(StoreTest, FilesAreOwnerOnlyAndUnchangedStateIsNotRewritten) {
          {hub.stateFile(), hub.policyFile(), hub.statusFile(), hub.logFile(), hub.directory() + "/.lock"})
         EXPECT_EQ(modeOf(f), 0600u) << f;
     // No temporary file stays behind.
-    for (const std::string& name : Files::list(hub.directory()))
-        EXPECT_EQ(name.find(".tmp"), std::string::npos);
+    for (const std::string& name : Files::list(hub.directory())) EXPECT_EQ(name.find(".tmp"), std::string::npos);
 
     struct stat before {
     }, after{};
@@ -93,8 +92,7 @@ TEST_F(StoreTest, FilesAreOwnerOnlyAndUnchangedStateIsNotRewritten) {
 
 TEST_F(StoreTest, DamagedStateIsSetAsideWithANoticeAndIdsDoNotRepeat) {
     // The lost state had handed out ids up to a41; the file is cut off mid-way.
-    const std::string damaged =
-        R"({"agents":[{"id":"a41","tool":"claude","project":"p","pid":9,"registeredAt":"2026)";
+    const std::string damaged = R"({"agents":[{"id":"a41","tool":"claude","project":"p","pid":9,"registeredAt":"2026)";
     Files::ensureDirectory(hub.directory());
     ASSERT_TRUE(Files::writeAtomically(hub.stateFile(), damaged));
     // An earlier set-aside file of the same second must not be replaced.
@@ -142,8 +140,7 @@ TEST_F(StoreTest, LogIsHalvedOnALineStartWithoutLosingAppends) {
     // 1,048,576 bytes: appended to as it is.
     const std::string line(99, 'x');
     std::string body;
-    while (body.size() + 100 <= 1048576)
-        body += line + "\n";
+    while (body.size() + 100 <= 1048576) body += line + "\n";
     body += std::string(1048576 - body.size() - 1, 'y') + "\n";
     ASSERT_EQ(body.size(), 1048576u);
     ASSERT_TRUE(Files::writeAtomically(hub.logFile(), body));
@@ -162,8 +159,7 @@ TEST_F(StoreTest, LogIsHalvedOnALineStartWithoutLosingAppends) {
     ASSERT_GE(lines.size(), 4u);
     EXPECT_LE(text.size() - (lines.back().size() + 1), sizeBefore / 2);
     EXPECT_GT(text.size(), sizeBefore / 2 - 100);
-    for (size_t i = 0; i + 3 < lines.size(); ++i)
-        ASSERT_EQ(lines[i], line) << i; // no torn first line
+    for (size_t i = 0; i + 3 < lines.size(); ++i) ASSERT_EQ(lines[i], line) << i; // no torn first line
     EXPECT_EQ(lines[lines.size() - 3].front(), 'y');
     EXPECT_EQ(nlohmann::json::parse(lines[lines.size() - 2])["detail"], std::string(300, 'd'));
     EXPECT_EQ(nlohmann::json::parse(lines.back())["detail"], "after");
@@ -205,8 +201,7 @@ TEST_F(StoreTest, PolicyAndStatusFiles) {
         bool fresh;
     };
     const Case cases[] = {{T0 + 15, true}, {T0 + 15.5, false}, {T0, true}, {T0 - 5, true}, {T0 - 6, false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(hub.freshStatus(15, c.now).has_value(), c.fresh) << c.now - T0;
+    for (const Case& c : cases) EXPECT_EQ(hub.freshStatus(15, c.now).has_value(), c.fresh) << c.now - T0;
     EXPECT_EQ(hub.freshStatus(15, T0 + 1), status);
     Files::writeAtomically(hub.statusFile(), "{}");
     EXPECT_FALSE(hub.freshStatus(15, T0));
@@ -294,7 +289,7 @@ TEST_F(StoreTest, StateFileWeMayNotReadIsReplaced) {
     const HubState state = hub.read();
     ASSERT_EQ(state.agents.size(), 1u);
     EXPECT_EQ(state.agents[0].id, id);
-    EXPECT_NE(id, old);                       // no id of the lost state comes back
+    EXPECT_NE(id, old);                        // no id of the lost state comes back
     EXPECT_EQ(modeOf(hub.stateFile()), 0600u); // a new file of ours
 }
 
@@ -317,6 +312,5 @@ TEST_F(StoreTest, DamagedStateThatCannotBeSetAsideBlocksWrites) {
     EXPECT_TRUE(ran);
     EXPECT_EQ(Files::read(hub.stateFile()), damaged);
     EXPECT_FALSE(Files::exists(hub.corruptionNotice())); // the notice names only files that exist
-    for (const std::string& name : names)
-        EXPECT_EQ(name.find(".bad-"), std::string::npos) << name;
+    for (const std::string& name : names) EXPECT_EQ(name.find(".bad-"), std::string::npos) << name;
 }

@@ -80,8 +80,7 @@ const std::vector<Case> cases = {
      "{ \"a\": 1,\n \"mcpServers\": {\n   \"tolvane\": {\n     \"args\": [],\n     \"command\": "
      "\"/opt/Tolvane/bin/tolvane-mcp\"\n   }\n } }",
      true},
-    {"settings file without servers",
-     "{\n  \"theme\": \"GitHub\",\n  \"selectedAuthType\": \"oauth-personal\"\n}\n",
+    {"settings file without servers", "{\n  \"theme\": \"GitHub\",\n  \"selectedAuthType\": \"oauth-personal\"\n}\n",
      "{\n  \"theme\": \"GitHub\",\n  \"selectedAuthType\": \"oauth-personal\",\n  \"mcpServers\": {\n"
      "    \"tolvane\": {\n      \"args\": [],\n      \"command\": \"/opt/Tolvane/bin/tolvane-mcp\"\n    }\n  "
      "}\n}\n",
@@ -178,8 +177,7 @@ TEST(JSONServerEditTest, RefusesWhatItCannotEditSafely) {
         EXPECT_EQ(codeOf([&] { JSONServerEdit::add(row.text, entry); }), row.add);
         EXPECT_EQ(codeOf([&] { JSONServerEdit::remove(row.text); }), row.remove);
     }
-    EXPECT_EQ(codeOf([&] { JSONServerEdit::add("{\"mcpServers\": {\"tolvane\": 1}}", entry); }),
-              E::alreadyPresent);
+    EXPECT_EQ(codeOf([&] { JSONServerEdit::add("{\"mcpServers\": {\"tolvane\": 1}}", entry); }), E::alreadyPresent);
     EXPECT_EQ(codeOf([&] { JSONServerEdit::remove("{\"mcpServers\": {\"other\": 1}}"); }), E::notPresent);
     EXPECT_EQ(codeOf([&] { JSONServerEdit::remove("{}"); }), E::notPresent);
     EXPECT_EQ(codeOf([&] { JSONServerEdit::remove(""); }), E::notPresent);
@@ -195,8 +193,7 @@ TEST(JSONServerEditTest, RefusesWhatItCannotEditSafely) {
 TEST(JSONServerEditTest, VerifyRejectsAnyOtherChange) {
     const json before = json::parse(R"({"a": 1, "mcpServers": {"x": 1}})");
     using E = MCPConfigErrorCode;
-    EXPECT_NO_THROW(
-        JSONServerEdit::verify(before, R"({"a": 1, "mcpServers": {"x": 1, "tolvane": {}}})", true));
+    EXPECT_NO_THROW(JSONServerEdit::verify(before, R"({"a": 1, "mcpServers": {"x": 1, "tolvane": {}}})", true));
     EXPECT_NO_THROW(JSONServerEdit::verify(before, R"({"a": 1.0, "mcpServers": {"x": 1}})", false));
     for (const std::string after :
          {R"({"a": 2, "mcpServers": {"x": 1, "tolvane": {}}})", R"({"a": 1, "mcpServers": {"tolvane": {}}})",
@@ -221,17 +218,14 @@ TEST(JSONServerEditTest, ScannerFindsMembersAndTheirPositions) {
     const auto obj = s.object(0);
     ASSERT_EQ(obj.members.size(), 3u);
     EXPECT_EQ(obj.members[0].key, "a");
-    EXPECT_EQ(text.substr(obj.members[0].valueStart, obj.members[0].valueEnd - obj.members[0].valueStart),
-              R"("x}\"")");
+    EXPECT_EQ(text.substr(obj.members[0].valueStart, obj.members[0].valueEnd - obj.members[0].valueStart), R"("x}\"")");
     EXPECT_EQ(text.substr(obj.members[1].valueStart, obj.members[1].valueEnd - obj.members[1].valueStart),
               R"([1,{"c":"]"}])");
-    EXPECT_EQ(text.substr(obj.members[2].valueStart, obj.members[2].valueEnd - obj.members[2].valueStart),
-              "-1.5e3");
+    EXPECT_EQ(text.substr(obj.members[2].valueStart, obj.members[2].valueEnd - obj.members[2].valueStart), "-1.5e3");
     EXPECT_EQ(obj.close, text.size() - 1);
     EXPECT_EQ(JSONServerEdit::indentOf(obj.members[1].keyStart, text), " ");
 
     EXPECT_EQ(codeOf([&] { JSONScanner{"[1]"}.object(0); }), MCPConfigErrorCode::notAnObject);
-    for (const std::string bad :
-         {"{", "{\"a\"", "{\"a\" 1}", "{\"a\": \"x", "{\"a\": [1, 2", "{1: 2}", "{\"a\": 1"})
+    for (const std::string bad : {"{", "{\"a\"", "{\"a\" 1}", "{\"a\": \"x", "{\"a\": [1, 2", "{1: 2}", "{\"a\": 1"})
         EXPECT_EQ(codeOf([&] { JSONScanner{bad}.object(0); }), MCPConfigErrorCode::corrupt) << bad;
 }

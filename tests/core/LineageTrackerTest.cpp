@@ -74,9 +74,9 @@ TEST(LineageTracker, RecordsAtMostOneThousandDescendantsPerRootLastChildFirst) {
     for (int32_t pid = 2; pid <= 1501; ++pid) list.push_back(proc(pid, 1));
     t.update({root(list[0], "big")}, list, 1);
     EXPECT_EQ(t.recordedCount(), 1000u);
-    EXPECT_TRUE(t.origin(list.back()));      // pid 1501, the last-listed child, first
-    EXPECT_TRUE(t.origin(proc(502, 1)));     // the thousandth
-    EXPECT_FALSE(t.origin(proc(501, 1)));    // beyond the budget
+    EXPECT_TRUE(t.origin(list.back()));   // pid 1501, the last-listed child, first
+    EXPECT_TRUE(t.origin(proc(502, 1)));  // the thousandth
+    EXPECT_FALSE(t.origin(proc(501, 1))); // beyond the budget
     // A cycle of parent links ends with the budget.
     LineageTracker c;
     const std::vector<ProcessRecord> loop{proc(5, 6), proc(6, 5)};

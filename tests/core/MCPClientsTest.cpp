@@ -15,8 +15,7 @@ const std::string server = "/opt/Tolvane/bin/tolvane-mcp";
 
 std::vector<MCPClientKind> kinds(const std::vector<MCPClient>& clients) {
     std::vector<MCPClientKind> out;
-    for (const auto& c : clients)
-        out.push_back(c.kind);
+    for (const auto& c : clients) out.push_back(c.kind);
     return out;
 }
 
@@ -48,8 +47,7 @@ TEST(MCPClientsTest, CatalogueNamesAndOrder) {
     }
     EXPECT_EQ(MCPClients::kindFromId("vscode"), std::nullopt);
     EXPECT_EQ(MCPClients::key, MCPInstall::serverName);
-    EXPECT_EQ(MCPClients::entry(server),
-              nlohmann::json::parse(R"({"command": ")" + server + R"(", "args": []})"));
+    EXPECT_EQ(MCPClients::entry(server), nlohmann::json::parse(R"({"command": ")" + server + R"(", "args": []})"));
 }
 
 TEST(MCPClientsTest, OnlyAClaudeToolInHomeGivesClaudeCode) {
@@ -57,10 +55,10 @@ TEST(MCPClientsTest, OnlyAClaudeToolInHomeGivesClaudeCode) {
     const std::string tool = m.tool("home/.local/bin/claude");
     const auto clients = m.detect();
     ASSERT_EQ(clients.size(), 1u);
-    EXPECT_EQ(clients[0], (MCPClient{MCPClientKind::claudeCode, m.home + "/.claude.json",
-                                     MCPInstallMethod::command(MCPInstall::claudeAdd(tool, server),
-                                                               MCPInstall::claudeRemove(tool)),
-                                     true}));
+    EXPECT_EQ(clients[0],
+              (MCPClient{MCPClientKind::claudeCode, m.home + "/.claude.json",
+                         MCPInstallMethod::command(MCPInstall::claudeAdd(tool, server), MCPInstall::claudeRemove(tool)),
+                         true}));
     EXPECT_EQ(clients[0].id(), "claudeCode");
     EXPECT_TRUE(MCPClients::detect(server, MCPProbe::fake(m.dir.path() + "/empty", {}), m.root).empty());
 }
@@ -74,8 +72,7 @@ TEST(MCPClientsTest, FindSkipsUnusableAnswersAndSearchesSystemFoldersFirst) {
     probe.systemBins = {m.dir.file("nothing"), m.dir.file("sys")};
     EXPECT_EQ(probe.find("codex", {m.home + "/.local/bin/codex"}), system);
     probe.systemBins.clear();
-    EXPECT_EQ(probe.find("codex", {m.dir.file("missing"), m.home + "/.local/bin/codex"}),
-              m.home + "/.local/bin/codex");
+    EXPECT_EQ(probe.find("codex", {m.dir.file("missing"), m.home + "/.local/bin/codex"}), m.home + "/.local/bin/codex");
     const std::string answered = m.tool("elsewhere/codex");
     probe = MCPProbe::fake(m.home, {{"codex", answered}});
     EXPECT_EQ(probe.find("codex", {m.home + "/.local/bin/codex"}), answered);
@@ -126,8 +123,7 @@ TEST(MCPClientsTest, ApplicationsAreFoundByDesktopEntryOptFolderOrTheirFiles) {
     };
     for (const auto& row : rows) {
         Machine m;
-        for (const auto& f : row.files)
-            m.file(f);
+        for (const auto& f : row.files) m.file(f);
         const auto clients = m.detect();
         EXPECT_EQ(kinds(clients), row.expected) << row.files[0];
         const std::map<K, MCPInstallMethod> methods = {
@@ -145,18 +141,16 @@ TEST(MCPClientsTest, ApplicationsAreFoundByDesktopEntryOptFolderOrTheirFiles) {
 
 TEST(MCPClientsTest, AllSixInCatalogueOrder) {
     Machine m;
-    const std::string claude = m.tool("bin/claude"), codex = m.tool("bin/codex"),
-                      gemini = m.tool("bin/gemini");
+    const std::string claude = m.tool("bin/claude"), codex = m.tool("bin/codex"), gemini = m.tool("bin/gemini");
     m.file("home/.cursor/x");
     m.file("root/usr/share/applications/claude.desktop");
     m.file("root/opt/antigravity/x");
     const auto clients = m.detect({{"claude", claude}, {"codex", codex}, {"gemini", gemini}});
-    EXPECT_EQ(kinds(clients),
-              std::vector<MCPClientKind>(MCPClients::allKinds.begin(), MCPClients::allKinds.end()));
+    EXPECT_EQ(kinds(clients), std::vector<MCPClientKind>(MCPClients::allKinds.begin(), MCPClients::allKinds.end()));
     ASSERT_EQ(clients.size(), 6u);
     EXPECT_EQ(clients[2].configFile, m.home + "/.gemini/settings.json");
-    EXPECT_EQ(clients[2].method, MCPInstallMethod::command(MCPInstall::geminiAdd(gemini, server),
-                                                           MCPInstall::geminiRemove(gemini)));
+    EXPECT_EQ(clients[2].method,
+              MCPInstallMethod::command(MCPInstall::geminiAdd(gemini, server), MCPInstall::geminiRemove(gemini)));
 }
 
 TEST(MCPClientsTest, StateReadsTheFileEachTime) {
@@ -221,8 +215,7 @@ TEST(MCPClientsTest, ConnectedMatchesToolNamesByPrefix) {
     using K = MCPClientKind;
     auto ids = [&](K kind) {
         std::vector<std::string> out;
-        for (const auto& a : MCPClients::connected(kind, hub))
-            out.push_back(a.id);
+        for (const auto& a : MCPClients::connected(kind, hub)) out.push_back(a.id);
         return out;
     };
     using V = std::vector<std::string>;

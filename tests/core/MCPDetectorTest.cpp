@@ -25,10 +25,12 @@ const ProcessOrigin live{"Claude Code", "/home/an/shop", "s1", std::nullopt};
 
 TEST(MCPDetector, Normalized) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
-        {"mcp-server-fetch", "fetch"}, {"mcp_server_git", "git"}, {"github-mcp-server", "github"},
-        {"Foo-MCP", "foo"},            {"mcp-server", "server"},  {"mcp-", "mcp"},
-        {"mcp", std::nullopt},         {"fetch", std::nullopt},   {"tolvane-mcp", "tolvane"},
-        {"weather_mcp", "weather"},    {"notes-server", std::nullopt},
+        {"mcp-server-fetch", "fetch"},   {"mcp_server_git", "git"},
+        {"github-mcp-server", "github"}, {"Foo-MCP", "foo"},
+        {"mcp-server", "server"},        {"mcp-", "mcp"},
+        {"mcp", std::nullopt},           {"fetch", std::nullopt},
+        {"tolvane-mcp", "tolvane"},      {"weather_mcp", "weather"},
+        {"notes-server", std::nullopt},
     };
     for (const auto& [word, name] : cases) EXPECT_EQ(MCPDetector::normalized(word), name) << word;
 }
@@ -62,7 +64,7 @@ TEST(MCPBuilder, ListsServersOfLiveSessionsWithTheirSubtrees) {
         proc(11, 10, "/usr/bin/node", {"node", "/usr/bin/npx", "-y", "@modelcontextprotocol/server-filesystem"}, 100),
         proc(12, 11, "/usr/bin/node", {"node", "/n/node_modules/@modelcontextprotocol/server-filesystem/i.js"}, 40),
         proc(13, 10, "/usr/local/bin/mcp-server-fetch", {}, 300),
-        proc(14, 10, "/usr/local/bin/github-mcp-server", {}), // no footprint reading
+        proc(14, 10, "/usr/local/bin/github-mcp-server", {}),    // no footprint reading
         proc(15, 1, "/usr/local/bin/github-mcp-server", {}, 70), // no session launched it
         proc(16, 1, "/usr/local/bin/git-mcp", {}, 80),           // its session ended
     };
@@ -94,12 +96,8 @@ TEST(MCPBuilder, SubtreeIsCappedAtThreeHundred) {
 }
 
 TEST(MCPBuilder, Duplicates) {
-    const std::vector<MCPServer> servers{{"a", 1, "github", 100, 0, live},
-                                         {"b", 2, "github", 200, 0, live},
-                                         {"c", 3, "fetch", 900, 0, live},
-                                         {"d", 4, "github", 300, 0, live},
-                                         {"e", 5, "git", 50, 0, live},
-                                         {"f", 6, "git", 60, 0, live}};
-    EXPECT_EQ(MCPBuilder::duplicates(servers),
-              (std::vector<MCPDuplicate>{{"github", 3, 600}, {"git", 2, 110}}));
+    const std::vector<MCPServer> servers{{"a", 1, "github", 100, 0, live}, {"b", 2, "github", 200, 0, live},
+                                         {"c", 3, "fetch", 900, 0, live},  {"d", 4, "github", 300, 0, live},
+                                         {"e", 5, "git", 50, 0, live},     {"f", 6, "git", 60, 0, live}};
+    EXPECT_EQ(MCPBuilder::duplicates(servers), (std::vector<MCPDuplicate>{{"github", 3, 600}, {"git", 2, 110}}));
 }

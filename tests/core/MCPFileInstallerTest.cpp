@@ -96,8 +96,7 @@ TEST(MCPFileInstallerTest, RoundTripsGiveBackTheOriginalText) {
     } rows[] = {
         {"a line feed", "\n", Origin::emptyFile, "\n"},
         {"blank with CRLF", " \r\n", Origin::emptyFile, " \r\n"},
-        {"one unrelated member", "{\"editor.fontSize\": 13}\n", Origin::createdServers,
-         "{\"editor.fontSize\": 13}\n"},
+        {"one unrelated member", "{\"editor.fontSize\": 13}\n", Origin::createdServers, "{\"editor.fontSize\": 13}\n"},
         {"other servers", "{\n  \"mcpServers\": {\n    \"gh\": {\"command\": \"npx\"}\n  }\n}\n",
          Origin::existingServers, "{\n  \"mcpServers\": {\n    \"gh\": {\"command\": \"npx\"}\n  }\n}\n"},
         {"empty servers table", "{\"mcpServers\": {}}", Origin::existingServers, "{\"mcpServers\": {}}"},
@@ -294,8 +293,7 @@ TEST(MCPFileInstallerTest, SymbolicLinksStayLinks) {
     const MCPClient cursor{MCPClientKind::cursor, file, MCPInstallMethod::json(file), true};
     const std::string ledger = real2.file("ledger.json");
     MCPFileInstaller::apply(cursor, true, server, now, ledger);
-    EXPECT_EQ(MCPFileInstaller::loadLedger(ledger).count(fs::canonical(real2.path()).string() +
-                                                         "/.cursor/mcp.json"),
+    EXPECT_EQ(MCPFileInstaller::loadLedger(ledger).count(fs::canonical(real2.path()).string() + "/.cursor/mcp.json"),
               1u);
     MCPFileInstaller::apply(cursor, false, server, now, ledger);
     EXPECT_FALSE(Files::exists(file));

@@ -42,14 +42,13 @@ TEST(MCPInstallTest, SnippetsEscapeThePathLikeTheFileEditsAndEndWithoutLineFeed)
 
     const std::string odd = "/home/a \"b\"\\c/tolvane-mcp";
     EXPECT_EQ(nlohmann::json::parse(MCPInstall::jsonSnippet(odd))["mcpServers"]["tolvane"]["command"], odd);
-    EXPECT_EQ(
-        toml::parse(MCPInstall::codexSnippet(odd))["mcp_servers"]["tolvane"]["command"].value<std::string>(),
-        odd);
+    EXPECT_EQ(toml::parse(MCPInstall::codexSnippet(odd))["mcp_servers"]["tolvane"]["command"].value<std::string>(),
+              odd);
 }
 
 TEST(MCPInstallTest, FindClaudePrefersAnExistingShellAnswer) {
-    const std::set<std::string> present = {"/usr/bin/claude", "/h/.local/bin/claude",
-                                           "/h/.claude/local/claude", "/usr/local/bin/claude", "claude"};
+    const std::set<std::string> present = {"/usr/bin/claude", "/h/.local/bin/claude", "/h/.claude/local/claude",
+                                           "/usr/local/bin/claude", "claude"};
     const auto exists = [&](const std::string& p) { return present.count(p) > 0; };
     using Answer = std::optional<std::string>;
     const struct {
@@ -61,12 +60,10 @@ TEST(MCPInstallTest, FindClaudePrefersAnExistingShellAnswer) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(MCPInstall::findClaude("/h", exists, [&] { return row.shell; }), row.expected);
-    EXPECT_EQ(
-        MCPInstall::findClaude("/h", [](const std::string& p) { return p == "/h/.claude/local/claude"; }, {}),
-        "/h/.claude/local/claude");
-    EXPECT_EQ(
-        MCPInstall::findClaude("/h", [](const std::string& p) { return p == "/usr/local/bin/claude"; }, {}),
-        "/usr/local/bin/claude");
+    EXPECT_EQ(MCPInstall::findClaude("/h", [](const std::string& p) { return p == "/h/.claude/local/claude"; }, {}),
+              "/h/.claude/local/claude");
+    EXPECT_EQ(MCPInstall::findClaude("/h", [](const std::string& p) { return p == "/usr/local/bin/claude"; }, {}),
+              "/usr/local/bin/claude");
     EXPECT_EQ(MCPInstall::findClaude("/h", [](const std::string&) { return false; }, {}), std::nullopt);
 }
 
@@ -100,11 +97,10 @@ TEST(MCPInstallTest, FakeClaudeOnPathIsFoundAndRunWithTheExactArguments) {
     const std::string home = dir.path() + "/home";
     Files::ensureDirectory(home);
     const std::string log = dir.file("calls.log");
-    const std::string tool =
-        dir.write("bin/claude",
-                  "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"" + log + "\"\necho >> \"" +
-                      log + "\"\necho added\nexit ${FAKE_EXIT:-0}\n",
-                  0755);
+    const std::string tool = dir.write("bin/claude",
+                                       "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"" + log +
+                                           "\"\necho >> \"" + log + "\"\necho added\nexit ${FAKE_EXIT:-0}\n",
+                                       0755);
     const std::string shell = dir.write("shell", "#!/bin/sh\nshift\nexec /bin/sh -c \"$1\"\n", 0755);
     test::ScopedEnv path("PATH", dir.file("bin") + ":/usr/bin:/bin");
 

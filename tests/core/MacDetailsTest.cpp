@@ -19,14 +19,13 @@ TEST(MacDetails, YearFromModelName) {
         {"Board 2100", 2100},
         {"Board 1999", std::nullopt},
         {"Board 2101", std::nullopt},
-        {"Model 20231", std::nullopt}, // one run, out of range
-        {"Model 2023½", std::nullopt}, // a fraction glued on: the run does not parse
+        {"Model 20231", std::nullopt},                            // one run, out of range
+        {"Model 2023½", std::nullopt},                            // a fraction glued on: the run does not parse
         {"Model \xD9\xA2\xD9\xA0\xD9\xA2\xD9\xA3", std::nullopt}, // Arabic-Indic digits
         {"Laptop 2020 \xFF 2019x2024", 2024},                     // invalid byte in between
         {"", std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(MacDetails::year(c.name), c.year) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(MacDetails::year(c.name), c.year) << c.name;
 }
 
 TEST(MacDetails, ThermalNames) {
@@ -38,8 +37,7 @@ TEST(MacDetails, ThermalNames) {
     EXPECT_EQ(MacDetails::thermalName(std::nullopt), "unknown");
 
     using platform::ThermalTrip;
-    const std::vector<ThermalTrip> trips{
-        {"active", 50000}, {"passive", 80000}, {"hot", 95000}, {"critical", 105000}};
+    const std::vector<ThermalTrip> trips{{"active", 50000}, {"passive", 80000}, {"hot", 95000}, {"critical", 105000}};
     EXPECT_EQ(platform::thermalLevel(60000, trips), 0); // a fan trip is not strain
     EXPECT_EQ(platform::thermalLevel(80000, trips), 1);
     EXPECT_EQ(platform::thermalLevel(96000, trips), 2);
@@ -79,8 +77,7 @@ TEST(MacDetails, InternalDisk) {
         root.write("sys/block/loop0/removable", "0\n");
         root.write("sys/block/loop0/device/model", "not a disk\n");
         test::ScopedRoot scoped(root.path());
-        EXPECT_EQ(MacDetails::internalDisk(),
-                  (MacDetails::InternalDisk{std::nullopt, "Rotational", std::nullopt}));
+        EXPECT_EQ(MacDetails::internalDisk(), (MacDetails::InternalDisk{std::nullopt, "Rotational", std::nullopt}));
     }
     {
         test::TempDir root;
@@ -110,10 +107,9 @@ TEST(MacDetails, ToolsUnderARoot) {
 
     root.write("usr/local/bin/docker", "");
     root.write("usr/bin/podman", "");
-    root.write("var/lib/dpkg/status",
-               "Package: podman\nStatus: install ok installed\nVersion: 4.3.1+ds1-8+b1\n\n"
-               "Package: docker-ce\nStatus: deinstall ok config-files\nVersion: 5:24.0.7-1\n\n"
-               "Package: docker.io\nStatus: install ok installed\nVersion: 20.10.24+dfsg1-1\n");
+    root.write("var/lib/dpkg/status", "Package: podman\nStatus: install ok installed\nVersion: 4.3.1+ds1-8+b1\n\n"
+                                      "Package: docker-ce\nStatus: deinstall ok config-files\nVersion: 5:24.0.7-1\n\n"
+                                      "Package: docker.io\nStatus: install ok installed\nVersion: 20.10.24+dfsg1-1\n");
     root.write("opt/android-studio/product-info.json", R"({"name":"Android Studio","version":"2023.1"})");
     root.write("usr/local/android-studio/product-info.json", R"({"version":"0.1"})");
     root.write("usr/bin/cc", "");
@@ -128,14 +124,12 @@ TEST(MacDetails, ToolsUnderARoot) {
 
     // A version file without a text version: listed without version.
     root.write("opt/android-studio/product-info.json", R"({"version":2023})");
-    EXPECT_EQ(MacDetails::tools(root.path())[2],
-              (ToolInfo{"Android Studio", std::nullopt, "/opt/android-studio"}));
+    EXPECT_EQ(MacDetails::tools(root.path())[2], (ToolInfo{"Android Studio", std::nullopt, "/opt/android-studio"}));
 }
 
 TEST(ToolInfo, Json) {
     const ToolInfo withVersion{"Docker", "24.0.7", "/usr/bin/docker"};
-    EXPECT_EQ(withVersion.toJSON().dump(),
-              R"({"name":"Docker","path":"/usr/bin/docker","version":"24.0.7"})");
+    EXPECT_EQ(withVersion.toJSON().dump(), R"({"name":"Docker","path":"/usr/bin/docker","version":"24.0.7"})");
     const ToolInfo without{"Build Tools", std::nullopt, "/usr/bin/cc"};
     EXPECT_EQ(without.toJSON().dump(), R"({"name":"Build Tools","path":"/usr/bin/cc"})");
     EXPECT_EQ(ToolInfo::fromJSON(withVersion.toJSON()), withVersion);

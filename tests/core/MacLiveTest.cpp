@@ -51,8 +51,7 @@ TEST(MacLive, AMachineWithoutSourcesLeavesTheirValuesOut) {
     EXPECT_TRUE(live.displays.empty());
     EXPECT_EQ(live.thermal, "unknown");
     EXPECT_FALSE(live.lowPowerMode);
-    for (const char* profile : {"low-power", "low-power\n"})
-        EXPECT_TRUE(MacLive::isLowPowerProfile(profile));
+    for (const char* profile : {"low-power", "low-power\n"}) EXPECT_TRUE(MacLive::isLowPowerProfile(profile));
     for (const char* profile : {"", "quiet", "balanced", "low-power-ish", "performance"})
         EXPECT_FALSE(MacLive::isLowPowerProfile(profile)) << profile;
 }

@@ -100,7 +100,7 @@ TEST(MachineStatusReader, DirectReadsThisMachineOverTheWindowWithItsFreeDisk) {
     EXPECT_TRUE(sample->rates) << "this machine's counters are readable and never go back within a second";
 
     // Free disk of "/" is read: without it every direct score loses the disk points.
-    struct statvfs root{};
+    struct statvfs root {};
     ASSERT_EQ(::statvfs("/", &root), 0);
     const double rootFree = double(root.f_bavail) * double(root.f_frsize);
     EXPECT_GT(sample->snapshot.disk.free, 0u);

@@ -79,8 +79,7 @@ TEST(MachineStatus, RefusesDamagedFilesAndNonFiniteNumbers) {
         with("topGroups", {1, 2}),
         R"({"measuredAt":"2026-03-01T09:30:00Z","ramTotalGB":1e400})",
     };
-    for (const std::string& text : bad)
-        EXPECT_FALSE(MachineStatusJSON::decode(text)) << text;
+    for (const std::string& text : bad) EXPECT_FALSE(MachineStatusJSON::decode(text)) << text;
     EXPECT_TRUE(MachineStatusJSON::decode(without("pressure"))); // optional
     EXPECT_TRUE(MachineStatusJSON::decode(with("unknownKey", 5)));
 

@@ -21,8 +21,7 @@ TEST(MeasuredDrop, Difference) {
         // Values beyond the signed range are taken as its largest value, never wrapped.
         {{huge, 0}, {0, huge}, {largest, -largest}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(MeasuredDrop::between(c.before, c.after), c.drop);
+    for (const auto& c : cases) EXPECT_EQ(MeasuredDrop::between(c.before, c.after), c.drop);
     EXPECT_EQ(MeasuredDrop::delay, 10);
 }
 

@@ -195,7 +195,7 @@ TEST(MeasurementRecorder, ClockSetBackSleepAndBadCounters) {
     r.addSystem(sys(ten + 70), counters(0));
     r.addSystem(sys(ten + 10), counters(5)); // clock set back: same minute, nothing finished
     EXPECT_TRUE(r.rows().empty());
-    EXPECT_FALSE(r.lastRates()); // a negative interval forms no rates …
+    EXPECT_FALSE(r.lastRates());             // a negative interval forms no rates …
     r.addSystem(sys(ten + 40), counters(3)); // … nor do counters that went backwards
     EXPECT_FALSE(r.lastRates());
     r.addSystem(sys(ten + 50), std::nullopt); // no counters: the reference stays (ten + 40, 3 MiB)
@@ -228,7 +228,12 @@ TEST(MeasurementRecorder, LagsComeFromTheProbeAndAreTakenPerMinute) {
     });
     r.setProbe(probe);
     probe->start();
-    ASSERT_TRUE(test::waitUntil([&] { std::lock_guard lock(m); return jobs.size() >= 3; }, 60));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            std::lock_guard lock(m);
+            return jobs.size() >= 3;
+        },
+        60));
     probe->stop();
     for (auto& job : jobs) job(); // the first job waited at least a second (three ticks)
     minuteAt(r, ten + 120, false);

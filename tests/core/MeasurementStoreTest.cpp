@@ -15,7 +15,7 @@ namespace {
 
 // Day names depend on the local time zone; pin one for every test.
 class MeasurementStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { tzset(); }
     void TearDown() override { tzset(); }
     test::ScopedEnv tz_{"TZ", "UTC"};
@@ -36,7 +36,7 @@ MinuteRow row(TimePoint minute, const std::string& suspect = {}) {
 }
 
 unsigned modeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     stat(path.c_str(), &st);
     return st.st_mode & 0777;
 }
@@ -69,8 +69,8 @@ TEST_F(MeasurementStoreTest, AppendsToTheDayFileOfTheRowsOwnMinute) {
     EXPECT_EQ(modeOf(dir_), 0700u);
     EXPECT_EQ(modeOf(dir_ + "/.lock"), 0600u);
     EXPECT_EQ(modeOf(dir_ + "/2026-03-01.csv"), 0600u);
-    EXPECT_EQ(read(dir_ + "/2026-03-01.csv"), MinuteRow::header + "\n" + row(at("2026-03-01T23:59:00Z")).csv() +
-                                                  "\n" + row(at("2026-03-01T23:58:00Z")).csv() + "\n");
+    EXPECT_EQ(read(dir_ + "/2026-03-01.csv"), MinuteRow::header + "\n" + row(at("2026-03-01T23:59:00Z")).csv() + "\n" +
+                                                  row(at("2026-03-01T23:58:00Z")).csv() + "\n");
     EXPECT_EQ(read(dir_ + "/2026-03-02.csv"), MinuteRow::header + "\n" + row(at("2026-03-02T00:00:00Z")).csv() + "\n");
 
     const auto all = store.rows(distantPast);
@@ -149,8 +149,8 @@ TEST_F(MeasurementStoreTest, FilesWithoutAHeaderOrCutShortAreOnlyAppendedTo) {
     };
     const std::string whole = MinuteRow::header + "\n" + row(at("2026-03-01T09:00:00Z")).csv() + "\n";
     const Case cases[] = {
-        {"minute,pressure", "minute,pressure\n" + r},                // no line feed at all
-        {"something else\n", "something else\n" + r},                // first line is no header
+        {"minute,pressure", "minute,pressure\n" + r},                                        // no line feed at all
+        {"something else\n", "something else\n" + r},                                        // first line is no header
         {whole.substr(0, whole.size() - 10), whole.substr(0, whole.size() - 10) + "\n" + r}, // last line cut short
     };
     for (const auto& c : cases) {

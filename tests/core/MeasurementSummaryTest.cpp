@@ -33,11 +33,9 @@ TEST(MeasurementSummary, SessionsSplitOnlyAfterPausesLongerThanTheGap) {
         size_t sessions;
     };
     const Case cases[] = {
-        {{t0, t0 + 1800}, 1},
-        {{t0, t0 + 1801}, 2},
+        {{t0, t0 + 1800}, 1},          {{t0, t0 + 1801}, 2},
         {{t0 + 1860, t0, t0 + 60}, 1}, // out of order
-        {{t0 + 5000, t0, t0 + 60}, 2},
-        {{}, 0},
+        {{t0 + 5000, t0, t0 + 60}, 2}, {{}, 0},
     };
     for (const auto& c : cases) {
         std::vector<MinuteRow> rows;
@@ -90,27 +88,25 @@ TEST(MeasurementSummary, ReportText) {
     std::vector<MinuteRow> rows{row(t0), row(t0 + 60, 2, true, "Docker +350 MB")};
     rows[0].swapInMB = 4;
     rows[1].swapOutMB = 6.9; // 10.9 MB prints as 10
-    EXPECT_EQ(MeasurementSummary::report(rows, "/tmp/m"),
-              "Tolvane: tóm tắt đo (2 phút, 1 buổi). Dữ liệu: /tmp/m\n"
-              "\n"
-              "Buổi 01/03/2026 09:00 đến 01/03/2026 09:02: 2 phút đo\n"
-              "  Căng: 1 phút (có việc nặng: 1, thường trú: 0)\n"
-              "  Việc nặng chồng nhau: 1 lần, nhiều nhất 2 việc cùng lúc\n"
-              "  Swap vào và ra: 10 MB\n"
-              "  Có thể liên quan: Docker (1)\n"
-              "\n" +
-                  closing);
+    EXPECT_EQ(MeasurementSummary::report(rows, "/tmp/m"), "Tolvane: tóm tắt đo (2 phút, 1 buổi). Dữ liệu: /tmp/m\n"
+                                                          "\n"
+                                                          "Buổi 01/03/2026 09:00 đến 01/03/2026 09:02: 2 phút đo\n"
+                                                          "  Căng: 1 phút (có việc nặng: 1, thường trú: 0)\n"
+                                                          "  Việc nặng chồng nhau: 1 lần, nhiều nhất 2 việc cùng lúc\n"
+                                                          "  Swap vào và ra: 10 MB\n"
+                                                          "  Có thể liên quan: Docker (1)\n"
+                                                          "\n" +
+                                                              closing);
 
     // A one-row session with no suspects, and a hand-edited non-finite swap figure.
     MinuteRow odd = row(t0);
     odd.swapInMB = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(MeasurementSummary::report({odd}, "/m"),
-              "Tolvane: tóm tắt đo (1 phút, 1 buổi). Dữ liệu: /m\n\n"
-              "Buổi 01/03/2026 09:00 đến 01/03/2026 09:01: 1 phút đo\n"
-              "  Căng: 0 phút (có việc nặng: 0, thường trú: 0)\n"
-              "  Việc nặng chồng nhau: 0 lần, nhiều nhất 0 việc cùng lúc\n"
-              "  Swap vào và ra: 0 MB\n\n" +
-                  closing);
+    EXPECT_EQ(MeasurementSummary::report({odd}, "/m"), "Tolvane: tóm tắt đo (1 phút, 1 buổi). Dữ liệu: /m\n\n"
+                                                       "Buổi 01/03/2026 09:00 đến 01/03/2026 09:01: 1 phút đo\n"
+                                                       "  Căng: 0 phút (có việc nặng: 0, thường trú: 0)\n"
+                                                       "  Việc nặng chồng nhau: 0 lần, nhiều nhất 0 việc cùng lúc\n"
+                                                       "  Swap vào và ra: 0 MB\n\n" +
+                                                           closing);
     EXPECT_EQ(MeasurementSummary::report({}, "/m"), "Tolvane: tóm tắt đo (0 phút, 0 buổi). Dữ liệu: /m\n\n" + closing);
     tzset();
 }

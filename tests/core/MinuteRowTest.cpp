@@ -98,14 +98,14 @@ TEST(MinuteRow, LenientReaderTable) {
     };
     const Case cases[] = {
         {old14, true},
-        {old14 + ",7", false},                      // 15 fields
-        {old14 + ",7,8", false},                    // 16 fields
-        {old14 + ",7,8,9", true},                   // 17 fields
-        {old14 + ",7,8,9,10", false},               // 18 fields
+        {old14 + ",7", false},        // 15 fields
+        {old14 + ",7,8", false},      // 16 fields
+        {old14 + ",7,8,9", true},     // 17 fields
+        {old14 + ",7,8,9,10", false}, // 18 fields
         {MinuteRow::header, false},
         {"minute,pressure,swap_in_mb,swap_out_mb,compressions_per_s,decompressions_per_s,pageout_mb,swap_used_gb,"
          "ram_used_pct,wired_gb,heavy_jobs,heavy_kinds,strained,suspect",
-         false},                                    // the older header
+         false}, // the older header
         {"2026-03-01T09:41:00Z,x,1,1,1,1,1,1,1,1,1,,1,", false},
         {"2026-03-01T09:41:00Z,,1,1,1,1,1,1,1,1,1,,1,", false},
         {"2026-03-01T09:41:00Z,+-1,1,1,1,1,1,1,1,1,1,,1,", false},

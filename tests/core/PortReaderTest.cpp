@@ -75,13 +75,10 @@ TEST(PortReader, DecodesKernelAddresses) {
         {"00000000000000000000000000000001", false, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, true},
         {"00000000000000000000000000000000", true, Bytes(16, 0), false},
         // ::ffff:127.0.0.1 and ::ffff:10.0.0.1
-        {"0000000000000000FFFF00000100007F", true,
-         Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 127, 0, 0, 1}, true},
-        {"0000000000000000FFFF00000100000A", true, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 10, 0, 0, 1},
-         false},
+        {"0000000000000000FFFF00000100007F", true, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 127, 0, 0, 1}, true},
+        {"0000000000000000FFFF00000100000A", true, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 10, 0, 0, 1}, false},
         // fe80::1 is not loopback
-        {"000080FE000000000000000001000000", true,
-         Bytes{0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, false},
+        {"000080FE000000000000000001000000", true, Bytes{0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, false},
         {"0100007", true, std::nullopt, false},
         {"0100007G", true, std::nullopt, false},
         {"", true, std::nullopt, false},
@@ -108,24 +105,24 @@ TEST(PortReader, ParsesTableLines) {
 
 TEST(PortReader, MergesListeningSocketsByNumber) {
     const std::string tcp = std::string(header) + row4("00000000:1F90", "0A", 1) // 0.0.0.0:8080 listening
-                            + row4("0100007F:0BB8", "0A", 2)                       // 127.0.0.1:3000
-                            + row4("0100007F:1435", "0A", 3)                       // 127.0.0.1:5173
-                            + row4("00000000:1435", "0A", 4)                       // 0.0.0.0:5173
-                            + row4("0A00000A:0BB8", "01", 5)                       // established on 3000
-                            + row4("0100007F:0000", "0A", 6)                       // port 0
-                            + row4("00000000:2328", "0A", 999)                     // not this process's
-                            + row4("0200007F:2328", "0A", 7);                      // 127.0.0.2:9000
+                            + row4("0100007F:0BB8", "0A", 2)                     // 127.0.0.1:3000
+                            + row4("0100007F:1435", "0A", 3)                     // 127.0.0.1:5173
+                            + row4("00000000:1435", "0A", 4)                     // 0.0.0.0:5173
+                            + row4("0A00000A:0BB8", "01", 5)                     // established on 3000
+                            + row4("0100007F:0000", "0A", 6)                     // port 0
+                            + row4("00000000:2328", "0A", 999)                   // not this process's
+                            + row4("0200007F:2328", "0A", 7);                    // 127.0.0.2:9000
     const std::string tcp6 = std::string(header) +
-                             row6("00000000000000000000000001000000:0BB8", "0A", 8) +   // [::1]:3000
-                             row6("00000000000000000000000000000000:1F91", "0A", 9) +   // [::]:8081
-                             row6("0000000000000000FFFF00000100007F:2329", "0A", 10);   // v4-mapped loopback
+                             row6("00000000000000000000000001000000:0BB8", "0A", 8) + // [::1]:3000
+                             row6("00000000000000000000000000000000:1F91", "0A", 9) + // [::]:8081
+                             row6("0000000000000000FFFF00000100007F:2329", "0A", 10); // v4-mapped loopback
     const std::unordered_set<uint64_t> inodes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     std::vector<ListeningPort> ports;
     PortReader::collect(tcp, inodes, true, ports);
     PortReader::collect(tcp6, inodes, true, ports);
     std::stable_sort(ports.begin(), ports.end());
-    const std::vector<ListeningPort> expected{
-        {3000, true}, {5173, false}, {8080, false}, {8081, false}, {9000, true}, {9001, true}};
+    const std::vector<ListeningPort> expected{{3000, true},  {5173, false}, {8080, false},
+                                              {8081, false}, {9000, true},  {9001, true}};
     EXPECT_EQ(ports, expected);
     EXPECT_FALSE((ListeningPort{1, true} < ListeningPort{1, false}));
     EXPECT_FALSE((ListeningPort{1, false} < ListeningPort{1, true}));
@@ -133,8 +130,8 @@ TEST(PortReader, MergesListeningSocketsByNumber) {
 
 TEST(PortReader, ReadsDescriptorsAndTablesUnderTheRoot) {
     TempDir root;
-    root.write("proc/42/net/tcp", std::string(header) + row4("00000000:1F90", "0A", 111) +
-                                      row4("0100007F:0BB8", "0A", 222));
+    root.write("proc/42/net/tcp",
+               std::string(header) + row4("00000000:1F90", "0A", 111) + row4("0100007F:0BB8", "0A", 222));
     root.write("proc/42/net/tcp6", header);
     ASSERT_EQ(::mkdir(root.file("proc/42/fd").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("socket:[111]", root.file("proc/42/fd/3").c_str()), 0);

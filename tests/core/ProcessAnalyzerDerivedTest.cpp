@@ -42,19 +42,19 @@ struct Harness {
     std::map<int32_t, std::vector<ListeningPort>> ports;
     std::map<int32_t, int> directoryReads;
     std::map<int32_t, int> portReads;
-    ProcessAnalyzer analyzer{
-        [this](int32_t pid) -> std::optional<std::string> {
-            directoryReads[pid] += 1;
-            const auto it = directories.find(pid);
-            return it == directories.end() ? std::nullopt : it->second;
-        },
-        [](ProcessReader::ArgumentCache&) { return std::vector<ProcessRecord>{}; }, [] { return 0.0; },
-        [this](int32_t pid) {
-            portReads[pid] += 1;
-            const auto it = ports.find(pid);
-            return it == ports.end() ? std::vector<ListeningPort>{} : it->second;
-        },
-        me};
+    ProcessAnalyzer analyzer{[this](int32_t pid) -> std::optional<std::string> {
+                                 directoryReads[pid] += 1;
+                                 const auto it = directories.find(pid);
+                                 return it == directories.end() ? std::nullopt : it->second;
+                             },
+                             [](ProcessReader::ArgumentCache&) { return std::vector<ProcessRecord>{}; },
+                             [] { return 0.0; },
+                             [this](int32_t pid) {
+                                 portReads[pid] += 1;
+                                 const auto it = ports.find(pid);
+                                 return it == ports.end() ? std::vector<ListeningPort>{} : it->second;
+                             },
+                             me};
 };
 
 const std::string npx = "/usr/lib/node_modules/npm/bin/npx-cli.js";

@@ -74,8 +74,8 @@ TEST(ProcessAnalyzer, CPURatesAgainstThePreviousReading) {
     // A reused pid is a new process: no figure at its first reading.
     s = h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MB, 3'000'000'000, 2000)}, {}, 110);
     EXPECT_EQ(row(s, 10).cpu, 0.0);
-    s = h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MB, 4'000'000'000, 2000), rec(12, 1, "/opt/c/c", 1, std::nullopt)},
-                           {}, 120);
+    s = h.analyzer.analyze(
+        {rec(10, 1, "/opt/a/a", 10 * MB, 4'000'000'000, 2000), rec(12, 1, "/opt/c/c", 1, std::nullopt)}, {}, 120);
     EXPECT_DOUBLE_EQ(row(s, 10).cpu, 10.0);
     EXPECT_EQ(row(s, 12).cpu, 0.0) << "no CPU counter";
 }
@@ -86,8 +86,8 @@ TEST(ProcessAnalyzer, RowsItemsGroupsAndTotals) {
         rec(10, 1, "/opt/google/chrome/chrome", 300 * MB, 0, 500),
         rec(11, 10, "/opt/google/chrome/chrome", 200 * MB, 0, 400),
         rec(20, 1, "/usr/share/code/code", 100 * MB),
-        rec(21, 20, "/usr/bin/node", std::nullopt),   // inherits Code, unreadable
-        rec(30, 1, "", 50 * MB, 0, 1000, "mystery"),  // no path: judged by name
+        rec(21, 20, "/usr/bin/node", std::nullopt),  // inherits Code, unreadable
+        rec(30, 1, "", 50 * MB, 0, 1000, "mystery"), // no path: judged by name
         rec(40, 1, "/opt/tool/tool", 600 * MB),
     };
     const auto s = h.analyzer.analyze(records, {}, 5000);
@@ -144,9 +144,9 @@ TEST(ProcessAnalyzer, ClaudeCodeSessions) {
     h.directories[100] = "/home/u/work/proj";
     std::vector<ProcessRecord> records = {
         rec(100, 1, "/home/u/.local/bin/claude", 100 * MB, 0, 2000),
-        rec(101, 100, "/home/u/.local/bin/claude", 10 * MB),  // a sub-agent: same session
+        rec(101, 100, "/home/u/.local/bin/claude", 10 * MB), // a sub-agent: same session
         rec(102, 101, "/usr/bin/bash", 5 * MB),
-        rec(200, 1, "", 1 * MB, 0, 1500, "claude"),          // no directory readable
+        rec(200, 1, "", 1 * MB, 0, 1500, "claude"), // no directory readable
         rec(300, 999, "/usr/bin/node", 7 * MB, 0, 3000, "node"),
     };
     records[4].arguments = {"node", "/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"};
@@ -182,7 +182,8 @@ TEST(ProcessAnalyzer, SessionTreeIsCappedInWalkOrder) {
     // Root 1000 with a chain of 599 descendants pushed last-child-first: the
     // walk takes the root and the first 499 of the chain.
     // A second child of the root, listed first, is pushed first and so walked last.
-    std::vector<ProcessRecord> records = {rec(1000, 1, "/bin/claude", 1), rec(5000, 1000, "/usr/bin/sh", 1'000'000 * MB)};
+    std::vector<ProcessRecord> records = {rec(1000, 1, "/bin/claude", 1),
+                                          rec(5000, 1000, "/usr/bin/sh", 1'000'000 * MB)};
     for (int i = 1; i < 600; ++i) records.push_back(rec(1000 + i, 1000 + i - 1, "/usr/bin/sh", uint64_t(1) << 20));
     const auto s = h.analyzer.analyze(records, {}, 10);
     ASSERT_EQ(s.sessions.size(), 1u);
@@ -193,7 +194,7 @@ TEST(ProcessAnalyzer, ApplicationUsage) {
     Harness h;
     const std::vector<ProcessRecord> records = {
         rec(10, 1, "/opt/Editor/bin/editor", 100 * MB, 0, 300),
-        rec(11, 10, "/opt/Editor/plugins/Inner/run", 40 * MB, 0, 200),  // the nested bundle's own
+        rec(11, 10, "/opt/Editor/plugins/Inner/run", 40 * MB, 0, 200), // the nested bundle's own
         rec(12, 10, "/opt/Editor/bin/helper", 50 * MB, 0, 250),
         rec(20, 1, "/usr/bin/term", 30 * MB, 0, 100),
         rec(21, 1, "/usr/bin/term", 30 * MB, 0, 150),

@@ -42,8 +42,8 @@ TEST(ProcessClassifier, ClassifyOne) {
          kind(WorkCategory::other, "Máy ảo khác"), false},
         {"claude app", rec(5, 1, "/Applications/Claude.app/Contents/MacOS/Claude"),
          kind(WorkCategory::claude, "App Claude"), false},
-        {"simulator", rec(5, 1, "/Library/Developer/CoreSimulator/x/launchd_sim"), kind(WorkCategory::xcode, "Simulator"),
-         false},
+        {"simulator", rec(5, 1, "/Library/Developer/CoreSimulator/x/launchd_sim"),
+         kind(WorkCategory::xcode, "Simulator"), false},
         {"clang inside Xcode", rec(5, 1, "/Applications/Xcode.app/Contents/Developer/usr/bin/clang"),
          kind(WorkCategory::xcode, "Biên dịch"), false},
         {"Xcode itself", rec(5, 1, "/Applications/Xcode.app/Contents/MacOS/Xcode"), kind(WorkCategory::xcode, "Xcode"),
@@ -53,25 +53,28 @@ TEST(ProcessClassifier, ClassifyOne) {
          kind(WorkCategory::android, "Gradle"), false},
         {"plain java", rec(5, 1, "/usr/bin/java", "java", 501, {"java", "-jar", "x.jar"}),
          kind(WorkCategory::otherDev, "java"), true},
-        {"emulator by path", rec(5, 1, "/home/u/Android/sdk/emulator/qemu/x"), kind(WorkCategory::android, "Emulator Android"),
-         false},
+        {"emulator by path", rec(5, 1, "/home/u/Android/sdk/emulator/qemu/x"),
+         kind(WorkCategory::android, "Emulator Android"), false},
         {"adb", rec(5, 1, "/opt/platform-tools/adb"), kind(WorkCategory::android, "adb"), false},
-        {"docker desktop", rec(5, 1, "/opt/docker-desktop/com.docker.backend"), kind(WorkCategory::docker, "Docker Desktop"),
-         false},
+        {"docker desktop", rec(5, 1, "/opt/docker-desktop/com.docker.backend"),
+         kind(WorkCategory::docker, "Docker Desktop"), false},
         {"browser by bundle", rec(5, 1, "/Applications/Safari.app/Contents/MacOS/Safari"),
          kind(WorkCategory::browsers, "Safari"), false},
-        {"browser by alias", rec(5, 1, "/opt/google/chrome/chrome"), kind(WorkCategory::browsers, "Google Chrome"), false},
-        {"webkit", rec(5, 1, "/System/Library/Frameworks/WebKit.framework/XPCServices/com.apple.WebKit.WebContent.xpc/x"),
+        {"browser by alias", rec(5, 1, "/opt/google/chrome/chrome"), kind(WorkCategory::browsers, "Google Chrome"),
+         false},
+        {"webkit",
+         rec(5, 1, "/System/Library/Frameworks/WebKit.framework/XPCServices/com.apple.WebKit.WebContent.xpc/x"),
          kind(WorkCategory::browsers, "WebKit"), true},
         {"chat", rec(5, 1, "/Applications/Slack.app/Contents/MacOS/Slack"), kind(WorkCategory::chat, "Slack"), false},
         {"SynologyDrive", rec(5, 1, "/Applications/SynologyDrive.app/Contents/MacOS/x"),
          kind(WorkCategory::cloudSync, "Synology Drive"), false},
         {"ide", rec(5, 1, "/usr/share/code/code"), kind(WorkCategory::ide, "Code"), false},
-        {"language server", rec(5, 1, "/home/u/.x/language_server_linux_x64"), kind(WorkCategory::ide, "Language server"),
-         true},
+        {"language server", rec(5, 1, "/home/u/.x/language_server_linux_x64"),
+         kind(WorkCategory::ide, "Language server"), true},
         {"python runtime", rec(5, 1, "/usr/bin/python3", "python3"), kind(WorkCategory::otherDev, "python3"), true},
         {"user app elsewhere", rec(5, 1, "/opt/tool/bin/tool"), kind(WorkCategory::other, "tool"), true},
-        {"root process elsewhere", rec(5, 1, "/opt/tool/bin/tool", "", 0), kind(WorkCategory::system, "Hệ thống"), false},
+        {"root process elsewhere", rec(5, 1, "/opt/tool/bin/tool", "", 0), kind(WorkCategory::system, "Hệ thống"),
+         false},
         {"user process under /usr/libexec", rec(5, 1, "/usr/libexec/x"), kind(WorkCategory::system, "Hệ thống"), true},
         {"no path, unknown name", rec(5, 1, "", "mystery"), kind(WorkCategory::system, "Hệ thống"), true},
     };
@@ -84,13 +87,13 @@ TEST(ProcessClassifier, ClassifyOne) {
 
 TEST(ProcessClassifier, GenericProcessesInheritFromMeaningfulAncestors) {
     const std::vector<ProcessRecord> records = {
-        rec(10, 1, "/usr/share/code/code"),                                   // ide, Code
-        rec(11, 10, "/usr/share/code/code"),                                  // helper of the same app
-        rec(12, 11, "/usr/bin/node", "node"),                                 // → Code through two levels
-        rec(20, 1, "/usr/bin/node", "node"),                                  // parent chain ends at init
+        rec(10, 1, "/usr/share/code/code"),                                      // ide, Code
+        rec(11, 10, "/usr/share/code/code"),                                     // helper of the same app
+        rec(12, 11, "/usr/bin/node", "node"),                                    // → Code through two levels
+        rec(20, 1, "/usr/bin/node", "node"),                                     // parent chain ends at init
         rec(30, 1, "/System/Library/x/com.apple.Virtualization.VirtualMachine"), // vm
-        rec(31, 30, "/usr/bin/python3", "python3"),                          // doesn't inherit the vm
-        rec(40, 99, "/usr/bin/python3", "python3"),                          // parent not in the reading
+        rec(31, 30, "/usr/bin/python3", "python3"),                              // doesn't inherit the vm
+        rec(40, 99, "/usr/bin/python3", "python3"),                              // parent not in the reading
     };
     const auto map = ProcessClassifier::classify(records);
     ASSERT_EQ(map.size(), records.size());
@@ -109,7 +112,8 @@ TEST(ProcessClassifier, AncestorWalkStopsAfterFortySteps) {
 }
 
 TEST(ProcessClassifier, VirtualMachinesBelongToTheLaterStartedOwner) {
-    const std::string vm = "/System/Library/Frameworks/Virtualization.framework/com.apple.Virtualization.VirtualMachine.xpc/x";
+    const std::string vm =
+        "/System/Library/Frameworks/Virtualization.framework/com.apple.Virtualization.VirtualMachine.xpc/x";
     const auto run = [&](TimePoint claudeStart, TimePoint dockerStart, TimePoint vmStart, int32_t claudeParent = 1) {
         const std::vector<ProcessRecord> records = {
             rec(10, claudeParent, "/Applications/Claude.app/Contents/MacOS/Claude", "", 501, {}, claudeStart),

@@ -35,16 +35,19 @@ TEST(ProcessIdentity, JSON) {
     const ProcessIdentity id(42, 1700000000, 123456);
     const nlohmann::json j = id;
     EXPECT_EQ(j.dump(), R"({"microseconds":123456,"pid":42,"seconds":1700000000})");
-    EXPECT_EQ(nlohmann::json::parse(R"({"seconds":1700000000,"pid":42,"microseconds":123456})").get<ProcessIdentity>(), id);
-    for (const char* bad : {R"({"pid":42,"seconds":1700000000})", R"({"pid":"42","seconds":1,"microseconds":1})",
-                            R"({"pid":42.5,"seconds":1,"microseconds":1})", R"({"pid":4294967296,"seconds":1,"microseconds":1})",
-                            R"({"pid":1,"seconds":1,"microseconds":null})", R"([1,2,3])"})
+    EXPECT_EQ(nlohmann::json::parse(R"({"seconds":1700000000,"pid":42,"microseconds":123456})").get<ProcessIdentity>(),
+              id);
+    for (const char* bad :
+         {R"({"pid":42,"seconds":1700000000})", R"({"pid":"42","seconds":1,"microseconds":1})",
+          R"({"pid":42.5,"seconds":1,"microseconds":1})", R"({"pid":4294967296,"seconds":1,"microseconds":1})",
+          R"({"pid":1,"seconds":1,"microseconds":null})", R"([1,2,3])"})
         EXPECT_THROW(nlohmann::json::parse(bad).get<ProcessIdentity>(), nlohmann::json::exception) << bad;
 
     // Any identity a stored record can hold hashes without overflow, equal ones alike.
     const std::hash<ProcessIdentity> hash;
-    const auto extreme = nlohmann::json::parse(R"({"pid":2147483647,"seconds":9223372036854775807,"microseconds":-9223372036854775808})")
-                             .get<ProcessIdentity>();
+    const auto extreme =
+        nlohmann::json::parse(R"({"pid":2147483647,"seconds":9223372036854775807,"microseconds":-9223372036854775808})")
+            .get<ProcessIdentity>();
     EXPECT_EQ(hash(extreme), hash(ProcessIdentity(extreme.pid, extreme.seconds, extreme.microseconds)));
     EXPECT_EQ(hash(id), hash(ProcessIdentity(42, 1700000000, 123456)));
 }

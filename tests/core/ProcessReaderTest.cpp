@@ -44,7 +44,8 @@ TEST(ProcessRecord, AppName) {
         std::string path, name, expected;
     } cases[] = {
         {"/Applications/Google Chrome.app/Contents/MacOS/Google Chrome", "x", "Google Chrome"},
-        {"/Applications/Xcode.app/Contents/Developer/Applications/Simulator.app/Contents/MacOS/Simulator", "x", "Xcode"},
+        {"/Applications/Xcode.app/Contents/Developer/Applications/Simulator.app/Contents/MacOS/Simulator", "x",
+         "Xcode"},
         {"/usr/bin/python3", "x", "python3"},
         {"", "fallback", "fallback"},
         // Linux desktop programs without bundles go through the alias table.
@@ -94,7 +95,7 @@ TEST(ProcessReader, NormaliseInterpreterPath) {
         {"/usr/bin/python3", "python3", "/usr/bin/python3"},
         {"/usr/bin/python3-config", "python3", "/usr/bin/python3-config"}, // not a version suffix
         {"/usr/bin/nodejs", "node", "/usr/bin/nodejs"},
-        {"/usr/bin/gcc-12", "gcc", "/usr/bin/gcc-12"},                   // not an interpreter
+        {"/usr/bin/gcc-12", "gcc", "/usr/bin/gcc-12"}, // not an interpreter
         {"", "python3", ""},
     };
     for (const auto& c : cases)
@@ -144,7 +145,7 @@ namespace {
 
 // A /proc tree of a few processes with the shapes the live machine rarely shows.
 class FixtureProc {
-public:
+  public:
     FixtureProc() { dir.write("proc/stat", "cpu 1 2 3\nbtime 1700000000\n"); }
 
     void add(int pid, const std::string& comm, char state, int ppid, uint64_t flags, uint64_t starttime,
@@ -179,7 +180,8 @@ public:
 TEST(ProcessReader, ReadsAFixtureTree) {
     FixtureProc proc;
     proc.add(2, "kthreadd", 'S', 0, 0x00208040, 1, FixtureProc::status(0, std::nullopt), std::nullopt);
-    proc.add(100, "systemd", 'S', 1, 0x400100, 50, FixtureProc::status(1000, 4000), std::string("/usr/lib/systemd/systemd"));
+    proc.add(100, "systemd", 'S', 1, 0x400100, 50, FixtureProc::status(1000, 4000),
+             std::string("/usr/lib/systemd/systemd"));
     proc.add(101, "python3", 'S', 100, 0x400000, 12345, FixtureProc::status(1000, 2000, 500),
              std::string("/usr/bin/python3.11"), std::string("python3\0-m\0http.server\0", 23));
     proc.add(102, "my) (odd name", 'R', 101, 0x400000, 20000, FixtureProc::status(1000, 10),
@@ -272,8 +274,7 @@ TEST(ProcessReaderLive, ReadsAPythonChild) {
     EXPECT_EQ(record->arguments[1], "-c");
     EXPECT_EQ(record->arguments[2], code);
     EXPECT_NEAR(record->startDate, Time::now(), 60);
-    EXPECT_EQ(ProcessReader::workingDirectory(child.pid()),
-              std::filesystem::canonical(cwd.path()).string());
+    EXPECT_EQ(ProcessReader::workingDirectory(child.pid()), std::filesystem::canonical(cwd.path()).string());
 
     ProcessReader::ArgumentCache cache;
     const auto all = ProcessReader::readAll(cache);
@@ -298,14 +299,14 @@ TEST(ProcessReaderLive, AProgramThatReplacesItselfIsReadAfresh) {
     ChildProcess child({"/bin/sh", "-c", script});
     ProcessReader::ArgumentCache cache;
     std::optional<ProcessRecord> before;
-    ASSERT_TRUE(waitUntil(
-        [&] { return (before = ProcessReader::read(child.pid(), cache)) && before->name == "sh"; }, 30));
+    ASSERT_TRUE(
+        waitUntil([&] { return (before = ProcessReader::read(child.pid(), cache)) && before->name == "sh"; }, 30));
     EXPECT_TRUE(before->arguments.empty());
 
     dir.write("go", "");
     std::optional<ProcessRecord> after;
-    ASSERT_TRUE(waitUntil(
-        [&] { return (after = ProcessReader::read(child.pid(), cache)) && after->name == "sleep"; }, 30));
+    ASSERT_TRUE(
+        waitUntil([&] { return (after = ProcessReader::read(child.pid(), cache)) && after->name == "sleep"; }, 30));
     EXPECT_EQ(after->key(), before->key());
     EXPECT_NE(after->path, before->path);
     EXPECT_EQ(Text::lastPathComponent(after->path), "sleep");
@@ -325,13 +326,13 @@ TEST(ProcessReaderLive, AnExecThatKeepsTheCommandNameIsReadAfresh) {
     ChildProcess child({wrapper, "-c", script});
     ProcessReader::ArgumentCache cache;
     std::optional<ProcessRecord> before;
-    ASSERT_TRUE(waitUntil([&] { return (before = ProcessReader::read(child.pid(), cache)) && before->path == wrapper; },
-                          30));
+    ASSERT_TRUE(
+        waitUntil([&] { return (before = ProcessReader::read(child.pid(), cache)) && before->path == wrapper; }, 30));
 
     dir.write("go", "");
     std::optional<ProcessRecord> after;
-    ASSERT_TRUE(waitUntil(
-        [&] { return (after = ProcessReader::read(child.pid(), cache)) && after->path == program; }, 30));
+    ASSERT_TRUE(
+        waitUntil([&] { return (after = ProcessReader::read(child.pid(), cache)) && after->path == program; }, 30));
     EXPECT_EQ(after->key(), before->key());
     EXPECT_EQ(after->name, before->name);
 }

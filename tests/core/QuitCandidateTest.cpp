@@ -20,10 +20,9 @@ class QuitCandidates : public ::testing::Test {
     void SetUp() override { Localization::setLanguage(Language::vietnamese); }
 };
 
-void addItem(ProcessSnapshot& s, WorkCategory group, const std::string& name, uint64_t footprint,
-             int64_t count = 1, TimePoint start = 100, TimePoint lastActive = 200, double cpu = 0.5) {
-    auto g =
-        std::find_if(s.groups.begin(), s.groups.end(), [&](const GroupUsage& u) { return u.group == group; });
+void addItem(ProcessSnapshot& s, WorkCategory group, const std::string& name, uint64_t footprint, int64_t count = 1,
+             TimePoint start = 100, TimePoint lastActive = 200, double cpu = 0.5) {
+    auto g = std::find_if(s.groups.begin(), s.groups.end(), [&](const GroupUsage& u) { return u.group == group; });
     if (g == s.groups.end()) {
         s.groups.push_back({group});
         g = s.groups.end() - 1;
@@ -31,8 +30,8 @@ void addItem(ProcessSnapshot& s, WorkCategory group, const std::string& name, ui
     g->items.push_back({group, name, footprint, cpu, count, start, lastActive});
 }
 
-AppUsage app(std::string name, std::string bundlePath, std::optional<std::string> bundleId,
-             uint64_t footprint, int32_t pid = 500) {
+AppUsage app(std::string name, std::string bundlePath, std::optional<std::string> bundleId, uint64_t footprint,
+             int32_t pid = 500) {
     AppUsage a;
     a.app = {pid, std::move(bundleId), std::move(name), std::move(bundlePath), false};
     a.footprint = footprint;
@@ -65,8 +64,7 @@ ProcessOrigin ended(std::string session, std::optional<std::string> directory = 
 
 std::vector<std::string> ids(const std::vector<QuitCandidate>& list) {
     std::vector<std::string> out;
-    for (const auto& c : list)
-        out.push_back(c.id);
+    for (const auto& c : list) out.push_back(c.id);
     return out;
 }
 
@@ -90,15 +88,14 @@ TEST_F(QuitCandidates, ApplicationsPassTheThresholdTheSelfTestAndNeedAnIdentity)
               app("Simulator", "/Applications/Xcode.app/Contents/Developer/Applications/Simulator.app",
                   "com.apple.iphonesimulator", 1 * GiB)};
     s.apps[3].identity.reset();
-    EXPECT_EQ(ids(CandidateBuilder::from(s, "io.tolvane")),
-              (std::vector<std::string>{"app:/Applications/Exact.app"}));
+    EXPECT_EQ(ids(CandidateBuilder::from(s, "io.tolvane")), (std::vector<std::string>{"app:/Applications/Exact.app"}));
     EXPECT_EQ(ids(CandidateBuilder::from(s, std::nullopt)),
               (std::vector<std::string>{"app:/opt/tolvane", "app:/Applications/Exact.app"}));
 
     const auto exact = CandidateBuilder::from(s, "io.tolvane").front();
     EXPECT_EQ(exact, (QuitCandidate{"app:/Applications/Exact.app", "Exact", WorkCategory::other,
-                                    Method::app(ProcessIdentity(500, 1000, 0), "com.exact", {}), 50 * MiB, 1,
-                                    1000, 2000, false, "4 tiến trình. App có thể hỏi lưu trước khi đóng."}));
+                                    Method::app(ProcessIdentity(500, 1000, 0), "com.exact", {}), 50 * MiB, 1, 1000,
+                                    2000, false, "4 tiến trình. App có thể hỏi lưu trước khi đóng."}));
     EXPECT_FALSE(exact.isProcess());
 }
 
@@ -124,14 +121,13 @@ TEST_F(QuitCandidates, ApplicationNotesReasonsAndGroups) {
     } expected[] = {
         {"app:/Applications/Google Chrome.app", WorkCategory::browsers,
          "3 bản app đang chạy, 4 tiến trình. App có thể hỏi lưu trước khi đóng.", std::nullopt},
-        {"app:/Applications/Claude.app", WorkCategory::claude,
-         "4 tiến trình. App có thể hỏi lưu trước khi đóng.", claudeReason},
-        {"app:/opt/Claude", WorkCategory::other, "4 tiến trình. App có thể hỏi lưu trước khi đóng.",
+        {"app:/Applications/Claude.app", WorkCategory::claude, "4 tiến trình. App có thể hỏi lưu trước khi đóng.",
          claudeReason},
+        {"app:/opt/Claude", WorkCategory::other, "4 tiến trình. App có thể hỏi lưu trước khi đóng.", claudeReason},
         {"app:/usr/lib/firefox", WorkCategory::browsers, "4 tiến trình. App có thể hỏi lưu trước khi đóng.",
          std::nullopt},
-        {"app:/Applications/Docker.app", WorkCategory::docker,
-         "4 tiến trình. App có thể hỏi lưu trước khi đóng.", std::nullopt},
+        {"app:/Applications/Docker.app", WorkCategory::docker, "4 tiến trình. App có thể hỏi lưu trước khi đóng.",
+         std::nullopt},
         {"app:/System/Library/CoreServices/Finder.app", WorkCategory::system,
          "4 tiến trình. App có thể hỏi lưu trước khi đóng.", "Finder là một phần của macOS."},
     };
@@ -165,8 +161,8 @@ TEST_F(QuitCandidates, SimulatorsWithAndWithoutTheirApplication) {
     addItem(s, WorkCategory::xcode, "Simulator", 1 * GiB, 5, 100, 200, 3);
     auto c = CandidateBuilder::from(s, std::nullopt);
     ASSERT_EQ(c.size(), 1u);
-    EXPECT_EQ(c[0], (QuitCandidate{"simulator", "Simulator iOS", WorkCategory::xcode,
-                                   Method::simulator(std::nullopt), 1 * GiB, 3, 100, 200, false,
+    EXPECT_EQ(c[0], (QuitCandidate{"simulator", "Simulator iOS", WorkCategory::xcode, Method::simulator(std::nullopt),
+                                   1 * GiB, 3, 100, 200, false,
                                    "Tắt mọi máy Simulator đang bật. Dữ liệu trong máy ảo vẫn giữ."}));
 
     auto simulator = app("Simulator", "/Applications/Simulator.app", std::nullopt, 80 * MiB, 77);
@@ -206,8 +202,7 @@ TEST_F(QuitCandidates, ServerNames) {
     const auto withPorts = [](std::vector<uint16_t> ports, std::optional<std::string> project) {
         DevServer s = server("dev:1@1", "Vite", 10 * MiB, std::nullopt, DevServer::Owner::app("Terminal"));
         s.projectName = std::move(project);
-        for (auto p : ports)
-            s.ports.push_back({p, true});
+        for (auto p : ports) s.ports.push_back({p, true});
         return CandidateBuilder::from(s, 0).name;
     };
     EXPECT_EQ(withPorts({3000, 3001}, "web"), "Vite (web), cổng 3000...");
@@ -216,12 +211,11 @@ TEST_F(QuitCandidates, ServerNames) {
 }
 
 TEST_F(QuitCandidates, ServerNotes) {
-    const auto running = server("dev:5@1", "Next.js", 10 * MiB, std::nullopt,
-                                DevServer::Owner::agent("Claude Code", "/home/u/shop"));
+    const auto running =
+        server("dev:5@1", "Next.js", 10 * MiB, std::nullopt, DevServer::Owner::agent("Claude Code", "/home/u/shop"));
     EXPECT_EQ(CandidateBuilder::from(running, 0),
-              (QuitCandidate{"dev:5@1", "Next.js", WorkCategory::otherDev,
-                             Method::processes(running.processIdentities), 10 * MiB, 1.5, 100, 300, false,
-                             "Chạy từ Claude Code (shop). Gửi tín hiệu dừng nhẹ."}));
+              (QuitCandidate{"dev:5@1", "Next.js", WorkCategory::otherDev, Method::processes(running.processIdentities),
+                             10 * MiB, 1.5, 100, 300, false, "Chạy từ Claude Code (shop). Gửi tín hiệu dừng nhẹ."}));
     EXPECT_EQ(CandidateBuilder::from(server("dev:6@1", "Vite", 1, std::nullopt), 0).note,
               "Mồ côi: người chạy đã thoát nhưng tiến trình vẫn chạy. Gửi tín hiệu dừng nhẹ.");
     EXPECT_EQ(CandidateBuilder::from(server("dev:7@1", "Vite", 1, ended("s1")), 9300).note,
@@ -244,12 +238,11 @@ TEST_F(QuitCandidates, OrphansAreGroupedBySessionAndListedOnce) {
     EXPECT_EQ(ids(orphans), (std::vector<std::string>{"dev:2@1", "dev:5@1", "dev:4@1", "orphans:s2"}));
 
     const QuitCandidate& group = orphans[3];
-    EXPECT_EQ(group, (QuitCandidate{
-                         "orphans:s2", "2 tiến trình mồ côi của Claude Code (shop)", WorkCategory::otherDev,
-                         Method::processes({ProcessIdentity(100, 100, 0), ProcessIdentity(200, 100, 0)}),
-                         300 * MiB, 3.0, 50, 400, false,
-                         "Next.js, Vite. Mồ côi của phiên Claude Code ở dự án shop, kết thúc 5 phút trước. "
-                         "Gửi tín hiệu dừng nhẹ."}));
+    EXPECT_EQ(group, (QuitCandidate{"orphans:s2", "2 tiến trình mồ côi của Claude Code (shop)", WorkCategory::otherDev,
+                                    Method::processes({ProcessIdentity(100, 100, 0), ProcessIdentity(200, 100, 0)}),
+                                    300 * MiB, 3.0, 50, 400, false,
+                                    "Next.js, Vite. Mồ côi của phiên Claude Code ở dự án shop, kết thúc 5 phút trước. "
+                                    "Gửi tín hiệu dừng nhẹ."}));
 
     // The full list adds them without a threshold, sorted with everything else.
     const auto all = CandidateBuilder::from(s, std::nullopt);
@@ -263,16 +256,14 @@ TEST_F(QuitCandidates, EqualFootprintsKeepTheirStepOrder) {
     s.apps = {app("Zed", "/Applications/Zed.app", "dev.zed", 1 * GiB)};
     s.devServers = {server("dev:1@1", "Vite", 1 * GiB, std::nullopt)};
     s.devServers[0].footprint = 1 * GiB;
-    EXPECT_EQ(
-        ids(CandidateBuilder::from(s, std::nullopt)),
-        (std::vector<std::string>{"simulator", "android/Gradle", "app:/Applications/Zed.app", "dev:1@1"}));
+    EXPECT_EQ(ids(CandidateBuilder::from(s, std::nullopt)),
+              (std::vector<std::string>{"simulator", "android/Gradle", "app:/Applications/Zed.app", "dev:1@1"}));
 }
 
 TEST_F(QuitCandidates, FromOrphansWithoutAnOriginStillStopsWhatItWasGiven) {
     EXPECT_EQ(CandidateBuilder::fromOrphans({}, 0).quitMethod, Method::processes({}));
     const auto c = CandidateBuilder::fromOrphans(
-        {server("dev:1@1", "Vite", 1 * MiB, std::nullopt), server("dev:2@1", "Vite", 2 * MiB, std::nullopt)},
-        0);
+        {server("dev:1@1", "Vite", 1 * MiB, std::nullopt), server("dev:2@1", "Vite", 2 * MiB, std::nullopt)}, 0);
     EXPECT_EQ(c.quitMethod, Method::processes({ProcessIdentity(1, 100, 0), ProcessIdentity(2, 100, 0)}));
 }
 
@@ -285,10 +276,8 @@ TEST_F(QuitCandidates, Idleness) {
         bool frontmost;
         TimePoint now;
         bool idle;
-    } cases[] = {{1.9, false, 1600, true},
-                 {1.9, false, 1599, false},
-                 {2.0, false, 5000, false},
-                 {0, true, 5000, false}};
+    } cases[] = {
+        {1.9, false, 1600, true}, {1.9, false, 1599, false}, {2.0, false, 5000, false}, {0, true, 5000, false}};
     for (const auto& k : cases) {
         c.cpu = k.cpu;
         c.isFrontmost = k.frontmost;

@@ -14,7 +14,7 @@ namespace {
 
 // The host's main thread: jobs wait until the test drains them.
 class MainQueue {
-public:
+  public:
     ResponsivenessProbe::Post poster() {
         return [this](std::function<void()> job) {
             std::lock_guard lock(mutex_);
@@ -35,7 +35,7 @@ public:
         for (auto& job : jobs) job();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::deque<std::function<void()>> jobs_;
     size_t posted_ = 0;
@@ -69,7 +69,8 @@ TEST(ResponsivenessProbe, MainThreadLagFromJobsThatWaited) {
 TEST(ResponsivenessProbe, TimerLagFromATickLaterThanExpected) {
     MainQueue main;
     std::atomic<int64_t> offset{0};
-    ResponsivenessProbe probe(main.poster(), [&] { return ResponsivenessProbe::monotonicNanoseconds() + offset.load(); });
+    ResponsivenessProbe probe(main.poster(),
+                              [&] { return ResponsivenessProbe::monotonicNanoseconds() + offset.load(); });
     probe.start();
     ASSERT_TRUE(test::waitUntil([&] { return main.posted() >= 1; }, 60));
     // The clock jumps: a tick that reads it after the jump, measured against an

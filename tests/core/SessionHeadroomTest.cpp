@@ -15,8 +15,7 @@ RAMBudget budget(uint64_t total, uint64_t wired, std::vector<uint64_t> groups) {
     RAMBudget b;
     b.totalRAM = total;
     b.wired = wired;
-    for (auto g : groups)
-        b.groups.push_back({WorkCategory::other, g});
+    for (auto g : groups) b.groups.push_back({WorkCategory::other, g});
     return b;
 }
 
@@ -59,12 +58,7 @@ TEST(SessionHeadroom, Cases) {
          512 * MiB,
          {15, 100 * MiB, 1536 * MiB, 0},
          State::room(15)},
-        {"reserve at total RAM",
-         budget(8 * GiB, 1 * GiB, {}),
-         {},
-         8 * GiB,
-         {0, 250 * MiB, 0, 0},
-         State::tight()},
+        {"reserve at total RAM", budget(8 * GiB, 1 * GiB, {}), {}, 8 * GiB, {0, 250 * MiB, 0, 0}, State::tight()},
         {"reserve above total RAM, demand above it too",
          budget(8 * GiB, 9 * GiB, {}),
          {},
@@ -95,12 +89,7 @@ TEST(SessionHeadroom, Cases) {
          0,
          {0, 250 * MiB, 0, 1},
          State::short_()},
-        {"no groups: wired alone",
-         budget(4 * GiB, 1 * GiB, {}),
-         {},
-         0,
-         {12, 250 * MiB, 3 * GiB, 0},
-         State::room(12)},
+        {"no groups: wired alone", budget(4 * GiB, 1 * GiB, {}), {}, 0, {12, 250 * MiB, 3 * GiB, 0}, State::room(12)},
     };
     for (const auto& c : cases) {
         const SessionHeadroom h(c.budget, sessions(c.sessions), c.reserve);

@@ -26,8 +26,8 @@ bool ended(long pid) {
 } // namespace
 
 TEST(SubprocessTest, PassesArgumentsVerbatimAndCollectsBothStreams) {
-    const auto r = run(
-        {"/bin/sh", "-c", "printf '%s|' \"$@\"; printf oops >&2; exit 3", "sh", "a b", "'q'", "$HOME", "*"});
+    const auto r =
+        run({"/bin/sh", "-c", "printf '%s|' \"$@\"; printf oops >&2; exit 3", "sh", "a b", "'q'", "$HOME", "*"});
     ASSERT_TRUE(r.started);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 3);
@@ -49,8 +49,7 @@ TEST(SubprocessTest, StandardInputIsEmptyAndErrorsCanBeDiscarded) {
 TEST(SubprocessTest, ProgramsThatCannotRunAreReportedAsNotStarted) {
     TempDir dir;
     const std::string notExecutable = dir.write("tool", "#!/bin/sh\n", 0644);
-    for (const auto& program :
-         {std::string("/nonexistent/tool"), notExecutable, std::string("no-such-tool-xyz")}) {
+    for (const auto& program : {std::string("/nonexistent/tool"), notExecutable, std::string("no-such-tool-xyz")}) {
         const auto r = run({program});
         EXPECT_FALSE(r.started) << program;
         EXPECT_FALSE(r.exitCode) << program;
@@ -69,8 +68,7 @@ TEST(SubprocessTest, TimeoutEndsTheChildAndWhatItStarted) {
     const std::string pidFile = dir.file("grandchild");
     Options options;
     options.timeoutSeconds = 1;
-    const auto r =
-        run({"/bin/sh", "-c", "sleep 300 & echo $! > \"$0\"; echo started; wait", pidFile}, options);
+    const auto r = run({"/bin/sh", "-c", "sleep 300 & echo $! > \"$0\"; echo started; wait", pidFile}, options);
     ASSERT_TRUE(r.started);
     EXPECT_TRUE(r.timedOut);
     EXPECT_FALSE(r.exitCode);

@@ -28,8 +28,7 @@ ClaudeCodeSession claude(uint64_t footprint, TimePoint lastActive) {
     return s;
 }
 
-AppUsage app(std::string name, uint64_t footprint, double cpu, TimePoint lastActive,
-             std::string bundleId = "") {
+AppUsage app(std::string name, uint64_t footprint, double cpu, TimePoint lastActive, std::string bundleId = "") {
     AppUsage a;
     a.app.pid = 300;
     a.app.name = name;
@@ -43,15 +42,14 @@ AppUsage app(std::string name, uint64_t footprint, double cpu, TimePoint lastAct
     return a;
 }
 
-SessionMemoryWarning warning(std::string id, std::string agent, std::optional<std::string> project,
-                             uint64_t footprint, GrowthKind kind) {
+SessionMemoryWarning warning(std::string id, std::string agent, std::optional<std::string> project, uint64_t footprint,
+                             GrowthKind kind) {
     return {std::move(id), std::move(agent), std::move(project), footprint, kind};
 }
 
 std::vector<std::string> ids(const std::vector<Suggestion>& list) {
     std::vector<std::string> out;
-    for (const auto& s : list)
-        out.push_back(s.id);
+    for (const auto& s : list) out.push_back(s.id);
     return out;
 }
 } // namespace
@@ -65,12 +63,11 @@ TEST_F(Suggestions, IdleClaudeCodeSessions) {
     s.sessions = {claude(400 * MiB, now - idle), claude(600 * MiB, now - 5000), claude(GiB, now - idle + 1)};
     const auto list = SuggestionBuilder::from(s, idle, std::nullopt, now);
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0],
-              (Suggestion{"phien-claude", Suggestion::Kind::archiveClaudeSessions(),
-                          "Kiểm tra 2 phiên Claude Code ít hoạt động",
-                          "Ít dùng CPU trên 30 phút; có thể đang chờ phản hồi. Nếu đã xong, kết thúc tại "
-                          "nơi bạn mở phiên.",
-                          1000 * MiB}));
+    EXPECT_EQ(list[0], (Suggestion{"phien-claude", Suggestion::Kind::archiveClaudeSessions(),
+                                   "Kiểm tra 2 phiên Claude Code ít hoạt động",
+                                   "Ít dùng CPU trên 30 phút; có thể đang chờ phản hồi. Nếu đã xong, kết thúc tại "
+                                   "nơi bạn mở phiên.",
+                                   1000 * MiB}));
 
     s.sessions.erase(s.sessions.begin(), s.sessions.begin() + 2);
     EXPECT_TRUE(SuggestionBuilder::from(s, idle, std::nullopt, now).empty());
@@ -93,16 +90,14 @@ TEST_F(Suggestions, OnlyIdleUnprotectedCandidatesOfAtLeast200MiB) {
     EXPECT_EQ(list[0].freed, 200 * MiB);
     const auto& quit = std::get<Suggestion::Kind::QuitAll>(list[0].kind.value);
     EXPECT_EQ(quit.candidate.id, "app:/Applications/Idle.app");
-    EXPECT_EQ(quit.candidate.quitMethod,
-              QuitCandidate::QuitMethod::app(ProcessIdentity(300, 1, 0), std::nullopt, {}));
+    EXPECT_EQ(quit.candidate.quitMethod, QuitCandidate::QuitMethod::app(ProcessIdentity(300, 1, 0), std::nullopt, {}));
 }
 
 TEST_F(Suggestions, RestartSessionsWhoseMemoryGrows) {
     ProcessSnapshot s;
-    s.memoryWarnings = {
-        warning("agent:1@1", "Codex", std::nullopt, 200 * MiB, GrowthKind::growing(150 * MiB)),
-        warning("2@1", "Claude Code", "shop", 2560 * MiB, GrowthKind::large()),
-        warning("agent:3@1", "Gemini CLI", "web", GiB, GrowthKind::large())};
+    s.memoryWarnings = {warning("agent:1@1", "Codex", std::nullopt, 200 * MiB, GrowthKind::growing(150 * MiB)),
+                        warning("2@1", "Claude Code", "shop", 2560 * MiB, GrowthKind::large()),
+                        warning("agent:3@1", "Gemini CLI", "web", GiB, GrowthKind::large())};
     const auto list = SuggestionBuilder::from(s, idle, std::nullopt, now);
     const std::string claudeDetail =
         "Gõ /exit rồi mở lại bằng claude -c để trả RAM. /clear không trả RAM. App không tự làm.";
@@ -112,8 +107,8 @@ TEST_F(Suggestions, RestartSessionsWhoseMemoryGrows) {
          "Claude Code (shop) chiếm " + Format::bytes(2560 * MiB, 1), claudeDetail, 2310 * MiB},
         {"phinh:agent:3@1", Suggestion::Kind::restartSession("agent:3@1"),
          "Gemini CLI (web) chiếm " + Format::bytes(GiB, 1), otherDetail, 774 * MiB},
-        {"phinh:agent:1@1", Suggestion::Kind::restartSession("agent:1@1"), "Codex tăng 150 MB mỗi 10 phút",
-         otherDetail, 0},
+        {"phinh:agent:1@1", Suggestion::Kind::restartSession("agent:1@1"), "Codex tăng 150 MB mỗi 10 phút", otherDetail,
+         0},
     };
     EXPECT_EQ(list, expected);
     EXPECT_EQ(Format::bytes(2560 * MiB, 1), "2,5 GB");

@@ -34,16 +34,14 @@ TEST(Memory, UsedRatio) {
         {{1000, 900, 200, 0, 0, 0}, 1.0}, // more in use than installed: capped
         {{0, 900, 200, 0, 0, 0}, 0.0},
     };
-    for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(c.memory.usedRatio(), c.ratio);
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(c.memory.usedRatio(), c.ratio);
 }
 
 TEST(MemoryPressure, RawValuesOrdinalsAndNames) {
     EXPECT_EQ(MemoryPressures::fromRaw(1), MemoryPressure::normal);
     EXPECT_EQ(MemoryPressures::fromRaw(2), MemoryPressure::warning);
     EXPECT_EQ(MemoryPressures::fromRaw(4), MemoryPressure::critical);
-    for (int bad : {0, 3, 5, -1})
-        EXPECT_FALSE(MemoryPressures::fromRaw(bad)) << bad;
+    for (int bad : {0, 3, 5, -1}) EXPECT_FALSE(MemoryPressures::fromRaw(bad)) << bad;
     EXPECT_LT(MemoryPressure::normal, MemoryPressure::warning);
     EXPECT_LT(MemoryPressure::warning, MemoryPressure::critical);
     EXPECT_EQ(MemoryPressures::ordinal(MemoryPressure::critical), 2);
@@ -57,11 +55,9 @@ TEST(MemoryPressure, RawValuesOrdinalsAndNames) {
     struct Case {
         std::optional<int> level;
         MemoryPressure expected;
-    } cases[] = {{1, MemoryPressure::normal},   {3, MemoryPressure::normal},
-                 {4, MemoryPressure::critical}, {2, MemoryPressure::warning},
-                 {0, MemoryPressure::normal},   {std::nullopt, MemoryPressure::normal}};
-    for (const auto& c : cases)
-        EXPECT_EQ(SystemReader::pressureFromKernelLevel(c.level), c.expected);
+    } cases[] = {{1, MemoryPressure::normal},  {3, MemoryPressure::normal}, {4, MemoryPressure::critical},
+                 {2, MemoryPressure::warning}, {0, MemoryPressure::normal}, {std::nullopt, MemoryPressure::normal}};
+    for (const auto& c : cases) EXPECT_EQ(SystemReader::pressureFromKernelLevel(c.level), c.expected);
 }
 
 TEST(MemoryPressure, RawLevelFromStallAndAvailableMemory) {
@@ -127,8 +123,8 @@ TEST(SystemReaderFixture, CompleteMachine) {
     ASSERT_TRUE(m);
     // Boot-reserved memory (installed − MemTotal = 432 kB) counts as wired; zram's
     // 4000 kB joins zswap's 3000 kB as compressed memory.
-    EXPECT_EQ(*m, (Memory{installed, 120000ull * 1024, 20432ull * 1024, 7000ull * 1024, 100000ull * 1024,
-                          100000ull * 1024}));
+    EXPECT_EQ(
+        *m, (Memory{installed, 120000ull * 1024, 20432ull * 1024, 7000ull * 1024, 100000ull * 1024, 100000ull * 1024}));
     EXPECT_EQ(SystemReader::pressure(), MemoryPressure::warning); // some avg10 12.5
     EXPECT_EQ(SystemReader::swap(), (Swap{262144ull * 1024, 62144ull * 1024}));
     EXPECT_EQ(SystemReader::load(), (LoadAverage{0.52, 1.25, 2.0}));
@@ -148,8 +144,7 @@ TEST(SystemReaderFixture, OlderKernelWithoutOptionalFiles) {
     test::ScopedRoot root(test::fixture("system/oldkernel"));
     auto m = SystemReader::memory();
     ASSERT_TRUE(m);
-    EXPECT_EQ(
-        *m, (Memory{1024000000ull, 700000ull * 1024, 30000ull * 1024, 0, 200000ull * 1024, 30000ull * 1024}));
+    EXPECT_EQ(*m, (Memory{1024000000ull, 700000ull * 1024, 30000ull * 1024, 0, 200000ull * 1024, 30000ull * 1024}));
     EXPECT_EQ(SystemReader::totalRAM(), 1024000000ull);
     EXPECT_EQ(SystemReader::pressure(), MemoryPressure::critical); // 4 % available
     EXPECT_EQ(SystemReader::swap(), (Swap{0, 0}));
@@ -178,8 +173,7 @@ std::string commandOutput(const char* command) {
     std::string out;
     if (FILE* p = popen(command, "r")) {
         char buf[256];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
+        while (fgets(buf, sizeof buf, p)) out += buf;
         pclose(p);
     }
     return out;

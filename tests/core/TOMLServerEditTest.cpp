@@ -11,8 +11,7 @@ using namespace tolvane;
 namespace {
 
 const std::string server = "/opt/Tolvane/bin/tolvane-mcp";
-const std::string tolvaneBlock =
-    "[mcp_servers.tolvane]\ncommand = \"/opt/Tolvane/bin/tolvane-mcp\"\nargs = []\n";
+const std::string tolvaneBlock = "[mcp_servers.tolvane]\ncommand = \"/opt/Tolvane/bin/tolvane-mcp\"\nargs = []\n";
 
 MCPConfigErrorCode codeOf(const std::function<void()>& f) {
     try {
@@ -141,8 +140,7 @@ TEST(TOMLServerEditTest, RefusesTextItCannotEditSafely) {
 }
 
 TEST(TOMLServerEditTest, PathsAreEscapedSoTheyReadBack) {
-    for (const std::string path :
-         {"/home/a \"b\"\\c/tolvane-mcp", "/tmp/line\nbreak/\x01x", "/tmp/tab\there"}) {
+    for (const std::string path : {"/home/a \"b\"\\c/tolvane-mcp", "/tmp/line\nbreak/\x01x", "/tmp/tab\there"}) {
         const std::string text = TOMLServerEdit::add("", path);
         EXPECT_EQ(toml::parse(text)["mcp_servers"]["tolvane"]["command"].value<std::string>(), path) << text;
     }

@@ -53,14 +53,13 @@ TEST(Thresholds, DefaultLimitsAreInclusive) {
     for (const auto& c : cases) {
         const auto levels = t.evaluate(c.snapshot, c.sessions);
         ASSERT_EQ(levels.size(), 6u);
-        EXPECT_EQ(levels.at(c.metric), c.level) << Metrics::rawValue(c.metric) << " swap "
-                                                << c.snapshot.swap.used << " m5 " << c.snapshot.load.m5;
+        EXPECT_EQ(levels.at(c.metric), c.level)
+            << Metrics::rawValue(c.metric) << " swap " << c.snapshot.swap.used << " m5 " << c.snapshot.load.m5;
     }
     // All six entries also when everything is fine.
     const auto calm = t.evaluate(snapshotWith(N, 0, 500, 0), 0);
     ASSERT_EQ(calm.size(), 6u);
-    for (const auto& [metric, level] : calm)
-        EXPECT_EQ(level, Level::ok) << Metrics::rawValue(metric);
+    for (const auto& [metric, level] : calm) EXPECT_EQ(level, Level::ok) << Metrics::rawValue(metric);
 }
 
 TEST(Thresholds, AdoptingKeepsTheUsersOwnLimits) {
@@ -87,9 +86,8 @@ TEST(Thresholds, JsonUnderVietnameseKeys) {
     t.load5Red = 40.5;
     t.sessionsYellow = 3;
     const nlohmann::json j = t.toJSON();
-    EXPECT_EQ(j.dump(),
-              R"({"oTrongDoGB":20.0,"oTrongVangGB":40.0,"phienDo":10,"phienVang":3,"phutRanh":30.0,)"
-              R"("swapDoGB":6.0,"swapVangGB":3.0,"tai5Do":40.5,"tai5Vang":16.0})");
+    EXPECT_EQ(j.dump(), R"({"oTrongDoGB":20.0,"oTrongVangGB":40.0,"phienDo":10,"phienVang":3,"phutRanh":30.0,)"
+                        R"("swapDoGB":6.0,"swapVangGB":3.0,"tai5Do":40.5,"tai5Vang":16.0})");
     EXPECT_EQ(Thresholds::fromJSON(j), t);
 
     // Integers are fine where doubles are stored; everything else fails the whole decoding.
@@ -126,8 +124,7 @@ TEST(LevelAndMetric, RawValuesNamesAndJson) {
     EXPECT_THROW(nlohmann::json("cpu").get<Metric>(), nlohmann::json::exception);
 
     const char* names[] = {"Áp lực bộ nhớ", "Swap", "Ổ đĩa", "Tải CPU", "Phiên Claude Code", "Máy chậm"};
-    for (size_t i = 0; i < Metrics::all.size(); ++i)
-        EXPECT_EQ(Metrics::name(Metrics::all[i]), names[i]);
+    for (size_t i = 0; i < Metrics::all.size(); ++i) EXPECT_EQ(Metrics::name(Metrics::all[i]), names[i]);
 }
 
 TEST(AlertThrottle, ReportsRisesAtMostOncePerInterval) {
@@ -139,13 +136,11 @@ TEST(AlertThrottle, ReportsRisesAtMostOncePerInterval) {
     EXPECT_EQ(throttle.check({{Metric::disk, Level::critical}}, t0 + 10), Pairs{});   // rising, but too soon
     EXPECT_EQ(throttle.check({{Metric::disk, Level::critical}}, t0 + 1800), Pairs{}); // not rising
     EXPECT_EQ(throttle.check({{Metric::disk, Level::ok}}, t0 + 1900), Pairs{});
-    EXPECT_EQ(throttle.check({{Metric::disk, Level::warning}}, t0 + 2000),
-              (Pairs{{Metric::disk, Level::warning}}));
+    EXPECT_EQ(throttle.check({{Metric::disk, Level::warning}}, t0 + 2000), (Pairs{{Metric::disk, Level::warning}}));
 
     // A missing metric counts as ok and resets its previous level.
     EXPECT_EQ(throttle.check({}, t0 + 2100), Pairs{});
-    EXPECT_EQ(throttle.check({{Metric::disk, Level::warning}}, t0 + 3900),
-              (Pairs{{Metric::disk, Level::warning}}));
+    EXPECT_EQ(throttle.check({{Metric::disk, Level::warning}}, t0 + 3900), (Pairs{{Metric::disk, Level::warning}}));
 }
 
 TEST(AlertThrottle, FirstCheckReportsEverythingAboveOkInMetricOrder) {
@@ -160,9 +155,9 @@ TEST(AlertThrottle, FirstCheckReportsEverythingAboveOkInMetricOrder) {
                              {Metric::swap, Level::warning},
                              {Metric::slowMac, Level::critical}}));
     // Independent clocks per metric: swap rising again after 60 s is reported, pressure staying is not.
-    EXPECT_EQ(throttle.check({{Metric::swap, Level::critical},
-                              {Metric::pressure, Level::warning},
-                              {Metric::slowMac, Level::critical}},
-                             60),
-              (Pairs{{Metric::swap, Level::critical}}));
+    EXPECT_EQ(
+        throttle.check(
+            {{Metric::swap, Level::critical}, {Metric::pressure, Level::warning}, {Metric::slowMac, Level::critical}},
+            60),
+        (Pairs{{Metric::swap, Level::critical}}));
 }

@@ -32,8 +32,7 @@ TEST(VMRates, Between) {
         EXPECT_EQ(*rates, (VMRates{10240, 4096, 10, 5, 1024}));
     }
     VMCounters grown{200, 300, 400, 500, 600, 16384};
-    for (double seconds : {0.0, -1.0, double(NAN)})
-        EXPECT_FALSE(VMRates::between(base, grown, seconds)) << seconds;
+    for (double seconds : {0.0, -1.0, double(NAN)}) EXPECT_FALSE(VMRates::between(base, grown, seconds)) << seconds;
     VMCounters fewerPageouts = grown;
     fewerPageouts.pageouts = base.pageouts - 1;
     EXPECT_FALSE(VMRates::between(base, fewerPageouts, 1));
@@ -68,8 +67,7 @@ TEST(VMCounters, ReadFromVmstat) {
 }
 
 TEST(VMCounters, Hashing) {
-    std::unordered_set<VMCounters> counters{
-        {1, 2, 3, 4, 5, 4096}, {1, 2, 3, 4, 5, 4096}, {1, 2, 3, 4, 5, 16384}};
+    std::unordered_set<VMCounters> counters{{1, 2, 3, 4, 5, 4096}, {1, 2, 3, 4, 5, 4096}, {1, 2, 3, 4, 5, 16384}};
     EXPECT_EQ(counters.size(), 2u);
     std::unordered_set<VMRates> rates{{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}};
     EXPECT_EQ(rates.size(), 1u);

@@ -75,7 +75,7 @@ TEST(MCPExecutable, GoldenLinesOverPipesThenExitZeroAtEndOfInput) {
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_EQ(server.readStderr(), "");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((folders.agents() + "/state.json").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

@@ -58,8 +58,8 @@ struct MCPHarness {
     explicit MCPHarness(int32_t pid = 4242, std::optional<double> lockWait = 0.3, std::string hubFolder = {}) {
         const std::string folder = hubFolder.empty() ? dir.path() + "/agents" : hubFolder;
         hub = std::make_shared<AgentHub>(
-            folder, HubChecks{[](const ProcessIdentity&) { return true; },
-                              [this](const ProcessIdentity&) { return busyJobs; }},
+            folder,
+            HubChecks{[](const ProcessIdentity&) { return true; }, [this](const ProcessIdentity&) { return busyJobs; }},
             lockWait);
         MCPEnvironment env;
         env.hub = hub;
@@ -81,7 +81,8 @@ struct MCPHarness {
     nlohmann::json reply(const std::string& request) { return nlohmann::json::parse(line(request)); }
 
     // tools/call of `tool` with `arguments`; the whole reply.
-    nlohmann::json call(const std::string& tool, const nlohmann::json& arguments = nlohmann::json::object(), int id = 1) {
+    nlohmann::json call(const std::string& tool, const nlohmann::json& arguments = nlohmann::json::object(),
+                        int id = 1) {
         const nlohmann::json request{{"jsonrpc", "2.0"},
                                      {"id", id},
                                      {"method", "tools/call"},

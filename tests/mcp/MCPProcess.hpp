@@ -23,7 +23,7 @@ extern char** environ;
 namespace tolvane::test {
 
 class MCPProcess {
-public:
+  public:
     // Starts build/tolvane-mcp with the current environment plus `env`.
     explicit MCPProcess(const std::map<std::string, std::string>& env) {
         int in[2], out[2], err[2];
@@ -96,7 +96,8 @@ public:
                 buffer_.erase(0, newline + 1);
                 return line;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return std::nullopt;
             pollfd p{stdout_, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -169,7 +170,7 @@ public:
         wait();
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int stdin_ = -1, stdout_ = -1, stderr_ = -1;
     std::string buffer_;

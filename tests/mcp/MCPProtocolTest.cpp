@@ -24,7 +24,8 @@ TEST(MCPProtocol, GoldenLines) {
         {R"({"jsonrpc":"2.0","method":"ping"})", ""},
         {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", R"({"id":null,"jsonrpc":"2.0","result":{}})"},
         {R"({"jsonrpc":"2.0","id":"a/b","method":"ping"})", R"({"id":"a/b","jsonrpc":"2.0","result":{}})"},
-        {R"({"jsonrpc":"2.0","id":{"z":1,"a":[2]},"method":"ping"})", R"({"id":{"a":[2],"z":1},"jsonrpc":"2.0","result":{}})"},
+        {R"({"jsonrpc":"2.0","id":{"z":1,"a":[2]},"method":"ping"})",
+         R"({"id":{"a":[2],"z":1},"jsonrpc":"2.0","result":{}})"},
         {"[1,2]", R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
         {"42", R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
         {"not json", R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
@@ -41,7 +42,8 @@ TEST(MCPProtocol, GoldenLines) {
         {R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"heartbeat"}})",
          R"({"id":3,"jsonrpc":"2.0","result":{"content":[{"text":"Call register_agent first.","type":"text"}],"isError":true}})"},
         // A tools/call without id runs no tool and answers nothing.
-        {R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"register_agent","arguments":{"tool":"x","project":"y"}}})", ""},
+        {R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"register_agent","arguments":{"tool":"x","project":"y"}}})",
+         ""},
     };
     for (const auto& c : cases) EXPECT_EQ(h.line(c.request), c.reply) << c.request;
     EXPECT_TRUE(h.hub->read().agents.empty()) << "a notification ran a tool";
@@ -64,9 +66,10 @@ TEST(MCPProtocol, InitializeNegotiatesTheVersionAndDiscoverListsAll) {
               R"({"id":1,"jsonrpc":"2.0","result":{"capabilities":{"tools":{"listChanged":false}},"instructions":")" +
                   instructions +
                   R"(","protocolVersion":"2025-03-26","serverInfo":{"name":"tolvane","version":"0.1.0"}}})");
-    EXPECT_EQ(h.line(R"({"jsonrpc":"2.0","id":2,"method":"server/discover"})"),
-              R"({"id":2,"jsonrpc":"2.0","result":{"capabilities":{"tools":{}},"instructions":")" + instructions +
-                  R"(","serverInfo":{"name":"tolvane","version":"0.1.0"},"supportedVersions":["2026-07-28","2025-11-25","2025-06-18","2025-03-26"]}})");
+    EXPECT_EQ(
+        h.line(R"({"jsonrpc":"2.0","id":2,"method":"server/discover"})"),
+        R"({"id":2,"jsonrpc":"2.0","result":{"capabilities":{"tools":{}},"instructions":")" + instructions +
+            R"(","serverInfo":{"name":"tolvane","version":"0.1.0"},"supportedVersions":["2026-07-28","2025-11-25","2025-06-18","2025-03-26"]}})");
     EXPECT_TRUE(instructions.starts_with("Tolvane watches this Mac's RAM and swap. Before a heavy job"));
     EXPECT_TRUE(instructions.ends_with("These tools never stop processes or delete anything."));
 }
@@ -76,8 +79,10 @@ TEST(MCPProtocol, RunSkipsBlankLinesAndAnswersOneLinePerRequest) {
     std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();
     const std::string input = "\n   \t \n"
-                              R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\r\n"
-                              R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n"
+                              R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                              "\r\n"
+                              R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+                              "\n"
                               "  {\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\"}  \n"
                               R"({"jsonrpc":"2.0","id":3,"method":"ping"})"; // no final line feed
     std::fputs(input.c_str(), in);
@@ -90,16 +95,20 @@ TEST(MCPProtocol, RunSkipsBlankLinesAndAnswersOneLinePerRequest) {
     while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) written.append(buffer, n);
     std::fclose(in);
     std::fclose(out);
-    EXPECT_EQ(written, R"({"id":1,"jsonrpc":"2.0","result":{}})" "\n"
-                       R"({"id":2,"jsonrpc":"2.0","result":{}})" "\n"
-                       R"({"id":3,"jsonrpc":"2.0","result":{}})" "\n");
+    EXPECT_EQ(written, R"({"id":1,"jsonrpc":"2.0","result":{}})"
+                       "\n"
+                       R"({"id":2,"jsonrpc":"2.0","result":{}})"
+                       "\n"
+                       R"({"id":3,"jsonrpc":"2.0","result":{}})"
+                       "\n");
 }
 
 TEST(MCPProtocol, ToolRepliesCarryTextAndStructuredContent) {
     MCPHarness h;
     h.registerAs("codex", "app");
-    EXPECT_EQ(h.line(R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"heartbeat"}})"),
-              R"({"id":4,"jsonrpc":"2.0","result":{"content":[{"text":"{\"ok\":true}","type":"text"}],"structuredContent":{"ok":true}}})");
+    EXPECT_EQ(
+        h.line(R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"heartbeat"}})"),
+        R"({"id":4,"jsonrpc":"2.0","result":{"content":[{"text":"{\"ok\":true}","type":"text"}],"structuredContent":{"ok":true}}})");
     // Arguments given as a list count as an empty object.
     EXPECT_EQ(h.call("register_agent", json::array({"codex", "app"}))["result"]["content"][0]["text"],
               "tool and project are required.");
@@ -143,8 +152,8 @@ TEST(MCPProtocol, ReadOnlyPolicyHidesAndRefusesCoordination) {
                                                "hardware_profile", "can_start"}));
 
     const std::string refused = "Coordination is turned off in Tolvane Settings (read only).";
-    for (const char* tool : {"register_agent", "heartbeat", "acquire_slot", "renew_slot", "release_slot", "my_slots",
-                             "post_message"})
+    for (const char* tool :
+         {"register_agent", "heartbeat", "acquire_slot", "renew_slot", "release_slot", "my_slots", "post_message"})
         EXPECT_EQ(h.failure(tool, {{"kind", "docker"}, {"tool", "t"}, {"project", "p"}, {"text", "hi"}}), refused)
             << tool;
     EXPECT_TRUE(h.payload("slots").contains("queue"));

@@ -10,7 +10,8 @@ using namespace tolvane;
 using json = nlohmann::json;
 
 TEST(MCPWire, WritesCompactSortedUTF8WithSlashesAsTheyAre) {
-    const json value = json::parse(R"({"z":{"b":[1,"a/b"],"a":null},"A":true,"é":"Tiếng Việt","ctl":"a\"\\\n\t\u0001"})");
+    const json value =
+        json::parse(R"({"z":{"b":[1,"a/b"],"a":null},"A":true,"é":"Tiếng Việt","ctl":"a\"\\\n\t\u0001"})");
     EXPECT_EQ(MCPWire::serialize(value),
               R"({"A":true,"ctl":"a\"\\\n\t\u0001","z":{"a":null,"b":[1,"a/b"]},"é":"Tiếng Việt"})");
 }
@@ -20,8 +21,10 @@ TEST(MCPWire, WritesWholeFloatsAsIntegersAndKeepsFractions) {
         json value;
         const char* text;
     } cases[] = {
-        {8.0, "8"},           {-0.0, "0"},    {75.0, "75"},   {0.1, "0.1"},         {1.5, "1.5"},
-        {7.62939453125, "7.62939453125"},     {-3, "-3"},     {18446744073709551615ull, "18446744073709551615"},
+        {8.0, "8"},        {-0.0, "0"},
+        {75.0, "75"},      {0.1, "0.1"},
+        {1.5, "1.5"},      {7.62939453125, "7.62939453125"},
+        {-3, "-3"},        {18446744073709551615ull, "18446744073709551615"},
         {1e300, "1e+300"},
     };
     for (const auto& c : cases) EXPECT_EQ(MCPWire::serialize(c.value), c.text) << c.text;
@@ -37,8 +40,8 @@ TEST(MCPWire, RefusesWhatItCannotWriteFaithfully) {
 
 TEST(MCPWire, ParsesOnlyObjects) {
     EXPECT_TRUE(MCPWire::parseObject(R"({"id":1,"method":"ping"})"));
-    for (const char* line : {"[1,2]", "42", "not json", "\"text\"", "{\"a\":1", "", "{\"a\":\"\xff\"}",
-                             "{\"a\":1e400}"})
+    for (const char* line :
+         {"[1,2]", "42", "not json", "\"text\"", "{\"a\":1", "", "{\"a\":\"\xff\"}", "{\"a\":1e400}"})
         EXPECT_FALSE(MCPWire::parseObject(line)) << line;
 }
 
@@ -85,31 +88,39 @@ TEST(MCPCatalogue, ListsFourteenToolsOrOnlyTheFiveReadToolsWhenReadOnly) {
 }
 
 TEST(MCPCatalogue, DefinitionsAreByteExact) {
-    const auto wire = [](std::string_view name) { return *MCPWire::serialize(MCPCatalogue::definition(*MCPCatalogue::find(name))); };
-    EXPECT_EQ(wire("can_start"),
-              R"({"annotations":{"destructiveHint":false,"idempotentHint":true,"openWorldHint":false,"readOnlyHint":true},)"
-              R"("description":"Advice before a heavy job: go, wait, no or unknown, with the reason and when to retry. Advice only.",)"
-              R"("inputSchema":{"properties":{"kind":{"description":"Kind of heavy work","enum":["xcode_build","swift_build","gradle","simulator","docker","npm_build","tests","other"],"type":"string"}},"required":["kind"],"type":"object"},"name":"can_start"})");
-    EXPECT_EQ(wire("machine_status"),
-              R"({"annotations":{"destructiveHint":false,"idempotentHint":true,"openWorldHint":false,"readOnlyHint":true},)"
-              R"("description":"RAM, swap, swap rate, memory pressure, health score and hardware profile of this Mac, with measured_at and data_age_s.",)"
-              R"("inputSchema":{"properties":{},"required":[],"type":"object"},"name":"machine_status"})");
-    EXPECT_EQ(wire("renew_slot"),
-              R"({"annotations":{"destructiveHint":false,"idempotentHint":false,"openWorldHint":false,"readOnlyHint":false},)"
-              R"("description":"Extend your slot by up to 30 minutes from now (only the holder; at most 2 hours in total). Returns the new expires_at.",)"
-              R"("inputSchema":{"properties":{"slot_id":{"type":"string"},"ttl_s":{"maximum":1800,"minimum":60,"type":"integer"}},"required":["slot_id"],"type":"object"},"name":"renew_slot"})");
-    EXPECT_EQ(wire("post_message"),
-              R"({"annotations":{"destructiveHint":false,"idempotentHint":false,"openWorldHint":false,"readOnlyHint":false},)"
-              R"("description":"Post a short note to other agents on this Mac (max 500 characters). Omit `to` to address everyone.",)"
-              R"("inputSchema":{"properties":{"text":{"type":"string"},"to":{"type":"string"}},"required":["text"],"type":"object"},"name":"post_message"})");
+    const auto wire = [](std::string_view name) {
+        return *MCPWire::serialize(MCPCatalogue::definition(*MCPCatalogue::find(name)));
+    };
+    EXPECT_EQ(
+        wire("can_start"),
+        R"({"annotations":{"destructiveHint":false,"idempotentHint":true,"openWorldHint":false,"readOnlyHint":true},)"
+        R"("description":"Advice before a heavy job: go, wait, no or unknown, with the reason and when to retry. Advice only.",)"
+        R"("inputSchema":{"properties":{"kind":{"description":"Kind of heavy work","enum":["xcode_build","swift_build","gradle","simulator","docker","npm_build","tests","other"],"type":"string"}},"required":["kind"],"type":"object"},"name":"can_start"})");
+    EXPECT_EQ(
+        wire("machine_status"),
+        R"({"annotations":{"destructiveHint":false,"idempotentHint":true,"openWorldHint":false,"readOnlyHint":true},)"
+        R"("description":"RAM, swap, swap rate, memory pressure, health score and hardware profile of this Mac, with measured_at and data_age_s.",)"
+        R"("inputSchema":{"properties":{},"required":[],"type":"object"},"name":"machine_status"})");
+    EXPECT_EQ(
+        wire("renew_slot"),
+        R"({"annotations":{"destructiveHint":false,"idempotentHint":false,"openWorldHint":false,"readOnlyHint":false},)"
+        R"("description":"Extend your slot by up to 30 minutes from now (only the holder; at most 2 hours in total). Returns the new expires_at.",)"
+        R"("inputSchema":{"properties":{"slot_id":{"type":"string"},"ttl_s":{"maximum":1800,"minimum":60,"type":"integer"}},"required":["slot_id"],"type":"object"},"name":"renew_slot"})");
+    EXPECT_EQ(
+        wire("post_message"),
+        R"({"annotations":{"destructiveHint":false,"idempotentHint":false,"openWorldHint":false,"readOnlyHint":false},)"
+        R"("description":"Post a short note to other agents on this Mac (max 500 characters). Omit `to` to address everyone.",)"
+        R"("inputSchema":{"properties":{"text":{"type":"string"},"to":{"type":"string"}},"required":["text"],"type":"object"},"name":"post_message"})");
 }
 
 TEST(MCPCatalogue, GroupsAnnotationsAndOptionalArgumentsFollowTheTable) {
-    const json reading = {{"destructiveHint", false}, {"idempotentHint", true}, {"openWorldHint", false}, {"readOnlyHint", true}};
+    const json reading = {
+        {"destructiveHint", false}, {"idempotentHint", true}, {"openWorldHint", false}, {"readOnlyHint", true}};
     for (const auto& spec : MCPCatalogue::all()) {
         const json d = MCPCatalogue::definition(spec);
         const bool isReadTool = spec.group == MCPToolGroup::read;
-        const bool readsOnly = isReadTool || spec.name == "my_slots" || spec.name == "slots" || spec.name == "read_messages";
+        const bool readsOnly =
+            isReadTool || spec.name == "my_slots" || spec.name == "slots" || spec.name == "read_messages";
         EXPECT_EQ(d["annotations"] == reading, readsOnly) << spec.name;
         EXPECT_EQ(isReadTool, spec.tool <= MCPTool::canStart) << spec.name;
         for (const auto& optional : {"ttl_s", "limit", "task", "to", "since"})

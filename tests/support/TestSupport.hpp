@@ -11,7 +11,7 @@ namespace tolvane::test {
 
 // A fresh folder under $TMPDIR (or /tmp), removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -21,28 +21,28 @@ public:
     // Writes a file (creating parent folders) and returns its path.
     std::string write(const std::string& relative, const std::string& contents, unsigned mode = 0644) const;
 
-private:
+  private:
     std::string path_;
 };
 
 // Sets (or, with no value, unsets) an environment variable for a scope.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(std::string name, std::optional<std::string> value);
     ~ScopedEnv();
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> old_;
 };
 
 // Points the platform layer at a fixture tree for a scope.
 class ScopedRoot {
-public:
+  public:
     explicit ScopedRoot(const std::string& root);
     ~ScopedRoot();
 
-private:
+  private:
     std::string old_;
 };
 
@@ -53,7 +53,7 @@ std::string binaryDir();
 
 // A real child process started from an argument list (no shell).
 class ChildProcess {
-public:
+  public:
     // argv[0] is looked up on PATH when it has no "/". `cwd` is the child's
     // working folder when not empty.
     explicit ChildProcess(std::vector<std::string> argv, std::string cwd = {});
@@ -67,7 +67,7 @@ public:
     std::optional<int> wait(double seconds);
     void kill(int signal);
 
-private:
+  private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };

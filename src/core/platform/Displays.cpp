@@ -16,8 +16,7 @@ std::optional<std::pair<int, int>> parseMode(std::string_view line) {
     if (x == std::string_view::npos) return std::nullopt;
     std::string_view h = line.substr(x + 1);
     size_t digits = 0;
-    while (digits < h.size() && h[digits] >= '0' && h[digits] <= '9')
-        ++digits;
+    while (digits < h.size() && h[digits] >= '0' && h[digits] <= '9') ++digits;
     const auto width = Numbers::parseInteger(line.substr(0, x));
     const auto height = Numbers::parseInteger(h.substr(0, digits));
     if (!width || !height || *width <= 0 || *height <= 0 || *width > 1'000'000 || *height > 1'000'000)
@@ -38,8 +37,7 @@ std::vector<DisplayInfo> drmDisplays() {
     std::sort(names.begin(), names.end());
     std::vector<DisplayInfo> displays;
     for (const auto& name : names) {
-        if (!Text::startsWith(name, "card") || name.find('-') == std::string::npos)
-            continue; // cards, not connectors
+        if (!Text::startsWith(name, "card") || name.find('-') == std::string::npos) continue; // cards, not connectors
         const std::string base = folder + "/" + name + "/";
         if (readTrimmed(base + "status") != "connected") continue;
         if (const auto enabled = readTrimmed(base + "enabled"); enabled && *enabled != "enabled") continue;

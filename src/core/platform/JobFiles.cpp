@@ -34,8 +34,7 @@ struct Target {
 
 bool isUnderHome(const std::string& path) {
     std::string home = DataPaths::home();
-    while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
     return home.size() > 1 && (path == home || Text::startsWith(path, home + "/"));
 }
 
@@ -54,10 +53,8 @@ std::optional<Target> follow(Location where) {
         const ssize_t n = ::readlink(disk.c_str(), target.data(), target.size());
         if (n <= 0 || size_t(n) >= target.size()) return std::nullopt;
         target.resize(size_t(n));
-        if (target.front() == '/')
-            where = Location{target, !isUnderHome(target)};
-        else
-            where.path = Files::join(Files::parent(where.path), target);
+        if (target.front() == '/') where = Location{target, !isUnderHome(target)};
+        else where.path = Files::join(Files::parent(where.path), target);
     }
     return std::nullopt;
 }
@@ -92,8 +89,7 @@ std::vector<JobFile> systemdUnits(const std::string& folder, bool underRoot) {
         if (Files::isDirectory(top.onDisk())) continue;
         units.emplace(name, top);
     }
-    for (const auto& [name, link] : enabled)
-        units.try_emplace(name, link);
+    for (const auto& [name, link] : enabled) units.try_emplace(name, link);
 
     std::vector<JobFile> files;
     for (const auto& [name, where] : units) {
@@ -102,8 +98,7 @@ std::vector<JobFile> systemdUnits(const std::string& folder, bool underRoot) {
         // Masking the unit at the top level also hides it from its *.wants links.
         auto text = Files::read(target->onDisk);
         if (!text) continue;
-        files.push_back(
-            {JobFile::Format::systemdUnit, where.path, std::move(*text), enabled.count(name) > 0});
+        files.push_back({JobFile::Format::systemdUnit, where.path, std::move(*text), enabled.count(name) > 0});
     }
     return files;
 }

@@ -18,15 +18,12 @@ namespace tolvane::platform {
 
 namespace {
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Leading decimal number of a text and the rest after it.
 std::optional<long long> leadingNumber(std::string_view& text) {
     size_t n = 0;
-    while (n < text.size() && isDigit(text[n]))
-        ++n;
+    while (n < text.size() && isDigit(text[n])) ++n;
     if (n == 0) return std::nullopt;
     auto v = Numbers::parseInteger(text.substr(0, n));
     text.remove_prefix(n);
@@ -72,8 +69,7 @@ std::set<int> parseCpuList(std::string_view list) {
         auto last = dash == std::string_view::npos ? first : Numbers::parseInteger(part.substr(dash + 1));
         // A CPU list never names more than a few thousand CPUs; refuse nonsense.
         if (!first || !last || *first < 0 || *last < *first || *last > 65535) return {};
-        for (long long i = *first; i <= *last; ++i)
-            out.insert(int(i));
+        for (long long i = *first; i <= *last; ++i) out.insert(int(i));
     }
     return out;
 }
@@ -131,12 +127,9 @@ std::optional<std::string> dpkgInstalledVersion(std::string_view status, std::st
             name = version = state = {};
             continue;
         }
-        if (Text::startsWith(line, "Package:"))
-            name = Text::trim(line.substr(8));
-        else if (Text::startsWith(line, "Version:"))
-            version = Text::trim(line.substr(8));
-        else if (Text::startsWith(line, "Status:"))
-            state = Text::trim(line.substr(7));
+        if (Text::startsWith(line, "Package:")) name = Text::trim(line.substr(8));
+        else if (Text::startsWith(line, "Version:")) version = Text::trim(line.substr(8));
+        else if (Text::startsWith(line, "Status:")) state = Text::trim(line.substr(7));
     }
     return finish();
 }
@@ -145,12 +138,9 @@ int thermalLevel(long long temperature, const std::vector<ThermalTrip>& trips) {
     int level = 0;
     for (const ThermalTrip& trip : trips) {
         if (trip.temperature <= 0 || temperature < trip.temperature) continue;
-        if (trip.type == "critical")
-            level = std::max(level, 3);
-        else if (trip.type == "hot")
-            level = std::max(level, 2);
-        else if (trip.type == "passive")
-            level = std::max(level, 1);
+        if (trip.type == "critical") level = std::max(level, 3);
+        else if (trip.type == "hot") level = std::max(level, 2);
+        else if (trip.type == "passive") level = std::max(level, 1);
     }
     return level;
 }
@@ -171,8 +161,7 @@ DmiIdentity readDmi() {
         if (!v || isDmiPlaceholder(*v)) return std::nullopt;
         return v;
     };
-    return DmiIdentity{field("product_name"), field("product_version"), field("product_family"),
-                       field("sys_vendor")};
+    return DmiIdentity{field("product_name"), field("product_version"), field("product_family"), field("sys_vendor")};
 }
 
 std::optional<std::string> readDeviceTreeModel() {
@@ -180,9 +169,7 @@ std::optional<std::string> readDeviceTreeModel() {
     return readText("/sys/firmware/devicetree/base/model");
 }
 
-std::optional<std::string> readCpuinfo() {
-    return readFile("/proc/cpuinfo");
-}
+std::optional<std::string> readCpuinfo() { return readFile("/proc/cpuinfo"); }
 
 CoreCounts readCoreCounts() {
     const std::string base = "/sys/devices/system/cpu";
@@ -212,8 +199,7 @@ CoreCounts readCoreCounts() {
             if (auto v = Numbers::parseInteger(*cap)) capacity[int(*index)] = *v;
     }
     std::set<CoreKey> cores;
-    for (const auto& [cpu, key] : coreOf)
-        cores.insert(key);
+    for (const auto& [cpu, key] : coreOf) cores.insert(key);
 
     CoreCounts out;
     out.total = int(cores.size());
@@ -240,11 +226,9 @@ CoreCounts readCoreCounts() {
     // quarters of it) is an efficiency core; mid-size cores count as performance.
     if (capacity.size() == coreOf.size() && !capacity.empty()) {
         std::map<CoreKey, long long> coreCapacity;
-        for (const auto& [cpu, key] : coreOf)
-            coreCapacity[key] = std::max(coreCapacity[key], capacity[cpu]);
+        for (const auto& [cpu, key] : coreOf) coreCapacity[key] = std::max(coreCapacity[key], capacity[cpu]);
         long long largest = 0;
-        for (const auto& [key, cap] : coreCapacity)
-            largest = std::max(largest, cap);
+        for (const auto& [key, cap] : coreCapacity) largest = std::max(largest, cap);
         int efficiency = 0;
         for (const auto& [key, cap] : coreCapacity)
             if (cap * 4 < largest * 3) ++efficiency;
@@ -292,10 +276,8 @@ std::optional<BlockDevice> readBlockDevice(const std::string& name) {
     }
     d.internal = !removable && !usb;
     if (auto r = readText(dir + "/queue/rotational")) {
-        if (*r == "1")
-            d.rotational = true;
-        else if (*r == "0")
-            d.rotational = false;
+        if (*r == "1") d.rotational = true;
+        else if (*r == "0") d.rotational = false;
     }
     for (const char* file : {"/device/model", "/device/name"}) {
         if (auto m = readText(dir + file)) {

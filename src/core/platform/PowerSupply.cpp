@@ -26,9 +26,7 @@ std::optional<long long> number(const std::string& supply, const char* name) {
     return text ? Numbers::parseInteger(*text) : std::nullopt;
 }
 
-bool isCharger(std::string_view type) {
-    return type == "Mains" || type == "Wireless" || Text::startsWith(type, "USB");
-}
+bool isCharger(std::string_view type) { return type == "Mains" || type == "Wireless" || Text::startsWith(type, "USB"); }
 
 // Capacities in mAh, as the battery's own registry would give them: charge
 // files are in µAh; energy files (µWh) go through the design minimum voltage
@@ -37,8 +35,7 @@ std::optional<double> milliampHours(const std::string& bat, const char* charge, 
     if (const auto c = number(bat, charge); c && *c >= 0) return double(*c) / 1000.0;
     const auto e = number(bat, energy);
     if (!e || *e < 0) return std::nullopt;
-    if (const auto v = number(bat, "voltage_min_design"); v && *v > 0)
-        return double(*e) / double(*v) * 1000.0;
+    if (const auto v = number(bat, "voltage_min_design"); v && *v > 0) return double(*e) / double(*v) * 1000.0;
     return double(*e) / 1000.0;
 }
 
@@ -64,16 +61,13 @@ std::optional<BatteryProperties> batteryProperties() {
 
     BatteryProperties p;
     nlohmann::json& registry = p.registry;
-    if (const auto cycles = number(bat, "cycle_count"); cycles && *cycles >= 0)
-        registry["CycleCount"] = *cycles;
+    if (const auto cycles = number(bat, "cycle_count"); cycles && *cycles >= 0) registry["CycleCount"] = *cycles;
     if (const auto design = milliampHours(bat, "charge_full_design", "energy_full_design"))
         registry["DesignCapacity"] = *design;
-    if (const auto full = milliampHours(bat, "charge_full", "energy_full"))
-        registry["AppleRawMaxCapacity"] = *full;
+    if (const auto full = milliampHours(bat, "charge_full", "energy_full")) registry["AppleRawMaxCapacity"] = *full;
 
     const std::string status = attribute(bat, "status").value_or("Unknown");
-    const bool known =
-        status == "Charging" || status == "Discharging" || status == "Full" || status == "Not charging";
+    const bool known = status == "Charging" || status == "Discharging" || status == "Full" || status == "Not charging";
     if (known) registry["IsCharging"] = status == "Charging";
     if (chargerOnline) registry["ExternalConnected"] = *chargerOnline;
 
@@ -84,8 +78,7 @@ std::optional<BatteryProperties> batteryProperties() {
     } else if (const auto now = number(bat, "charge_now"), full = number(bat, "charge_full"); now && full) {
         source["Current Capacity"] = *now;
         source["Max Capacity"] = *full;
-    } else if (const auto enow = number(bat, "energy_now"), efull = number(bat, "energy_full");
-               enow && efull) {
+    } else if (const auto enow = number(bat, "energy_now"), efull = number(bat, "energy_full"); enow && efull) {
         source["Current Capacity"] = *enow;
         source["Max Capacity"] = *efull;
     }

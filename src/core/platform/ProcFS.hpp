@@ -15,13 +15,13 @@ inline constexpr uint64_t kernelThreadFlag = 0x00200000;
 
 // The fields of /proc/PID/stat that a process reading uses.
 struct StatFields {
-    std::string comm;        // the command name between the parentheses, raw bytes
+    std::string comm; // the command name between the parentheses, raw bytes
     char state = '?';
     int32_t ppid = 0;
     uint64_t flags = 0;
-    uint64_t utime = 0;      // clock ticks
-    uint64_t stime = 0;      // clock ticks
-    uint64_t starttime = 0;  // clock ticks after boot
+    uint64_t utime = 0;     // clock ticks
+    uint64_t stime = 0;     // clock ticks
+    uint64_t starttime = 0; // clock ticks after boot
     // Where the command line starts in the process's memory; it moves with
     // every exec. 0 when the kernel hides it (another user's process) or is
     // too old to show it.
@@ -63,7 +63,7 @@ long clockTicks();
 // An open /proc folder under the platform root; the per-process files are
 // opened relative to it, so a reading builds no absolute paths.
 class ProcRoot {
-public:
+  public:
     ProcRoot();
     ~ProcRoot();
     ProcRoot(const ProcRoot&) = delete;
@@ -78,7 +78,7 @@ public:
     // readlink of /proc/PID/<file>; no value when refused or missing.
     std::optional<std::string> readLink(int32_t pid, const char* file) const;
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -29,8 +29,7 @@ std::unordered_set<uint64_t> socketInodes(int32_t pid) {
         if (n <= 0) continue;
         const std::string_view link(target, size_t(n));
         constexpr std::string_view prefix = "socket:[";
-        if (link.size() <= prefix.size() + 1 || link.substr(0, prefix.size()) != prefix || link.back() != ']')
-            continue;
+        if (link.size() <= prefix.size() + 1 || link.substr(0, prefix.size()) != prefix || link.back() != ']') continue;
         const std::string_view digits = link.substr(prefix.size(), link.size() - prefix.size() - 1);
         uint64_t inode = 0;
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), inode);

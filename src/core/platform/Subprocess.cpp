@@ -56,17 +56,14 @@ void pump(int& outFd, int& errFd, std::string& out, std::string& err, int ms) {
 }
 
 void record(Result& result, int status) {
-    if (WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        result.signal = WTERMSIG(status);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
 }
 
 bool reapNow(pid_t pid, Result& result) {
     int status = 0;
     pid_t r;
-    do
-        r = ::waitpid(pid, &status, WNOHANG);
+    do r = ::waitpid(pid, &status, WNOHANG);
     while (r < 0 && errno == EINTR);
     if (r == pid) {
         record(result, status);
@@ -85,8 +82,7 @@ Result run(const std::vector<std::string>& arguments, const Options& options) {
     // async-signal-safe calls are allowed in a threaded process.
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
-    for (const auto& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -120,10 +116,8 @@ Result run(const std::vector<std::string>& arguments, const Options& options) {
         if (::dup2(devNull, STDIN_FILENO) < 0 || ::dup2(outPipe[1], STDOUT_FILENO) < 0 ||
             ::dup2(options.captureErrors ? errPipe[1] : devNull, STDERR_FILENO) < 0)
             _exit(127);
-        if (arguments.front().find('/') != std::string::npos)
-            ::execv(argv[0], argv.data());
-        else
-            ::execvp(argv[0], argv.data());
+        if (arguments.front().find('/') != std::string::npos) ::execv(argv[0], argv.data());
+        else ::execvp(argv[0], argv.data());
         const int err = errno;
         ssize_t ignored = ::write(execPipe[1], &err, sizeof err);
         (void)ignored;
@@ -139,14 +133,12 @@ Result run(const std::vector<std::string>& arguments, const Options& options) {
     // The exec pipe closes on a successful exec and carries errno otherwise.
     int execError = 0;
     ssize_t n;
-    do
-        n = ::read(execPipe[0], &execError, sizeof execError);
+    do n = ::read(execPipe[0], &execError, sizeof execError);
     while (n < 0 && errno == EINTR);
     closeIfOpen(execPipe[0]);
     if (n == ssize_t(sizeof execError)) {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         closeAll();
         return result;
     }
@@ -158,13 +150,11 @@ Result run(const std::vector<std::string>& arguments, const Options& options) {
     for (int fd : {outFd, errFd})
         if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                           options.timeoutSeconds > 0 ? options.timeoutSeconds : 0));
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                             options.timeoutSeconds > 0 ? options.timeoutSeconds : 0));
     bool exited = false;
     while (!exited) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
         pump(outFd, errFd, result.output, result.errorOutput, int(left < 50 ? left : 50));
         exited = reapNow(pid, result);
@@ -183,20 +173,17 @@ Result run(const std::vector<std::string>& arguments, const Options& options) {
         ::kill(-pid, SIGTERM);
         // The leader is only looked at, not reaped, until the whole group has
         // been sent SIGKILL: while it is a zombie its group id can't be reused.
-        const auto graceEnd =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double>(options.terminationGraceSeconds));
+        const auto graceEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(options.terminationGraceSeconds));
         while (Clock::now() < graceEnd) {
             pump(outFd, errFd, result.output, result.errorOutput, 20);
             siginfo_t info{};
-            if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-                break;
+            if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
         }
         ::kill(-pid, SIGKILL);
         int status = 0;
         pid_t r;
-        do
-            r = ::waitpid(pid, &status, 0);
+        do r = ::waitpid(pid, &status, 0);
         while (r < 0 && errno == EINTR);
         if (r == pid) record(result, status);
     }

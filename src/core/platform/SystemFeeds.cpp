@@ -29,11 +29,9 @@ uint64_t saturatingAdd(uint64_t a, uint64_t b) {
 template <typename F> void forEachWord(std::string_view line, F f) {
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
         size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
-            ++i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
         if (i > start) f(line.substr(start, i - start));
     }
 }
@@ -58,8 +56,7 @@ Meminfo parseMeminfo(std::string_view text) {
     return out;
 }
 
-std::optional<MemoryPages> memoryPagesFromMeminfo(const Meminfo& info, uint64_t installedBytes,
-                                                  uint64_t zramBytes) {
+std::optional<MemoryPages> memoryPagesFromMeminfo(const Meminfo& info, uint64_t installedBytes, uint64_t zramBytes) {
     auto totalIt = info.find("MemTotal");
     if (totalIt == info.end()) return std::nullopt;
     const uint64_t memTotalKB = totalIt->second;
@@ -70,9 +67,8 @@ std::optional<MemoryPages> memoryPagesFromMeminfo(const Meminfo& info, uint64_t 
     p.internalPages = value(info, "Active(anon)") + value(info, "Inactive(anon)");
     p.purgeable = 0;
     uint64_t reservedKB = installedBytes > memTotalBytes ? (installedBytes - memTotalBytes) / 1024 : 0;
-    p.wired = reservedKB + value(info, "Unevictable") + value(info, "SUnreclaim") +
-              value(info, "KernelStack") + value(info, "PageTables") + value(info, "SecPageTables") +
-              value(info, "Percpu");
+    p.wired = reservedKB + value(info, "Unevictable") + value(info, "SUnreclaim") + value(info, "KernelStack") +
+              value(info, "PageTables") + value(info, "SecPageTables") + value(info, "Percpu");
     p.compressor = value(info, "Zswap") + zramBytes / 1024;
     p.external = value(info, "Active(file)") + value(info, "Inactive(file)");
     p.free = value(info, "MemFree");
@@ -88,10 +84,8 @@ std::optional<PressureStall> parsePressureStall(std::string_view text) {
         forEachWord(line, [&](std::string_view word) {
             if (first) {
                 first = false;
-                if (word == "some")
-                    target = &some;
-                else if (word == "full")
-                    target = &full;
+                if (word == "some") target = &some;
+                else if (word == "full") target = &full;
                 return;
             }
             if (target && Text::startsWith(word, "avg10=")) {
@@ -103,13 +97,11 @@ std::optional<PressureStall> parsePressureStall(std::string_view text) {
     return PressureStall{*some, full.value_or(0)};
 }
 
-int rawPressureLevel(std::optional<PressureStall> stall, std::optional<uint64_t> memAvailable,
-                     uint64_t memTotal) {
+int rawPressureLevel(std::optional<PressureStall> stall, std::optional<uint64_t> memAvailable, uint64_t memTotal) {
     // Compared as available*100 < total*N to stay in integers; kB values can't overflow this.
     const bool haveAvailable = memAvailable && memTotal > 0;
     const auto below = [&](uint64_t percent) {
-        return haveAvailable &&
-               saturatingMultiply(*memAvailable, 100) < saturatingMultiply(memTotal, percent);
+        return haveAvailable && saturatingMultiply(*memAvailable, 100) < saturatingMultiply(memTotal, percent);
     };
     if ((stall && stall->fullAvg10 >= 10) || below(5)) return 4;
     if ((stall && stall->someAvg10 >= 10) || below(10)) return 2;
@@ -118,11 +110,9 @@ int rawPressureLevel(std::optional<PressureStall> stall, std::optional<uint64_t>
 
 uint64_t installedMemory(std::string_view blockSizeHex, uint64_t onlineBlocks) {
     blockSizeHex = Text::trim(blockSizeHex);
-    if (Text::startsWith(blockSizeHex, "0x") || Text::startsWith(blockSizeHex, "0X"))
-        blockSizeHex.remove_prefix(2);
+    if (Text::startsWith(blockSizeHex, "0x") || Text::startsWith(blockSizeHex, "0X")) blockSizeHex.remove_prefix(2);
     uint64_t size = 0;
-    auto [ptr, ec] =
-        std::from_chars(blockSizeHex.data(), blockSizeHex.data() + blockSizeHex.size(), size, 16);
+    auto [ptr, ec] = std::from_chars(blockSizeHex.data(), blockSizeHex.data() + blockSizeHex.size(), size, 16);
     if (ec != std::errc() || ptr != blockSizeHex.data() + blockSizeHex.size()) return 0;
     return saturatingMultiply(size, onlineBlocks);
 }
@@ -252,8 +242,7 @@ std::optional<VolumeSpace> volumeSpace(const std::string& path) {
     struct statvfs s {};
     if (::statvfs(path.c_str(), &s) != 0) return std::nullopt;
     const uint64_t unit = s.f_frsize ? uint64_t(s.f_frsize) : uint64_t(s.f_bsize);
-    return VolumeSpace{saturatingMultiply(unit, uint64_t(s.f_blocks)),
-                       saturatingMultiply(unit, uint64_t(s.f_bavail))};
+    return VolumeSpace{saturatingMultiply(unit, uint64_t(s.f_blocks)), saturatingMultiply(unit, uint64_t(s.f_bavail))};
 }
 
 int onlineProcessors() {

@@ -34,8 +34,7 @@ struct MemoryPages {
 // No value without MemTotal. `installedBytes` is the online memory (0 when
 // unknown: MemTotal stands in); memory the kernel reserved at boot (installed
 // minus MemTotal) counts as wired. `zramBytes` is the memory zram devices use.
-std::optional<MemoryPages> memoryPagesFromMeminfo(const Meminfo& info, uint64_t installedBytes,
-                                                  uint64_t zramBytes);
+std::optional<MemoryPages> memoryPagesFromMeminfo(const Meminfo& info, uint64_t installedBytes, uint64_t zramBytes);
 
 // "some"/"full" avg10 of /proc/pressure/memory.
 struct PressureStall {
@@ -48,8 +47,7 @@ std::optional<PressureStall> parsePressureStall(std::string_view text);
 // The raw level 1, 2 or 4 from the stall figures and MemAvailable/MemTotal (kB).
 // Without stall figures only the MemAvailable rules apply; without
 // MemAvailable only the stall rules.
-int rawPressureLevel(std::optional<PressureStall> stall, std::optional<uint64_t> memAvailable,
-                     uint64_t memTotal);
+int rawPressureLevel(std::optional<PressureStall> stall, std::optional<uint64_t> memAvailable, uint64_t memTotal);
 
 // Online memory blocks × block size from "block_size_bytes" (hex) and the count
 // of online blocks.

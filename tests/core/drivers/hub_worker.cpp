@@ -43,9 +43,7 @@ int64_t monotonicNanos() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-int64_t numberOf(const std::string& id) {
-    return Numbers::parseInteger(id.substr(1)).value_or(-1);
-}
+int64_t numberOf(const std::string& id) { return Numbers::parseInteger(id.substr(1)).value_or(-1); }
 
 } // namespace
 
@@ -58,15 +56,13 @@ int main(int argc, char** argv) {
     const int iterations = int(Numbers::parseInteger(argv[3]).value_or(100));
     const std::string mode = argc > 6 ? argv[6] : "mixed";
 
-    while (!Files::exists(startFile))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!Files::exists(startFile)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     // The churn writers use the live probes, so a killed writer is dropped as in
     // the product; the many-process run asks only whether the pid exists, which
     // keeps sixteen processes under a sanitizer within the test's time.
     HubChecks checks = HubChecks::live();
-    if (mode != "churn")
-        checks.isAlive = [](const ProcessIdentity& identity) { return ::kill(identity.pid, 0) == 0; };
+    if (mode != "churn") checks.isAlive = [](const ProcessIdentity& identity) { return ::kill(identity.pid, 0) == 0; };
     AgentHub hub(dir, checks);
     std::string report;
     auto note = [&](const std::string& line) { report += line + "\n"; };
@@ -74,8 +70,7 @@ int main(int argc, char** argv) {
     auto handedOut = [&](int64_t n) {
         note("num " + Numbers::formatInteger(n));
         if (n <= lastNumber)
-            note("violation number " + Numbers::formatInteger(n) + " after " +
-                 Numbers::formatInteger(lastNumber));
+            note("violation number " + Numbers::formatInteger(n) + " after " + Numbers::formatInteger(lastNumber));
         lastNumber = n;
     };
 
@@ -97,8 +92,7 @@ int main(int argc, char** argv) {
 
     if (mode == "churn") {
         // Keeps the state large and rewritten so a kill lands mid-transaction or mid-write.
-        for (int k = 0;; ++k)
-            hub.post(id, std::nullopt, std::string(400, char('a' + k % 26)), Time::now());
+        for (int k = 0;; ++k) hub.post(id, std::nullopt, std::string(400, char('a' + k % 26)), Time::now());
     }
 
     if (mode == "bench") {
@@ -122,10 +116,8 @@ int main(int argc, char** argv) {
         if (held && holdSteps-- <= 0) {
             const int64_t t1 = monotonicNanos();
             const auto result = hub.releaseSlot(id, *held, now);
-            if (result != AgentHub::ReleaseResult::released)
-                note("violation release of " + *held + " failed");
-            note("hold " + *held + " " + Numbers::formatInteger(heldSince) + " " +
-                 Numbers::formatInteger(t1));
+            if (result != AgentHub::ReleaseResult::released) note("violation release of " + *held + " failed");
+            note("hold " + *held + " " + Numbers::formatInteger(heldSince) + " " + Numbers::formatInteger(t1));
             held.reset();
         } else if (!held && random() % 3 == 0) {
             const auto result = hub.acquireSlot(id, kinds[random() % 3], 1800, 1, now);
@@ -159,8 +151,7 @@ int main(int argc, char** argv) {
             case 4:
                 if (held) {
                     const auto renewed = hub.renewSlot(id, *held, 1800, now);
-                    if (!std::holds_alternative<AgentHub::Renewed>(renewed))
-                        note("violation renew of " + *held);
+                    if (!std::holds_alternative<AgentHub::Renewed>(renewed)) note("violation renew of " + *held);
                 } else {
                     hub.messages(id, 0, now);
                 }
@@ -174,8 +165,7 @@ int main(int argc, char** argv) {
                 // The invariant, seen from inside the lock.
                 hub.update(now, [&](HubState& state) {
                     int heavy = 0;
-                    for (const auto& slot : state.slots)
-                        heavy += slot.kind != "other";
+                    for (const auto& slot : state.slots) heavy += slot.kind != "other";
                     if (heavy > 1) note("violation " + Numbers::formatInteger(heavy) + " heavy slots held");
                 });
                 break;
