@@ -327,7 +327,14 @@ TEST(ProcessReaderLive, AnExecThatKeepsTheCommandNameIsReadAfresh) {
     ProcessReader::ArgumentCache cache;
     std::optional<ProcessRecord> before;
     ASSERT_TRUE(
-        waitUntil([&] { return (before = ProcessReader::read(child.pid(), cache)) && before->path == wrapper; }, 30));
+        // Mid-exec the kernel already shows the new program but still the
+        // forking test's name, so wait until both belong to the wrapper.
+        waitUntil(
+            [&] {
+                return (before = ProcessReader::read(child.pid(), cache)) && before->path == wrapper &&
+                       before->name == "worker";
+            },
+            30));
 
     dir.write("go", "");
     std::optional<ProcessRecord> after;
