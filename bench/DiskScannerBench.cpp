@@ -1,7 +1,7 @@
 // measureSize over a generated tree of 100,000 small files, beside `du -s -B1`
 // over the same tree in the same run. Both report files per second; the ratio
 // of the two rates is what matters (bench/disk_scan_vs_du.sh prints it).
-#include "DiskScanner.hpp"
+#include "inventory/DiskScanner.hpp"
 
 #include <benchmark/benchmark.h>
 

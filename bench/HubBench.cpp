@@ -4,8 +4,8 @@
 // Each process registers an agent, then runs heartbeats (one state-changing
 // transaction each) on a state that holds up to 20 agents and 100 messages,
 // about what a busy machine keeps.
-#include "AgentHub.hpp"
-#include "Files.hpp"
+#include "hub/AgentHub.hpp"
+#include "base/Files.hpp"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

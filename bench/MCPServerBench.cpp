@@ -4,10 +4,10 @@
 // clock is injected and steps 1.1 s per call, so the product's rate limit of
 // 60 calls per minute stays as it is and never refuses a call here.
 // Reports the median and 99th percentile of 1,000 calls as counters.
-#include "AgentHub.hpp"
-#include "Files.hpp"
-#include "MachineStatusReader.hpp"
-#include "TolvaneMCPServer.hpp"
+#include "hub/AgentHub.hpp"
+#include "base/Files.hpp"
+#include "hub/MachineStatusReader.hpp"
+#include "mcp/TolvaneMCPServer.hpp"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Cost of one full process analysis over this machine's processes, in the
 // steady state of a long-running analyzer, and of a whole tick (reading and
 // analysis together).
-#include "ProcessAnalyzer.hpp"
+#include "processes/ProcessAnalyzer.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Cost of reading this machine's process table: the steady state of a
 // monitor's tick (paths and arguments cached) and a first reading.
-#include "ProcessReader.hpp"
+#include "processes/ProcessReader.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Cost of the readings the monitor takes every system tick.
-#include "SystemMetrics.hpp"
-#include "VMStats.hpp"
+#include "readings/SystemMetrics.hpp"
+#include "readings/VMStats.hpp"
 
 #include <benchmark/benchmark.h>
 

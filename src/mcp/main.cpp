@@ -2,17 +2,17 @@
 // the hardware profile, the process analysis and the machine readings into
 // the server, runs a heartbeat once a minute, and serves standard input until
 // it ends. Takes no options and never writes to standard error.
-#include "AgentHub.hpp"
-#include "DataPaths.hpp"
-#include "Files.hpp"
-#include "HardwareScanner.hpp"
-#include "HardwareStore.hpp"
-#include "MachineStatusReader.hpp"
-#include "OptimizationProfile.hpp"
-#include "ProcessAnalyzer.hpp"
-#include "ProcessIdentity.hpp"
-#include "ProcessReader.hpp"
-#include "TolvaneMCPServer.hpp"
+#include "hub/AgentHub.hpp"
+#include "base/DataPaths.hpp"
+#include "base/Files.hpp"
+#include "inventory/HardwareScanner.hpp"
+#include "inventory/HardwareStore.hpp"
+#include "hub/MachineStatusReader.hpp"
+#include "inventory/OptimizationProfile.hpp"
+#include "processes/ProcessAnalyzer.hpp"
+#include "processes/ProcessIdentity.hpp"
+#include "processes/ProcessReader.hpp"
+#include "mcp/TolvaneMCPServer.hpp"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,8 +1,8 @@
 // Registration, the heavy-job slot and the notes between agents, as agents see
 // them through two servers on one hub folder.
-#include "Files.hpp"
+#include "base/Files.hpp"
 #include "MCPHarness.hpp"
-#include "Text.hpp"
+#include "base/Text.hpp"
 
 #include <gtest/gtest.h>
 

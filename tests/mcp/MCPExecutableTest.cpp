@@ -2,9 +2,9 @@
 // silence on standard error, and three servers coordinating through one hub
 // folder (registration, the slot and its queue, messages, expiry of a server
 // that was killed).
-#include "Files.hpp"
+#include "base/Files.hpp"
 #include "MCPProcess.hpp"
-#include "Time.hpp"
+#include "base/Time.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "TestSupport.hpp"
-#include "TolvaneMCPServer.hpp"
+#include "mcp/TolvaneMCPServer.hpp"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,7 +1,7 @@
 // The server's protocol layer through handle(line) and run(): exact reply lines,
 // the JSON-RPC errors, version negotiation, the rate limit, the access policy,
 // the automatic and timed signs of life, and the failures that must still answer.
-#include "Files.hpp"
+#include "base/Files.hpp"
 #include "MCPHarness.hpp"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // The five read tools: their payloads from the machine status, the process
 // snapshot, the hardware profile and the hub.
-#include "Files.hpp"
+#include "base/Files.hpp"
 #include "MCPHarness.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The wire form of the MCP server and its tool table.
-#include "MCPCatalogue.hpp"
-#include "MCPWire.hpp"
+#include "mcp/MCPCatalogue.hpp"
+#include "mcp/MCPWire.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

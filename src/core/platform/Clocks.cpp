@@ -1,8 +1,8 @@
 // The kernel's clocks: uptime and boot time.
 #include "platform/Clocks.hpp"
 
-#include "Numbers.hpp"
-#include "Text.hpp"
+#include "base/Numbers.hpp"
+#include "base/Text.hpp"
 #include "platform/Root.hpp"
 
 #include <ctime>
@@ -42,6 +42,11 @@ std::optional<TimePoint> readBootTime() {
     const auto text = readFile("/proc/stat");
     if (!text) return std::nullopt;
     return parseBootTime(*text);
+}
+
+std::optional<TimePoint> bootTime() {
+    if (auto t = bootTimeFromClocks()) return t;
+    return readBootTime();
 }
 
 } // namespace tolvane::platform

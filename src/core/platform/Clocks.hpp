@@ -1,7 +1,7 @@
 // The kernel's clocks: uptime that stops during suspend, and the boot time.
 #pragma once
 
-#include "Time.hpp"
+#include "base/Time.hpp"
 
 #include <optional>
 #include <string_view>
@@ -20,5 +20,8 @@ std::optional<TimePoint> bootTimeFromClocks();
 std::optional<TimePoint> parseBootTime(std::string_view procStat);
 // /proc/stat under the platform root.
 std::optional<TimePoint> readBootTime();
+
+// When the machine booted: the clocks, else /proc/stat; no value when neither answers.
+std::optional<TimePoint> bootTime();
 
 } // namespace tolvane::platform

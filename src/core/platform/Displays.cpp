@@ -1,9 +1,9 @@
 // Reads the DRM connectors of /sys/class/drm.
 #include "platform/Displays.hpp"
 
-#include "Files.hpp"
-#include "Numbers.hpp"
-#include "Text.hpp"
+#include "base/Files.hpp"
+#include "base/Numbers.hpp"
+#include "base/Text.hpp"
 #include "platform/Root.hpp"
 
 #include <algorithm>
@@ -31,11 +31,11 @@ bool isBuiltInConnector(std::string_view name) {
     return Text::startsWith(type, "eDP") || Text::startsWith(type, "LVDS") || Text::startsWith(type, "DSI");
 }
 
-std::vector<DisplayInfo> drmDisplays() {
+std::vector<DRMDisplay> drmDisplays() {
     const std::string folder = "/sys/class/drm";
     std::vector<std::string> names = Files::list(hostPath(folder));
     std::sort(names.begin(), names.end());
-    std::vector<DisplayInfo> displays;
+    std::vector<DRMDisplay> displays;
     for (const auto& name : names) {
         if (!Text::startsWith(name, "card") || name.find('-') == std::string::npos) continue; // cards, not connectors
         const std::string base = folder + "/" + name + "/";
@@ -45,11 +45,7 @@ std::vector<DisplayInfo> drmDisplays() {
         if (!modes) continue;
         const auto mode = parseMode(Text::split(*modes, '\n').front());
         if (!mode) continue;
-        DisplayInfo d;
-        d.builtIn = isBuiltInConnector(name);
-        d.pixelWidth = d.width = mode->first;
-        d.pixelHeight = d.height = mode->second;
-        displays.push_back(d);
+        displays.push_back({isBuiltInConnector(name), mode->first, mode->second});
     }
     return displays;
 }

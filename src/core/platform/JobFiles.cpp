@@ -2,9 +2,9 @@
 // the way systemd does and honouring masks.
 #include "platform/JobFiles.hpp"
 
-#include "DataPaths.hpp"
-#include "Files.hpp"
-#include "Text.hpp"
+#include "base/DataPaths.hpp"
+#include "base/Files.hpp"
+#include "base/Text.hpp"
 #include "platform/Root.hpp"
 
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 // The Linux sources of the machine inventory.
 #include "platform/MachineFeeds.hpp"
 
-#include "Files.hpp"
-#include "Numbers.hpp"
-#include "Text.hpp"
+#include "base/Files.hpp"
+#include "base/Numbers.hpp"
+#include "base/Text.hpp"
 #include "platform/Root.hpp"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 // charger (mains, USB, wireless) is online.
 #include "platform/PowerSupply.hpp"
 
-#include "Files.hpp"
-#include "Numbers.hpp"
-#include "Text.hpp"
+#include "base/Files.hpp"
+#include "base/Numbers.hpp"
+#include "base/Text.hpp"
 #include "platform/Root.hpp"
 
 #include <algorithm>

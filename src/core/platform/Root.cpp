@@ -1,8 +1,8 @@
 // The root folder under which the platform layer reads /proc and /sys.
 #include "platform/Root.hpp"
 
-#include "Files.hpp"
-#include "Text.hpp"
+#include "base/Files.hpp"
+#include "base/Text.hpp"
 
 namespace tolvane::platform {
 

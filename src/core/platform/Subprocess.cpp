@@ -1,5 +1,5 @@
 // Runs another program from an argument list with a time limit.
-#include "Subprocess.hpp"
+#include "platform/Subprocess.hpp"
 
 #include <cerrno>
 #include <chrono>

@@ -20,10 +20,10 @@
 //   logs <count>                lines appended to log.jsonl ("<name> <k>" details, k from 1)
 //   violation <text>            something this worker saw that must never happen
 //   latency <ns>                (bench) one transaction
-#include "AgentHub.hpp"
-#include "Files.hpp"
-#include "Numbers.hpp"
-#include "ProcessIdentity.hpp"
+#include "hub/AgentHub.hpp"
+#include "base/Files.hpp"
+#include "base/Numbers.hpp"
+#include "processes/ProcessIdentity.hpp"
 
 #include <csignal>
 #include <cstdio>

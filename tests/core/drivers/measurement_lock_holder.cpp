@@ -1,6 +1,6 @@
 // Test driver: takes the measurement folder's writer lock in its own process,
 // writes "<folder>/holder-ready" once it holds it, then waits to be killed.
-#include "MeasurementStore.hpp"
+#include "measurements/MeasurementStore.hpp"
 
 #include <cstdio>
 #include <fcntl.h>

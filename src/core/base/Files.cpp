@@ -1,0 +1,197 @@
+// File helpers every store uses.
+#include "base/Files.hpp"
+
+#include "base/Numbers.hpp"
+#include "base/Time.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tolvane::Files {
+
+namespace {
+
+std::string uniqueSuffix() {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned long long seed = std::random_device{}();
+    return Numbers::formatInteger(getpid()) + "-" + Numbers::formatUnsigned(seed % 1000000) + "-" +
+           Numbers::formatUnsigned(counter.fetch_add(1));
+}
+
+} // namespace
+
+std::optional<std::string> read(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    char buf[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+bool ensureDirectory(const std::string& path, unsigned mode) {
+    if (path.empty()) return false;
+    if (isDirectory(path)) return true;
+    const std::string up = parent(path);
+    if (!up.empty() && up != path && !isDirectory(up)) ensureDirectory(up, mode);
+    if (::mkdir(path.c_str(), mode) == 0) {
+        ::chmod(path.c_str(), mode); // umask may have removed bits
+        return true;
+    }
+    return isDirectory(path);
+}
+
+bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
+    const std::string temp = path + ".tmp-" + uniqueSuffix();
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const std::string dir = parent(path);
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool appendLine(const std::string& path, std::string_view line, unsigned mode) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    std::string data;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') data += '\n';
+    }
+    data.append(line);
+    const bool ok = writeAll(fd, data);
+    return (::close(fd) == 0) && ok;
+}
+
+bool createExclusively(const std::string& path, std::string_view bytes, unsigned mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, mode) == 0; // umask may have removed bits
+    ok = writeAll(fd, bytes) && ok;
+    return (::close(fd) == 0) && ok;
+}
+
+std::string unusedName(const std::string& base) {
+    if (!exists(base)) return base;
+    for (int i = 1;; ++i) {
+        std::string candidate = base + "-" + Numbers::formatInteger(i);
+        if (!exists(candidate)) return candidate;
+    }
+}
+
+std::optional<std::string> setAside(const std::string& path, std::string_view infix) {
+    const std::string base = path + std::string(infix) + Time::localStamp(Time::now());
+    // link() refuses to replace an existing name, so a racing writer can't be overwritten.
+    for (int i = 0; i < 1000; ++i) {
+        const std::string target = i == 0 ? base : base + "-" + Numbers::formatInteger(i);
+        if (::link(path.c_str(), target.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return target;
+        }
+        if (errno == EEXIST) continue;
+        // File systems without hard links: fall back to a checked rename.
+        if (!exists(target) && ::rename(path.c_str(), target.c_str()) == 0) return target;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
+void pruneOldest(const std::vector<std::string>& list, size_t maxFiles, uint64_t maxBytes) {
+    size_t first = 0; // files before `first` have been deleted (or given up on)
+    while (true) {
+        const size_t remaining = list.size() - first;
+        if (remaining > maxFiles) {
+            ::unlink(list[first++].c_str());
+            continue;
+        }
+        if (remaining < 2) return;
+        uint64_t total = 0;
+        for (size_t i = first; i < list.size(); ++i) total += size(list[i]);
+        if (total <= maxBytes) return;
+        ::unlink(list[first++].c_str());
+    }
+}
+
+uint64_t size(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_size < 0) return 0;
+    return uint64_t(st.st_size);
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> list(const std::string& directory) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return names;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+std::string join(std::string_view directory, std::string_view name) {
+    std::string out(directory);
+    if (!out.empty() && out.back() != '/') out += '/';
+    out.append(name);
+    return out;
+}
+
+std::string parent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return ".";
+    if (slash == 0) return "/";
+    return std::string(path.substr(0, slash));
+}
+
+} // namespace tolvane::Files

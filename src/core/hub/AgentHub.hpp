@@ -1,0 +1,238 @@
+// The agent hub: the file-backed coordinator through which AI agent sessions
+// (each through its own tolvane-mcp) and the application share registrations,
+// the heavy-job slot and its queue, and short notes between agents.
+//
+// Every change is one transaction under an exclusive flock on <dir>/.lock:
+// load state.json, expire lapsed agents and slots, run the body, write the
+// state back only when it changed. Every other file of the folder is written
+// whole through a uniquely named temporary file and a rename, so readers never
+// see half a file. No copy of the state is kept between calls: two AgentHub
+// objects on one folder, in one process or in two, behave as one hub.
+//
+// Files of the folder (0600; the folder 0700):
+//   state.json                 the HubState
+//   .lock                      only locked, never written or removed
+//   state.json.bad-<stamp>     a damaged state set aside (never replaced: "-1", "-2" … on collision)
+//   corrupt-notice.txt         the name of the newest set-aside file; the application shows and deletes it
+//   log.jsonl                  the event log; appended and halved under .log.lock
+//   policy.json, status.json   the AgentPolicy and the MachineStatus
+#pragma once
+
+#include "hub/HubChecks.hpp"
+#include "hub/HubRecords.hpp"
+#include "hub/MachineStatus.hpp"
+#include "base/Time.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tolvane {
+
+// Thrown by a hub that was given a lock wait limit (the MCP server) when a
+// transaction could not start: another process held the lock for longer than
+// the limit (`busy`), or the lock file could not be opened or locked at all
+// (`unavailable`). A hub without a limit never throws.
+class HubError : public std::runtime_error {
+  public:
+    enum class Code { busy, unavailable };
+    explicit HubError(Code code);
+    Code code() const { return code_; }
+
+  private:
+    Code code_;
+};
+
+class AgentHub final {
+  public:
+    // Fixed limits.
+    static constexpr double agentTimeout = 600; // seconds of silence before an agent is dropped
+    static constexpr int maxAgents = 20;
+    static constexpr int maxMessages = 200;
+    static constexpr int maxMessageLength = 500;  // user-perceived characters
+    static constexpr double maxSlotTTL = 1800;    // longest lease granted or renewed at once
+    static constexpr double maxSlotTotal = 7200;  // leases end at most this long after acquiredAt
+    static constexpr double defaultSlotTTL = 900; // lease asked for when the agent names none
+    static constexpr int64_t queueRetry = 60;     // expected seconds between a queued agent's requests
+
+    // `lockWaitLimit`: when given, a transaction waits at most that many
+    // seconds for the lock and then throws HubError(busy). Without it a
+    // transaction waits as long as it takes and never fails towards its caller.
+    AgentHub(std::string directory, HubChecks checks, std::optional<double> lockWaitLimit = std::nullopt);
+
+    // TOLVANE_AGENTS_DIR when set and not empty, else <data folder>/agents.
+    static std::string defaultDirectory();
+
+    const std::string& directory() const { return directory_; }
+    const HubChecks& checks() const { return checks_; }
+    std::string stateFile() const;
+    std::string statusFile() const;
+    std::string policyFile() const;
+    std::string corruptionNotice() const;
+    std::string logFile() const;
+
+    // ---- The transaction -------------------------------------------------
+
+    // Runs `body(HubState&)` under the hub lock on the stored state after
+    // expiry, stores the state when it differs from the loaded one (changes
+    // made only by expiry included), and returns the body's result. A body
+    // must not call back into the hub's transactions (it would wait for itself).
+    //
+    // When the stored state can't be written safely (a damaged file that could
+    // not be set aside, an existing file that can't be read) or, for a hub
+    // without a wait limit, when the lock can't be had at all, the body still
+    // runs once, on the state as read, and its changes are dropped.
+    template <typename Body> auto update(TimePoint now, Body&& body) -> std::invoke_result_t<Body&, HubState&> {
+        using R = std::invoke_result_t<Body&, HubState&>;
+        if constexpr (std::is_void_v<R>) {
+            transact(now, [&](HubState& state) { body(state); });
+        } else {
+            std::optional<R> result;
+            transact(now, [&](HubState& state) { result.emplace(body(state)); });
+            return std::move(*result);
+        }
+    }
+
+    // The stored state without lock and without expiry; a missing or damaged
+    // file gives a fresh state (nothing is set aside).
+    HubState read() const;
+
+    // Appends one line to log.jsonl ({"agent","at","detail","tool"}, detail cut
+    // to 300 characters); never fails towards its caller.
+    void log(const std::string& agent, const std::string& tool, const std::string& detail, TimePoint now) const;
+
+    // policy.json; a missing or unreadable file gives the default policy.
+    AgentPolicy loadPolicy() const;
+    void savePolicy(const AgentPolicy& policy) const;
+
+    void saveStatus(const MachineStatus& status) const;
+    // The stored status when its age (now − measuredAt) is at most maxAge.
+    // A status stamped more than 5 s in the future is stale: a clock that went
+    // back must not keep an old status fresh for ever.
+    std::optional<MachineStatus> freshStatus(double maxAge, TimePoint now) const;
+
+    // Whether a registered agent showed a sign of life within agentTimeout
+    // (state read without lock or expiry).
+    bool hasActiveAgents(TimePoint now) const;
+
+    // ---- Registration, expiry, liveness ----------------------------------
+
+    struct Registered {
+        AgentRecord agent;
+        bool operator==(const Registered&) const = default;
+    };
+    struct Full {
+        bool operator==(const Full&) const = default;
+    };
+    using RegisterResult = std::variant<Registered, Full>;
+
+    // Registers an agent session, or refreshes the record of the same MCP
+    // server and tool (same pid, cut tool and mcp identity). Texts are cut to
+    // 40 / 80 / 200 characters. `full` at 20 agents.
+    RegisterResult registerAgent(const std::string& tool, const std::string& project,
+                                 const std::optional<std::string>& task, int32_t pid,
+                                 const std::optional<ProcessIdentity>& mcp,
+                                 const std::optional<ProcessIdentity>& session, TimePoint now);
+
+    // Sign of life; false when the id is unknown (never registered or expired).
+    bool heartbeat(const std::string& agentID, TimePoint now);
+
+    // Housekeeping run at the start of every transaction: drops dead agents
+    // (MCP process gone, or silent for more than agentTimeout) with their slots
+    // and queue places, and ends lapsed leases unless the holder's session still
+    // runs heavy jobs (then the slot is kept and marked expiredBusy).
+    void expire(HubState& state, TimePoint now) const;
+
+    // "<tool> (<project>)" of a registered agent, else the id itself.
+    static std::string describe(const HubState& state, const std::string& agentID);
+
+    // Appends a slot id to `released`, keeping the last 100.
+    static void remember(HubState& state, const std::string& slotID);
+
+    // ---- Heavy-job slot and queue ------------------------------------------
+
+    struct Granted {
+        SlotRecord slot;
+        bool operator==(const Granted&) const = default;
+    };
+    struct AlreadyHeld {
+        SlotRecord slot;
+        bool operator==(const AlreadyHeld&) const = default;
+    };
+    struct Queued {
+        int position = 0;        // 1 is next
+        std::string holder;      // describe() of the holder, or "the queue"
+        int64_t secondsLeft = 0; // of the holder's lease
+        bool operator==(const Queued&) const = default;
+    };
+    struct UnknownAgent {
+        bool operator==(const UnknownAgent&) const = default;
+    };
+    using SlotResult = std::variant<Granted, AlreadyHeld, Queued, UnknownAgent>;
+
+    struct Renewed {
+        SlotRecord slot;
+        bool operator==(const Renewed&) const = default;
+    };
+    struct TotalLimit {
+        TimePoint maxExpiresAt = 0;
+        bool operator==(const TotalLimit&) const = default;
+    };
+    struct NotOwner {
+        bool operator==(const NotOwner&) const = default;
+    };
+    struct NotFound {
+        bool operator==(const NotFound&) const = default;
+    };
+    using RenewResult = std::variant<Renewed, TotalLimit, NotOwner, NotFound>;
+
+    enum class ReleaseResult { released, alreadyReleased, notOwner, notFound };
+
+    struct Mine {
+        std::vector<SlotRecord> slots;
+        std::optional<int> queuePosition; // place in the eligible order, from 1
+        bool known = false;               // the agent is registered
+        bool operator==(const Mine&) const = default;
+    };
+
+    // `ttl` is clamped to 60…1800 s (NaN counts as 60). `capacity` is how many
+    // heavy slots may be held at once (the MCP server names 1).
+    SlotResult acquireSlot(const std::string& agentID, HeavyKind kind, double ttl, int capacity, TimePoint now);
+    RenewResult renewSlot(const std::string& agentID, const std::string& slotID, double ttl, TimePoint now);
+    ReleaseResult releaseSlot(const std::string& agentID, const std::string& slotID, TimePoint now);
+    // The user releases a slot whatever its holder; logged, processes untouched.
+    bool releaseByUser(const std::string& slotID, TimePoint now);
+    Mine mine(const std::string& agentID, TimePoint now);
+
+    // The order in which queued agents are served: the stored queue, except
+    // that a head silent for more than twice its retry interval moves to the back.
+    static std::vector<QueueEntry> eligibleQueue(const HubState& state, TimePoint now);
+
+    // Whether the job behind a slot still runs (may read the process table).
+    TaskState task(const SlotRecord& slot, const HubState& state) const;
+
+    // ---- Messages ------------------------------------------------------------
+
+    // Stores a note (text cut to 500 characters, at most 200 kept); no value when
+    // the sender is not registered. `to` absent means every agent.
+    std::optional<AgentMessage> post(const std::string& from, const std::optional<std::string>& to,
+                                     const std::string& text, TimePoint now);
+    // Messages after `since` addressed to the reader or to everyone, not sent by
+    // the reader, oldest first.
+    std::vector<AgentMessage> messages(const std::string& reader, int64_t since, TimePoint now);
+
+  private:
+    void transact(TimePoint now, const std::function<void(HubState&)>& body);
+
+    std::string directory_;
+    HubChecks checks_;
+    std::optional<double> lockWaitLimit_;
+};
+
+} // namespace tolvane

@@ -1,0 +1,156 @@
+// The records of the agent hub and their JSON form: the hub state kept in
+// agents/state.json (agents, heavy-job slots, the queue, messages), the kinds
+// of heavy job, the derived states of a slot, and the agents' access policy
+// kept in agents/policy.json.
+#pragma once
+
+#include "processes/ProcessIdentity.hpp"
+#include "base/Time.hpp"
+
+#include <array>
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane {
+
+// The kinds of heavy job an agent can ask a slot for. Files and payloads carry
+// the raw values ("xcode_build", …).
+enum class HeavyKind { xcodeBuild, swiftBuild, gradle, simulator, docker, npmBuild, tests, other };
+
+namespace HeavyKinds {
+// Every kind, in the order of the full list.
+inline constexpr std::array<HeavyKind, 8> all = {HeavyKind::xcodeBuild, HeavyKind::swiftBuild, HeavyKind::gradle,
+                                                 HeavyKind::simulator,  HeavyKind::docker,     HeavyKind::npmBuild,
+                                                 HeavyKind::tests,      HeavyKind::other};
+std::string_view rawValue(HeavyKind kind);
+// No value for a text that is none of the eight raw values.
+std::optional<HeavyKind> fromRaw(std::string_view raw);
+// Every kind but `other` counts against the machine's heavy-job capacity.
+bool isHeavy(HeavyKind kind);
+} // namespace HeavyKinds
+
+// Where a slot's lease stands at a given time.
+enum class LeaseState { active, expired, overdue };
+std::string_view rawValue(LeaseState state); // "active", "expired", "overdue"
+
+// Whether the job behind a slot still runs.
+enum class TaskState { running, ended, unknown };
+std::string_view rawValue(TaskState state); // "running", "ended", "unknown"
+
+// One registered agent session.
+struct AgentRecord {
+    std::string id;                  // "a" and a number
+    std::string tool;                // at most 40 characters when created
+    std::string project;             // at most 80 characters
+    std::optional<std::string> task; // at most 200 characters
+    int32_t pid = 0;                 // pid the registering MCP server reported
+    TimePoint registeredAt = 0;
+    TimePoint lastSeen = 0;                 // last sign of life
+    std::optional<ProcessIdentity> mcp;     // the MCP server process that registered it
+    std::optional<ProcessIdentity> session; // the agent session (the server's parent)
+
+    bool operator==(const AgentRecord&) const = default;
+};
+
+// One granted heavy-job slot (a lease).
+struct SlotRecord {
+    std::string id;           // "s" and a number
+    std::string agentID;      // the holder
+    std::string kind;         // raw HeavyKind value as asked for
+    TimePoint acquiredAt = 0; // never moved by a renewal
+    TimePoint expiresAt = 0;  // end of the current lease
+    // Set while the lease has run out but the holder's session still runs heavy jobs.
+    std::optional<bool> expiredBusy;
+    std::optional<std::vector<std::string>> busyWith; // display kinds of those jobs
+
+    // active before expiresAt; from then on overdue once 7200 s have passed
+    // since acquiredAt, else expired.
+    LeaseState lease(TimePoint now) const;
+
+    bool operator==(const SlotRecord&) const = default;
+};
+
+// One agent waiting for a slot (at most one entry per agent).
+struct QueueEntry {
+    std::string agentID;
+    std::string kind; // raw kind of the first request that queued the agent
+    TimePoint since = 0;
+    std::optional<TimePoint> lastAsked; // absent counts as `since`
+    std::optional<int64_t> retryAfter;  // seconds; absent counts as 60
+
+    bool operator==(const QueueEntry&) const = default;
+};
+
+// One note between agents.
+struct AgentMessage {
+    int64_t seq = 0;
+    std::string from;
+    std::optional<std::string> to; // absent: every agent
+    std::string text;              // at most 500 characters
+    TimePoint at = 0;
+
+    bool operator==(const AgentMessage&) const = default;
+};
+
+// The whole content of state.json.
+struct HubState {
+    std::vector<AgentRecord> agents;
+    std::vector<SlotRecord> slots;
+    std::vector<QueueEntry> queue;      // arrival order
+    std::vector<AgentMessage> messages; // oldest first
+    // Ids of the last 100 slots that ended, oldest first. A fresh state has an
+    // empty list; a file without the key reads as absent.
+    std::optional<std::vector<std::string>> released = std::vector<std::string>{};
+    // The one counter behind every agent id, slot id and message number.
+    int64_t seq = 0;
+
+    bool operator==(const HubState&) const = default;
+};
+
+// What agents may do, as the user chose it.
+struct AgentPolicy {
+    enum class Level { readOnly, coordinate, lowRiskActions };
+    static constexpr std::array<Level, 3> allLevels = {Level::readOnly, Level::coordinate, Level::lowRiskActions};
+
+    Level level = Level::coordinate;
+    bool allowOwnOrphanStopWhenShort = false;
+
+    // Every level but readOnly lets agents register, take slots and post.
+    bool allowsCoordination() const { return level != Level::readOnly; }
+
+    // The case name stored in policy.json ("readOnly", "coordinate", "lowRiskActions").
+    static std::string_view levelName(Level level);
+    static std::optional<Level> levelFromName(std::string_view name);
+
+    bool operator==(const AgentPolicy&) const = default;
+};
+
+// JSON forms of the hub's files. Dates are whole-second ISO-8601 texts in UTC;
+// a decoder refuses a whole file for a missing required key, a value of the
+// wrong kind or a date in another form, and ignores keys it does not know.
+namespace HubJSON {
+
+// Strict hub date: exactly "YYYY-MM-DDTHH:MM:SSZ".
+std::optional<TimePoint> parseDate(std::string_view text);
+
+nlohmann::json toJSON(const ProcessIdentity& identity);
+std::optional<ProcessIdentity> identityFromJSON(const nlohmann::json& value);
+
+nlohmann::json toJSON(const HubState& state);
+std::optional<HubState> stateFromJSON(const nlohmann::json& value);
+
+// Compact JSON text with sorted keys; no value when it can't be encoded.
+std::optional<std::string> encode(const HubState& state);
+std::optional<HubState> decodeState(std::string_view bytes);
+
+std::optional<std::string> encode(const AgentPolicy& policy);
+// Both keys are required; no value for a missing key or an unknown level.
+std::optional<AgentPolicy> decodePolicy(std::string_view bytes);
+
+} // namespace HubJSON
+
+} // namespace tolvane

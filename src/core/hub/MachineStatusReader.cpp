@@ -1,0 +1,98 @@
+// The machine status builder and the direct reading of tolvane-mcp.
+#include "hub/MachineStatusReader.hpp"
+
+#include "processes/AITool.hpp"
+#include "base/Format.hpp"
+#include "readings/HealthScore.hpp"
+#include "base/Text.hpp"
+#include "processes/WorkCategory.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace tolvane::MachineStatusReader {
+
+namespace {
+
+constexpr double GiB = 1073741824.0;
+constexpr double MiB = 1048576.0;
+
+std::string pressureText(MemoryPressure pressure) {
+    switch (pressure) {
+    case MemoryPressure::critical: return "critical";
+    case MemoryPressure::warning: return "warning";
+    case MemoryPressure::normal: break;
+    }
+    return "normal";
+}
+
+} // namespace
+
+MachineStatus make(const SystemSnapshot& snapshot, const std::optional<VMRates>& rates,
+                   const ProcessSnapshot* processes, const OptimizationProfile& profile, const Thresholds& thresholds,
+                   const std::string& source, std::optional<double> windowSeconds) {
+    MachineStatus status;
+    std::optional<double> swapBytesPerSecond;
+    if (rates) {
+        swapBytesPerSecond = rates->swapInBytes + rates->swapOutBytes;
+        status.swapMBPerMin = std::round(*swapBytesPerSecond * 60 / MiB);
+    }
+    status.pressure = pressureText(snapshot.pressure);
+    status.measuredAt = snapshot.timestamp;
+
+    const Memory& memory = snapshot.memory;
+    status.ramTotalGB = static_cast<double>(memory.total) / GiB;
+    status.ramUsedPercent =
+        memory.total == 0
+            ? 0
+            : std::round(std::min(static_cast<double>(memory.used()) / static_cast<double>(memory.total), 1.0) * 100);
+    status.swapUsedGB = std::round(static_cast<double>(snapshot.swap.used) / GiB * 10) / 10;
+
+    status.healthScore = HealthScore::compute(snapshot, thresholds, swapBytesPerSecond);
+    status.strained = MachineStatus::strainedFrom(status.pressure, status.swapMBPerMin, strainMBPerMin);
+    status.profile = profile.name();
+    status.freezeWarningMBPerMin = profile.freezeSevereMBPerMin;
+
+    if (processes) {
+        const size_t count = std::min<size_t>(processes->groups.size(), 5);
+        for (size_t i = 0; i < count; ++i) {
+            const auto& group = processes->groups[i];
+            status.topGroups.push_back(WorkCategories::name(group.group) + ": " + Format::bytes(group.footprint, 1));
+        }
+    }
+    const ProcessSnapshot empty = ProcessSnapshot::empty();
+    for (const auto& row : AIToolBuilder::from(processes ? *processes : empty)) {
+        for (const auto& session : row.sessions) {
+            const std::string folder = session.directory ? Text::lastPathComponent(*session.directory) : "?";
+            status.agentSessions.push_back(session.tool + " (" + folder + "): " + Format::bytes(session.footprint, 1));
+        }
+    }
+    status.source = source;
+    status.windowSeconds = windowSeconds;
+    return status;
+}
+
+std::optional<DirectSample> sample(double sampleSeconds) {
+    const auto before = VMCounters::read();
+    if (sampleSeconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(sampleSeconds));
+    // The whole system reading, free disk of "/" included: a direct status must
+    // not lose the health score's disk points on a machine with plenty of room.
+    auto snapshot = SystemReader::snapshot();
+    if (!snapshot) return std::nullopt;
+    const auto after = VMCounters::read();
+
+    DirectSample result{*snapshot, std::nullopt};
+    if (before && after && sampleSeconds > 0) result.rates = VMRates::between(*before, *after, sampleSeconds);
+    return result;
+}
+
+std::optional<MachineStatus> direct(const OptimizationProfile& profile, const Thresholds& thresholds,
+                                    double sampleSeconds) {
+    const auto reading = sample(sampleSeconds);
+    if (!reading) return std::nullopt;
+    return make(reading->snapshot, reading->rates, nullptr, profile, thresholds, "direct", sampleSeconds);
+}
+
+} // namespace tolvane::MachineStatusReader

@@ -1,0 +1,283 @@
+// Background jobs: systemd units and autostart entries turned into one kind
+// of job description, and the description turned into a BackgroundItem.
+#include "inventory/BackgroundItemReader.hpp"
+
+#include "base/DataPaths.hpp"
+#include "base/Localization.hpp"
+#include "base/Text.hpp"
+#include "platform/JobFiles.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tolvane {
+
+using nlohmann::json;
+
+std::string_view BackgroundItem::rawValue(Scope scope) {
+    switch (scope) {
+    case Scope::currentUser: return "Của bạn";
+    case Scope::allUsers: return "Mọi người dùng";
+    case Scope::system: return "Dịch vụ hệ thống (root)";
+    }
+    return "Của bạn";
+}
+
+std::optional<BackgroundItem::Scope> BackgroundItem::scopeFromRawValue(std::string_view raw) {
+    for (Scope s : {Scope::currentUser, Scope::allUsers, Scope::system})
+        if (rawValue(s) == raw) return s;
+    return std::nullopt;
+}
+
+std::string BackgroundItem::localizedName(Scope scope) {
+    switch (scope) {
+    case Scope::currentUser: return translate("TolvaneCore", "Của bạn");
+    case Scope::allUsers: return translate("TolvaneCore", "Mọi người dùng");
+    case Scope::system: return translate("TolvaneCore", "Dịch vụ hệ thống (root)");
+    }
+    return {};
+}
+
+namespace BackgroundItemReader {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Lines of an ini-style file with "\r" removed.
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out = Text::split(text, '\n');
+    for (auto& l : out)
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    return out;
+}
+
+// The first word of a command line. `cEscapes` selects systemd's rules
+// (single and double quotes, C escapes anywhere); otherwise a desktop entry's
+// (double quotes only, backslash escapes only inside them).
+std::string firstWord(std::string_view command, bool cEscapes) {
+    size_t i = 0;
+    while (i < command.size() && isBlank(command[i])) ++i;
+    std::string word;
+    char quote = 0;
+    for (; i < command.size(); ++i) {
+        const char c = command[i];
+        if (c == '\\' && i + 1 < command.size() && (cEscapes || quote)) {
+            const char n = command[++i];
+            if (!cEscapes) {
+                word += n;
+                continue;
+            }
+            switch (n) {
+            case 'n': word += '\n'; break;
+            case 't': word += '\t'; break;
+            case 's': word += ' '; break;
+            case 'x':
+                if (i + 2 < command.size() && std::isxdigit((unsigned char)command[i + 1]) &&
+                    std::isxdigit((unsigned char)command[i + 2])) {
+                    word += char(std::stoi(std::string(command.substr(i + 1, 2)), nullptr, 16));
+                    i += 2;
+                } else {
+                    word += n;
+                }
+                break;
+            default: word += n; break;
+            }
+        } else if (quote) {
+            if (c == quote) quote = 0;
+            else word += c;
+        } else if (isBlank(c)) {
+            break;
+        } else if (c == '"' || (cEscapes && c == '\'')) {
+            quote = c;
+        } else {
+            word += c;
+        }
+    }
+    return word;
+}
+
+std::string stem(const std::string& file) {
+    std::string name = Text::lastPathComponent(file);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+} // namespace
+
+json unitDescription(std::string_view unitText, bool enabled) {
+    std::vector<std::string> execStart;
+    std::string restart;
+    std::string section;
+    std::string logical; // a line continued with a trailing backslash
+    for (std::string_view raw : lines(unitText)) {
+        std::string_view part = Text::trim(raw);
+        if (logical.empty() && (part.empty() || part.front() == '#' || part.front() == ';')) continue;
+        if (!part.empty() && part.back() == '\\') {
+            part.remove_suffix(1);
+            logical.append(part).append(" ");
+            continue;
+        }
+        logical.append(part);
+        const std::string line = std::move(logical);
+        logical.clear();
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (section != "Service" || eq == std::string::npos) continue;
+        const std::string_view key = Text::trim(std::string_view(line).substr(0, eq));
+        const std::string_view value = Text::trim(std::string_view(line).substr(eq + 1));
+        if (key == "ExecStart") {
+            if (value.empty()) execStart.clear(); // an empty assignment resets the list
+            else execStart.emplace_back(value);
+        } else if (key == "Restart") {
+            restart = value;
+        }
+    }
+
+    json job = json::object();
+    if (!execStart.empty()) {
+        std::string_view command = execStart.front();
+        // "@", "-", ":", "+", "!" and "!!" change how the command runs, not which program it is.
+        while (!command.empty() && std::string_view("@-:+!").find(command.front()) != std::string_view::npos)
+            command.remove_prefix(1);
+        const std::string program = firstWord(command, true);
+        if (!program.empty()) job["Program"] = program;
+    }
+    job["RunAtLoad"] = enabled;
+    if (restart == "always") job["KeepAlive"] = true;
+    else if (restart == "on-success" || restart == "on-failure" || restart == "on-abnormal" ||
+             restart == "on-watchdog" || restart == "on-abort")
+        job["KeepAlive"] = json{{"Restart", restart}};
+    else job["KeepAlive"] = false;
+    return job;
+}
+
+std::optional<json> desktopEntryDescription(std::string_view entryText) {
+    bool hasEntryGroup = false;
+    bool inEntryGroup = false;
+    std::optional<std::string> exec, hidden, autostartEnabled;
+    for (std::string_view raw : lines(entryText)) {
+        const std::string_view line = Text::trim(raw);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            inEntryGroup = line == "[Desktop Entry]";
+            hasEntryGroup = hasEntryGroup || inEntryGroup;
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (!inEntryGroup || eq == std::string_view::npos) continue;
+        const std::string_view key = Text::trim(line.substr(0, eq));
+        const std::string value(Text::trim(line.substr(eq + 1)));
+        // The first assignment of a key counts.
+        if (key == "Exec" && !exec) exec = value;
+        else if (key == "Hidden" && !hidden) hidden = value;
+        else if (key == "X-GNOME-Autostart-enabled" && !autostartEnabled) autostartEnabled = value;
+    }
+    if (!hasEntryGroup) return std::nullopt;
+
+    json job = json::object();
+    if (exec) {
+        // Values first lose the escapes every string value may carry; the
+        // command's own quoting is undone when the word is taken.
+        std::string unescaped;
+        for (size_t i = 0; i < exec->size(); ++i) {
+            const char c = (*exec)[i];
+            if (c == '\\' && i + 1 < exec->size()) {
+                const char n = (*exec)[++i];
+                switch (n) {
+                case 's': unescaped += ' '; break;
+                case 'n': unescaped += '\n'; break;
+                case 't': unescaped += '\t'; break;
+                case 'r': unescaped += '\r'; break;
+                case '\\': unescaped += '\\'; break;
+                default:
+                    unescaped += '\\';
+                    unescaped += n;
+                    break;
+                }
+            } else {
+                unescaped += c;
+            }
+        }
+        const std::string program = firstWord(unescaped, false);
+        if (!program.empty()) job["Program"] = program;
+    }
+    job["RunAtLoad"] = hidden != "true" && autostartEnabled != "false";
+    job["KeepAlive"] = false; // the session starts an entry once and never restarts it
+    return job;
+}
+
+BackgroundItem analyze(const json& job, const std::string& file, BackgroundItem::Scope scope) {
+    BackgroundItem item;
+    item.scope = scope;
+    item.file = file;
+    const auto field = [&job](const char* key) -> const json* {
+        if (!job.is_object()) return nullptr;
+        const auto it = job.find(key);
+        return it == job.end() ? nullptr : &*it;
+    };
+    if (const json* label = field("Label"); label && label->is_string()) item.label = label->get<std::string>();
+    else item.label = stem(file);
+
+    if (const json* program = field("Program"); program && program->is_string()) {
+        item.program = program->get<std::string>();
+    } else if (const json* args = field("ProgramArguments");
+               args && args->is_array() && !args->empty() &&
+               std::all_of(args->begin(), args->end(), [](const json& a) { return a.is_string(); })) {
+        item.program = args->front().get<std::string>();
+    }
+
+    if (const json* keep = field("KeepAlive"))
+        item.keepAlive = keep->is_boolean() ? keep->get<bool>() : keep->is_object();
+    if (const json* run = field("RunAtLoad"); run && run->is_boolean()) item.runAtLoad = run->get<bool>();
+    return item;
+}
+
+std::vector<BackgroundItem> readAll() {
+    using Scope = BackgroundItem::Scope;
+    std::string home = DataPaths::home();
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    struct Folder {
+        Scope scope;
+        std::string path;
+        bool underRoot; // a system folder, read under the platform root
+        bool units;     // systemd units, else autostart entries
+    };
+    const Folder folders[] = {
+        {Scope::currentUser, home + "/.config/systemd/user", false, true},
+        {Scope::currentUser, home + "/.config/autostart", false, false},
+        {Scope::allUsers, "/etc/systemd/user", true, true},
+        {Scope::allUsers, "/etc/xdg/autostart", true, false},
+        {Scope::system, "/etc/systemd/system", true, true},
+    };
+    std::vector<BackgroundItem> items;
+    for (const Folder& folder : folders) {
+        const auto files = folder.units ? platform::systemdUnits(folder.path, folder.underRoot)
+                                        : platform::autostartEntries(folder.path, folder.underRoot);
+        for (const auto& f : files) {
+            if (f.format == platform::JobFile::Format::systemdUnit) {
+                items.push_back(analyze(unitDescription(f.text, f.enabled), f.path, folder.scope));
+            } else if (auto job = desktopEntryDescription(f.text)) {
+                items.push_back(analyze(*job, f.path, folder.scope));
+            }
+        }
+    }
+    return items;
+}
+
+} // namespace BackgroundItemReader
+} // namespace tolvane
+
+std::size_t std::hash<tolvane::BackgroundItem>::operator()(const tolvane::BackgroundItem& item) const noexcept {
+    std::size_t h = std::hash<std::string>{}(item.file);
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<std::string>{}(item.label));
+    mix(std::hash<std::string>{}(item.program));
+    mix(std::size_t(item.scope));
+    mix(std::size_t(item.runAtLoad) << 1 | std::size_t(item.keepAlive));
+    return h;
+}

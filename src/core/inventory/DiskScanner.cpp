@@ -1,0 +1,186 @@
+// The disk catalog and the allocated-size walk behind the disk page.
+#include "inventory/DiskScanner.hpp"
+
+#include "base/DataPaths.hpp"
+#include "base/Localization.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <utility>
+
+namespace tolvane {
+
+DiskItem::DiskItem(std::string name_, std::string path_, Kind kind_, std::string note_)
+    : name(std::move(name_)), path(DiskScanner::expandTilde(path_)), kind(kind_), note(std::move(note_)) {}
+
+std::string_view DiskItem::rawValue(Kind kind) {
+    switch (kind) {
+    case Kind::safe: return "safe";
+    case Kind::review: return "review";
+    case Kind::inApp: return "inApp";
+    }
+    return "safe";
+}
+
+std::optional<DiskItem::Kind> DiskItem::kindFromRawValue(std::string_view raw) {
+    for (Kind k : {Kind::safe, Kind::review, Kind::inApp})
+        if (rawValue(k) == raw) return k;
+    return std::nullopt;
+}
+
+namespace DiskScanner {
+
+std::string expandTilde(std::string_view path) {
+    if (path == "~") return DataPaths::home();
+    if (path.size() >= 2 && path[0] == '~' && path[1] == '/') {
+        std::string home = DataPaths::home();
+        while (home.size() > 1 && home.back() == '/') home.pop_back();
+        if (home == "/") home.clear();
+        return home + std::string(path.substr(1));
+    }
+    return std::string(path);
+}
+
+namespace {
+
+struct Row {
+    const char* name;
+    bool localizedName;
+    const char* folder;
+    DiskItem::Kind kind;
+    const char* note;
+};
+
+// macOS locations map to their Linux places (~/Library/Caches/X → ~/.cache/X,
+// ~/Library/Application Support/X → ~/.config/X); the rows for Xcode and the
+// iOS simulator, which have no Linux counterpart, hold the Linux caches that
+// take the same kind of room: ccache, the Cargo registry, the Go build cache,
+// Flatpak's shared runtimes and the Yarn cache.
+std::vector<DiskItem> buildCatalog() {
+    using K = DiskItem::Kind;
+    std::vector<DiskItem> items;
+    items.reserve(24);
+    const auto add = [&](std::string name, const char* folder, K kind, std::string note) {
+        items.emplace_back(std::move(name), folder, kind, std::move(note));
+    };
+    add("Cache ccache", "~/.cache/ccache", K::safe, translate("TolvaneCore", "Dọn bằng ccache -C."));
+    add("Cache npm", "~/.npm/_cacache", K::safe,
+        translate("TolvaneCore", "Cache gói npm; có thể cần tải lại khi cài gói."));
+    add("Cache pip", "~/.cache/pip", K::safe, translate("TolvaneCore", "Dọn bằng pip cache purge."));
+    add("Cache uv", "~/.cache/uv", K::safe, translate("TolvaneCore", "Dọn bằng uv cache clean."));
+    add("Cache Homebrew", "~/.cache/Homebrew", K::safe, translate("TolvaneCore", "Dọn bằng brew cleanup."));
+    add("Cache Gradle", "~/.gradle/caches", K::safe, translate("TolvaneCore", "Gradle tải lại khi build."));
+    add("Cache Codex", "~/.cache/com.openai.codex", K::safe, translate("TolvaneCore", "Tạo lại khi dùng Codex."));
+    add("Cache Codex (2)", "~/.cache/Codex", K::safe, translate("TolvaneCore", "Tạo lại khi dùng Codex."));
+    add("Runtime Codex", "~/.cache/codex-runtimes", K::safe, translate("TolvaneCore", "Tải lại khi dùng Codex."));
+    add(translate("TolvaneCore", "Trình duyệt Playwright"), "~/.cache/ms-playwright", K::safe,
+        translate("TolvaneCore", "Tải lại bằng playwright install."));
+    add(translate("TolvaneCore", "Trình duyệt Puppeteer"), "~/.cache/puppeteer", K::safe,
+        translate("TolvaneCore", "Tải lại khi chạy Puppeteer."));
+    add("Cache Electron", "~/.cache/electron", K::safe, translate("TolvaneCore", "Tải lại khi build app Electron."));
+    add(translate("TolvaneCore", "Dữ liệu Docker"), "~/.docker/desktop", K::review,
+        translate("TolvaneCore", "Có thể chứa database, volume. Xem bằng docker system df."));
+    add("Registry Cargo", "~/.cargo/registry", K::safe, translate("TolvaneCore", "Cargo tải lại khi build."));
+    add("Cache Go build", "~/.cache/go-build", K::safe, translate("TolvaneCore", "Dọn bằng go clean -cache."));
+    add(translate("TolvaneCore", "Dữ liệu Flatpak"), "/var/lib/flatpak", K::review,
+        translate("TolvaneCore", "Gồm runtime và ứng dụng Flatpak dùng chung. Dọn bằng flatpak uninstall --unused."));
+    add("Cache Yarn", "~/.cache/yarn", K::safe, translate("TolvaneCore", "Dọn bằng yarn cache clean."));
+    add("HuggingFace", "~/.cache/huggingface", K::review, translate("TolvaneCore", "Model AI. Tải lại lâu."));
+    add("Android SDK", "~/Android/Sdk", K::review, translate("TolvaneCore", "Có thể còn dùng để build."));
+    add(translate("TolvaneCore", "Android (emulator, cấu hình)"), "~/.android", K::review,
+        translate("TolvaneCore", "Chứa máy ảo emulator."));
+    add(translate("TolvaneCore", "App Claude: máy ảo"), "~/.config/Claude/vm_bundles", K::review,
+        translate("TolvaneCore", "Của app Claude. Không xoá từ ngoài."));
+    add(translate("TolvaneCore", "Dữ liệu Zalo"), "~/.config/ZaloData", K::inApp,
+        translate("TolvaneCore", "Dọn trong app Zalo."));
+    add(translate("TolvaneCore", "Dữ liệu WeChat"), "~/Documents/xwechat_files", K::inApp,
+        translate("TolvaneCore", "Dọn trong app WeChat."));
+    add(translate("TolvaneCore", "Tải về"), "~/Downloads", K::inApp,
+        translate("TolvaneCore", "Xem và xoá bằng trình quản lý tệp."));
+    return items;
+}
+
+constexpr std::uint64_t blockBytes = 512; // st_blocks is always counted in 512-byte units
+
+} // namespace
+
+const std::vector<DiskItem>& catalog() {
+    static const std::vector<DiskItem> items = buildCatalog();
+    return items;
+}
+
+std::optional<std::uint64_t> measureSize(const std::string& path, const StopTest& shouldStop) {
+    struct stat top {};
+    if (::stat(path.c_str(), &top) != 0) return std::nullopt;
+    if (!S_ISDIR(top.st_mode)) return std::uint64_t(top.st_blocks) * blockBytes;
+
+    // Folders still to read. Each is read completely and closed before the
+    // next is opened, so a deep tree never holds more than one descriptor.
+    std::vector<std::string> pending{path};
+    // (device, inode) of files with more than one link, so each counts once.
+    std::set<std::pair<dev_t, ino_t>> linked;
+    std::uint64_t total = 0;
+    std::uint64_t entries = 0;
+    bool first = true;
+
+    while (!pending.empty()) {
+        std::string folder = std::move(pending.back());
+        pending.pop_back();
+        // Below the top, O_NOFOLLOW keeps a folder swapped for a link mid-walk from being entered.
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (first ? 0 : O_NOFOLLOW);
+        const int fd = ::open(folder.c_str(), flags);
+        if (fd < 0) {
+            if (first) return std::nullopt;
+            continue;
+        }
+        first = false;
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            continue;
+        }
+        if (folder.back() != '/') folder += '/';
+        while (const dirent* e = ::readdir(dir)) {
+            const char* name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            ++entries;
+            if (entries % 2000 == 0 && shouldStop && shouldStop()) {
+                ::closedir(dir);
+                return std::nullopt;
+            }
+            unsigned char type = e->d_type;
+            if (type == DT_DIR) {
+                pending.push_back(folder + name);
+                continue;
+            }
+            if (type != DT_REG && type != DT_UNKNOWN) continue; // links, devices, sockets, pipes
+            struct stat st {};
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISDIR(st.st_mode)) {
+                pending.push_back(folder + name);
+            } else if (S_ISREG(st.st_mode)) {
+                if (st.st_nlink > 1 && !linked.emplace(st.st_dev, st.st_ino).second) continue;
+                total += std::uint64_t(st.st_blocks) * blockBytes;
+            }
+        }
+        ::closedir(dir);
+    }
+    return total;
+}
+
+} // namespace DiskScanner
+} // namespace tolvane
+
+std::size_t std::hash<tolvane::DiskItem>::operator()(const tolvane::DiskItem& item) const noexcept {
+    std::size_t h = std::hash<std::string>{}(item.path);
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<std::string>{}(item.name));
+    mix(std::size_t(item.kind));
+    mix(std::hash<std::string>{}(item.note));
+    mix(item.bytes ? std::hash<std::uint64_t>{}(*item.bytes) : std::size_t(-1));
+    return h;
+}

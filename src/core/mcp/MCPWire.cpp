@@ -1,0 +1,195 @@
+// Compact, sorted, UTF-8 JSON for the MCP wire, and typed tool arguments.
+#include "mcp/MCPWire.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace tolvane {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Length of the valid UTF-8 sequence at `s[i]`, or 0 when it is not one.
+size_t utf8SequenceLength(std::string_view s, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = byte(i);
+    if (c < 0x80) return 1;
+    size_t length;
+    unsigned min;
+    unsigned cp;
+    if ((c & 0xE0) == 0xC0) {
+        length = 2;
+        min = 0x80;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        length = 3;
+        min = 0x800;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        length = 4;
+        min = 0x10000;
+        cp = c & 0x07;
+    } else return 0;
+    if (i + length > s.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
+bool writeString(std::string& out, std::string_view s) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            const size_t length = utf8SequenceLength(s, i);
+            if (length == 0) return false;
+            out.append(s.substr(i, length));
+            i += length;
+            continue;
+        }
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        ++i;
+    }
+    out += '"';
+    return true;
+}
+
+template <typename T> void writeNumber(std::string& out, T value) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, end);
+}
+
+bool write(std::string& out, const json& value) {
+    switch (value.type()) {
+    case json::value_t::null: out += "null"; return true;
+    case json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return true;
+    case json::value_t::number_integer: writeNumber(out, value.get<std::int64_t>()); return true;
+    case json::value_t::number_unsigned: writeNumber(out, value.get<std::uint64_t>()); return true;
+    case json::value_t::number_float: {
+        const double d = value.get<double>();
+        if (!std::isfinite(d)) return false;
+        constexpr double exactLimit = 9007199254740992.0; // 2^53
+        if (d == std::trunc(d) && std::fabs(d) <= exactLimit) {
+            writeNumber(out, static_cast<long long>(d));
+        } else {
+            writeNumber(out, d);
+        }
+        return true;
+    }
+    case json::value_t::string: return writeString(out, value.get_ref<const std::string&>());
+    case json::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first) out += ',';
+            first = false;
+            if (!write(out, element)) return false;
+        }
+        out += ']';
+        return true;
+    }
+    case json::value_t::object: {
+        // nlohmann::json keeps object members in a std::map: already sorted by bytes.
+        out += '{';
+        bool first = true;
+        for (const auto& [key, element] : value.items()) {
+            if (!first) out += ',';
+            first = false;
+            if (!writeString(out, key)) return false;
+            out += ':';
+            if (!write(out, element)) return false;
+        }
+        out += '}';
+        return true;
+    }
+    case json::value_t::binary:
+    case json::value_t::discarded: return false;
+    }
+    return false;
+}
+
+// The deepest nesting of arrays and objects in a JSON text, strings skipped.
+size_t nestingDepth(std::string_view text) {
+    size_t depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+} // namespace
+
+std::optional<std::string> MCPWire::serialize(const json& value) {
+    std::string out;
+    out.reserve(256);
+    if (!write(out, value)) return std::nullopt;
+    return out;
+}
+
+std::optional<MCPWire::json> MCPWire::parseObject(std::string_view line) {
+    // Copying and writing a value recurse once per level: a line nested
+    // thousands deep (an id of [[[[…]]]]) would overflow the stack.
+    if (nestingDepth(line) > maxDepth) return std::nullopt;
+    json value = json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded() || !value.is_object()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> MCPArguments::text(std::string_view name) const {
+    const auto it = object_.find(name);
+    if (it == object_.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<long long> MCPArguments::integer(std::string_view name) const {
+    const auto it = object_.find(name);
+    if (it == object_.end()) return std::nullopt;
+    if (it->is_number_integer()) {
+        if (it->is_number_unsigned() && it->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return std::nullopt;
+        return it->get<long long>();
+    }
+    if (it->is_number_float()) {
+        const double d = it->get<double>();
+        if (!std::isfinite(d) || d != std::trunc(d)) return std::nullopt;
+        if (d < -9223372036854775808.0 || d >= 9223372036854775808.0) return std::nullopt;
+        return static_cast<long long>(d);
+    }
+    return std::nullopt;
+}
+
+} // namespace tolvane

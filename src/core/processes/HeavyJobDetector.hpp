@@ -1,0 +1,34 @@
+// Recognises builds, compilations and test runs in one process reading:
+// one job per process tree, with a fixed label that reaches the measurement
+// files and the agent hub as text.
+#pragma once
+
+#include "processes/ProcessRecord.hpp"
+#include "processes/ProcessTree.hpp"
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace tolvane {
+
+struct HeavyJob {
+    std::string kind; // the label, e.g. "Xcode build", "Biên dịch", "npm test"
+    int32_t pid = 0;  // the process that represents the job
+    bool operator==(const HeavyJob&) const = default;
+};
+
+namespace HeavyJobDetector {
+
+// Compiler and linker programs; several of one parent count as one job.
+const std::unordered_set<std::string_view>& compilers();
+
+// The label of the heavy job this one process is, if any.
+std::optional<std::string> kind(const ProcessRecord& record, double cpu);
+
+// One job per tree (the outermost labelled process), ascending pid.
+std::vector<HeavyJob> jobs(const std::vector<ProcessRecord>& records, const CPUMap& cpu);
+
+} // namespace HeavyJobDetector
+} // namespace tolvane

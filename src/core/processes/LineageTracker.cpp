@@ -1,0 +1,76 @@
+// Which agent session launched which process.
+#include "processes/LineageTracker.hpp"
+
+#include "base/Format.hpp"
+#include "base/Localization.hpp"
+#include "base/Text.hpp"
+
+#include <algorithm>
+
+namespace tolvane {
+
+std::string ProcessOrigin::sessionDescription() const {
+    if (!directory) return agent;
+    return agent + " (" + Text::lastPathComponent(*directory) + ")";
+}
+
+std::optional<std::string> ProcessOrigin::projectName() const {
+    if (!directory) return std::nullopt;
+    return Text::lastPathComponent(*directory);
+}
+
+std::string ProcessOrigin::orphanNote(TimePoint now) const {
+    const std::string phrase =
+        directory ? translate("TolvaneCore", "phiên %1 ở dự án %2", {agent, Text::lastPathComponent(*directory)})
+                  : translate("TolvaneCore", "phiên %1", {agent});
+    if (!endedAt) return translate("TolvaneCore", "Mồ côi của %1.", {phrase});
+    return translate("TolvaneCore", "Mồ côi của %1, kết thúc %2 trước.",
+                     {phrase, Format::duration(std::max(0.0, now - *endedAt))});
+}
+
+void LineageTracker::update(const std::vector<Root>& roots, const std::vector<ProcessRecord>& list, TimePoint now) {
+    std::unordered_map<int32_t, std::vector<const ProcessRecord*>> children;
+    children.reserve(list.size());
+    for (const auto& record : list) children[record.ppid].push_back(&record);
+
+    std::vector<const ProcessRecord*> stack;
+    for (const auto& root : roots) {
+        lastSeen[root.sessionID] = now;
+        const ProcessOrigin origin{root.agent, root.directory, root.sessionID, std::nullopt};
+        stack.clear();
+        if (auto it = children.find(root.process.pid); it != children.end()) stack = it->second;
+        int budget = 1001;
+        while (!stack.empty()) {
+            const ProcessRecord* record = stack.back();
+            stack.pop_back();
+            if (--budget == 0) break;
+            origins[record->key()] = origin;
+            if (auto it = children.find(record->pid); it != children.end())
+                stack.insert(stack.end(), it->second.begin(), it->second.end());
+        }
+    }
+
+    std::unordered_set<std::string> keys;
+    keys.reserve(list.size());
+    for (const auto& record : list) keys.insert(record.key());
+    std::erase_if(origins, [&](const auto& entry) { return !keys.contains(entry.first); });
+
+    std::unordered_set<std::string> referenced;
+    for (const auto& [key, origin] : origins) referenced.insert(origin.sessionID);
+    for (const auto& root : roots) referenced.insert(root.sessionID);
+    std::erase_if(lastSeen, [&](const auto& entry) { return !referenced.contains(entry.first); });
+
+    liveSessions.clear();
+    for (const auto& root : roots) liveSessions.insert(root.sessionID);
+}
+
+std::optional<ProcessOrigin> LineageTracker::origin(const ProcessRecord& process) const {
+    const auto it = origins.find(process.key());
+    if (it == origins.end()) return std::nullopt;
+    if (liveSessions.contains(it->second.sessionID)) return it->second;
+    ProcessOrigin ended = it->second;
+    if (auto seen = lastSeen.find(ended.sessionID); seen != lastSeen.end()) ended.endedAt = seen->second;
+    return ended;
+}
+
+} // namespace tolvane

@@ -1,0 +1,157 @@
+// The TCP ports on which one process listens: its socket inodes matched with
+// the listening rows of the TCP tables of its network namespace.
+#include "processes/PortReader.hpp"
+
+#include "base/Text.hpp"
+#include "platform/ProcessSockets.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace tolvane::PortReader {
+
+namespace {
+
+template <typename T> std::optional<T> parseHex(std::string_view text) {
+    T value = 0;
+    if (text.empty()) return std::nullopt;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// The next space-separated field of a table line.
+std::string_view nextField(std::string_view& rest) {
+    const size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(start);
+    const size_t end = std::min(rest.find(' '), rest.size());
+    const std::string_view field = rest.substr(0, end);
+    rest.remove_prefix(end);
+    return field;
+}
+
+} // namespace
+
+std::optional<std::vector<uint8_t>> decodeAddress(std::string_view hex, bool littleEndian) {
+    if (hex.size() != 8 && hex.size() != 32) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(hex.size() / 2);
+    for (size_t at = 0; at < hex.size(); at += 8) {
+        const auto word = parseHex<uint32_t>(hex.substr(at, 8));
+        if (!word) return std::nullopt;
+        for (int i = 0; i < 4; ++i) {
+            const int shift = littleEndian ? 8 * i : 8 * (3 - i);
+            bytes.push_back(uint8_t(*word >> shift));
+        }
+    }
+    return bytes;
+}
+
+bool isLoopback(const std::vector<uint8_t>& a) {
+    if (a.size() == 4) return a[0] == 127;
+    if (a.size() != 16) return false;
+    const bool zeroPrefix = std::all_of(a.begin(), a.begin() + 10, [](uint8_t b) { return b == 0; });
+    if (zeroPrefix && a[10] == 0xFF && a[11] == 0xFF) return a[12] == 127; // ::ffff:a.b.c.d
+    return zeroPrefix && a[10] == 0 && a[11] == 0 && a[12] == 0 && a[13] == 0 && a[14] == 0 && a[15] == 1;
+}
+
+std::optional<SocketRow> parseLine(std::string_view line, bool littleEndian) {
+    // "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ..."
+    std::string_view rest = line;
+    const std::string_view slot = nextField(rest);
+    if (slot.empty() || slot.back() != ':') return std::nullopt;
+    const std::string_view local = nextField(rest);
+    nextField(rest); // remote address
+    const std::string_view state = nextField(rest);
+    for (int i = 0; i < 5; ++i) nextField(rest); // queues, timer, retransmits, uid, timeout
+    const std::string_view inodeText = nextField(rest);
+
+    const size_t colon = local.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto address = decodeAddress(local.substr(0, colon), littleEndian);
+    const auto port = parseHex<uint16_t>(local.substr(colon + 1));
+    const auto st = parseHex<unsigned>(state);
+    uint64_t inode = 0;
+    const auto [end, ec] = std::from_chars(inodeText.data(), inodeText.data() + inodeText.size(), inode);
+    if (!address || !port || !st || inodeText.empty() || ec != std::errc() ||
+        end != inodeText.data() + inodeText.size())
+        return std::nullopt;
+    return SocketRow{*port, *st == 0x0A, isLoopback(*address), inode};
+}
+
+void collect(std::string_view table, const std::unordered_set<uint64_t>& inodes, bool littleEndian,
+             std::vector<ListeningPort>& ports) {
+    for (std::string_view line : Text::split(table, '\n')) {
+        const auto row = parseLine(line, littleEndian);
+        if (!row || !row->listening || row->port == 0 || !inodes.contains(row->inode)) continue;
+        auto it =
+            std::find_if(ports.begin(), ports.end(), [&](const ListeningPort& p) { return p.number == row->port; });
+        if (it == ports.end()) ports.push_back({row->port, row->loopback});
+        else it->localOnly = it->localOnly && row->loopback;
+    }
+}
+
+namespace {
+
+// The listening rows of a process's network namespace. Reading a TCP table
+// makes the kernel walk every socket of the namespace, which costs far more
+// than the few rows it returns, while one analysis asks about many processes
+// of the same namespace within milliseconds: the rows are kept per namespace
+// for one second, shorter than any interval between analyses.
+std::string listeningRows(int32_t pid) {
+    constexpr bool little = std::endian::native == std::endian::little;
+    const auto readRows = [&] {
+        std::string rows;
+        for (bool v6 : {false, true}) {
+            const auto table = platform::tcpTable(pid, v6);
+            if (!table) continue;
+            for (std::string_view line : Text::split(*table, '\n')) {
+                const auto row = parseLine(line, little);
+                if (row && row->listening && row->port != 0) rows.append(line).push_back('\n');
+            }
+        }
+        return rows;
+    };
+    const auto ns = platform::networkNamespace(pid);
+    if (!ns) return readRows();
+
+    struct Entry {
+        std::chrono::steady_clock::time_point readAt;
+        std::string rows;
+    };
+    static std::mutex mutex;
+    static std::unordered_map<std::string, Entry> cache;
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex);
+        std::erase_if(cache, [&](const auto& e) { return now - e.second.readAt > std::chrono::seconds(1); });
+        if (auto it = cache.find(*ns); it != cache.end()) return it->second.rows;
+    }
+    std::string rows = readRows();
+    std::lock_guard lock(mutex);
+    cache[*ns] = Entry{now, rows};
+    return rows;
+}
+
+} // namespace
+
+std::vector<ListeningPort> listeningPorts(int32_t pid) {
+    std::vector<ListeningPort> ports;
+    if (pid <= 0) return ports;
+    const auto inodes = platform::socketInodes(pid);
+    if (inodes.empty()) return ports;
+    collect(listeningRows(pid), inodes, std::endian::native == std::endian::little, ports);
+    std::stable_sort(ports.begin(), ports.end());
+    return ports;
+}
+
+} // namespace tolvane::PortReader

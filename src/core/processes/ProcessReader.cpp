@@ -1,0 +1,199 @@
+// Reads the process table from /proc.
+#include "processes/ProcessReader.hpp"
+
+#include "base/Text.hpp"
+#include "platform/ProcFS.hpp"
+
+#include <cstring>
+
+namespace tolvane::ProcessReader {
+
+namespace {
+
+using platform::procfs::ProcRoot;
+
+// Reused between the processes of one reading.
+struct Buffers {
+    std::string stat;
+    std::string status;
+    std::string other;
+};
+
+std::string pathOf(const ProcRoot& proc, int32_t pid) {
+    const auto link = proc.readLink(pid, "exe");
+    if (!link) return {};
+    return Text::sanitizeUTF8(platform::procfs::stripDeleted(*link));
+}
+
+std::vector<std::string> argumentsOf(const ProcRoot& proc, int32_t pid, std::string& buffer) {
+    std::vector<std::string> out;
+    if (!proc.read(pid, "cmdline", buffer)) return out;
+    for (const std::string_view arg : platform::procfs::splitCmdline(buffer)) out.push_back(Text::sanitizeUTF8(arg));
+    return out;
+}
+
+// The command name of a process that is not part of the current list.
+std::optional<std::string> commandName(const ProcRoot& proc, int32_t pid, std::string& buffer) {
+    if (!proc.read(pid, "stat", buffer)) return std::nullopt;
+    auto stat = platform::procfs::parseStat(buffer);
+    if (!stat) return std::nullopt;
+    return std::move(stat->comm);
+}
+
+// Orphans on Linux are adopted by systemd (pid 1 or a user's manager); they
+// report parent 1 so that every parent walk stops there as it does at init.
+constexpr std::string_view orphanParent = "systemd";
+
+std::optional<ProcessRecord> readOne(const ProcRoot& proc, int32_t pid, ArgumentCache& cache, Buffers& buffers) {
+    if (pid <= 0 || !proc.read(pid, "stat", buffers.stat)) return std::nullopt;
+    const auto stat = platform::procfs::parseStat(buffers.stat);
+    if (!stat || (stat->flags & platform::procfs::kernelThreadFlag)) return std::nullopt;
+    if (!proc.read(pid, "status", buffers.status)) return std::nullopt;
+    const auto status = platform::procfs::parseStatus(buffers.status);
+    if (!status.effectiveUid) return std::nullopt;
+
+    ProcessRecord r;
+    r.pid = pid;
+    r.ppid = stat->ppid;
+    r.uid = *status.effectiveUid;
+    r.name = Text::sanitizeUTF8(stat->comm);
+    const long hz = platform::procfs::clockTicks();
+    r.startDate = double(platform::procfs::bootTime()) + double(stat->starttime) / double(hz);
+
+    std::string key = r.key();
+    const auto hit = cache.find(key);
+    // A wrapper (a shim, a launcher script) that exec'd its program keeps pid
+    // and start time; its changed command name, or its command line moved by
+    // the exec, makes it read afresh. The name alone is not enough: a shim
+    // named python3 runs env and bash before it execs the real python3.
+    if (hit != cache.end() && hit->second.name == r.name && hit->second.argStart == stat->argStart) {
+        r.path = hit->second.path;
+        r.arguments = hit->second.arguments;
+    } else {
+        r.path = normaliseInterpreterPath(pathOf(proc, pid), r.name);
+        const auto& interpreters = needsArguments();
+        if (interpreters.count(Text::lastPathComponent(r.path)) || interpreters.count(r.name))
+            r.arguments = argumentsOf(proc, pid, buffers.other);
+        cache.insert_or_assign(std::move(key), CachedProgram{r.name, stat->argStart, r.path, r.arguments});
+    }
+
+    if (status.rssAnonKB) r.footprint = (*status.rssAnonKB + status.vmSwapKB.value_or(0)) * 1024;
+    else if (stat->state == 'Z' || stat->state == 'X') r.footprint = 0; // a zombie holds no memory
+    r.cpuNanos = cpuNanos(stat->utime + stat->stime, timebase());
+    return r;
+}
+
+} // namespace
+
+const std::unordered_set<std::string>& needsArguments() {
+    static const std::unordered_set<std::string> names = {"java", "node", "python", "python3", "bun", "deno", "Python"};
+    return names;
+}
+
+std::vector<ProcessRecord> readAll(ArgumentCache& cache) {
+    const ProcRoot proc;
+    std::vector<ProcessRecord> records;
+    if (!proc.valid()) {
+        cache.clear();
+        return records;
+    }
+    const std::vector<int32_t> pids = proc.pids();
+    records.reserve(pids.size());
+    Buffers buffers;
+    for (const int32_t pid : pids)
+        if (auto r = readOne(proc, pid, cache, buffers)) records.push_back(std::move(*r));
+
+    std::unordered_map<int32_t, size_t> index;
+    index.reserve(records.size() * 2);
+    for (size_t i = 0; i < records.size(); ++i) index.emplace(records[i].pid, i);
+    for (auto& r : records) {
+        if (r.ppid <= 1) continue;
+        const auto parent = index.find(r.ppid);
+        if (parent != index.end()) {
+            if (records[parent->second].name == orphanParent) r.ppid = 1;
+        } else if (commandName(proc, r.ppid, buffers.other) == orphanParent) {
+            r.ppid = 1;
+        }
+    }
+
+    std::unordered_set<std::string> live;
+    live.reserve(records.size() * 2);
+    for (const auto& r : records) live.insert(r.key());
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (live.count(it->first)) ++it;
+        else it = cache.erase(it);
+    }
+    return records;
+}
+
+std::optional<ProcessRecord> read(int32_t pid, ArgumentCache& cache) {
+    const ProcRoot proc;
+    Buffers buffers;
+    auto r = readOne(proc, pid, cache, buffers);
+    if (r && r->ppid > 1 && commandName(proc, r->ppid, buffers.other) == orphanParent) r->ppid = 1;
+    return r;
+}
+
+std::vector<int32_t> allPIDs() { return ProcRoot().pids(); }
+
+std::string readPath(int32_t pid) { return pathOf(ProcRoot(), pid); }
+
+std::vector<std::string> readArguments(int32_t pid) {
+    std::string buffer;
+    return argumentsOf(ProcRoot(), pid, buffer);
+}
+
+std::vector<std::string> parseProcArgs(std::string_view bytes) {
+    std::vector<std::string> out;
+    if (bytes.size() <= 4) return out;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const int32_t argc = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    size_t i = 4;
+    while (i < bytes.size() && bytes[i] != '\0') ++i; // the executable path
+    if (i >= bytes.size()) return out;
+    while (i < bytes.size() && bytes[i] == '\0') ++i; // its padding
+    if (i >= bytes.size()) return out;
+    while (int64_t(out.size()) < int64_t(argc)) {
+        size_t end = bytes.find('\0', i);
+        if (end == std::string_view::npos) end = bytes.size();
+        out.push_back(Text::sanitizeUTF8(bytes.substr(i, end - i)));
+        i = end + 1;
+        if (i >= bytes.size()) break;
+    }
+    return out;
+}
+
+std::optional<std::string> workingDirectory(int32_t pid) {
+    if (pid <= 0) return std::nullopt;
+    const auto link = ProcRoot().readLink(pid, "cwd");
+    if (!link) return std::nullopt;
+    std::string path = Text::sanitizeUTF8(platform::procfs::stripDeleted(*link));
+    if (path.empty()) return std::nullopt;
+    return path;
+}
+
+Timebase timebase() {
+    // Clock ticks to nanoseconds, exactly for every tick rate that divides 10^9.
+    static const Timebase base{uint64_t(1'000'000'000 / platform::procfs::clockTicks()), 1};
+    return base;
+}
+
+uint64_t cpuNanos(uint64_t units, Timebase base) {
+    const uint64_t denominator = base.denominator == 0 ? 1 : base.denominator;
+    return units / denominator * base.numerator;
+}
+
+std::string normaliseInterpreterPath(std::string path, std::string_view name) {
+    if (name.empty() || !needsArguments().count(std::string(name))) return path;
+    const size_t slash = path.rfind('/');
+    const std::string_view file = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (file.size() <= name.size() || !file.starts_with(name)) return path;
+    // Only a version suffix may follow: "python3" + ".11", "python" + "3.11".
+    for (const char c : file.substr(name.size()))
+        if (!(c == '.' || (c >= '0' && c <= '9'))) return path;
+    path.resize(path.size() - file.size());
+    path += name;
+    return path;
+}
+
+} // namespace tolvane::ProcessReader

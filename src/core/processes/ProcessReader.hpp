@@ -1,0 +1,75 @@
+// Reads the machine's process table into ProcessRecord values. Paths and
+// arguments, which never change in a process's life, are read once per
+// process and kept in a cache that the caller owns.
+#pragma once
+
+#include "processes/ProcessRecord.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace tolvane::ProcessReader {
+
+// What was read once of a process: its command name when read (exec keeps
+// the pid and the start time, so the name tells a program that replaced
+// itself), its executable path and its arguments.
+struct CachedProgram {
+    std::string name;
+    uint64_t argStart = 0;
+    std::string path;
+    std::vector<std::string> arguments;
+};
+
+// Process key → the program read before under that key.
+using ArgumentCache = std::unordered_map<std::string, CachedProgram>;
+
+// Process names whose command lines are read.
+const std::unordered_set<std::string>& needsArguments();
+
+// Every process an ordinary user can see (kernel threads left out), in the
+// order of allPIDs(). The cache ends up holding exactly these processes.
+std::vector<ProcessRecord> readAll(ArgumentCache& cache);
+
+// One process; no value when it has vanished, is a kernel thread or refuses
+// its basic record.
+std::optional<ProcessRecord> read(int32_t pid, ArgumentCache& cache);
+
+// Every pid above 0.
+std::vector<int32_t> allPIDs();
+
+// The executable's path; empty when refused.
+std::string readPath(int32_t pid);
+
+// The command line; empty when refused.
+std::vector<std::string> readArguments(int32_t pid);
+
+// The argument block of the kernel: a 32-bit little-endian argument count,
+// the executable path, zero bytes, then the arguments. Gives at most that
+// many arguments, the program name first; environment strings are not read.
+std::vector<std::string> parseProcArgs(std::string_view bytes);
+
+// A process's current working directory; no value when refused or empty.
+std::optional<std::string> workingDirectory(int32_t pid);
+
+// CPU time units to nanoseconds: the units are divided by `denominator`
+// first, then multiplied by `numerator`, in 64-bit integers. A denominator
+// of 0 counts as 1.
+struct Timebase {
+    uint64_t numerator = 1;
+    uint64_t denominator = 1;
+};
+Timebase timebase();
+uint64_t cpuNanos(uint64_t units, Timebase timebase);
+
+// The path of a versioned interpreter executable ("/usr/bin/python3.11")
+// under the name it was started as ("python3"), so it reads as that
+// interpreter; other paths are returned unchanged.
+std::string normaliseInterpreterPath(std::string path, std::string_view name);
+
+} // namespace tolvane::ProcessReader

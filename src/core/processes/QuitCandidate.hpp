@@ -1,0 +1,105 @@
+// Things the user may close to get memory back: a desktop application, the
+// iOS simulators, the Gradle daemons, the Android emulator, one development
+// server, or the servers an ended agent session left behind. Each comes with
+// its memory, activity, what quitting does, and why it may not be stopped.
+#pragma once
+
+#include "processes/DevServer.hpp"
+#include "processes/ProcessIdentity.hpp"
+#include "processes/ProcessSnapshot.hpp"
+#include "base/Time.hpp"
+#include "processes/WorkCategory.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace tolvane {
+
+struct QuitCandidate {
+    // How the application stops a candidate.
+    struct QuitMethod {
+        // Ask the main instance and every other instance of the bundle to quit.
+        struct App {
+            ProcessIdentity identity;
+            std::optional<std::string> bundleId;
+            std::vector<ProcessIdentity> others;
+            bool operator==(const App&) const = default;
+        };
+        // Shut the simulator devices down, then quit the Simulator application when given.
+        struct Simulator {
+            std::optional<ProcessIdentity> app;
+            bool operator==(const Simulator&) const = default;
+        };
+        // Send the terminate signal to each process.
+        struct Processes {
+            std::vector<ProcessIdentity> identities;
+            bool operator==(const Processes&) const = default;
+        };
+
+        // A default method stops nothing.
+        std::variant<App, Simulator, Processes> value = Processes{};
+
+        static QuitMethod app(ProcessIdentity identity, std::optional<std::string> bundleId,
+                              std::vector<ProcessIdentity> others) {
+            return {App{identity, std::move(bundleId), std::move(others)}};
+        }
+        static QuitMethod simulator(std::optional<ProcessIdentity> app) { return {Simulator{app}}; }
+        static QuitMethod processes(std::vector<ProcessIdentity> identities) {
+            return {Processes{std::move(identities)}};
+        }
+        bool operator==(const QuitMethod&) const = default;
+    };
+
+    // A stored format: the application keeps these as the user's kept items.
+    // "simulator", "android/<item>", "app:<bundle path>", "dev:<key>", "orphans:<session id>".
+    std::string id;
+    std::string name;
+    WorkCategory group = WorkCategory::other;
+    QuitMethod quitMethod;
+    uint64_t footprint = 0; // bytes that quitting is expected to free
+    double cpu = 0;         // percent of one core, over all its processes
+    TimePoint startDate = 0;
+    TimePoint lastActive = 0;
+    bool isFrontmost = false;
+    std::string note; // what quitting does
+    // Present when the candidate must not be stopped.
+    std::optional<std::string> blockedReason;
+
+    bool isProcess() const { return std::holds_alternative<QuitMethod::Processes>(quitMethod.value); }
+    // Not frontmost, under 2 % CPU and inactive for at least `seconds`.
+    bool isIdle(double seconds, TimePoint now) const;
+
+    bool operator==(const QuitCandidate&) const = default;
+};
+
+namespace CandidateBuilder {
+
+// The smallest footprint of a desktop application that becomes a candidate (50 MiB).
+inline std::atomic<uint64_t> ramThreshold{52428800ULL};
+
+// Bundle identifiers that are part of the system, with the reason shown;
+// built once, in the language of that moment.
+const std::unordered_map<std::string, std::string>& protectedBundles();
+
+// Every candidate of one snapshot, largest footprint first. The calling
+// application (`selfIdentifier`) is left out.
+std::vector<QuitCandidate> from(const ProcessSnapshot& snapshot, const std::optional<std::string>& selfIdentifier);
+
+// The candidates for the snapshot's orphaned development servers: those
+// without an origin first, then one per ended session in ascending id order.
+std::vector<QuitCandidate> orphanCandidates(const ProcessSnapshot& snapshot);
+
+// One development server.
+QuitCandidate from(const DevServer& server, TimePoint now);
+
+// The orphans of one ended session. `servers` must not be empty and the first
+// must carry an origin.
+QuitCandidate fromOrphans(const std::vector<DevServer>& servers, TimePoint now);
+
+} // namespace CandidateBuilder
+} // namespace tolvane

@@ -1,0 +1,148 @@
+// One reading of the machine and the stateless reader that takes it.
+#include "readings/SystemMetrics.hpp"
+
+#include "base/Localization.hpp"
+#include "platform/SystemFeeds.hpp"
+
+#include <algorithm>
+
+namespace tolvane {
+
+double Memory::usedRatio() const {
+    if (total == 0) return 0;
+    return std::min(1.0, double(used()) / double(total));
+}
+
+Memory Memory::fromPageCounts(uint64_t internalPages, uint64_t purgeable, uint64_t wired, uint64_t compressor,
+                              uint64_t external, uint64_t free, uint64_t pageSize, uint64_t total) {
+    Memory m;
+    m.total = total;
+    // Purgeable pages are part of the anonymous ones; never let the difference wrap.
+    m.app = internalPages > purgeable ? (internalPages - purgeable) * pageSize : 0;
+    m.wired = wired * pageSize;
+    m.compressed = compressor * pageSize;
+    m.cache = (external + purgeable) * pageSize;
+    m.free = free * pageSize;
+    return m;
+}
+
+namespace MemoryPressures {
+
+std::optional<MemoryPressure> fromRaw(int raw) {
+    switch (raw) {
+    case 1: return MemoryPressure::normal;
+    case 2: return MemoryPressure::warning;
+    case 4: return MemoryPressure::critical;
+    default: return std::nullopt;
+    }
+}
+
+int ordinal(MemoryPressure p) {
+    switch (p) {
+    case MemoryPressure::normal: return 0;
+    case MemoryPressure::warning: return 1;
+    case MemoryPressure::critical: return 2;
+    }
+    return 0;
+}
+
+std::optional<MemoryPressure> fromOrdinal(int ordinal) {
+    switch (ordinal) {
+    case 0: return MemoryPressure::normal;
+    case 1: return MemoryPressure::warning;
+    case 2: return MemoryPressure::critical;
+    default: return std::nullopt;
+    }
+}
+
+std::string name(MemoryPressure p) {
+    switch (p) {
+    case MemoryPressure::warning: return translate("TolvaneCore", "Cảnh báo");
+    case MemoryPressure::critical: return translate("TolvaneCore", "Nguy hiểm");
+    case MemoryPressure::normal: break;
+    }
+    return translate("TolvaneCore", "Bình thường");
+}
+
+} // namespace MemoryPressures
+
+double Disk::fullRatio() const {
+    if (total == 0) return 0;
+    return 1.0 - double(free) / double(total);
+}
+
+namespace SystemReader {
+
+MemoryPressure pressureFromKernelLevel(std::optional<int> level) {
+    if (!level) return MemoryPressure::normal;
+    if (*level == 4) return MemoryPressure::critical;
+    if (*level == 2) return MemoryPressure::warning;
+    return MemoryPressure::normal;
+}
+
+namespace {
+uint64_t memTotalKB(const std::optional<platform::Meminfo>& info) {
+    if (!info) return 0;
+    auto it = info->find("MemTotal");
+    return it == info->end() ? 0 : it->second;
+}
+} // namespace
+
+uint64_t totalRAM() {
+    const uint64_t memTotal = memTotalKB(platform::readMeminfo());
+    if (uint64_t installed = platform::installedMemoryFor(memTotal)) return installed;
+    return platform::saturatingMultiply(memTotal, 1024);
+}
+
+std::optional<Memory> memory() {
+    auto info = platform::readMeminfo();
+    if (!info) return std::nullopt;
+    const uint64_t installed = platform::installedMemoryFor(memTotalKB(info));
+    auto pages = platform::memoryPagesFromMeminfo(*info, installed, platform::readZramMemUsed());
+    if (!pages) return std::nullopt;
+    return Memory::fromPageCounts(pages->internalPages, pages->purgeable, pages->wired, pages->compressor,
+                                  pages->external, pages->free, pages->pageSize, pages->total);
+}
+
+MemoryPressure pressure() { return pressureFromKernelLevel(platform::readRawPressureLevel()); }
+
+Swap swap() {
+    auto info = platform::readMeminfo();
+    if (!info) return {};
+    auto total = info->find("SwapTotal");
+    auto free = info->find("SwapFree");
+    if (total == info->end() || free == info->end()) return {};
+    const uint64_t usedKB = total->second > free->second ? total->second - free->second : 0;
+    return Swap{platform::saturatingMultiply(total->second, 1024), platform::saturatingMultiply(usedKB, 1024)};
+}
+
+Disk disk(const std::string& path) {
+    auto space = platform::volumeSpace(path);
+    if (!space) return {};
+    return Disk{space->total, space->available};
+}
+
+LoadAverage load() {
+    auto values = platform::readLoadavg();
+    if (!values) return {};
+    return LoadAverage{(*values)[0], (*values)[1], (*values)[2]};
+}
+
+int coreCount() { return std::max(1, platform::onlineProcessors()); }
+
+std::optional<SystemSnapshot> snapshot(std::optional<Disk> givenDisk) {
+    auto mem = memory();
+    if (!mem) return std::nullopt;
+    SystemSnapshot s;
+    s.memory = *mem;
+    s.timestamp = Time::now();
+    s.pressure = pressure();
+    s.swap = swap();
+    s.disk = givenDisk ? *givenDisk : disk("/");
+    s.load = load();
+    s.coreCount = coreCount();
+    return s;
+}
+
+} // namespace SystemReader
+} // namespace tolvane

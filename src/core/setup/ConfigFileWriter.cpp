@@ -1,0 +1,176 @@
+// Backup, temporary file, lost-update check and atomic rename of a
+// configuration file.
+#include "setup/ConfigFileWriter.hpp"
+
+#include "base/Files.hpp"
+#include "base/Localization.hpp"
+#include "base/Numbers.hpp"
+#include "base/Text.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tolvane::ConfigFileWriter {
+
+namespace {
+
+constexpr unsigned defaultMode = 0600;
+
+[[noreturn]] void fail(ConfigWriteError::Kind kind, const std::string& path, int error) {
+    if (kind == ConfigWriteError::Kind::write)
+        throw ConfigWriteError(kind, translate("TolvaneCore", "Không ghi được tệp %1. Tệp cũ vẫn giữ nguyên.", {path}));
+    throw ConfigWriteError(kind, translate("TolvaneCore", "Không ghi được %1: %2", {path, std::strerror(error)}));
+}
+
+FileState fromStat(const struct stat& st) {
+    FileState s;
+    s.exists = true;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.modifiedNanoseconds = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    return s;
+}
+
+// Creates `path` exclusively with `bytes` and `mode`, synced to disk; the
+// errno of the first failure, or 0.
+int createFile(const std::string& path, std::string_view bytes, unsigned mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    int error = 0;
+    if (!Files::writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) error = errno ? errno : EIO;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) ::unlink(path.c_str());
+    return error;
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::string realPath(const std::string& path) {
+    char buf[PATH_MAX];
+    if (::realpath(path.c_str(), buf)) return buf;
+    return {};
+}
+
+} // namespace
+
+std::string resolve(const std::string& path) {
+    if (std::string real = realPath(path); !real.empty()) return real;
+    // Missing file: follow a dangling link by hand, then resolve the folder.
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) break;
+        const std::string target(buf, size_t(n));
+        current = target.front() == '/' ? target : Files::join(Files::parent(current), target);
+    }
+    // The folder may be missing too (it is created on write): resolve the
+    // part that exists, so the path is the same before and after creation.
+    const std::string parent = Files::parent(current);
+    if (parent == current || parent == "." || parent == "/") {
+        const std::string folder = realPath(parent);
+        return folder.empty() ? current : Files::join(folder, Text::lastPathComponent(current));
+    }
+    return Files::join(resolve(parent), Text::lastPathComponent(current));
+}
+
+FileState stateOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return fromStat(st);
+}
+
+Snapshot read(const std::string& path) {
+    Snapshot snap;
+    // Non-blocking: opening a FIFO put where a file is expected must not
+    // wait for a writer (only regular files are read below).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        snap.state = stateOf(path); // there but unreadable, or missing
+        // A loop of links, say, is something there that can't be read, not a
+        // missing file that may be created in its place.
+        if (error != ENOENT && error != ENOTDIR) snap.state.exists = true;
+        return snap;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) snap.state = fromStat(st);
+    else snap.state.exists = true; // open, so there: never "missing"
+    std::string bytes;
+    char buf[65536];
+    bool ok = S_ISREG(st.st_mode);
+    if (ok) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); // a regular file is read plainly
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        bytes.append(buf, size_t(n));
+    }
+    ::close(fd);
+    if (ok) snap.bytes = std::move(bytes);
+    return snap;
+}
+
+std::optional<std::string> write(std::string_view text, const std::string& path, TimePoint now,
+                                 const std::optional<FileState>& expected) {
+    const std::string target = resolve(path);
+    const std::string folder = Files::parent(target);
+    const std::string name = Text::lastPathComponent(target);
+    if (!Files::isDirectory(folder) && !Files::ensureDirectory(folder, 0700))
+        fail(ConfigWriteError::Kind::fileSystem, folder, errno);
+
+    unsigned mode = defaultMode;
+    std::optional<std::string> backup;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            fail(ConfigWriteError::Kind::fileSystem, target, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        mode = st.st_mode & 07777;
+        const auto old = Files::read(target);
+        if (!old) fail(ConfigWriteError::Kind::fileSystem, target, errno);
+        // Created exclusively: a backup made earlier in the same second (by
+        // an install just before this removal, say) is never replaced.
+        const std::string base = Files::join(folder, name + ".bak-tolvane-" + Time::localStamp(now));
+        for (int i = 0; i < 1000 && !backup; ++i) {
+            const std::string candidate = i == 0 ? base : base + "-" + Numbers::formatInteger(i);
+            const int error = createFile(candidate, *old, mode);
+            if (error == 0) backup = candidate;
+            else if (error != EEXIST) fail(ConfigWriteError::Kind::fileSystem, candidate, error);
+        }
+        if (!backup) fail(ConfigWriteError::Kind::fileSystem, base, EEXIST);
+    }
+
+    const std::string temp = Files::join(folder, "." + name + ".tolvane-tmp");
+    ::unlink(temp.c_str()); // a leftover of an attempt that was cut short
+    if (createFile(temp, text, mode) != 0) fail(ConfigWriteError::Kind::write, target, errno);
+
+    if (expected && stateOf(target) != *expected) {
+        ::unlink(temp.c_str());
+        throw ConfigWriteError(
+            ConfigWriteError::Kind::changedOnDisk,
+            translate("TolvaneCore", "Tệp %1 vừa bị chương trình khác sửa. Không ghi gì; hãy thử lại.", {target}));
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        fail(ConfigWriteError::Kind::write, target, errno);
+    }
+    syncFolder(folder);
+    return backup;
+}
+
+} // namespace tolvane::ConfigFileWriter

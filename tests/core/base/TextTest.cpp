@@ -1,0 +1,34 @@
+// Paths, UTF-8 and fields.
+#include "base/DataPaths.hpp"
+#include "base/Files.hpp"
+#include "base/Localization.hpp"
+#include "base/Numbers.hpp"
+#include "base/Text.hpp"
+#include "base/Time.hpp"
+#include "TestSupport.hpp"
+
+#include <clocale>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace tolvane;
+
+TEST(TextTest, PathsUtf8AndFields) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (auto c :
+         {Case{"/usr/bin/python3", "python3"}, Case{"/a/b/", "b"}, Case{"name", "name"}, Case{"", ""}, Case{"/", "/"}})
+        EXPECT_EQ(Text::lastPathComponent(c.in), c.out) << c.in;
+    EXPECT_EQ(Text::sanitizeUTF8("Vi\xe1\xbb\x87t"), "Vi\xe1\xbb\x87t");
+    EXPECT_EQ(Text::sanitizeUTF8("a\xff"
+                                 "b"),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(Text::sanitizeUTF8("\xe1\xbb"), "\xEF\xBF\xBD");
+    EXPECT_EQ(Text::sanitizeUTF8("\xed\xa0\x80"), "\xEF\xBF\xBD"); // surrogate
+    EXPECT_EQ(Text::singleLine("a\r\nb\tc"), "a  b c");
+    EXPECT_EQ(Text::codePointCount("Vi\xe1\xbb\x87t"), 4u);
+}

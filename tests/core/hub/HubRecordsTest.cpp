@@ -1,0 +1,138 @@
+// The hub's records: their JSON form, the lease states and the policy file.
+#include "hub/HubRecords.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace tolvane;
+
+namespace {
+
+constexpr TimePoint T0 = 1772355600; // 2026-03-01T09:00:00Z
+
+HubState sample() {
+    HubState s;
+    AgentRecord a;
+    a.id = "a1";
+    a.tool = "Claude Code";
+    a.project = "tolvane";
+    a.task = "build";
+    a.pid = 4242;
+    a.registeredAt = T0;
+    a.lastSeen = T0 + 30;
+    a.mcp = ProcessIdentity{4242, 1772350000, 120000};
+    a.session = ProcessIdentity{4200, 1772349000, 0};
+    s.agents.push_back(a);
+    AgentRecord b = a;
+    b.id = "a3";
+    b.task.reset();
+    b.mcp.reset();
+    b.session.reset();
+    s.agents.push_back(b);
+    s.slots.push_back(
+        SlotRecord{"s2", "a1", "xcode_build", T0, T0 + 900, true, std::vector<std::string>{"Xcode build"}});
+    s.slots.push_back(SlotRecord{"s5", "a3", "other", T0, T0 + 60, std::nullopt, std::nullopt});
+    s.queue.push_back(QueueEntry{"a3", "gradle", T0 + 5, T0 + 65, 60});
+    s.queue.push_back(QueueEntry{"a9", "docker", T0 + 7, std::nullopt, std::nullopt});
+    s.messages.push_back(AgentMessage{4, "a1", std::nullopt, "hello ở đây", T0 + 10});
+    s.messages.push_back(AgentMessage{6, "a3", std::string("a1"), "done", T0 + 11});
+    s.released = std::vector<std::string>{"s0"};
+    s.seq = 9;
+    return s;
+}
+
+std::string withChange(const std::function<void(nlohmann::json&)>& change) {
+    nlohmann::json j = HubJSON::toJSON(sample());
+    change(j);
+    return j.dump();
+}
+
+} // namespace
+
+TEST(HubRecordsTest, StateRoundTripsWithOptionalKeysLeftOut) {
+    const HubState s = sample();
+    const auto bytes = HubJSON::encode(s);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(HubJSON::decodeState(*bytes), s);
+    EXPECT_EQ(bytes->find("null"), std::string::npos);
+    const auto j = nlohmann::json::parse(*bytes);
+    EXPECT_EQ(j.dump(), *bytes);                   // compact, keys sorted
+    EXPECT_FALSE(j["messages"][0].contains("to")); // a message to everyone has no "to"
+    EXPECT_FALSE(j["agents"][1].contains("task"));
+    EXPECT_FALSE(j["slots"][1].contains("expiredBusy"));
+    EXPECT_EQ(j["slots"][0]["acquiredAt"], "2026-03-01T09:00:00Z");
+    EXPECT_EQ(j["agents"][0]["mcp"],
+              (nlohmann::json{{"microseconds", 120000}, {"pid", 4242}, {"seconds", 1772350000}}));
+
+    // Dates keep whole seconds only.
+    HubState fractional = s;
+    fractional.agents[0].lastSeen += 0.75;
+    EXPECT_EQ(HubJSON::decodeState(*HubJSON::encode(fractional))->agents[0].lastSeen, s.agents[0].lastSeen);
+
+    // A fresh state has an empty released list; a file without the key reads it as absent.
+    EXPECT_NE(HubJSON::encode(HubState{})->find("\"released\":[]"), std::string::npos);
+    const auto noReleased = HubJSON::decodeState(withChange([](nlohmann::json& j) { j.erase("released"); }));
+    ASSERT_TRUE(noReleased);
+    EXPECT_FALSE(noReleased->released);
+}
+
+TEST(HubRecordsTest, DamagedStateIsRefusedAsAWhole) {
+    const std::string damaged[] = {
+        "",
+        "{}",
+        "[]",
+        "{\"agents\":[]",
+        withChange([](nlohmann::json& j) { j.erase("seq"); }),
+        withChange([](nlohmann::json& j) { j.erase("queue"); }),
+        withChange([](nlohmann::json& j) { j["slots"][0]["expiresAt"] = "2026-03-01T09:15:00.5Z"; }),
+        withChange([](nlohmann::json& j) { j["slots"][0]["expiresAt"] = "2026-03-01T10:15:00+01:00"; }),
+        withChange([](nlohmann::json& j) { j["agents"][0]["pid"] = "4242"; }),
+        withChange([](nlohmann::json& j) { j["agents"][0]["pid"] = 4294967296LL; }), // beyond 32 bits
+        withChange([](nlohmann::json& j) { j["agents"][0]["mcp"].erase("seconds"); }),
+        withChange([](nlohmann::json& j) { j["messages"][0]["seq"] = 4.5; }),
+        withChange([](nlohmann::json& j) { j["slots"][0]["expiredBusy"] = "yes"; }),
+        withChange([](nlohmann::json& j) {
+            j["released"] = {1, 2};
+        }),
+        withChange([](nlohmann::json& j) { j["agents"][0] = "a1"; }),
+    };
+    for (const std::string& text : damaged) EXPECT_FALSE(HubJSON::decodeState(text)) << text;
+    // Unknown keys are ignored.
+    EXPECT_TRUE(HubJSON::decodeState(withChange([](nlohmann::json& j) { j["future"] = {{"x", 1}}; })));
+}
+
+TEST(HubRecordsTest, LeaseStates) {
+    const TimePoint now = T0 + 10000;
+    struct Case {
+        TimePoint acquiredAt, expiresAt;
+        LeaseState expected;
+    };
+    const Case cases[] = {
+        {now - 7201, now - 10, LeaseState::overdue}, // ended 10 s ago, granted 2 h 1 s ago
+        {now - 3600, now - 10, LeaseState::expired}, // granted 1 h ago
+        {now - 7200, now, LeaseState::overdue},      // expiresAt == now is not active
+        {now - 60, now, LeaseState::expired},        {now - 60, now + 1, LeaseState::active},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SlotRecord({"s1", "a1", "gradle", c.acquiredAt, c.expiresAt, {}, {}}).lease(now), c.expected);
+}
+
+TEST(HubRecordsTest, KindsAndPolicyFile) {
+    EXPECT_EQ(HeavyKinds::fromRaw("npm_build"), HeavyKind::npmBuild);
+    EXPECT_EQ(HeavyKinds::fromRaw("xcode"), std::nullopt);
+    for (HeavyKind kind : HeavyKinds::all) {
+        EXPECT_EQ(HeavyKinds::fromRaw(HeavyKinds::rawValue(kind)), kind);
+        EXPECT_EQ(HeavyKinds::isHeavy(kind), kind != HeavyKind::other);
+    }
+
+    for (auto level : AgentPolicy::allLevels) {
+        const AgentPolicy policy{level, true};
+        EXPECT_EQ(HubJSON::decodePolicy(*HubJSON::encode(policy)), policy);
+        EXPECT_EQ(policy.allowsCoordination(), level != AgentPolicy::Level::readOnly);
+    }
+    EXPECT_EQ(*HubJSON::encode(AgentPolicy{}), R"({"allowOwnOrphanStopWhenShort":false,"level":"coordinate"})");
+    for (const char* bad : {R"({"level":"readOnly"})", R"({"allowOwnOrphanStopWhenShort":true})",
+                            R"({"level":"admin","allowOwnOrphanStopWhenShort":false})",
+                            R"({"level":"readOnly","allowOwnOrphanStopWhenShort":"no"})", "", "[]"})
+        EXPECT_FALSE(HubJSON::decodePolicy(bad)) << bad;
+}

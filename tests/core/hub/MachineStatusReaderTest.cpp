@@ -1,0 +1,155 @@
+// The machine status builder (pure) and the direct reading on this machine.
+#include "hub/MachineStatusReader.hpp"
+
+#include "base/Localization.hpp"
+#include "platform/Root.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+
+using namespace tolvane;
+
+namespace {
+
+constexpr uint64_t GiB = 1ULL << 30;
+constexpr uint64_t MiB = 1ULL << 20;
+
+SystemSnapshot snapshot(uint64_t total, uint64_t used, uint64_t swapUsed = 0,
+                        MemoryPressure pressure = MemoryPressure::normal) {
+    SystemSnapshot s;
+    s.timestamp = 1'767'225'600;
+    s.memory.total = total;
+    s.memory.app = used / 2;
+    s.memory.wired = used - used / 2;
+    s.pressure = pressure;
+    s.swap = {8 * GiB, swapUsed};
+    s.disk = {500 * GiB, 200 * GiB};
+    s.coreCount = 4;
+    return s;
+}
+
+VMRates swapRate(double mibPerSecond) {
+    VMRates r;
+    r.swapInBytes = mibPerSecond * MiB / 2;
+    r.swapOutBytes = mibPerSecond * MiB / 2;
+    return r;
+}
+
+const OptimizationProfile profile = OptimizationProfile::make(OptimizationProfile::Tier::gb8, false, 4);
+
+MachineStatus make(const SystemSnapshot& s, std::optional<VMRates> rates) {
+    return MachineStatusReader::make(s, rates, nullptr, profile, profile.thresholds, "app", std::nullopt);
+}
+
+} // namespace
+
+TEST(MachineStatusReader, MemorySwapAndStrain) {
+    const auto s = make(snapshot(8 * GiB, 6 * GiB, GiB + GiB / 4), std::nullopt);
+    EXPECT_EQ(s.measuredAt, 1'767'225'600);
+    EXPECT_EQ(s.ramTotalGB, 8);
+    EXPECT_EQ(s.ramUsedPercent, 75);
+    EXPECT_EQ(s.swapUsedGB, 1.3);
+    EXPECT_EQ(s.swapMBPerMin, std::nullopt);
+    EXPECT_EQ(s.pressure, "normal");
+    EXPECT_EQ(s.strained, false);
+    EXPECT_EQ(s.profile, "8 GB");
+    EXPECT_EQ(s.freezeWarningMBPerMin, 3000);
+    EXPECT_EQ(s.source, "app");
+    EXPECT_EQ(s.windowSeconds, std::nullopt);
+    EXPECT_TRUE(s.topGroups.empty());
+    EXPECT_TRUE(s.agentSessions.empty());
+    ASSERT_TRUE(s.healthScore);
+
+    EXPECT_EQ(make(snapshot(8 * GiB, 9 * GiB), std::nullopt).ramUsedPercent, 100) << "use above the total";
+    EXPECT_EQ(make(snapshot(0, 0), std::nullopt).ramUsedPercent, 0);
+    EXPECT_EQ(make(snapshot(8 * GiB, 0, GiB / 25), std::nullopt).swapUsedGB, 0);
+
+    const struct {
+        double mibPerSecond;
+        double perMinute;
+        bool strained;
+    } rates[] = {{0.35, 21, true}, {0.33, 20, true}, {0.32, 19, false}, {0, 0, false}};
+    for (const auto& r : rates) {
+        const auto status = make(snapshot(8 * GiB, GiB), swapRate(r.mibPerSecond));
+        EXPECT_EQ(status.swapMBPerMin, r.perMinute) << r.mibPerSecond;
+        EXPECT_EQ(status.strained, r.strained) << r.mibPerSecond;
+    }
+    for (auto pressure : {MemoryPressure::warning, MemoryPressure::critical}) {
+        const auto status = make(snapshot(8 * GiB, GiB, 0, pressure), std::nullopt);
+        EXPECT_EQ(status.strained, true);
+        EXPECT_EQ(status.pressure, pressure == MemoryPressure::warning ? "warning" : "critical");
+    }
+}
+
+TEST(MachineStatusReader, HealthScoreUsesTheSwapRateWhenKnown) {
+    const auto quiet = make(snapshot(8 * GiB, GiB), swapRate(0));
+    const auto swapping = make(snapshot(8 * GiB, GiB), swapRate(5));
+    ASSERT_TRUE(quiet.healthScore && swapping.healthScore);
+    EXPECT_EQ(*quiet.healthScore - *swapping.healthScore, 25);
+    EXPECT_EQ(make(snapshot(8 * GiB, GiB), std::nullopt).healthScore, quiet.healthScore);
+}
+
+TEST(MachineStatusReader, DirectReadsThisMachineOverTheWindowWithItsFreeDisk) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto sample = MachineStatusReader::sample(1.0);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(sample);
+    EXPECT_GE(took, 1.0);
+    EXPECT_TRUE(sample->rates) << "this machine's counters are readable and never go back within a second";
+
+    // Free disk of "/" is read: without it every direct score loses the disk points.
+    struct statvfs root {};
+    ASSERT_EQ(::statvfs("/", &root), 0);
+    const double rootFree = double(root.f_bavail) * double(root.f_frsize);
+    EXPECT_GT(sample->snapshot.disk.free, 0u);
+    EXPECT_NEAR(double(sample->snapshot.disk.free), rootFree, 2.0 * GiB);
+    EXPECT_GT(sample->snapshot.disk.total, 0u);
+
+    // Close to /proc/meminfo.
+    const auto meminfo = platform::readFile("/proc/meminfo");
+    ASSERT_TRUE(meminfo);
+    const auto at = meminfo->find("MemTotal:");
+    const double memTotalKB = std::stod(meminfo->substr(at + 9));
+    EXPECT_GE(double(sample->snapshot.memory.total), memTotalKB * 1024 * 0.9);
+    EXPECT_LE(double(sample->snapshot.memory.total), memTotalKB * 1024 * 1.5);
+
+    const auto status = MachineStatusReader::direct(profile, profile.thresholds, 0);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->source, "direct");
+    EXPECT_EQ(status->windowSeconds, 0);
+    EXPECT_EQ(status->swapMBPerMin, std::nullopt) << "a zero window gives no rates";
+    EXPECT_TRUE(status->topGroups.empty() && status->agentSessions.empty());
+    EXPECT_NEAR(status->ramTotalGB, double(sample->snapshot.memory.total) / GiB, 1e-9);
+}
+
+TEST(MachineStatusReader, TopGroupsAreTheFirstFiveWithTheirSizes) {
+    Localization::setLanguage(Language::english);
+    ProcessSnapshot processes = ProcessSnapshot::empty();
+    for (int i = 0; i < 7; ++i) {
+        GroupUsage group;
+        group.group = WorkCategories::all[size_t(i)];
+        group.footprint = i == 0 ? 512 * MiB : i == 1 ? GiB + GiB / 2 : uint64_t(10 - i) * MiB;
+        processes.groups.push_back(group);
+    }
+    AgentSession codex;
+    codex.tool = "Codex";
+    codex.directory = "/home/me/src/api";
+    codex.footprint = 300 * MiB;
+    processes.agentSessions = {codex};
+    ClaudeCodeSession claude;
+    claude.footprint = GiB;
+    processes.sessions = {claude};
+    const auto status = MachineStatusReader::make(snapshot(8 * GiB, GiB), std::nullopt, &processes, profile,
+                                                  profile.thresholds, "app", std::nullopt);
+    ASSERT_EQ(status.topGroups.size(), 5u);
+    EXPECT_EQ(status.topGroups[0], WorkCategories::name(WorkCategory::claude) + ": 512 MB");
+    EXPECT_EQ(status.topGroups[1], WorkCategories::name(WorkCategory::xcode) + ": 1.5 GB");
+    EXPECT_EQ(status.topGroups[4], WorkCategories::name(WorkCategory::browsers) + ": 6 MB");
+    auto sessions = status.agentSessions;
+    std::sort(sessions.begin(), sessions.end());
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_TRUE(sessions[0].ends_with(" (?): 1.0 GB")) << sessions[0];
+    EXPECT_EQ(sessions[1], "Codex (api): 300 MB");
+}

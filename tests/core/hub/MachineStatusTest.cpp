@@ -1,0 +1,110 @@
+// The machine status record and its file form.
+#include "hub/MachineStatus.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+using namespace tolvane;
+
+namespace {
+
+MachineStatus full() {
+    MachineStatus s;
+    s.measuredAt = 1772357400; // 2026-03-01T09:30:00Z
+    s.source = "app";
+    s.ramTotalGB = 8;
+    s.ramUsedPercent = 75;
+    s.swapUsedGB = 1.3;
+    s.swapMBPerMin = 21;
+    s.pressure = "warning";
+    s.healthScore = 64;
+    s.strained = true;
+    s.profile = "8 GB";
+    s.freezeWarningMBPerMin = 200;
+    s.topGroups = {"Claude: 1,5 GB", "Docker: 512 MB"};
+    s.agentSessions = {"claude (tolvane): 300 MB"};
+    s.windowSeconds = 1;
+    return s;
+}
+
+} // namespace
+
+TEST(MachineStatus, RoundTripsAndLeavesAbsentFieldsOut) {
+    const MachineStatus s = full();
+    const auto bytes = MachineStatusJSON::encode(s);
+    ASSERT_TRUE(bytes);
+    EXPECT_NE(bytes->find("\"measuredAt\":\"2026-03-01T09:30:00Z\""), std::string::npos);
+    EXPECT_EQ(MachineStatusJSON::decode(*bytes), s);
+
+    MachineStatus bare = s;
+    bare.swapMBPerMin.reset();
+    bare.pressure.reset();
+    bare.healthScore.reset();
+    bare.strained.reset();
+    bare.windowSeconds.reset();
+    const auto bareBytes = MachineStatusJSON::encode(bare);
+    ASSERT_TRUE(bareBytes);
+    EXPECT_EQ(bareBytes->find("null"), std::string::npos);
+    for (const char* key : {"swapMBPerMin", "pressure", "healthScore", "strained", "windowSeconds"})
+        EXPECT_EQ(bareBytes->find(key), std::string::npos) << key;
+    EXPECT_EQ(MachineStatusJSON::decode(*bareBytes), bare);
+}
+
+TEST(MachineStatus, RefusesDamagedFilesAndNonFiniteNumbers) {
+    const nlohmann::json good = MachineStatusJSON::toJSON(full());
+    auto with = [&](const char* key, nlohmann::json value) {
+        nlohmann::json copy = good;
+        copy[key] = std::move(value);
+        return copy.dump();
+    };
+    auto without = [&](const char* key) {
+        nlohmann::json copy = good;
+        copy.erase(key);
+        return copy.dump();
+    };
+    const std::string bad[] = {
+        "",
+        "[]",
+        "{",
+        without("measuredAt"),
+        without("topGroups"),
+        without("profile"),
+        with("measuredAt", "2026-03-01T09:30:00.5Z"),
+        with("measuredAt", "2026-03-01T09:30:00+00:00"),
+        with("ramTotalGB", "8"),
+        with("strained", 1),
+        with("healthScore", 64.5),
+        with("topGroups", {1, 2}),
+        R"({"measuredAt":"2026-03-01T09:30:00Z","ramTotalGB":1e400})",
+    };
+    for (const std::string& text : bad) EXPECT_FALSE(MachineStatusJSON::decode(text)) << text;
+    EXPECT_TRUE(MachineStatusJSON::decode(without("pressure"))); // optional
+    EXPECT_TRUE(MachineStatusJSON::decode(with("unknownKey", 5)));
+
+    MachineStatus nan = full();
+    nan.swapUsedGB = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(MachineStatusJSON::encode(nan));
+    MachineStatus inf = full();
+    inf.windowSeconds = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(MachineStatusJSON::encode(inf));
+}
+
+TEST(MachineStatus, DataAgeAndStrain) {
+    MachineStatus s;
+    s.measuredAt = 1000;
+    EXPECT_EQ(s.dataAge(1000), 0);
+    EXPECT_EQ(s.dataAge(1001.5), 2);
+    EXPECT_EQ(s.dataAge(1001.4), 1);
+    EXPECT_EQ(s.dataAge(998), 0); // stamped in the future
+
+    using S = std::optional<std::string>;
+    using R = std::optional<double>;
+    EXPECT_EQ(MachineStatus::strainedFrom(S{}, R{}, 20), std::nullopt);
+    EXPECT_EQ(MachineStatus::strainedFrom(S{"normal"}, R{}, 20), false);
+    EXPECT_EQ(MachineStatus::strainedFrom(S{"warning"}, R{}, 20), true);
+    EXPECT_EQ(MachineStatus::strainedFrom(S{"normal"}, R{20}, 20), true);
+    EXPECT_EQ(MachineStatus::strainedFrom(S{"normal"}, R{19}, 20), false);
+    EXPECT_EQ(MachineStatus::strainedFrom(S{}, R{19}, 20), false);
+}

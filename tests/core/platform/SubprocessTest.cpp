@@ -1,0 +1,90 @@
+#include "platform/Subprocess.hpp"
+
+#include "base/Files.hpp"
+#include "base/Numbers.hpp"
+#include "TestSupport.hpp"
+#include "base/Text.hpp"
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace tolvane;
+using platform::Subprocess::Options;
+using platform::Subprocess::run;
+using tolvane::test::TempDir;
+
+namespace {
+
+// True when `pid` is gone or only a zombie waiting for its (new) parent.
+bool ended(long pid) {
+    const auto stat = Files::read("/proc/" + Numbers::formatInteger(pid) + "/stat");
+    if (!stat) return true;
+    const size_t close = stat->rfind(')');
+    return close != std::string::npos && stat->size() > close + 2 && (*stat)[close + 2] == 'Z';
+}
+
+} // namespace
+
+TEST(SubprocessTest, PassesArgumentsVerbatimAndCollectsBothStreams) {
+    const auto r =
+        run({"/bin/sh", "-c", "printf '%s|' \"$@\"; printf oops >&2; exit 3", "sh", "a b", "'q'", "$HOME", "*"});
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.output, "a b|'q'|$HOME|*|");
+    EXPECT_EQ(r.errorOutput, "oops");
+    EXPECT_FALSE(r.succeeded());
+}
+
+TEST(SubprocessTest, StandardInputIsEmptyAndErrorsCanBeDiscarded) {
+    Options options;
+    options.captureErrors = false;
+    // cat would wait forever on an inherited terminal; /dev/null ends it at once.
+    const auto r = run({"/bin/sh", "-c", "cat; echo done; echo hidden >&2"}, options);
+    EXPECT_TRUE(r.succeeded());
+    EXPECT_EQ(r.output, "done\n");
+    EXPECT_EQ(r.errorOutput, "");
+}
+
+TEST(SubprocessTest, ProgramsThatCannotRunAreReportedAsNotStarted) {
+    TempDir dir;
+    const std::string notExecutable = dir.write("tool", "#!/bin/sh\n", 0644);
+    for (const auto& program : {std::string("/nonexistent/tool"), notExecutable, std::string("no-such-tool-xyz")}) {
+        const auto r = run({program});
+        EXPECT_FALSE(r.started) << program;
+        EXPECT_FALSE(r.exitCode) << program;
+    }
+    EXPECT_FALSE(run({}).started);
+}
+
+TEST(SubprocessTest, LargeOutputDoesNotDeadlock) {
+    const auto r = run({"/bin/sh", "-c", "head -c 1000000 /dev/zero"});
+    EXPECT_TRUE(r.succeeded());
+    EXPECT_EQ(r.output.size(), 1000000u);
+}
+
+TEST(SubprocessTest, TimeoutEndsTheChildAndWhatItStarted) {
+    TempDir dir;
+    const std::string pidFile = dir.file("grandchild");
+    Options options;
+    options.timeoutSeconds = 1;
+    const auto r = run({"/bin/sh", "-c", "sleep 300 & echo $! > \"$0\"; echo started; wait", pidFile}, options);
+    ASSERT_TRUE(r.started);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_FALSE(r.exitCode);
+    EXPECT_EQ(r.signal, SIGTERM);
+    EXPECT_EQ(r.output, "started\n");
+    const auto grandchild = Numbers::parseInteger(Text::trim(Files::read(pidFile).value_or("")));
+    ASSERT_TRUE(grandchild);
+    EXPECT_TRUE(test::waitUntil([&] { return ended(*grandchild); }, 10));
+}
+
+TEST(SubprocessTest, ChildIgnoringTerminationIsKilled) {
+    Options options;
+    options.timeoutSeconds = 1;
+    options.terminationGraceSeconds = 0.3;
+    const auto r = run({"/bin/sh", "-c", "trap '' TERM; echo ready; while :; do sleep 1; done"}, options);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(r.signal, SIGKILL);
+    EXPECT_EQ(r.output, "ready\n");
+}

@@ -1,0 +1,115 @@
+#include "processes/HeavyJobDetector.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace tolvane;
+
+namespace {
+
+ProcessRecord proc(int32_t pid, int32_t ppid, std::string path, std::vector<std::string> args = {}) {
+    ProcessRecord r;
+    r.pid = pid;
+    r.ppid = ppid;
+    r.path = std::move(path);
+    r.name = r.path.substr(r.path.rfind('/') + 1);
+    r.arguments = std::move(args);
+    return r;
+}
+
+} // namespace
+
+TEST(HeavyJobDetector, KindRules) {
+    struct Case {
+        ProcessRecord record;
+        double cpu;
+        std::optional<std::string> label;
+    } cases[] = {
+        {proc(1, 0, "/usr/bin/xcodebuild"), 0, "Xcode build"},
+        {proc(1, 0, "/usr/bin/swift-build"), 0, "SwiftPM build"},
+        {proc(1, 0, "/usr/bin/swift-test"), 0, "SwiftPM test"},
+        {proc(1, 0, "/home/u/.cargo/bin/cargo", {"cargo", "check"}), 0, "Cargo"},
+        {proc(1, 0, "/home/u/.cargo/bin/cargo", {"cargo", "run"}), 0, std::nullopt},
+        {proc(1, 0, "/home/u/.cargo/bin/cargo"), 0, std::nullopt}, // as read from the table: no words
+        {proc(1, 0, "/usr/local/go/bin/go", {"go", "test", "./..."}), 0, "Go build"},
+        {proc(1, 0, "/usr/local/go/bin/go", {"go", "run", "."}), 0, std::nullopt},
+        {proc(1, 0, "/usr/bin/pytest"), 0, "pytest"},
+        {proc(1, 0, "/usr/bin/docker", {"docker", "build", "."}), 0, "Docker build"},
+        {proc(1, 0, "/usr/bin/docker", {"docker", "run", "x"}), 99, std::nullopt},
+        {proc(1, 0, "/usr/bin/buildkitd"), 25, "Docker build"},
+        {proc(1, 0, "/usr/bin/buildkitd"), 10, std::nullopt},
+        {proc(1, 0, "/usr/bin/clang"), 19.9, std::nullopt},
+        {proc(1, 0, "/usr/bin/clang"), 20.0, "Biên dịch"},
+        {proc(1, 0, "/usr/bin/rustc"), NAN, std::nullopt},
+        {proc(1, 0, "/usr/bin/java", {"java", "-cp", "x", "org.gradle.launcher.daemon.bootstrap.GradleDaemon"}), 60,
+         "Gradle build"},
+        {proc(1, 0, "/usr/bin/java", {"java", "-cp", "gradle.jar", "GradleDaemon"}), 50.0, "Gradle build"},
+        {proc(1, 0, "/usr/bin/java", {"java", "GradleDaemon"}), 40, std::nullopt},
+        {proc(1, 0, "/usr/bin/java", {"java", "-jar", "app.jar"}), 90, std::nullopt},
+        {proc(1, 0, "/usr/bin/node", {"node", "/usr/bin/npm", "run", "build"}), 0, "npm build"},
+        {proc(1, 0, "/usr/bin/node", {"node", "/usr/bin/yarn", "test"}), 0, "yarn test"},
+        {proc(1, 0, "/usr/bin/node", {"node", "/usr/bin/pnpm", "build", "test"}), 0, "pnpm test"},
+        {proc(1, 0, "/usr/bin/node", {"node", "/usr/bin/npm", "run", "dev"}), 0, std::nullopt},
+        {proc(1, 0, "/usr/bin/node", {"node", "/p/node_modules/.bin/tsc", "--watch"}), 0, std::nullopt},
+        {proc(1, 0, "/usr/bin/node", {"node", "/p/node_modules/.bin/tsc", "-w"}), 0, std::nullopt},
+        {proc(1, 0, "/usr/bin/node", {"node", "/p/node_modules/.bin/tsc"}), 0, "tsc"},
+        {proc(1, 0, "/usr/bin/node", {"node", "/p/node_modules/.bin/vitest"}), 0, std::nullopt},
+        {proc(1, 0, "/usr/bin/node", {"node", "/p/node_modules/.bin/vitest", "run"}), 0, "vitest"},
+        {proc(1, 0, "/usr/bin/node", {"node", "/p/node_modules/.bin/vitest", "--run"}), 0, "vitest"},
+        {proc(1, 0, "/usr/bin/node", {"node", "/p/node_modules/.bin/next", "build"}), 0, "next build"},
+        {proc(1, 0, "/usr/bin/node", {"node", "/p/node_modules/.bin/vite", "build"}), 0, "vite build"},
+        {proc(1, 0, "/usr/bin/node", {"node", "/p/node_modules/.bin/webpack"}), 0, "webpack"},
+        {proc(1, 0, "/usr/bin/node", {"node", "/p/node_modules/.bin/webpack", "serve"}), 0, std::nullopt},
+        {proc(1, 0, "/usr/bin/node", {"node", "/p/node_modules/.bin/jest"}), 0, "jest"},
+        {proc(1, 0, "/usr/bin/node", {"node", "/p/node_modules/.bin/playwright", "test"}), 0, "Playwright test"},
+        {proc(1, 0, "/usr/bin/python3", {"python3", "-m", "pytest"}), 0, "pytest"},
+        {proc(1, 0, "/usr/bin/node"), 100, std::nullopt},
+        {proc(1, 0, "/usr/bin/make", {"make"}), 100, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::string args;
+        for (const auto& a : c.record.arguments) args += a + " ";
+        EXPECT_EQ(HeavyJobDetector::kind(c.record, c.cpu), c.label) << c.record.path << " " << args;
+    }
+}
+
+TEST(HeavyJobDetector, OneJobPerTree) {
+    // xcodebuild with compiler children: one job for xcodebuild.
+    std::vector<ProcessRecord> xcode{proc(10, 1, "/usr/bin/xcodebuild"), proc(11, 10, "/usr/bin/clang"),
+                                     proc(12, 10, "/usr/bin/swift-frontend")};
+    CPUMap hot{{10, 5}, {11, 50}, {12, 50}};
+    EXPECT_EQ(HeavyJobDetector::jobs(xcode, hot), (std::vector<HeavyJob>{{"Xcode build", 10}}));
+
+    // Three clang of one parent under an unlabelled shell: the lowest pid.
+    std::vector<ProcessRecord> make{proc(100, 1, "/bin/bash"),        proc(300, 100, "/usr/bin/clang"),
+                                    proc(200, 100, "/usr/bin/clang"), proc(250, 100, "/usr/bin/clang"),
+                                    proc(400, 101, "/usr/bin/clang"), proc(101, 1, "/bin/bash")};
+    CPUMap c35{{300, 35}, {200, 35}, {250, 35}, {400, 35}};
+    EXPECT_EQ(HeavyJobDetector::jobs(make, c35), (std::vector<HeavyJob>{{"Biên dịch", 200}, {"Biên dịch", 400}}));
+
+    // Compilers whose starter has exited share the key of parent 1.
+    std::vector<ProcessRecord> orphans{proc(500, 1, "/usr/bin/clang"), proc(501, 1, "/usr/bin/ld")};
+    EXPECT_EQ(HeavyJobDetector::jobs(orphans, {{500, 30}, {501, 30}}), (std::vector<HeavyJob>{{"Biên dịch", 500}}));
+
+    // A labelled ancestor hides a labelled descendant even when a cold
+    // compiler (no label) sits between them; a pid without CPU counts 0.
+    std::vector<ProcessRecord> nested{proc(20, 1, "/usr/bin/node", {"node", "/usr/bin/npm", "test"}),
+                                      proc(21, 20, "/usr/bin/clang"),
+                                      proc(22, 21, "/usr/bin/node", {"node", "/p/node_modules/.bin/jest"})};
+    EXPECT_EQ(HeavyJobDetector::jobs(nested, {}), (std::vector<HeavyJob>{{"npm test", 20}}));
+
+    EXPECT_TRUE(HeavyJobDetector::jobs({}, {}).empty());
+    EXPECT_TRUE(HeavyJobDetector::jobs({proc(5, 1, "/usr/bin/vim")}, {{5, 100}}).empty());
+}
+
+TEST(HeavyJobDetector, AncestorWalkIsBoundedAndSurvivesCycles) {
+    // A labelled root with 45 unlabelled shells between it and a labelled
+    // leaf: the leaf is judged on 40 ancestors only and becomes its own job.
+    std::vector<ProcessRecord> chain{proc(2, 1, "/usr/bin/xcodebuild")};
+    for (int32_t pid = 3; pid < 48; ++pid) chain.push_back(proc(pid, pid - 1, "/bin/sh"));
+    chain.push_back(proc(48, 47, "/usr/bin/pytest"));
+    EXPECT_EQ(HeavyJobDetector::jobs(chain, {}), (std::vector<HeavyJob>{{"Xcode build", 2}, {"pytest", 48}}));
+    // Parent links that loop above a process end the walk after 40 steps.
+    std::vector<ProcessRecord> loop{proc(7, 8, "/usr/bin/pytest"), proc(8, 9, "/bin/sh"), proc(9, 8, "/bin/sh")};
+    EXPECT_EQ(HeavyJobDetector::jobs(loop, {}), (std::vector<HeavyJob>{{"pytest", 7}}));
+}

@@ -1,0 +1,179 @@
+#include "processes/PortReader.hpp"
+
+#include "TestSupport.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tolvane;
+using namespace tolvane::test;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const char* header =
+    "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+
+std::string row4(const char* local, const char* state, unsigned inode) {
+    return std::string("   0: ") + local + " 00000000:0000 " + state +
+           " 00000000:00000000 00:00000000 00000000  1000        0 " + std::to_string(inode) +
+           " 1 0000000000000000 100 0 0 10 0\n";
+}
+
+std::string row6(const char* local, const char* state, unsigned inode) {
+    return std::string("   0: ") + local + " 00000000000000000000000000000000:0000 " + state +
+           " 00000000:00000000 00:00000000 00000000  1000        0 " + std::to_string(inode) +
+           " 1 0000000000000000 100 0 0 10 0\n";
+}
+
+// A port nobody listens on right now, for the given bind address.
+uint16_t freePort(const std::string& address) {
+    const bool v6 = address.find(':') != std::string::npos;
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    uint16_t port = 0;
+    if (v6) {
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        inet_pton(AF_INET6, address.c_str(), &a.sin6_addr);
+        socklen_t len = sizeof a;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin6_port);
+    } else {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+        socklen_t len = sizeof a;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+} // namespace
+
+TEST(PortReader, DecodesKernelAddresses) {
+    struct Case {
+        std::string hex;
+        bool little;
+        std::optional<Bytes> bytes;
+        bool loopback;
+    } cases[] = {
+        {"0100007F", true, Bytes{127, 0, 0, 1}, true},
+        {"7F000001", false, Bytes{127, 0, 0, 1}, true},
+        {"0200007F", true, Bytes{127, 0, 0, 2}, true},
+        {"00000000", true, Bytes{0, 0, 0, 0}, false},
+        {"0101A8C0", true, Bytes{192, 168, 1, 1}, false},
+        {"00000000000000000000000001000000", true, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, true},
+        {"00000000000000000000000000000001", false, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, true},
+        {"00000000000000000000000000000000", true, Bytes(16, 0), false},
+        // ::ffff:127.0.0.1 and ::ffff:10.0.0.1
+        {"0000000000000000FFFF00000100007F", true, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 127, 0, 0, 1}, true},
+        {"0000000000000000FFFF00000100000A", true, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 10, 0, 0, 1}, false},
+        // fe80::1 is not loopback
+        {"000080FE000000000000000001000000", true, Bytes{0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, false},
+        {"0100007", true, std::nullopt, false},
+        {"0100007G", true, std::nullopt, false},
+        {"", true, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = PortReader::decodeAddress(c.hex, c.little);
+        EXPECT_EQ(bytes, c.bytes) << c.hex;
+        if (bytes) {
+            EXPECT_EQ(PortReader::isLoopback(*bytes), c.loopback) << c.hex;
+        }
+    }
+}
+
+TEST(PortReader, ParsesTableLines) {
+    EXPECT_EQ(PortReader::parseLine(row4("0100007F:0BB8", "0A", 555), true),
+              (PortReader::SocketRow{3000, true, true, 555}));
+    EXPECT_EQ(PortReader::parseLine(row4("00000000:1F90", "01", 7), true),
+              (PortReader::SocketRow{8080, false, false, 7}));
+    EXPECT_FALSE(PortReader::parseLine(header, true));
+    EXPECT_FALSE(PortReader::parseLine("", true));
+    EXPECT_FALSE(PortReader::parseLine("   0: 0100007F 00000000:0000 0A", true));
+    EXPECT_FALSE(PortReader::parseLine("   0: 0100007F:0BB8 00000000:0000 0A 0:0 0:0 0 0 0", true));
+}
+
+TEST(PortReader, MergesListeningSocketsByNumber) {
+    const std::string tcp = std::string(header) + row4("00000000:1F90", "0A", 1) // 0.0.0.0:8080 listening
+                            + row4("0100007F:0BB8", "0A", 2)                     // 127.0.0.1:3000
+                            + row4("0100007F:1435", "0A", 3)                     // 127.0.0.1:5173
+                            + row4("00000000:1435", "0A", 4)                     // 0.0.0.0:5173
+                            + row4("0A00000A:0BB8", "01", 5)                     // established on 3000
+                            + row4("0100007F:0000", "0A", 6)                     // port 0
+                            + row4("00000000:2328", "0A", 999)                   // not this process's
+                            + row4("0200007F:2328", "0A", 7);                    // 127.0.0.2:9000
+    const std::string tcp6 = std::string(header) +
+                             row6("00000000000000000000000001000000:0BB8", "0A", 8) + // [::1]:3000
+                             row6("00000000000000000000000000000000:1F91", "0A", 9) + // [::]:8081
+                             row6("0000000000000000FFFF00000100007F:2329", "0A", 10); // v4-mapped loopback
+    const std::unordered_set<uint64_t> inodes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    std::vector<ListeningPort> ports;
+    PortReader::collect(tcp, inodes, true, ports);
+    PortReader::collect(tcp6, inodes, true, ports);
+    std::stable_sort(ports.begin(), ports.end());
+    const std::vector<ListeningPort> expected{{3000, true},  {5173, false}, {8080, false},
+                                              {8081, false}, {9000, true},  {9001, true}};
+    EXPECT_EQ(ports, expected);
+    EXPECT_FALSE((ListeningPort{1, true} < ListeningPort{1, false}));
+    EXPECT_FALSE((ListeningPort{1, false} < ListeningPort{1, true}));
+}
+
+TEST(PortReader, ReadsDescriptorsAndTablesUnderTheRoot) {
+    TempDir root;
+    root.write("proc/42/net/tcp",
+               std::string(header) + row4("00000000:1F90", "0A", 111) + row4("0100007F:0BB8", "0A", 222));
+    root.write("proc/42/net/tcp6", header);
+    ASSERT_EQ(::mkdir(root.file("proc/42/fd").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("socket:[111]", root.file("proc/42/fd/3").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", root.file("proc/42/fd/4").c_str()), 0);
+    ASSERT_EQ(::symlink("pipe:[222]", root.file("proc/42/fd/5").c_str()), 0);
+    ScopedRoot scoped(root.path());
+    EXPECT_EQ(PortReader::listeningPorts(42), (std::vector<ListeningPort>{{8080, false}}));
+    EXPECT_TRUE(PortReader::listeningPorts(43).empty());
+}
+
+TEST(PortReader, LivePythonServersOnEachAddress) {
+    const std::pair<std::string, bool> binds[] = {
+        {"127.0.0.1", true}, {"0.0.0.0", false}, {"::1", true}, {"::", false}};
+    for (const auto& [address, localOnly] : binds) {
+        const uint16_t port = freePort(address);
+        if (port == 0 && address.find(':') != std::string::npos) {
+            GTEST_LOG_(INFO) << "no IPv6 here; skipped " << address;
+            continue;
+        }
+        ASSERT_NE(port, 0) << address;
+        ChildProcess server({"python3", "-m", "http.server", std::to_string(port), "--bind", address});
+        std::vector<ListeningPort> ports;
+        const bool up = waitUntil(
+            [&] {
+                ports = PortReader::listeningPorts(server.pid());
+                return !ports.empty() || !server.running();
+            },
+            30);
+        ASSERT_TRUE(up && server.running()) << "server on " << address << " did not start";
+        EXPECT_EQ(ports, (std::vector<ListeningPort>{{port, localOnly}})) << address;
+    }
+}
+
+TEST(PortReader, ProcessThatIsGoneHasNoPorts) {
+    pid_t pid;
+    {
+        ChildProcess gone({"true"});
+        ASSERT_TRUE(gone.wait(30));
+        pid = gone.pid();
+    }
+    EXPECT_TRUE(PortReader::listeningPorts(pid).empty());
+    EXPECT_TRUE(PortReader::listeningPorts(0).empty());
+    EXPECT_TRUE(PortReader::listeningPorts(-1).empty());
+    EXPECT_TRUE(PortReader::listeningPorts(0x7ffffff0).empty());
+}

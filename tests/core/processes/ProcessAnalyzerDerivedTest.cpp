@@ -1,0 +1,262 @@
+// The derived analyses inside one ProcessAnalyzer::analyze: agent sessions,
+// lineage, MCP servers, memory warnings, ports, development servers and heavy
+// jobs, driven by fixture records; and live servers of real children.
+#include "processes/ProcessAnalyzer.hpp"
+#include "base/Localization.hpp"
+#include "base/Text.hpp"
+
+#include "TestSupport.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <map>
+
+using namespace tolvane;
+using namespace tolvane::test;
+
+namespace {
+
+constexpr uint64_t MB = 1 << 20;
+constexpr uint32_t me = 501;
+
+ProcessRecord rec(int32_t pid, int32_t ppid, std::string path, std::vector<std::string> args = {},
+                  uint64_t footprint = 10 * MB, TimePoint start = 1000) {
+    ProcessRecord r;
+    r.pid = pid;
+    r.ppid = ppid;
+    r.uid = me;
+    r.name = Text::lastPathComponent(path);
+    r.path = std::move(path);
+    r.startDate = start;
+    r.footprint = footprint;
+    r.cpuNanos = 0;
+    r.arguments = std::move(args);
+    return r;
+}
+
+// An analyzer that never touches the machine: directories and ports come
+// from tables, and every read is counted.
+struct Harness {
+    std::map<int32_t, std::optional<std::string>> directories;
+    std::map<int32_t, std::vector<ListeningPort>> ports;
+    std::map<int32_t, int> directoryReads;
+    std::map<int32_t, int> portReads;
+    ProcessAnalyzer analyzer{[this](int32_t pid) -> std::optional<std::string> {
+                                 directoryReads[pid] += 1;
+                                 const auto it = directories.find(pid);
+                                 return it == directories.end() ? std::nullopt : it->second;
+                             },
+                             [](ProcessReader::ArgumentCache&) { return std::vector<ProcessRecord>{}; },
+                             [] { return 0.0; },
+                             [this](int32_t pid) {
+                                 portReads[pid] += 1;
+                                 const auto it = ports.find(pid);
+                                 return it == ports.end() ? std::vector<ListeningPort>{} : it->second;
+                             },
+                             me};
+};
+
+const std::string npx = "/usr/lib/node_modules/npm/bin/npx-cli.js";
+
+} // namespace
+
+TEST(ProcessAnalyzerDerived, OneAnalysisFillsEveryList) {
+    Harness h;
+    h.directories[10] = "/home/an/code/shop";
+    h.directories[20] = "/home/an/code/api";
+    h.ports[11] = {{3000, true}};
+    h.ports[21] = {{8080, false}};
+    const std::vector<ProcessRecord> records{
+        rec(10, 1, "/home/an/.local/bin/claude", {}, 300 * MB, 100),
+        rec(11, 10, "/usr/bin/node", {"node", "server.js"}, 50 * MB),
+        rec(12, 10, "/usr/bin/node", {"node", npx, "-y", "@modelcontextprotocol/server-github"}, 40 * MB),
+        rec(20, 1, "/usr/local/bin/codex", {}, 100 * MB, 200),
+        rec(21, 20, "/usr/bin/python3", {"python3", "-m", "http.server", "8080"}, 20 * MB),
+        rec(22, 20, "/usr/bin/clang", {}, 30 * MB),
+        rec(23, 20, "/usr/bin/node", {"node", "/usr/lib/node_modules/npm/bin/npm-cli.js", "test"}, 5 * MB),
+    };
+    const auto s = h.analyzer.analyze(records, {}, 5000);
+
+    ASSERT_EQ(s.sessions.size(), 1u);
+    ASSERT_EQ(s.agentSessions.size(), 1u);
+    const auto& codex = s.agentSessions[0];
+    EXPECT_EQ(codex.id, "agent:20@200");
+    EXPECT_EQ(codex.tool, "Codex CLI");
+    EXPECT_EQ(codex.directory, "/home/an/code/api");
+    EXPECT_EQ(codex.footprint, 155 * MB);
+    EXPECT_EQ(codex.lastActive, 5000);
+
+    ASSERT_EQ(s.mcpServers.size(), 1u);
+    EXPECT_EQ(s.mcpServers[0].name, "github");
+    EXPECT_EQ(s.mcpServers[0].origin, (ProcessOrigin{"Claude Code", "/home/an/code/shop", "10@100", std::nullopt}));
+
+    ASSERT_EQ(s.devServers.size(), 2u);
+    EXPECT_EQ(s.devServers[0].pid, 11);
+    EXPECT_EQ(s.devServers[0].owner, DevServer::Owner::agent("Claude Code", "/home/an/code/shop"));
+    EXPECT_EQ(s.devServers[1].pid, 21);
+    EXPECT_EQ(s.devServers[1].serverKind, "Python http.server");
+    EXPECT_EQ(s.devServers[1].owner, DevServer::Owner::agent("Codex CLI", "/home/an/code/api"));
+    EXPECT_TRUE(s.devServers[1].exposedToNetwork());
+
+    EXPECT_EQ(s.heavyJobs, (std::vector<HeavyJob>{{"npm test", 23}}));
+    EXPECT_TRUE(s.memoryWarnings.empty());
+
+    // Ports are read only for processes that may be servers; the agents are not.
+    EXPECT_EQ(h.portReads.count(10), 0u);
+    EXPECT_EQ(h.portReads.count(20), 0u);
+    EXPECT_EQ(h.portReads[11], 1);
+    // Both builders asked for the agent's directory; it was read once.
+    EXPECT_EQ(h.directoryReads[20], 1);
+}
+
+TEST(ProcessAnalyzerDerived, WorkingDirectoriesAreReadOnceWhileAsked) {
+    Harness h;
+    h.directories[20] = "/home/an/code/api";
+    const auto agent = rec(20, 1, "/usr/local/bin/codex");
+    const auto other = rec(30, 1, "/usr/bin/vim");
+    h.analyzer.analyze({agent}, {}, 100);
+    h.analyzer.analyze({agent}, {}, 110);
+    EXPECT_EQ(h.directoryReads[20], 1);
+    h.analyzer.analyze({other}, {}, 120); // not asked in this call: forgotten
+    h.analyzer.analyze({agent}, {}, 130);
+    EXPECT_EQ(h.directoryReads[20], 2);
+    EXPECT_EQ(h.directoryReads.count(30), 0u);
+}
+
+TEST(ProcessAnalyzerDerived, NobodyAdmittedMeansNoPortReads) {
+    Harness h;
+    auto theirs = rec(11, 1, "/usr/bin/node", {"node", "server.js"});
+    theirs.uid = me + 1;
+    const auto s = h.analyzer.analyze({theirs, rec(12, 1, "/usr/bin/ssh")}, {}, 100);
+    EXPECT_TRUE(h.portReads.empty());
+    EXPECT_TRUE(s.agentSessions.empty());
+    EXPECT_TRUE(s.memoryWarnings.empty());
+}
+
+TEST(ProcessAnalyzerDerived, MemoryWarningsOrderAndHistory) {
+    Harness h;
+    // Equal large footprints: the Claude Code session comes first.
+    const std::vector<ProcessRecord> big{rec(10, 1, "/usr/bin/claude", {}, 3072 * MB, 100),
+                                         rec(20, 1, "/usr/local/bin/gemini", {}, 3072 * MB, 50),
+                                         rec(30, 1, "/usr/local/bin/aider", {}, 4096 * MB, 60)};
+    auto s = h.analyzer.analyze(big, {}, 1000);
+    ASSERT_EQ(s.memoryWarnings.size(), 3u);
+    EXPECT_EQ(s.memoryWarnings[0].sessionID, "agent:30@60");
+    EXPECT_EQ(s.memoryWarnings[1].sessionID, "10@100");
+    EXPECT_EQ(s.memoryWarnings[1].agent, "Claude Code");
+    EXPECT_EQ(s.memoryWarnings[2].sessionID, "agent:20@50");
+    EXPECT_EQ(s.memoryWarnings[2].agent, "Gemini CLI");
+    EXPECT_TRUE(s.memoryWarnings[0].kind.isLarge());
+
+    // A session that grows 150 MB every ten minutes for half an hour.
+    Harness g;
+    g.directories[40] = "/home/an/code/shop";
+    std::vector<SessionMemoryWarning> last;
+    const auto at = [&](int minute, bool present) {
+        std::vector<ProcessRecord> list;
+        if (present) list.push_back(rec(40, 1, "/usr/local/bin/codex", {}, (500 + 15 * uint64_t(minute)) * MB, 10));
+        return g.analyzer.analyze(list, {}, 10'000 + minute * 60.0).memoryWarnings;
+    };
+    for (int minute = 0; minute <= 30; ++minute) last = at(minute, true);
+    ASSERT_EQ(last.size(), 1u);
+    // Window averages of minutes 0-9, 10-19 and 20-30: (25 - 4.5) x 15 MB over two windows.
+    EXPECT_EQ(last[0].kind, GrowthKind::growing(uint64_t(153.75 * MB)));
+    EXPECT_EQ(last[0].projectName, "shop");
+    EXPECT_EQ(last[0].agent, "Codex CLI");
+    // Missing from one reading: the history starts over.
+    at(31, false);
+    EXPECT_TRUE(at(32, true).empty());
+}
+
+TEST(ProcessAnalyzerDerived, LineageOutlivesTheSession) {
+    Localization::setLanguage(Language::vietnamese);
+    Harness h;
+    h.directories[10] = "/home/an/code/shop";
+    h.ports[11] = {{3000, true}};
+    auto agent = rec(10, 1, "/usr/bin/claude", {}, 10 * MB, 100);
+    auto server = rec(11, 10, "/usr/bin/node", {"node", "server.js"});
+    auto mcp = rec(12, 10, "/usr/local/bin/github-mcp-server");
+    h.analyzer.analyze({agent, server, mcp}, {}, 500);
+
+    server.ppid = 1;
+    mcp.ppid = 1;
+    const auto s = h.analyzer.analyze({server, mcp}, {}, 600);
+    ASSERT_EQ(s.devServers.size(), 1u);
+    const auto& orphan = s.devServers[0];
+    EXPECT_TRUE(orphan.orphaned());
+    ASSERT_TRUE(orphan.origin);
+    EXPECT_EQ(orphan.origin->sessionID, "10@100");
+    EXPECT_EQ(orphan.origin->endedAt, 500);
+    EXPECT_EQ(orphan.ownerDescription(), "Mồ côi của Claude Code (shop)");
+    EXPECT_TRUE(s.mcpServers.empty()); // its session has ended
+}
+
+TEST(ProcessAnalyzerDerived, BuilderActivityKeysLiveWhileUsed) {
+    Harness h;
+    h.ports[11] = {{3000, true}};
+    const auto agent = rec(20, 1, "/usr/local/bin/codex", {}, MB, 10);
+    const auto server = rec(11, 20, "/usr/bin/node", {"node", "s.js"}, MB, 10);
+    auto s = h.analyzer.analyze({agent, server}, {}, 100);
+    EXPECT_EQ(s.agentSessions[0].lastActive, 100);
+    EXPECT_EQ(s.devServers[0].lastActive, 100);
+    s = h.analyzer.analyze({agent, server}, {}, 200); // idle: the moments stay
+    EXPECT_EQ(s.agentSessions[0].lastActive, 100);
+    EXPECT_EQ(s.devServers[0].lastActive, 100);
+    h.analyzer.analyze({}, {}, 300); // gone for one call: forgotten
+    s = h.analyzer.analyze({agent, server}, {}, 400);
+    EXPECT_EQ(s.agentSessions[0].lastActive, 400);
+    EXPECT_EQ(s.devServers[0].lastActive, 400);
+}
+
+TEST(ProcessAnalyzerDerivedLive, AServerStartedByAnAgentBelongsToIt) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/bin");
+    std::filesystem::create_directories(dir.path() + "/api");
+    const std::string agent = dir.path() + "/bin/codex";
+    std::filesystem::copy_file("/bin/sh", agent);
+    std::filesystem::permissions(agent, std::filesystem::perms(0755));
+    // The shell named like an agent starts a server and waits for it; asked
+    // to end, it ends the server too.
+    ChildProcess codex({agent, "-c",
+                        "python3 -m http.server 0 --bind 0.0.0.0 >/dev/null 2>&1 & server=$!; "
+                        "trap 'kill $server; wait $server; exit 0' TERM; wait"},
+                       dir.path() + "/api");
+
+    std::string seen;
+    std::optional<DevServer> mine;
+    std::optional<AgentSession> session;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            // A fresh analyzer each time: paths are cached per process, and
+            // the interpreter may start behind a wrapper script that execs it.
+            ProcessAnalyzer analyzer;
+            const auto s = analyzer.run({});
+            mine.reset();
+            session.reset();
+            seen.clear();
+            for (const auto& d : s.devServers) seen += d.id + " " + d.ownerDescription() + "; ";
+            for (const auto& a : s.agentSessions) seen += a.id + " " + a.directory.value_or("-") + "; ";
+            for (const auto& d : s.devServers)
+                if (std::holds_alternative<DevServer::Owner::Agent>(d.owner.value) &&
+                    std::get<DevServer::Owner::Agent>(d.owner.value).directory == dir.path() + "/api")
+                    mine = d;
+            for (const auto& a : s.agentSessions)
+                if (a.pid == codex.pid()) session = a;
+            return mine && session;
+        },
+        30))
+        << "codex " << codex.pid() << " in " << dir.path() << ": " << seen;
+    EXPECT_EQ(mine->owner, DevServer::Owner::agent("Codex CLI", dir.path() + "/api"));
+    EXPECT_EQ(mine->serverKind, "Python http.server");
+    ASSERT_EQ(mine->ports.size(), 1u);
+    EXPECT_NE(mine->ports[0].number, 0);
+    EXPECT_TRUE(mine->exposedToNetwork());
+    EXPECT_EQ(mine->projectName, "api");
+    EXPECT_EQ(session->tool, "Codex CLI");
+    EXPECT_GE(session->footprint, mine->footprint);
+
+    codex.kill(SIGTERM);
+    EXPECT_TRUE(codex.wait(30));
+    EXPECT_TRUE(waitUntil([&] { return ::kill(mine->pid, 0) != 0; }, 30)) << "the server outlived its agent";
+}

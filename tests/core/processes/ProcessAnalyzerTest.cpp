@@ -1,0 +1,266 @@
+// Process analyzer core: CPU rates, rows, items and groups, Claude Code
+// sessions, application usage and the activity bookkeeping, driven by
+// fixture records; and one live Claude Code session of a real child.
+#include "processes/ProcessAnalyzer.hpp"
+#include "processes/ProcessGuard.hpp"
+#include "base/Text.hpp"
+
+#include "TestSupport.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace tolvane;
+using namespace tolvane::test;
+
+namespace {
+
+constexpr uint64_t MB = 1 << 20;
+
+ProcessRecord rec(int32_t pid, int32_t ppid, std::string path, std::optional<uint64_t> footprint = 10 * MB,
+                  std::optional<uint64_t> cpuNanos = 0, TimePoint start = 1000, std::string name = "") {
+    ProcessRecord r;
+    r.pid = pid;
+    r.ppid = ppid;
+    r.uid = 501;
+    r.name = name.empty() ? Text::lastPathComponent(path) : name;
+    r.path = std::move(path);
+    r.startDate = start;
+    r.footprint = footprint;
+    r.cpuNanos = cpuNanos;
+    return r;
+}
+
+// An analyzer that never touches the machine: directories come from a table
+// and every read is counted.
+struct Harness {
+    std::map<int32_t, std::optional<std::string>> directories;
+    std::map<int32_t, int> reads;
+    ProcessAnalyzer analyzer{[this](int32_t pid) -> std::optional<std::string> {
+                                 reads[pid] += 1;
+                                 const auto it = directories.find(pid);
+                                 return it == directories.end() ? std::nullopt : it->second;
+                             },
+                             [](ProcessReader::ArgumentCache&) { return std::vector<ProcessRecord>{}; },
+                             [] { return 0.0; }};
+};
+
+const ProcessRow& row(const ProcessSnapshot& s, int32_t pid) {
+    for (const auto& r : s.processes)
+        if (r.pid == pid) return r;
+    throw std::runtime_error("no row");
+}
+
+} // namespace
+
+TEST(ProcessAnalyzer, CPURatesAgainstThePreviousReading) {
+    Harness h;
+    auto at = [&](uint64_t a, uint64_t b, TimePoint now) {
+        return h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MB, a), rec(11, 1, "/opt/b/b", 10 * MB, b)}, {}, now);
+    };
+    auto s = at(1'000'000'000, 500'000'000, 100);
+    EXPECT_EQ(row(s, 10).cpu, 0.0) << "no baseline at the first call";
+    s = at(1'200'000'000, 500'000'000, 100.4);
+    EXPECT_EQ(row(s, 10).cpu, 0.0) << "0.4 s is too short to measure";
+    s = at(1'700'000'000, 500'000'000, 102.4);
+    EXPECT_DOUBLE_EQ(row(s, 10).cpu, 25.0) << "measured against the 0.4 s reading, over 2 s";
+    EXPECT_EQ(row(s, 11).cpu, 0.0) << "unchanged time is 0";
+    s = at(1'000'000'000, 500'000'000, 104.4);
+    EXPECT_EQ(row(s, 10).cpu, 0.0) << "a counter that went backwards";
+    s = at(2'000'000'000, 500'000'000, 103);
+    EXPECT_EQ(row(s, 10).cpu, 0.0) << "a clock that went backwards";
+
+    // A reused pid is a new process: no figure at its first reading.
+    s = h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MB, 3'000'000'000, 2000)}, {}, 110);
+    EXPECT_EQ(row(s, 10).cpu, 0.0);
+    s = h.analyzer.analyze(
+        {rec(10, 1, "/opt/a/a", 10 * MB, 4'000'000'000, 2000), rec(12, 1, "/opt/c/c", 1, std::nullopt)}, {}, 120);
+    EXPECT_DOUBLE_EQ(row(s, 10).cpu, 10.0);
+    EXPECT_EQ(row(s, 12).cpu, 0.0) << "no CPU counter";
+}
+
+TEST(ProcessAnalyzer, RowsItemsGroupsAndTotals) {
+    Harness h;
+    const std::vector<ProcessRecord> records = {
+        rec(10, 1, "/opt/google/chrome/chrome", 300 * MB, 0, 500),
+        rec(11, 10, "/opt/google/chrome/chrome", 200 * MB, 0, 400),
+        rec(20, 1, "/usr/share/code/code", 100 * MB),
+        rec(21, 20, "/usr/bin/node", std::nullopt),  // inherits Code, unreadable
+        rec(30, 1, "", 50 * MB, 0, 1000, "mystery"), // no path: judged by name
+        rec(40, 1, "/opt/tool/tool", 600 * MB),
+    };
+    const auto s = h.analyzer.analyze(records, {}, 5000);
+    EXPECT_EQ(s.timestamp, 5000);
+    ASSERT_EQ(s.processes.size(), records.size());
+    EXPECT_EQ(s.processes[0].id, "10@500");
+    EXPECT_EQ(s.processes[0].name, "chrome");
+    EXPECT_EQ(s.processes[4].name, "mystery");
+    EXPECT_EQ(row(s, 21).kind, (Classification{WorkCategory::ide, "Code"}));
+    EXPECT_FALSE(row(s, 21).footprint);
+    EXPECT_EQ(s.readableTotal, 1250 * MB);
+    EXPECT_EQ(s.unreadableCount, 1);
+
+    ASSERT_EQ(s.groups.size(), 4u);
+    EXPECT_EQ(s.groups[0].group, WorkCategory::other);
+    EXPECT_EQ(s.groups[1].group, WorkCategory::browsers);
+    EXPECT_EQ(s.groups[1].footprint, 500 * MB);
+    EXPECT_EQ(s.groups[1].processCount, 2);
+    EXPECT_EQ(s.groups[2].group, WorkCategory::ide);
+    EXPECT_EQ(s.groups[2].processCount, 2);
+    EXPECT_EQ(s.groups[3].group, WorkCategory::system);
+
+    const auto chrome = s.item(WorkCategory::browsers, "Google Chrome");
+    ASSERT_TRUE(chrome);
+    EXPECT_EQ(chrome->id(), "browsers/Google Chrome");
+    EXPECT_EQ(chrome->earliestStart, 400);
+    EXPECT_EQ(chrome->lastActive, 5000) << "first sight reads as active now";
+    EXPECT_FALSE(s.item(WorkCategory::browsers, "Firefox"));
+    EXPECT_FALSE(s.item(WorkCategory::chat, "Google Chrome"));
+
+    const auto empty = h.analyzer.analyze({}, {}, 6000);
+    EXPECT_TRUE(empty.processes.empty() && empty.groups.empty() && empty.sessions.empty() && empty.apps.empty());
+    EXPECT_EQ(empty.readableTotal, 0u);
+    EXPECT_EQ(ProcessSnapshot::empty().timestamp, distantPast);
+}
+
+TEST(ProcessAnalyzer, ActivityMovesOnlyWhileActiveAndIsForgottenWhenAbsent) {
+    Harness h;
+    auto item = [&](uint64_t cpuNanos, TimePoint now) {
+        return *h.analyzer.analyze({rec(10, 1, "/opt/a/a", MB, cpuNanos)}, {}, now).item(WorkCategory::other, "a");
+    };
+    EXPECT_EQ(item(0, 100).lastActive, 100);
+    EXPECT_EQ(item(0, 110).lastActive, 100) << "idle: stays";
+    EXPECT_EQ(item(1'000'000'000, 120).lastActive, 120) << "10 % over 10 s: active";
+    EXPECT_EQ(item(1'100'000'000, 130).lastActive, 120) << "1 %: below the threshold";
+    h.analyzer.activityThreshold = 0.5;
+    EXPECT_EQ(item(1'200'000'000, 140).lastActive, 140);
+    h.analyzer.analyze({}, {}, 150);
+    EXPECT_EQ(item(1'200'000'000, 160).lastActive, 160) << "forgotten, so new again";
+}
+
+TEST(ProcessAnalyzer, ClaudeCodeSessions) {
+    Harness h;
+    h.directories[100] = "/home/u/work/proj";
+    std::vector<ProcessRecord> records = {
+        rec(100, 1, "/home/u/.local/bin/claude", 100 * MB, 0, 2000),
+        rec(101, 100, "/home/u/.local/bin/claude", 10 * MB), // a sub-agent: same session
+        rec(102, 101, "/usr/bin/bash", 5 * MB),
+        rec(200, 1, "", 1 * MB, 0, 1500, "claude"), // no directory readable
+        rec(300, 999, "/usr/bin/node", 7 * MB, 0, 3000, "node"),
+    };
+    records[4].arguments = {"node", "/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"};
+    auto s = h.analyzer.analyze(records, {}, 100);
+    ASSERT_EQ(s.sessions.size(), 3u);
+    EXPECT_EQ(s.sessions[0].pid, 200) << "oldest first";
+    EXPECT_EQ(s.sessions[1].pid, 100);
+    EXPECT_EQ(s.sessions[2].pid, 300) << "a parent outside the reading is not Claude Code";
+    EXPECT_EQ(s.sessions[1].id, "100@2000");
+    EXPECT_EQ(s.sessions[1].footprint, 115 * MB);
+    EXPECT_EQ(s.sessions[1].projectName(), "proj");
+    EXPECT_EQ(s.sessions[0].directory, std::nullopt);
+    EXPECT_EQ(s.sessions[0].projectName(), "Không rõ thư mục");
+    EXPECT_EQ(s.sessions[0].lastActive, 100);
+    EXPECT_EQ(ProcessGuard::reason(row(s, 101), 1),
+              "Phiên Claude Code được bảo vệ. Kết thúc phiên tại Terminal hoặc app nơi bạn mở nó.");
+
+    // Directories are read once per session, absent ones included, and
+    // forgotten with the session.
+    h.directories[200] = "/late";
+    s = h.analyzer.analyze(records, {}, 110);
+    EXPECT_EQ(s.sessions[0].directory, std::nullopt);
+    EXPECT_EQ(h.reads[100], 1);
+    EXPECT_EQ(h.reads[200], 1);
+    h.analyzer.analyze({records[0]}, {}, 120);
+    s = h.analyzer.analyze(records, {}, 130);
+    EXPECT_EQ(h.reads[200], 2);
+    EXPECT_EQ(s.sessions[0].directory, "/late");
+}
+
+TEST(ProcessAnalyzer, SessionTreeIsCappedInWalkOrder) {
+    Harness h;
+    // Root 1000 with a chain of 599 descendants pushed last-child-first: the
+    // walk takes the root and the first 499 of the chain.
+    // A second child of the root, listed first, is pushed first and so walked last.
+    std::vector<ProcessRecord> records = {rec(1000, 1, "/bin/claude", 1),
+                                          rec(5000, 1000, "/usr/bin/sh", 1'000'000 * MB)};
+    for (int i = 1; i < 600; ++i) records.push_back(rec(1000 + i, 1000 + i - 1, "/usr/bin/sh", uint64_t(1) << 20));
+    const auto s = h.analyzer.analyze(records, {}, 10);
+    ASSERT_EQ(s.sessions.size(), 1u);
+    EXPECT_EQ(s.sessions[0].footprint, 1 + 499 * MB);
+}
+
+TEST(ProcessAnalyzer, ApplicationUsage) {
+    Harness h;
+    const std::vector<ProcessRecord> records = {
+        rec(10, 1, "/opt/Editor/bin/editor", 100 * MB, 0, 300),
+        rec(11, 10, "/opt/Editor/plugins/Inner/run", 40 * MB, 0, 200), // the nested bundle's own
+        rec(12, 10, "/opt/Editor/bin/helper", 50 * MB, 0, 250),
+        rec(20, 1, "/usr/bin/term", 30 * MB, 0, 100),
+        rec(21, 1, "/usr/bin/term", 30 * MB, 0, 150),
+        rec(30, 1, "/opt/EditorX/bin/x", 1 * MB, 0, 100), // not under /opt/Editor/
+    };
+    const std::vector<RunningApp> apps = {
+        {10, "org.editor", "Editor", "/opt/Editor", false},
+        {11, std::nullopt, "Inner", "/opt/Editor/plugins/Inner", false},
+        {21, std::nullopt, "Terminal", "/usr/bin/termbundle", false},
+        {20, std::nullopt, "Terminal", "/usr/bin/termbundle", false},
+        {40, std::nullopt, "Ghost", "/opt/Ghost", true},
+    };
+    auto s = h.analyzer.analyze(records, apps, 1000);
+    ASSERT_EQ(s.apps.size(), 4u);
+    EXPECT_EQ(s.apps[0].id(), "/opt/Editor");
+    EXPECT_EQ(s.apps[0].footprint, 150 * MB);
+    EXPECT_EQ(s.apps[0].processCount, 2);
+    EXPECT_EQ(s.apps[0].startDate, 250);
+    EXPECT_EQ(s.apps[0].identity, ProcessIdentity(10, 300.0));
+    EXPECT_EQ(s.apps[1].id(), "/opt/Editor/plugins/Inner");
+    EXPECT_EQ(s.apps[1].footprint, 40 * MB);
+
+    // Executables outside their bundle: no processes, but still a usage; ties by path.
+    EXPECT_EQ(s.apps[2].id(), "/opt/Ghost");
+    EXPECT_EQ(s.apps[2].processCount, 0);
+    EXPECT_EQ(s.apps[2].startDate, 1000);
+    EXPECT_FALSE(s.apps[2].identity);
+    const auto& term = s.apps[3];
+    EXPECT_EQ(term.id(), "/usr/bin/termbundle");
+    EXPECT_EQ(term.app.pid, 20) << "lower pid when neither is frontmost";
+    EXPECT_EQ(term.otherInstances, (std::vector<ProcessIdentity>{ProcessIdentity(21, 150.0)}));
+
+    // A frontmost app stays active without CPU; others keep their moment.
+    s = h.analyzer.analyze(records, apps, 1100);
+    EXPECT_EQ(s.apps[2].lastActive, 1100);
+    EXPECT_EQ(s.apps[3].lastActive, 1000);
+
+    std::vector<RunningApp> both = {{21, std::nullopt, "T", "/usr/bin/termbundle", true},
+                                    {20, std::nullopt, "T", "/usr/bin/termbundle", false}};
+    s = h.analyzer.analyze(records, both, 1200);
+    EXPECT_EQ(s.apps[0].app.pid, 21) << "the frontmost instance is the main one";
+
+    s = h.analyzer.analyze(records, {}, 1300);
+    EXPECT_TRUE(s.apps.empty());
+}
+
+TEST(ProcessAnalyzerLive, AClaudeProgramIsOneSessionWithItsProject) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() + "/proj");
+    std::filesystem::create_directories(dir.path() + "/bin");
+    const std::string claude = dir.path() + "/bin/claude";
+    std::filesystem::copy_file("/bin/sleep", claude);
+    std::filesystem::permissions(claude, std::filesystem::perms(0755));
+    ChildProcess child({claude, "120"}, dir.path() + "/proj");
+
+    ProcessAnalyzer analyzer;
+    std::vector<ClaudeCodeSession> mine;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            mine.clear();
+            for (const auto& s : analyzer.run({}).sessions)
+                if (s.pid == child.pid()) mine.push_back(s);
+            return mine.size() == 1 && mine[0].directory;
+        },
+        20));
+    EXPECT_EQ(mine[0].projectName(), "proj");
+    EXPECT_GT(mine[0].footprint, 0u);
+    EXPECT_EQ(row(analyzer.run({}), child.pid()).kind, (Classification{WorkCategory::claude, "Claude Code"}));
+}

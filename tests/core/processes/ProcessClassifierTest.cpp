@@ -1,0 +1,145 @@
+// Process classifier: single records, inheritance from ancestors and the
+// attribution of virtual machines; work categories.
+#include "processes/ProcessClassifier.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace tolvane;
+
+namespace {
+
+ProcessRecord rec(int32_t pid, int32_t ppid, std::string path, std::string name = "", uint32_t uid = 501,
+                  std::vector<std::string> args = {}, TimePoint start = 1000) {
+    ProcessRecord r;
+    r.pid = pid;
+    r.ppid = ppid;
+    r.path = std::move(path);
+    r.name = name.empty() ? "proc" : std::move(name);
+    r.uid = uid;
+    r.arguments = std::move(args);
+    r.startDate = start;
+    return r;
+}
+
+Classification kind(WorkCategory g, std::string item) { return {g, std::move(item)}; }
+
+} // namespace
+
+TEST(ProcessClassifier, ClassifyOne) {
+    const struct {
+        const char* what;
+        ProcessRecord record;
+        Classification expected;
+        bool generic;
+    } cases[] = {
+        {"claude by name, no path", rec(5, 1, "", "claude"), kind(WorkCategory::claude, "Claude Code"), false},
+        {"node running .../claude", rec(5, 1, "/usr/bin/node", "node", 501, {"node", "/home/u/.npm/bin/claude"}),
+         kind(WorkCategory::claude, "Claude Code"), false},
+        {"node with bare word claude", rec(5, 1, "/usr/bin/node", "node", 501, {"node", "claude"}),
+         kind(WorkCategory::otherDev, "node"), true},
+        {"vm", rec(5, 1, "/System/Library/Frameworks/com.apple.Virtualization.VirtualMachine.xpc/x"),
+         kind(WorkCategory::other, "Máy ảo khác"), false},
+        {"claude app", rec(5, 1, "/Applications/Claude.app/Contents/MacOS/Claude"),
+         kind(WorkCategory::claude, "App Claude"), false},
+        {"simulator", rec(5, 1, "/Library/Developer/CoreSimulator/x/launchd_sim"),
+         kind(WorkCategory::xcode, "Simulator"), false},
+        {"clang inside Xcode", rec(5, 1, "/Applications/Xcode.app/Contents/Developer/usr/bin/clang"),
+         kind(WorkCategory::xcode, "Biên dịch"), false},
+        {"Xcode itself", rec(5, 1, "/Applications/Xcode.app/Contents/MacOS/Xcode"), kind(WorkCategory::xcode, "Xcode"),
+         false},
+        {"clang from /usr/bin", rec(5, 1, "/usr/bin/clang"), kind(WorkCategory::xcode, "Biên dịch"), false},
+        {"gradle", rec(5, 1, "/usr/bin/java", "java", 501, {"java", "-cp", "x", "org.gradle.launcher.daemon.Main"}),
+         kind(WorkCategory::android, "Gradle"), false},
+        {"plain java", rec(5, 1, "/usr/bin/java", "java", 501, {"java", "-jar", "x.jar"}),
+         kind(WorkCategory::otherDev, "java"), true},
+        {"emulator by path", rec(5, 1, "/home/u/Android/sdk/emulator/qemu/x"),
+         kind(WorkCategory::android, "Emulator Android"), false},
+        {"adb", rec(5, 1, "/opt/platform-tools/adb"), kind(WorkCategory::android, "adb"), false},
+        {"docker desktop", rec(5, 1, "/opt/docker-desktop/com.docker.backend"),
+         kind(WorkCategory::docker, "Docker Desktop"), false},
+        {"browser by bundle", rec(5, 1, "/Applications/Safari.app/Contents/MacOS/Safari"),
+         kind(WorkCategory::browsers, "Safari"), false},
+        {"browser by alias", rec(5, 1, "/opt/google/chrome/chrome"), kind(WorkCategory::browsers, "Google Chrome"),
+         false},
+        {"webkit",
+         rec(5, 1, "/System/Library/Frameworks/WebKit.framework/XPCServices/com.apple.WebKit.WebContent.xpc/x"),
+         kind(WorkCategory::browsers, "WebKit"), true},
+        {"chat", rec(5, 1, "/Applications/Slack.app/Contents/MacOS/Slack"), kind(WorkCategory::chat, "Slack"), false},
+        {"SynologyDrive", rec(5, 1, "/Applications/SynologyDrive.app/Contents/MacOS/x"),
+         kind(WorkCategory::cloudSync, "Synology Drive"), false},
+        {"ide", rec(5, 1, "/usr/share/code/code"), kind(WorkCategory::ide, "Code"), false},
+        {"language server", rec(5, 1, "/home/u/.x/language_server_linux_x64"),
+         kind(WorkCategory::ide, "Language server"), true},
+        {"python runtime", rec(5, 1, "/usr/bin/python3", "python3"), kind(WorkCategory::otherDev, "python3"), true},
+        {"user app elsewhere", rec(5, 1, "/opt/tool/bin/tool"), kind(WorkCategory::other, "tool"), true},
+        {"root process elsewhere", rec(5, 1, "/opt/tool/bin/tool", "", 0), kind(WorkCategory::system, "Hệ thống"),
+         false},
+        {"user process under /usr/libexec", rec(5, 1, "/usr/libexec/x"), kind(WorkCategory::system, "Hệ thống"), true},
+        {"no path, unknown name", rec(5, 1, "", "mystery"), kind(WorkCategory::system, "Hệ thống"), true},
+    };
+    for (const auto& c : cases) {
+        const auto [got, generic] = ProcessClassifier::classifyOne(c.record);
+        EXPECT_EQ(got, c.expected) << c.what << ": " << got.item;
+        EXPECT_EQ(generic, c.generic) << c.what;
+    }
+}
+
+TEST(ProcessClassifier, GenericProcessesInheritFromMeaningfulAncestors) {
+    const std::vector<ProcessRecord> records = {
+        rec(10, 1, "/usr/share/code/code"),                                      // ide, Code
+        rec(11, 10, "/usr/share/code/code"),                                     // helper of the same app
+        rec(12, 11, "/usr/bin/node", "node"),                                    // → Code through two levels
+        rec(20, 1, "/usr/bin/node", "node"),                                     // parent chain ends at init
+        rec(30, 1, "/System/Library/x/com.apple.Virtualization.VirtualMachine"), // vm
+        rec(31, 30, "/usr/bin/python3", "python3"),                              // doesn't inherit the vm
+        rec(40, 99, "/usr/bin/python3", "python3"),                              // parent not in the reading
+    };
+    const auto map = ProcessClassifier::classify(records);
+    ASSERT_EQ(map.size(), records.size());
+    EXPECT_EQ(map.at(12), kind(WorkCategory::ide, "Code"));
+    EXPECT_EQ(map.at(20), kind(WorkCategory::otherDev, "node"));
+    EXPECT_EQ(map.at(31), kind(WorkCategory::otherDev, "python3"));
+    EXPECT_EQ(map.at(40), kind(WorkCategory::otherDev, "python3"));
+}
+
+TEST(ProcessClassifier, AncestorWalkStopsAfterFortySteps) {
+    std::vector<ProcessRecord> records = {rec(1000, 1, "/usr/share/code/code")};
+    for (int i = 1; i <= 41; ++i) records.push_back(rec(1000 + i, 1000 + i - 1, "/usr/bin/node", "node"));
+    const auto map = ProcessClassifier::classify(records);
+    EXPECT_EQ(map.at(1040), kind(WorkCategory::ide, "Code")) << "40th ancestor is the app";
+    EXPECT_EQ(map.at(1041), kind(WorkCategory::otherDev, "node")) << "the app is the 41st ancestor";
+}
+
+TEST(ProcessClassifier, VirtualMachinesBelongToTheLaterStartedOwner) {
+    const std::string vm =
+        "/System/Library/Frameworks/Virtualization.framework/com.apple.Virtualization.VirtualMachine.xpc/x";
+    const auto run = [&](TimePoint claudeStart, TimePoint dockerStart, TimePoint vmStart, int32_t claudeParent = 1) {
+        const std::vector<ProcessRecord> records = {
+            rec(10, claudeParent, "/Applications/Claude.app/Contents/MacOS/Claude", "", 501, {}, claudeStart),
+            rec(20, 1, "/Applications/Docker.app/Contents/MacOS/Docker", "", 501, {}, dockerStart),
+            rec(30, 1, vm, "", 501, {}, vmStart),
+        };
+        return ProcessClassifier::classify(records).at(30);
+    };
+    EXPECT_EQ(run(100, 200, 300), kind(WorkCategory::docker, "Máy ảo Docker"));
+    EXPECT_EQ(run(200, 100, 300), kind(WorkCategory::claude, "Máy ảo Claude"));
+    EXPECT_EQ(run(100, 100, 300), kind(WorkCategory::claude, "Máy ảo Claude")) << "tie goes to Claude";
+    EXPECT_EQ(run(200, 400, 300), kind(WorkCategory::claude, "Máy ảo Claude"));
+    EXPECT_EQ(run(400, 500, 300), kind(WorkCategory::other, "Máy ảo khác"));
+    EXPECT_EQ(run(200, 400, 300, 77), kind(WorkCategory::other, "Máy ảo khác")) << "Claude app not started by init";
+}
+
+TEST(WorkCategory, RawValuesNamesAndJSON) {
+    EXPECT_EQ(WorkCategories::all.size(), 11u);
+    for (const auto c : WorkCategories::all) {
+        EXPECT_EQ(WorkCategories::fromRawValue(WorkCategories::rawValue(c)), c);
+        EXPECT_EQ(nlohmann::json(c).get<WorkCategory>(), c);
+        EXPECT_FALSE(WorkCategories::symbol(c).empty());
+    }
+    EXPECT_EQ(WorkCategories::rawValue(WorkCategory::cloudSync), "cloudSync");
+    EXPECT_EQ(WorkCategories::name(WorkCategory::xcode), "Xcode, Simulator");
+    EXPECT_EQ(WorkCategories::name(WorkCategory::other), "App khác");
+    EXPECT_FALSE(WorkCategories::fromRawValue("Claude"));
+    EXPECT_THROW(nlohmann::json("nope").get<WorkCategory>(), nlohmann::json::exception);
+}

@@ -1,0 +1,345 @@
+// Process table reader: record derivations, the argument-block parser, the
+// /proc parsers, a fixture /proc tree and a real child process.
+#include "processes/ProcessReader.hpp"
+#include "base/Text.hpp"
+#include "platform/ProcFS.hpp"
+
+#include "TestSupport.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tolvane;
+using namespace tolvane::test;
+
+namespace {
+
+ProcessRecord withPath(std::string path, std::string name = "n") {
+    ProcessRecord r;
+    r.path = std::move(path);
+    r.name = std::move(name);
+    return r;
+}
+
+std::string block(int32_t argc, std::string_view rest) {
+    std::string b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[size_t(i)] = char((uint32_t(argc) >> (8 * i)) & 0xff);
+    b.append(rest);
+    return b;
+}
+
+} // namespace
+
+TEST(ProcessRecord, KeyTruncatesTheStartTime) {
+    ProcessRecord r;
+    r.pid = 4242;
+    r.startDate = 1700000000.9;
+    EXPECT_EQ(r.key(), "4242@1700000000");
+}
+
+TEST(ProcessRecord, AppName) {
+    const struct {
+        std::string path, name, expected;
+    } cases[] = {
+        {"/Applications/Google Chrome.app/Contents/MacOS/Google Chrome", "x", "Google Chrome"},
+        {"/Applications/Xcode.app/Contents/Developer/Applications/Simulator.app/Contents/MacOS/Simulator", "x",
+         "Xcode"},
+        {"/usr/bin/python3", "x", "python3"},
+        {"", "fallback", "fallback"},
+        // Linux desktop programs without bundles go through the alias table.
+        {"/opt/google/chrome/chrome", "x", "Google Chrome"},
+        {"/usr/share/code/code", "x", "Code"},
+        {"", "firefox", "Firefox"},
+        {"/usr/bin/vim", "vim", "vim"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(withPath(c.path, c.name).appName(), c.expected) << c.path;
+}
+
+TEST(ProcessReader, ParseProcArgs) {
+    using V = std::vector<std::string>;
+    const struct {
+        const char* what;
+        std::string bytes;
+        V expected;
+    } cases[] = {
+        {"four bytes only", block(1, ""), {}},
+        {"path without terminating zero", block(1, "/bin/x"), {}},
+        {"path and zeros, nothing after", block(1, std::string("/bin/x\0\0\0", 9)), {}},
+        {"argc 2, three strings", block(2, std::string("/bin/x\0\0a\0b\0c\0", 14)), V{"a", "b"}},
+        {"argc 3, two strings", block(3, std::string("/bin/x\0a\0b\0", 11)), V{"a", "b"}},
+        {"last argument without zero", block(2, std::string("/bin/x\0a\0bc", 11)), V{"a", "bc"}},
+        {"environment not read", block(1, std::string("/bin/x\0a\0HOME=/root\0", 20)), V{"a"}},
+        {"invalid UTF-8 replaced", block(1, std::string("/x\0\xff", 4)), V{"\xEF\xBF\xBD"}},
+        {"negative argc", block(-1, std::string("/x\0a\0", 5)), V{}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProcessReader::parseProcArgs(c.bytes), c.expected) << c.what;
+}
+
+TEST(ProcessReader, CpuNanosDividesFirst) {
+    EXPECT_EQ(ProcessReader::cpuNanos(6, {125, 3}), 250u);
+    EXPECT_EQ(ProcessReader::cpuNanos(7, {125, 0}), 875u); // denominator 0 counts as 1
+    // Linux: clock ticks with numerator 10^9 / CLK_TCK keep the fraction of a second.
+    const auto base = ProcessReader::timebase();
+    EXPECT_EQ(base.denominator, 1u);
+    EXPECT_EQ(ProcessReader::cpuNanos(1, base), uint64_t(1'000'000'000 / sysconf(_SC_CLK_TCK)));
+}
+
+TEST(ProcessReader, NormaliseInterpreterPath) {
+    const struct {
+        std::string path, name, expected;
+    } cases[] = {
+        {"/usr/bin/python3.11", "python3", "/usr/bin/python3"},
+        {"/usr/bin/python3.11", "python", "/usr/bin/python"},
+        {"/usr/bin/python3", "python3", "/usr/bin/python3"},
+        {"/usr/bin/python3-config", "python3", "/usr/bin/python3-config"}, // not a version suffix
+        {"/usr/bin/nodejs", "node", "/usr/bin/nodejs"},
+        {"/usr/bin/gcc-12", "gcc", "/usr/bin/gcc-12"}, // not an interpreter
+        {"", "python3", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcessReader::normaliseInterpreterPath(c.path, c.name), c.expected) << c.path << " " << c.name;
+}
+
+TEST(ProcFS, ParseStatCountsFromTheLastParenthesis) {
+    const auto f = platform::procfs::parseStat(
+        "77 (a) b) (c d) S 12 77 77 0 -1 4194560 5 0 0 0 250 50 0 0 20 0 1 0 12345 1000 20 18446744073709551615\n");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->comm, "a) b) (c d");
+    EXPECT_EQ(f->state, 'S');
+    EXPECT_EQ(f->ppid, 12);
+    EXPECT_EQ(f->flags, 4194560u);
+    EXPECT_EQ(f->utime, 250u);
+    EXPECT_EQ(f->stime, 50u);
+    EXPECT_EQ(f->starttime, 12345u);
+    EXPECT_EQ(f->argStart, 0u); // a short line of an old kernel
+    const auto full = platform::procfs::parseStat(
+        "9 (sh) S 1 9 9 0 -1 4194560 5 0 0 0 2 1 0 0 20 0 1 0 700 1000 20 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 "
+        "0 17 3 0 0 0 0 0 93824992 93825000 93825100 140737488 140737500 140737600 140737700 0\n");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->argStart, 140737488u);
+    for (const char* bad : {"", "77 (x", "77 (x) S 1 2", "77 (x) S one 77 77 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5"})
+        EXPECT_FALSE(platform::procfs::parseStat(bad)) << bad;
+}
+
+TEST(ProcFS, ParseStatusTakesTheEffectiveUid) {
+    const auto s = platform::procfs::parseStatus(
+        "Name:\tx\nUid:\t1000\t0\t0\t0\nGid:\t1\t1\t1\t1\nRssAnon:\t    6872 kB\nRssFile:\t 99 kB\nVmSwap:\t  12 kB\n");
+    EXPECT_EQ(s.effectiveUid, 0u);
+    EXPECT_EQ(s.rssAnonKB, 6872u);
+    EXPECT_EQ(s.vmSwapKB, 12u);
+    EXPECT_EQ(platform::procfs::parseStatus("Name:\tzombie\nState:\tZ\n"), platform::procfs::StatusFields{});
+}
+
+TEST(ProcFS, SplitCmdline) {
+    using V = std::vector<std::string_view>;
+    EXPECT_EQ(platform::procfs::splitCmdline(std::string_view("a\0b c\0\0d\0", 9)), (V{"a", "b c", "", "d"}));
+    EXPECT_EQ(platform::procfs::splitCmdline(std::string_view("a\0b", 3)), (V{"a", "b"}));
+    EXPECT_EQ(platform::procfs::splitCmdline(""), V{});
+    EXPECT_EQ(platform::procfs::parseBootTime("cpu 1 2\nbtime 1700000000\nprocesses 5\n"), 1700000000);
+    EXPECT_FALSE(platform::procfs::parseBootTime("cpu 1 2\n"));
+}
+
+namespace {
+
+// A /proc tree of a few processes with the shapes the live machine rarely shows.
+class FixtureProc {
+  public:
+    FixtureProc() { dir.write("proc/stat", "cpu 1 2 3\nbtime 1700000000\n"); }
+
+    void add(int pid, const std::string& comm, char state, int ppid, uint64_t flags, uint64_t starttime,
+             std::optional<std::string> status, std::optional<std::string> exe, std::string cmdline = {}) {
+        const std::string p = "proc/" + std::to_string(pid) + "/";
+        dir.write(p + "stat", std::to_string(pid) + " (" + comm + ") " + state + " " + std::to_string(ppid) +
+                                  " 1 1 0 -1 " + std::to_string(flags) + " 0 0 0 0 250 50 0 0 20 0 1 0 " +
+                                  std::to_string(starttime) + " 1000 20 0\n");
+        if (status) dir.write(p + "status", *status);
+        if (!cmdline.empty()) dir.write(p + "cmdline", cmdline);
+        if (exe) std::filesystem::create_symlink(*exe, dir.path() + "/" + p + "exe");
+    }
+    void relink(int pid, const std::string& exe) {
+        const std::string link = dir.path() + "/proc/" + std::to_string(pid) + "/exe";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(exe, link);
+    }
+    void remove(int pid) { std::filesystem::remove_all(dir.path() + "/proc/" + std::to_string(pid)); }
+
+    static std::string status(uint32_t uid, std::optional<int> rssKB, std::optional<int> swapKB = std::nullopt) {
+        std::string s = "Name:\tx\nUid:\t" + std::to_string(uid) + "\t" + std::to_string(uid) + "\t0\t0\n";
+        if (rssKB) s += "RssAnon:\t" + std::to_string(*rssKB) + " kB\n";
+        if (swapKB) s += "VmSwap:\t" + std::to_string(*swapKB) + " kB\n";
+        return s;
+    }
+
+    TempDir dir;
+};
+
+} // namespace
+
+TEST(ProcessReader, ReadsAFixtureTree) {
+    FixtureProc proc;
+    proc.add(2, "kthreadd", 'S', 0, 0x00208040, 1, FixtureProc::status(0, std::nullopt), std::nullopt);
+    proc.add(100, "systemd", 'S', 1, 0x400100, 50, FixtureProc::status(1000, 4000),
+             std::string("/usr/lib/systemd/systemd"));
+    proc.add(101, "python3", 'S', 100, 0x400000, 12345, FixtureProc::status(1000, 2000, 500),
+             std::string("/usr/bin/python3.11"), std::string("python3\0-m\0http.server\0", 23));
+    proc.add(102, "my) (odd name", 'R', 101, 0x400000, 20000, FixtureProc::status(1000, 10),
+             std::string("/opt/app/bin/tool (deleted)"), std::string("tool\0--flag\0", 12));
+    proc.add(103, "zombie", 'Z', 101, 0x400000, 20001, FixtureProc::status(1000, std::nullopt), std::nullopt);
+    proc.add(104, "nomem", 'S', 101, 0x400000, 20002, FixtureProc::status(1000, std::nullopt), std::nullopt);
+    proc.add(105, "nostatus", 'S', 101, 0x400000, 20003, std::nullopt, std::nullopt);
+    ScopedRoot root(proc.dir.path());
+
+    ProcessReader::ArgumentCache cache;
+    const auto records = ProcessReader::readAll(cache);
+    std::map<int32_t, ProcessRecord> byPid;
+    for (const auto& r : records) byPid[r.pid] = r;
+    ASSERT_EQ(byPid.size(), 5u) << "kernel thread and the process without status are left out";
+    EXPECT_FALSE(byPid.count(2));
+    EXPECT_FALSE(byPid.count(105));
+
+    const auto& py = byPid.at(101);
+    EXPECT_EQ(py.ppid, 1) << "a process adopted by systemd reports parent 1";
+    EXPECT_EQ(py.uid, 1000u);
+    EXPECT_EQ(py.name, "python3");
+    EXPECT_EQ(py.path, "/usr/bin/python3");
+    EXPECT_EQ(py.arguments, (std::vector<std::string>{"python3", "-m", "http.server"}));
+    EXPECT_DOUBLE_EQ(py.startDate, 1700000000.0 + 123.45);
+    EXPECT_EQ(py.key(), "101@1700000123");
+    EXPECT_EQ(py.footprint, uint64_t(2500) * 1024);
+    EXPECT_EQ(py.cpuNanos, ProcessReader::cpuNanos(300, ProcessReader::timebase()));
+
+    const auto& odd = byPid.at(102);
+    EXPECT_EQ(odd.name, "my) (odd name");
+    EXPECT_EQ(odd.ppid, 101);
+    EXPECT_EQ(odd.path, "/opt/app/bin/tool");
+    EXPECT_TRUE(odd.arguments.empty()) << "arguments only for interpreters";
+
+    EXPECT_EQ(byPid.at(103).footprint, 0u) << "a zombie holds no memory";
+    EXPECT_FALSE(byPid.at(104).footprint);
+    EXPECT_EQ(byPid.at(104).path, "");
+    EXPECT_EQ(byPid.at(100).ppid, 1);
+
+    // Cached paths and arguments stay as first read; the cache follows the table.
+    EXPECT_EQ(cache.size(), 5u);
+    proc.relink(102, "/somewhere/else");
+    proc.remove(104);
+    const auto again = ProcessReader::readAll(cache);
+    EXPECT_EQ(again.size(), 4u);
+    for (const auto& r : again)
+        if (r.pid == 102) EXPECT_EQ(r.path, "/opt/app/bin/tool");
+    EXPECT_EQ(cache.size(), 4u);
+    for (const auto& r : again) EXPECT_TRUE(cache.count(r.key()));
+
+    // A single read with a fresh cache sees the new path and the adoption too.
+    ProcessReader::ArgumentCache fresh;
+    EXPECT_EQ(ProcessReader::read(102, fresh)->path, "/somewhere/else");
+    EXPECT_EQ(ProcessReader::read(101, fresh)->ppid, 1);
+    EXPECT_FALSE(ProcessReader::read(2, fresh));
+    EXPECT_FALSE(ProcessReader::read(999, fresh));
+}
+
+TEST(ProcessReader, EmptyTreeGivesEmptyReading) {
+    TempDir empty;
+    ScopedRoot root(empty.path());
+    ProcessReader::ArgumentCache cache{{"1@1", {"x", 0, "/x", {}}}};
+    EXPECT_TRUE(ProcessReader::readAll(cache).empty());
+    EXPECT_TRUE(cache.empty());
+    EXPECT_TRUE(ProcessReader::allPIDs().empty());
+}
+
+TEST(ProcessReaderLive, ReadsAPythonChild) {
+    // Burns 0.4 s of CPU time, not of wall time: on a loaded machine a
+    // wall-clock loop may get too little CPU to reach the figure checked below.
+    const std::string code = "import time\nb = b'x' * (32 << 20)\nt = time.process_time()\n"
+                             "while time.process_time() - t < 0.4: pass\ntime.sleep(120)\n";
+    TempDir cwd;
+    ChildProcess child({"python3", "-c", code}, cwd.path());
+    std::optional<ProcessRecord> record;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            ProcessReader::ArgumentCache cache; // fresh: the child execs through wrappers first
+            record = ProcessReader::read(child.pid(), cache);
+            return record && record->name == "python3" && record->footprint >= (32u << 20) &&
+                   record->cpuNanos >= 300'000'000u;
+        },
+        30))
+        << "child not seen with its memory and CPU";
+    EXPECT_EQ(record->ppid, getpid());
+    EXPECT_EQ(record->uid, geteuid());
+    EXPECT_EQ(Text::lastPathComponent(record->path), "python3");
+    ASSERT_EQ(record->arguments.size(), 3u);
+    EXPECT_EQ(Text::lastPathComponent(record->arguments[0]), "python3");
+    EXPECT_EQ(record->arguments[1], "-c");
+    EXPECT_EQ(record->arguments[2], code);
+    EXPECT_NEAR(record->startDate, Time::now(), 60);
+    EXPECT_EQ(ProcessReader::workingDirectory(child.pid()), std::filesystem::canonical(cwd.path()).string());
+
+    ProcessReader::ArgumentCache cache;
+    const auto all = ProcessReader::readAll(cache);
+    bool seen = false, self = false;
+    for (const auto& r : all) {
+        seen = seen || (r.pid == child.pid() && r.arguments == record->arguments);
+        self = self || r.pid == getpid();
+        EXPECT_GT(r.pid, 0);
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(self);
+    EXPECT_EQ(cache.size(), all.size());
+    EXPECT_FALSE(ProcessReader::workingDirectory(0));
+}
+
+TEST(ProcessReaderLive, AProgramThatReplacesItselfIsReadAfresh) {
+    // A wrapper that execs its real program keeps its pid and start time; the
+    // cache must not keep the wrapper's path and missing arguments for life.
+    TempDir dir;
+    const std::string gate = dir.file("go");
+    const std::string script = "while [ ! -e '" + gate + "' ]; do sleep 0.05; done; exec /bin/sleep 120";
+    ChildProcess child({"/bin/sh", "-c", script});
+    ProcessReader::ArgumentCache cache;
+    std::optional<ProcessRecord> before;
+    ASSERT_TRUE(
+        waitUntil([&] { return (before = ProcessReader::read(child.pid(), cache)) && before->name == "sh"; }, 30));
+    EXPECT_TRUE(before->arguments.empty());
+
+    dir.write("go", "");
+    std::optional<ProcessRecord> after;
+    ASSERT_TRUE(
+        waitUntil([&] { return (after = ProcessReader::read(child.pid(), cache)) && after->name == "sleep"; }, 30));
+    EXPECT_EQ(after->key(), before->key());
+    EXPECT_NE(after->path, before->path);
+    EXPECT_EQ(Text::lastPathComponent(after->path), "sleep");
+}
+
+TEST(ProcessReaderLive, AnExecThatKeepsTheCommandNameIsReadAfresh) {
+    // A pyenv-style shim: the name before and after the exec is the same, the
+    // program is not.
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("a").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.file("b").c_str(), 0700), 0);
+    const std::string wrapper = dir.file("a/worker"), program = dir.file("b/worker");
+    ASSERT_TRUE(std::filesystem::copy_file("/bin/sh", wrapper));
+    ASSERT_TRUE(std::filesystem::copy_file("/bin/sleep", program));
+    const std::string gate = dir.file("go");
+    const std::string script = "while [ ! -e '" + gate + "' ]; do sleep 0.05; done; exec '" + program + "' 120";
+    ChildProcess child({wrapper, "-c", script});
+    ProcessReader::ArgumentCache cache;
+    std::optional<ProcessRecord> before;
+    ASSERT_TRUE(
+        // Mid-exec the kernel already shows the new program but still the
+        // forking test's name, so wait until both belong to the wrapper.
+        waitUntil(
+            [&] {
+                return (before = ProcessReader::read(child.pid(), cache)) && before->path == wrapper &&
+                       before->name == "worker";
+            },
+            30));
+
+    dir.write("go", "");
+    std::optional<ProcessRecord> after;
+    ASSERT_TRUE(
+        waitUntil([&] { return (after = ProcessReader::read(child.pid(), cache)) && after->path == program; }, 30));
+    EXPECT_EQ(after->key(), before->key());
+    EXPECT_EQ(after->name, before->name);
+}
