@@ -128,7 +128,7 @@ TEST(MCPReadTools, HardwareProfileNamesTheProfileOfTheRAMTier) {
                     {"disk_gb", 512},
                     {"macos", "6.1"},
                     {"tools", {"Docker"}},
-                    {"profile", "24 GB+ Intel"},
+                    {"profile", "24 GB+ x86"},
                     {"heavy_job_slots", 1},
                     {"heavy_job_slots_note", "A conservative coordination policy, not a limit of this Mac."}}));
     const struct {
@@ -136,7 +136,7 @@ TEST(MCPReadTools, HardwareProfileNamesTheProfileOfTheRAMTier) {
         bool appleSilicon;
         int ramGB;
         const char* profile;
-    } tiers[] = {{12ULL << 30, false, 12, "8 GB Intel"},
+    } tiers[] = {{12ULL << 30, false, 12, "8 GB x86"},
                  {(12ULL << 30) + 1, true, 12, "16 GB"},
                  {(15ULL << 29), true, 8, "8 GB"}, // 7.5 GiB rounds up
                  {20ULL << 30, true, 20, "16 GB"}};

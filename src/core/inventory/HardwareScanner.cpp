@@ -87,7 +87,7 @@ HardwareInfo scan(TimePoint now) {
         for (const char* key : {"model name", "Model", "Hardware"})
             if ((chip = platform::cpuinfoValue(*cpuinfo, key))) break;
     }
-    h.chip = chip.value_or(h.appleSilicon ? "ARM" : "Intel");
+    h.chip = chip.value_or(h.appleSilicon ? "ARM" : "x86-64");
 
     const platform::CoreCounts cores = platform::readCoreCounts();
     h.totalCores = cores.total;

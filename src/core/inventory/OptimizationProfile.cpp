@@ -67,7 +67,7 @@ OptimizationProfile OptimizationProfile::forHardware(const HardwareInfo& hardwar
 
 std::string OptimizationProfile::name() const {
     std::string out = tier == Tier::gb8 ? "8 GB" : tier == Tier::gb16 ? "16 GB" : "24 GB+";
-    if (intel) out += " Intel";
+    if (intel) out += " x86";
     return out;
 }
 

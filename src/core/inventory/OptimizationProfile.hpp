@@ -36,7 +36,7 @@ struct OptimizationProfile {
     // Tier from ramBytes, intel unless appleSilicon, at least one core.
     static OptimizationProfile forHardware(const HardwareInfo& hardware);
 
-    // "8 GB", "16 GB", "24 GB+", with " Intel" added for an Intel machine.
+    // "8 GB", "16 GB", "24 GB+", with " x86" added for a machine that is not ARM.
     std::string name() const;
 
     bool operator==(const OptimizationProfile&) const = default;

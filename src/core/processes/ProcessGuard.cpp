@@ -44,7 +44,7 @@ bool isSystemName(const std::string& name) { return protectedName(name); }
 
 std::optional<std::string> reason(int32_t pid, const std::string& name, const std::string& path, bool isClaudeCode,
                                   int32_t selfIdentifier) {
-    if (pid < 2) return translate("TolvaneCore", "Tiến trình gốc của macOS.");
+    if (pid < 2) return translate("TolvaneCore", "Tiến trình gốc của hệ thống.");
     if (pid == selfIdentifier) return translate("TolvaneCore", "Chính app này.");
     const std::string base = path.empty() ? name : Text::lastPathComponent(path);
     if (base == "loginwindow" || name == "loginwindow")
@@ -55,7 +55,7 @@ std::optional<std::string> reason(int32_t pid, const std::string& name, const st
         systemPath = systemPath || path.starts_with(prefix);
     if ((systemPath && path.find("/System/Applications/") == std::string::npos) || protectedName(base) ||
         protectedName(name))
-        return translate("TolvaneCore", "Một phần của macOS. Dừng có thể làm máy lỗi.");
+        return translate("TolvaneCore", "Một phần của hệ thống. Dừng có thể làm máy lỗi.");
     if (path.find("/Claude.app/") != std::string::npos)
         return translate("TolvaneCore", "App Claude được bảo vệ để tránh ngắt công việc bên trong. Hãy quản lý phiên "
                                         "tại nơi bạn mở nó.");

@@ -82,7 +82,7 @@ TEST(OptimizationProfileTest, TableAndName) {
         EXPECT_EQ(p.name(), r.name);
         // The Intel flag changes only the name.
         OptimizationProfile intel = OptimizationProfile::make(r.tier, true, 8);
-        EXPECT_EQ(intel.name(), std::string(r.name) + " Intel");
+        EXPECT_EQ(intel.name(), std::string(r.name) + " x86");
         intel.intel = false;
         EXPECT_EQ(intel, p);
     }

@@ -69,10 +69,10 @@ TEST(ProcessIdentity, SameStartTolerances) {
 }
 
 TEST(ProcessGuard, Reasons) {
-    const std::string root = "Tiến trình gốc của macOS.";
+    const std::string root = "Tiến trình gốc của hệ thống.";
     const std::string self = "Chính app này.";
     const std::string login = "Dừng loginwindow sẽ đăng xuất. Mọi app mất việc chưa lưu.";
-    const std::string system = "Một phần của macOS. Dừng có thể làm máy lỗi.";
+    const std::string system = "Một phần của hệ thống. Dừng có thể làm máy lỗi.";
     const std::string claudeApp =
         "App Claude được bảo vệ để tránh ngắt công việc bên trong. Hãy quản lý phiên tại nơi bạn mở nó.";
     const std::string claudeCode = "Phiên Claude Code được bảo vệ. Kết thúc phiên tại Terminal hoặc app nơi bạn mở nó.";
