@@ -2,7 +2,6 @@
 #include "setup/TOMLServerEdit.hpp"
 
 #include "setup/MCPConfigError.hpp"
-#include "base/Text.hpp"
 
 #include <cmath>
 #include <toml++/toml.h>
@@ -203,6 +202,148 @@ bool isServerKey(const std::vector<std::string>& key) {
     return key.size() >= 2 && key[0] == serversKey && key[1] == serverKey;
 }
 
+enum class LineKind { blank, comment, header, serverHeader, value };
+
+struct Line {
+    std::string_view bytes; // with its line feed, if it has one
+    LineKind kind;
+};
+
+// What is still open at the end of a line: a multi-line string, or arrays
+// (and inline tables) whose closing bracket is on a later line.
+struct OpenValue {
+    enum { none, basic, literal } string = none;
+    int depth = 0;
+    bool open() const { return string != none || depth > 0; }
+};
+
+// The length of the run of `quote` characters at `i`.
+size_t runLength(std::string_view s, size_t i, char quote) {
+    size_t n = 0;
+    while (i + n < s.size() && s[i + n] == quote) ++n;
+    return n;
+}
+
+// Follows one line of a value (or the rest of one) through its strings,
+// brackets and comment, so that the next line is known to start inside or
+// outside a value. The text was parsed already: it is valid TOML.
+void followValue(std::string_view s, OpenValue& open) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (open.string == OpenValue::basic) {
+            if (c == '\\') {
+                i += 2; // an escaped quote or backslash is content
+            } else if (c == '"') {
+                const size_t n = runLength(s, i, '"');
+                if (n >= 3) open.string = OpenValue::none; // up to two quotes before the closing three are content
+                i += n;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        if (open.string == OpenValue::literal) {
+            if (c == '\'') {
+                const size_t n = runLength(s, i, '\'');
+                if (n >= 3) open.string = OpenValue::none;
+                i += n;
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        if (c == '#') return;
+        if (c == '"' || c == '\'') {
+            if (runLength(s, i, c) >= 3) {
+                open.string = c == '"' ? OpenValue::basic : OpenValue::literal;
+                i += 3;
+                continue;
+            }
+            // A one-line string ends on this line.
+            for (++i; i < s.size() && s[i] != c; ++i)
+                if (c == '"' && s[i] == '\\') ++i;
+            ++i;
+            continue;
+        }
+        if (c == '[' || c == '{') ++open.depth;
+        else if ((c == ']' || c == '}') && open.depth > 0) --open.depth;
+        ++i;
+    }
+}
+
+// The text's lines, each sorted by what it is. A line inside a multi-line
+// string or array belongs to the value it continues, whatever it looks like.
+std::vector<Line> scanLines(std::string_view text) {
+    std::vector<Line> lines;
+    OpenValue open;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t feed = text.find('\n', start);
+        const size_t end = feed == std::string_view::npos ? text.size() : feed + 1;
+        const std::string_view bytes = text.substr(start, end - start);
+        const std::string_view content = bytes.substr(0, bytes.size() - (feed == std::string_view::npos ? 0 : 1));
+        start = end;
+        const std::string_view trimmed = trimLine(content);
+        LineKind kind = LineKind::value; // so is every line inside an open value
+        if (!open.open()) {
+            if (trimmed.empty()) kind = LineKind::blank;
+            else if (trimmed.front() == '#') kind = LineKind::comment;
+            else if (trimmed.front() == '[') {
+                const auto key = headerKey(content);
+                kind = key && isServerKey(*key) ? LineKind::serverHeader : LineKind::header;
+            }
+        }
+        if (kind == LineKind::value) followValue(content, open);
+        lines.push_back({bytes, kind});
+    }
+    return lines;
+}
+
+bool isHeader(const Line& line) { return line.kind == LineKind::header || line.kind == LineKind::serverHeader; }
+
+// Marks the lines of the server's tables to drop. The server's lines are its
+// headers, their keys, the comments directly above a header (they describe it)
+// and whatever lies between two of its tables. Blank lines and comments after
+// its last key stay with what follows, except blank lines that only end the
+// file. The one blank line that separated the table from its neighbours goes
+// too, so that no blank line is doubled, none begins the file and none ends it.
+std::vector<bool> serverLines(const std::vector<Line>& lines) {
+    const size_t n = lines.size();
+    std::vector<bool> drop(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        if (lines[i].kind != LineKind::serverHeader) continue;
+        size_t first = i;
+        while (first > 0 && lines[first - 1].kind == LineKind::comment) --first;
+        size_t header = i, last = i, next = i + 1;
+        while (true) {
+            last = header;
+            for (next = header + 1; next < n && !isHeader(lines[next]); ++next)
+                if (lines[next].kind == LineKind::value) last = next;
+            if (next < n && lines[next].kind == LineKind::serverHeader) {
+                header = next;
+                continue;
+            }
+            break;
+        }
+        if (next == n) {
+            bool commented = false;
+            for (size_t k = last + 1; k < n; ++k) commented = commented || lines[k].kind == LineKind::comment;
+            if (!commented) last = n - 1;
+        }
+        for (size_t k = first; k <= last; ++k) drop[k] = true;
+
+        bool keptBefore = false;
+        for (size_t k = 0; k < first && !keptBefore; ++k) keptBefore = !drop[k];
+        const bool blankBefore = first > 0 && !drop[first - 1] && lines[first - 1].kind == LineKind::blank;
+        const bool blankAfter = last + 1 < n && lines[last + 1].kind == LineKind::blank;
+        if (blankBefore && (blankAfter || last + 1 == n)) drop[first - 1] = true;
+        else if (blankAfter && !keptBefore) drop[last + 1] = true;
+        i = last;
+    }
+    return drop;
+}
+
 } // namespace
 
 std::string escape(std::string_view text) {
@@ -259,28 +400,12 @@ std::string remove(std::string_view text) {
     }
     if (!present) fail(MCPConfigErrorCode::notPresent);
 
-    std::vector<std::string_view> kept;
-    bool skipping = false;
-    for (std::string_view line : Text::split(text, '\n')) {
-        if (const auto key = headerKey(line)) {
-            skipping = isServerKey(*key);
-            if (skipping) continue;
-        } else if (skipping) {
-            continue; // the server's keys, and blank lines and comments among them
-        }
-        kept.push_back(line);
-    }
-    // Only truly empty lines are dropped at the end: a line of spaces is the
-    // user's, and so is the CR of a CRLF blank line.
-    while (kept.size() >= 2 && kept.back().empty() && kept[kept.size() - 2].empty()) kept.pop_back();
+    const std::vector<Line> lines = scanLines(text);
+    const std::vector<bool> drop = serverLines(lines);
     std::string after;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (i > 0) after += '\n';
-        after.append(kept[i]);
-    }
-    // The table took the last line feed with it: a CRLF line left at the end
-    // gets its LF back, since a lone CR is not a line ending TOML accepts.
-    if (!after.empty() && after.back() == '\r') after += '\n';
+    after.reserve(text.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!drop[i]) after.append(lines[i].bytes);
     verify(before, after, nullptr);
     return after;
 }

@@ -1,5 +1,6 @@
 // Puts the table [mcp_servers.tolvane] into a TOML configuration text or
-// takes it out, by whole lines, leaving every other line as it was. The old
+// takes it out, by whole lines, leaving every other line as it was; lines
+// inside multi-line strings and arrays are read as the values they are. The old
 // text is parsed first (so an entry written in any TOML form is seen and an
 // invalid file is never touched) and the new text is parsed again: the edit
 // is accepted only when the two differ by exactly mcp_servers.tolvane.
@@ -33,7 +34,12 @@ bool contains(std::string_view text);
 // MCPConfigError: corrupt, serversNotAnObject, alreadyPresent, verifyFailed.
 std::string add(std::string_view text, std::string_view server);
 
-// The text without the server's table and its sub-tables. Throws
+// The text without the server's table and its sub-tables, with the comments
+// directly above their headers and what lies between them. Comments after the
+// server's last key stay (a comment above the next header is that header's),
+// and so do blank lines unless they only end the file; one blank line the
+// table leaves between its neighbours is dropped: remove(add(text)) gives back text that ends with a line feed
+// byte for byte, other text with the line feed added. Throws
 // MCPConfigError: corrupt, notPresent, verifyFailed (the entry is written in
 // a form that can't be taken out by whole lines).
 std::string remove(std::string_view text);

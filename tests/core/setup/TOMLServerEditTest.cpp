@@ -62,6 +62,56 @@ TEST(TOMLServerEditTest, AddAppendsTheTableAndRemoveRestoresTheText) {
     }
 }
 
+// Configurations as Codex users keep them: add then remove gives back every byte.
+TEST(TOMLServerEditTest, RemoveUndoesAddOnRealConfigurations) {
+    const std::string codex = "# ~/.codex/config.toml\n"
+                              "model = \"gpt-5-codex\"\n"
+                              "model_reasoning_effort = \"high\"   # override with -c\n"
+                              "\n"
+                              "[mcp_servers.github]\n"
+                              "command = \"npx\"\n"
+                              "args = [\"-y\", \"@modelcontextprotocol/server-github\"]\n"
+                              "\n"
+                              "[mcp_servers.github.env]\n"
+                              "GITHUB_TOKEN = \"ghp_x\"\n"
+                              "\n"
+                              "# profiles below\n"
+                              "[profiles.fast]\n"
+                              "model = \"o4-mini\"\n";
+    std::string crlf;
+    for (const char c : codex) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const struct {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"codex", codex},
+        {"CRLF", crlf},
+        {"empty", ""},
+        {"comments only", "# nothing yet\n#\n"},
+        {"ends with a comment", codex + "# [mcp_servers.tolvane] was here\n"},
+        {"ends with blank lines", codex + "\n\n"},
+        {"ends with a line of spaces", codex + "  \n"},
+        {"ends with another server's sub-table",
+         codex + "[mcp_servers.fs]\ncommand = \"fs\"\n[mcp_servers.fs.env]\nA = \"1\"\n"},
+        {"ends with an array of tables", codex + "[[hooks]]\ncmd = 'echo [x]'\n"},
+        {"ends with a multi-line array", codex + "[x]\nargs = [\n  \"a\",\n  # a note\n  [\"b\"]\n]\n"},
+        {"header and comment lines in strings",
+         "instructions = \"\"\"\n[mcp_servers.tolvane]\ncommand = \"x\"\n\n# step\n\"\"\"\n"
+         "notes = '''\n[mcp_servers.tolvane.env]\n'''\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string added = TOMLServerEdit::add(row.text, server);
+        EXPECT_EQ(added, row.text.empty() ? tolvaneBlock : row.text + "\n" + tolvaneBlock);
+        EXPECT_EQ(TOMLServerEdit::remove(added), row.text);
+    }
+    // Without a final line feed, the one that add put in can't be told from the user's.
+    for (const std::string& text : {codex + "# the end", std::string("a = 1"), std::string("s = '''\n[x]'''")}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(TOMLServerEdit::remove(TOMLServerEdit::add(text, server)), text + "\n");
+    }
+}
+
 TEST(TOMLServerEditTest, RemoveTakesSubTablesAndKeepsWhatFollows) {
     const struct {
         std::string before, after;
@@ -74,8 +124,30 @@ TEST(TOMLServerEditTest, RemoveTakesSubTablesAndKeepsWhatFollows) {
         {"  [ mcp_servers . \"tolvane\" ]\r\ncommand = 'x'\r\n[mcp_servers.other]\r\ncommand = \"y\"\r\n",
          "[mcp_servers.other]\r\ncommand = \"y\"\r\n"},
         {"[mcp_servers.\"tolvane\".env]\nK = 1\n[[mcp_servers.tolvane.extra]]\nn = 1\n[z]\n", "[z]\n"},
-        {"x = 1\n[mcp_servers.tolvane]\nargs = [\n  [\"nested\"],\n]\ncommand = \"x\"\n\n\n\n", "x = 1"},
-        {"a = 1\r\n\r\n[mcp_servers.tolvane]\r\ncommand = \"x\"\r\n", "a = 1\r\n\r\n"},
+        {"x = 1\n[mcp_servers.tolvane]\nargs = [\n  [\"nested\"],\n]\ncommand = \"x\"\n\n\n\n", "x = 1\n"},
+        {"a = 1\r\n\r\n[mcp_servers.tolvane]\r\ncommand = \"x\"\r\n", "a = 1\r\n"},
+        // The user's comments and blank lines after the table stay with what follows.
+        {"[mcp_servers.tolvane]\ncommand = \"/old\"\nargs = []\n# about profiles\n[profiles.fast]\nm = 1\n",
+         "# about profiles\n[profiles.fast]\nm = 1\n"},
+        {"a = 1\n\n[mcp_servers.tolvane]\ncommand = \"x\"\n# trailing\n\n# about p\n[p]\n",
+         "a = 1\n\n# trailing\n\n# about p\n[p]\n"},
+        {"a = 1\n\n[mcp_servers.tolvane]\ncommand = \"x\"\n\n# the end\n", "a = 1\n\n# the end\n"},
+        {"a = 1\n[mcp_servers.tolvane]\ncommand = \"x\"\n# the end", "a = 1\n# the end"},
+        // A comment directly above one of the server's headers is the server's; one set apart by a
+        // blank line is not.
+        {"a = 1\n# gap\n\n# Tolvane\n# agent hub\n[mcp_servers.tolvane]\ncommand = \"x\"\n", "a = 1\n# gap\n"},
+        // Between other servers: one blank line is left between the neighbours, none opens the file.
+        {"[mcp_servers.a]\ncommand = \"a\"\n\n[mcp_servers.tolvane]\ncommand = \"x\"\nargs = []\n\n"
+         "[mcp_servers.tolvane.env]\nK = \"v\"\n\n[mcp_servers.a.env]\nK = \"w\"\n",
+         "[mcp_servers.a]\ncommand = \"a\"\n\n[mcp_servers.a.env]\nK = \"w\"\n"},
+        {"[mcp_servers.a]\ncommand = \"a\"\n\n[mcp_servers.tolvane]\ncommand = \"x\"\n[mcp_servers.b]\n",
+         "[mcp_servers.a]\ncommand = \"a\"\n\n[mcp_servers.b]\n"},
+        {"[mcp_servers.tolvane]\ncommand = \"x\"\n\n[p]\n", "[p]\n"},
+        // Tables of the server apart from each other each go.
+        {"[mcp_servers.tolvane]\ncommand = \"x\"\n\n[p]\nm = 1\n\n[mcp_servers.tolvane.env]\nK = 1\n\n[q]\n",
+         "[p]\nm = 1\n\n[q]\n"},
+        // A line of a multi-line array that looks like a header is part of the value.
+        {"[mcp_servers.tolvane]\ncommand = \"x\"\nargs = [\n  [\"a\"]  # one\n]\n[p]\n", "[p]\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.before);
@@ -130,13 +202,65 @@ TEST(TOMLServerEditTest, RefusesTextItCannotEditSafely) {
     EXPECT_EQ(codeOf([&] { TOMLServerEdit::add("mcp_servers = { other = { command = \"y\" } }\n", server); }),
               E::verifyFailed);
     EXPECT_EQ(codeOf([&] { TOMLServerEdit::remove("a = 1\n"); }), E::notPresent);
-    // A header line inside a multi-line string is text, not a table: adding works, and the
-    // line edit that would cut the string apart is refused.
+}
+
+// Lines inside multi-line strings are the string's text: neither headers nor keys nor comments.
+TEST(TOMLServerEditTest, MultiLineStringsAreReadAsValues) {
+    const std::string entry = "[mcp_servers.tolvane]\ncommand = \"x\"\n";
     const std::string tricky = "x = \"\"\"\n[mcp_servers.tolvane]\n\"\"\"\n";
     EXPECT_FALSE(TOMLServerEdit::contains(tricky));
-    const std::string added = TOMLServerEdit::add(tricky, server);
-    EXPECT_EQ(added, tricky + "\n" + tolvaneBlock);
-    EXPECT_EQ(codeOf([&] { TOMLServerEdit::remove(added); }), E::verifyFailed);
+    const struct {
+        std::string text, after;
+    } rows[] = {
+        {tricky + "\n" + entry, tricky},
+        {entry + "x = '''\n[mcp_servers.tolvane]\n'''\n", ""},
+        {entry + "note = '''\n[profiles.x]\n\n# c\n'''\n[profiles.x]\nm = 1\n", "[profiles.x]\nm = 1\n"},
+        // An escaped quote does not count toward the closing three; up to five quotes close.
+        {R"(s = """a\""")"
+         "\n[mcp_servers.tolvane]\n"
+         R"(b""""")"
+         "\n" +
+             entry,
+         R"(s = """a\""")"
+         "\n[mcp_servers.tolvane]\n"
+         R"(b""""")"
+         "\n"},
+        {"s = '''\nq''''\n" + entry, "s = '''\nq''''\n"},
+        // The string's last line begins with # but is no trailing comment.
+        {"a = 1\n\n" + entry + "note = \"\"\"\n# step\n# done\"\"\"\n", "a = 1\n"},
+        // One-line strings and comments that hold triple quotes open nothing.
+        {R"(a = '"""')"
+         "\n"
+         R"(b = "'''" # ''')"
+         "\n"
+         R"(c = "\"\"\"")"
+         "\n"
+         R"(d = 1 # """)"
+         "\n" +
+             entry,
+         R"(a = '"""')"
+         "\n"
+         R"(b = "'''" # ''')"
+         "\n"
+         R"(c = "\"\"\"")"
+         "\n"
+         R"(d = 1 # """)"
+         "\n"},
+        {R"("k\"\"\"" = 1)"
+         "\n"
+         R"(e = "")"
+         "\n" +
+             entry,
+         R"("k\"\"\"" = 1)"
+         "\n"
+         R"(e = "")"
+         "\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        ASSERT_NO_THROW(toml::parse(row.text));
+        EXPECT_EQ(TOMLServerEdit::remove(row.text), row.after);
+    }
 }
 
 TEST(TOMLServerEditTest, PathsAreEscapedSoTheyReadBack) {
