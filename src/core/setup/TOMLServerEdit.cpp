@@ -303,8 +303,8 @@ std::vector<Line> scanLines(std::string_view text) {
 bool isHeader(const Line& line) { return line.kind == LineKind::header || line.kind == LineKind::serverHeader; }
 
 // Marks the lines of the server's tables to drop. The server's lines are its
-// headers, their keys, the comments directly above a header (they describe it)
-// and whatever lies between two of its tables. Blank lines and comments after
+// headers, their keys and whatever lies between two of its tables; a comment
+// above its header is the user's (adding writes none) and stays. Blank lines and comments after
 // its last key stay with what follows, except blank lines that only end the
 // file. The one blank line that separated the table from its neighbours goes
 // too, so that no blank line is doubled, none begins the file and none ends it.
@@ -313,8 +313,7 @@ std::vector<bool> serverLines(const std::vector<Line>& lines) {
     std::vector<bool> drop(n, false);
     for (size_t i = 0; i < n; ++i) {
         if (lines[i].kind != LineKind::serverHeader) continue;
-        size_t first = i;
-        while (first > 0 && lines[first - 1].kind == LineKind::comment) --first;
+        const size_t first = i;
         size_t header = i, last = i, next = i + 1;
         while (true) {
             last = header;

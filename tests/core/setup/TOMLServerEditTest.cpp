@@ -133,9 +133,9 @@ TEST(TOMLServerEditTest, RemoveTakesSubTablesAndKeepsWhatFollows) {
          "a = 1\n\n# trailing\n\n# about p\n[p]\n"},
         {"a = 1\n\n[mcp_servers.tolvane]\ncommand = \"x\"\n\n# the end\n", "a = 1\n\n# the end\n"},
         {"a = 1\n[mcp_servers.tolvane]\ncommand = \"x\"\n# the end", "a = 1\n# the end"},
-        // A comment directly above one of the server's headers is the server's; one set apart by a
-        // blank line is not.
-        {"a = 1\n# gap\n\n# Tolvane\n# agent hub\n[mcp_servers.tolvane]\ncommand = \"x\"\n", "a = 1\n# gap\n"},
+        // Comments above the server's header are the user's (adding writes none): they stay.
+        {"a = 1\n# gap\n\n# Tolvane\n# agent hub\n[mcp_servers.tolvane]\ncommand = \"x\"\n",
+         "a = 1\n# gap\n\n# Tolvane\n# agent hub\n"},
         // Between other servers: one blank line is left between the neighbours, none opens the file.
         {"[mcp_servers.a]\ncommand = \"a\"\n\n[mcp_servers.tolvane]\ncommand = \"x\"\nargs = []\n\n"
          "[mcp_servers.tolvane.env]\nK = \"v\"\n\n[mcp_servers.a.env]\nK = \"w\"\n",
