@@ -14,8 +14,6 @@ namespace tolvane::MCPFileInstaller {
 
 namespace {
 
-[[noreturn]] void fail(MCPConfigErrorCode code) { throw MCPConfigError(code); }
-
 bool isBlank(std::string_view text) { return Text::trim(text).empty(); }
 
 std::string removalText(const std::string& withoutEntry, const std::optional<LedgerEntry>& entry) {
