@@ -1,5 +1,5 @@
 // The data folder and its overrides.
-#include "base/DataPaths.hpp"
+#include "platform/DataPaths.hpp"
 #include "base/Files.hpp"
 #include "base/Localization.hpp"
 #include "base/Numbers.hpp"
@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 using namespace tolvane;
+using namespace tolvane::platform;
 
 TEST(DataPathsTest, OverridesAndHome) {
     test::ScopedEnv home("HOME", "/home/u");
