@@ -3,7 +3,7 @@
 // the server, runs a heartbeat once a minute, and serves standard input until
 // it ends. Takes no options and never writes to standard error.
 #include "hub/AgentHub.hpp"
-#include "base/DataPaths.hpp"
+#include "platform/DataPaths.hpp"
 #include "base/Files.hpp"
 #include "inventory/HardwareScanner.hpp"
 #include "inventory/HardwareStore.hpp"
@@ -70,7 +70,7 @@ std::optional<ProcessIdentity> identityOf(pid_t pid) {
 
 int main() {
     auto hub = std::make_shared<AgentHub>(AgentHub::defaultDirectory(), HubChecks::live(), hubLockWait);
-    HardwareStore hardwareStore(Files::join(DataPaths::dataFolder(), "hardware.json"));
+    HardwareStore hardwareStore(Files::join(platform::DataPaths::dataFolder(), "hardware.json"));
     std::optional<HardwareInfo> hardwareCache;
     ProcessAnalyzer analyzer(ProcessReader::workingDirectory);
 

@@ -2,7 +2,7 @@
 // files, and the operations that run inside transactions.
 #include "hub/AgentHub.hpp"
 
-#include "base/DataPaths.hpp"
+#include "platform/DataPaths.hpp"
 #include "base/Files.hpp"
 #include "base/Numbers.hpp"
 #include "base/Text.hpp"
@@ -190,7 +190,7 @@ HubError::HubError(Code code)
 AgentHub::AgentHub(std::string directory, HubChecks checks, std::optional<double> lockWaitLimit)
     : directory_(std::move(directory)), checks_(std::move(checks)), lockWaitLimit_(lockWaitLimit) {}
 
-std::string AgentHub::defaultDirectory() { return DataPaths::agents(); }
+std::string AgentHub::defaultDirectory() { return platform::DataPaths::agents(); }
 
 std::string AgentHub::stateFile() const { return Files::join(directory_, "state.json"); }
 std::string AgentHub::statusFile() const { return Files::join(directory_, "status.json"); }

@@ -1,12 +1,12 @@
 // The hub's process probes on the live process table.
 #include "hub/HubChecks.hpp"
 
+#include "platform/Users.hpp"
 #include "processes/HeavyJobDetector.hpp"
 #include "processes/ProcessReader.hpp"
 #include "processes/ProcessTree.hpp"
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace tolvane {
 
@@ -17,7 +17,7 @@ constexpr size_t maxDescendants = 2000;
 
 bool liveIsAlive(const ProcessIdentity& identity) {
     // pid 1 (and 0) are never an agent's process.
-    return identity.pid >= 2 && identity.isSameProcess(uint32_t(::getuid()));
+    return identity.pid >= 2 && identity.isSameProcess(platform::currentUser());
 }
 
 std::vector<std::string> liveHeavyJobsUnder(const ProcessIdentity& identity) {

@@ -2,7 +2,7 @@
 // of job description, and the description turned into a BackgroundItem.
 #include "inventory/BackgroundItemReader.hpp"
 
-#include "base/DataPaths.hpp"
+#include "platform/DataPaths.hpp"
 #include "base/Localization.hpp"
 #include "base/Text.hpp"
 #include "platform/JobFiles.hpp"
@@ -239,7 +239,7 @@ BackgroundItem analyze(const json& job, const std::string& file, BackgroundItem:
 
 std::vector<BackgroundItem> readAll() {
     using Scope = BackgroundItem::Scope;
-    std::string home = DataPaths::home();
+    std::string home = platform::DataPaths::home();
     while (home.size() > 1 && home.back() == '/') home.pop_back();
     struct Folder {
         Scope scope;

@@ -1,13 +1,9 @@
 // The disk catalog and the allocated-size walk behind the disk page.
 #include "inventory/DiskScanner.hpp"
 
-#include "base/DataPaths.hpp"
+#include "platform/DataPaths.hpp"
 #include "base/Localization.hpp"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/FolderListing.hpp"
 
 #include <set>
 #include <utility>
@@ -35,9 +31,9 @@ std::optional<DiskItem::Kind> DiskItem::kindFromRawValue(std::string_view raw) {
 namespace DiskScanner {
 
 std::string expandTilde(std::string_view path) {
-    if (path == "~") return DataPaths::home();
+    if (path == "~") return platform::DataPaths::home();
     if (path.size() >= 2 && path[0] == '~' && path[1] == '/') {
-        std::string home = DataPaths::home();
+        std::string home = platform::DataPaths::home();
         while (home.size() > 1 && home.back() == '/') home.pop_back();
         if (home == "/") home.clear();
         return home + std::string(path.substr(1));
@@ -104,8 +100,6 @@ std::vector<DiskItem> buildCatalog() {
     return items;
 }
 
-constexpr std::uint64_t blockBytes = 512; // st_blocks is always counted in 512-byte units
-
 } // namespace
 
 const std::vector<DiskItem>& catalog() {
@@ -114,15 +108,16 @@ const std::vector<DiskItem>& catalog() {
 }
 
 std::optional<std::uint64_t> measureSize(const std::string& path, const StopTest& shouldStop) {
-    struct stat top {};
-    if (::stat(path.c_str(), &top) != 0) return std::nullopt;
-    if (!S_ISDIR(top.st_mode)) return std::uint64_t(top.st_blocks) * blockBytes;
+    using Kind = platform::FileFacts::Kind;
+    const auto top = platform::fileFacts(path);
+    if (!top) return std::nullopt;
+    if (top->kind != Kind::folder) return top->allocatedBytes;
 
     // Folders still to read. Each is read completely and closed before the
     // next is opened, so a deep tree never holds more than one descriptor.
     std::vector<std::string> pending{path};
     // (device, inode) of files with more than one link, so each counts once.
-    std::set<std::pair<dev_t, ino_t>> linked;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> linked;
     std::uint64_t total = 0;
     std::uint64_t entries = 0;
     bool first = true;
@@ -130,44 +125,22 @@ std::optional<std::uint64_t> measureSize(const std::string& path, const StopTest
     while (!pending.empty()) {
         std::string folder = std::move(pending.back());
         pending.pop_back();
-        // Below the top, O_NOFOLLOW keeps a folder swapped for a link mid-walk from being entered.
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (first ? 0 : O_NOFOLLOW);
-        const int fd = ::open(folder.c_str(), flags);
-        if (fd < 0) {
-            if (first) return std::nullopt;
-            continue;
-        }
-        first = false;
-        DIR* dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            continue;
-        }
-        if (folder.back() != '/') folder += '/';
-        while (const dirent* e = ::readdir(dir)) {
-            const char* name = e->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        std::string prefix = folder.back() == '/' ? folder : folder + '/';
+        // Only the folder asked about may be a link.
+        const auto listing = platform::listFolder(folder, first, [&](const platform::FolderEntry& e) {
             ++entries;
-            if (entries % 2000 == 0 && shouldStop && shouldStop()) {
-                ::closedir(dir);
-                return std::nullopt;
+            if (entries % 2000 == 0 && shouldStop && shouldStop()) return false;
+            if (e.facts.kind == Kind::folder) {
+                pending.push_back(prefix + std::string(e.name));
+            } else if (e.facts.kind == Kind::file) {
+                if (e.facts.links > 1 && !linked.emplace(e.facts.device, e.facts.inode).second) return true;
+                total += e.facts.allocatedBytes;
             }
-            unsigned char type = e->d_type;
-            if (type == DT_DIR) {
-                pending.push_back(folder + name);
-                continue;
-            }
-            if (type != DT_REG && type != DT_UNKNOWN) continue; // links, devices, sockets, pipes
-            struct stat st {};
-            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (S_ISDIR(st.st_mode)) {
-                pending.push_back(folder + name);
-            } else if (S_ISREG(st.st_mode)) {
-                if (st.st_nlink > 1 && !linked.emplace(st.st_dev, st.st_ino).second) continue;
-                total += std::uint64_t(st.st_blocks) * blockBytes;
-            }
-        }
-        ::closedir(dir);
+            return true;
+        });
+        if (listing == platform::FolderListing::stopped) return std::nullopt;
+        if (listing == platform::FolderListing::unopened && first) return std::nullopt;
+        first = false;
     }
     return total;
 }

@@ -1,14 +1,14 @@
 // Reading and writing hardware.json.
 #include "inventory/HardwareStore.hpp"
 
-#include "base/DataPaths.hpp"
+#include "platform/DataPaths.hpp"
 #include "base/Files.hpp"
 
 #include <sys/stat.h>
 
 namespace tolvane {
 
-std::string HardwareStore::defaultFile() { return Files::join(DataPaths::dataFolder(), "hardware.json"); }
+std::string HardwareStore::defaultFile() { return Files::join(platform::DataPaths::dataFolder(), "hardware.json"); }
 
 std::optional<HardwareInfo> HardwareStore::load() const {
     auto bytes = Files::read(file);

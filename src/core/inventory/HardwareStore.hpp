@@ -16,7 +16,7 @@ struct HardwareStore {
 
     explicit HardwareStore(std::string file) : file(std::move(file)) {}
 
-    // hardware.json in DataPaths::dataFolder().
+    // hardware.json in platform::DataPaths::dataFolder().
     static std::string defaultFile();
 
     // No value when the file is missing, unreadable or not decodable.

@@ -4,10 +4,8 @@
 #include "base/Files.hpp"
 #include "base/Numbers.hpp"
 #include "base/Text.hpp"
+#include "platform/InstalledFiles.hpp"
 #include "platform/MachineFeeds.hpp"
-#include "platform/Root.hpp"
-
-#include <sys/stat.h>
 
 namespace tolvane {
 
@@ -66,18 +64,6 @@ bool isNumeric(char32_t c) {
     for (const auto& [first, last] : ranges)
         if (c >= first && c <= last) return true;
     return false;
-}
-
-std::string joinRoot(std::string_view root, std::string_view path) {
-    std::string out(root);
-    while (!out.empty() && out.back() == '/') out.pop_back();
-    out.append(path);
-    return out;
-}
-
-bool pathExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 } // namespace
@@ -151,10 +137,10 @@ std::vector<ToolInfo> tools(std::string_view root) {
     bool dpkgRead = false;
     for (const ToolApp& app : toolApps()) {
         for (const std::string& candidate : app.paths) {
-            if (!pathExists(joinRoot(root, candidate))) continue;
+            if (!platform::existsUnder(root, candidate)) continue;
             ToolInfo info{app.name, std::nullopt, candidate};
             if (!app.versionFile.empty()) {
-                if (auto text = Files::read(joinRoot(root, candidate + app.versionFile))) {
+                if (auto text = Files::read(platform::pathUnder(root, candidate + app.versionFile))) {
                     auto json = nlohmann::json::parse(*text, nullptr, false);
                     if (json.is_object())
                         if (auto v = json.find("version"); v != json.end() && v->is_string())
@@ -163,7 +149,7 @@ std::vector<ToolInfo> tools(std::string_view root) {
             }
             if (!app.packages.empty()) {
                 if (!dpkgRead) {
-                    dpkgStatus = Files::read(joinRoot(root, "/var/lib/dpkg/status"));
+                    dpkgStatus = platform::readDpkgStatus(root);
                     dpkgRead = true;
                 }
                 if (dpkgStatus)
@@ -174,7 +160,7 @@ std::vector<ToolInfo> tools(std::string_view root) {
             break;
         }
     }
-    if (pathExists(joinRoot(root, buildToolsPath)))
+    if (platform::existsUnder(root, buildToolsPath))
         out.push_back(ToolInfo{buildToolsName, std::nullopt, buildToolsPath});
     return out;
 }

@@ -5,7 +5,7 @@
 #include "inventory/MacDetails.hpp"
 #include "base/Text.hpp"
 #include "platform/Clocks.hpp"
-#include "platform/Root.hpp"
+#include "platform/PowerProfile.hpp"
 #include "platform/SystemFeeds.hpp"
 
 namespace tolvane {
@@ -20,7 +20,7 @@ MacLive MacLive::read(TimePoint now) {
     if (const auto boot = platform::bootTime()) live.uptime = now - *boot;
     const auto state = MacDetails::thermalState();
     live.thermal = state ? MacDetails::thermalName(*state) : MacDetails::thermalName(std::optional<int>());
-    const auto profile = platform::readTrimmed("/sys/firmware/acpi/platform_profile");
+    const auto profile = platform::readPlatformProfile();
     live.lowPowerMode = profile && isLowPowerProfile(*profile);
     return live;
 }

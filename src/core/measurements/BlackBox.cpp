@@ -1,7 +1,7 @@
 // The incident recorder: samples, incidents, their files and the detection rules.
 #include "measurements/BlackBox.hpp"
 
-#include "base/DataPaths.hpp"
+#include "platform/DataPaths.hpp"
 #include "base/Files.hpp"
 #include "measurements/MeasurementStore.hpp"
 #include "measurements/MinuteRow.hpp"
@@ -140,7 +140,7 @@ std::optional<std::vector<Incident>> Incident::decodeList(std::string_view text)
 
 // ---- storage ----
 
-std::string BlackBox::defaultDirectory() { return Files::join(DataPaths::dataFolder(), "blackbox"); }
+std::string BlackBox::defaultDirectory() { return Files::join(platform::DataPaths::dataFolder(), "blackbox"); }
 
 BlackBox::BlackBox(std::optional<std::string> directory) : directory_(std::move(directory)) {
     if (!directory_) return;

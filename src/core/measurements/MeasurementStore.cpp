@@ -1,7 +1,7 @@
 // The measurement folder: day files, the writer lock, retention.
 #include "measurements/MeasurementStore.hpp"
 
-#include "base/DataPaths.hpp"
+#include "platform/DataPaths.hpp"
 #include "base/Files.hpp"
 #include "base/Text.hpp"
 
@@ -14,7 +14,7 @@
 
 namespace tolvane {
 
-std::string MeasurementStore::defaultDirectory() { return DataPaths::measurements(); }
+std::string MeasurementStore::defaultDirectory() { return platform::DataPaths::measurements(); }
 
 std::string MeasurementStore::dayFormat(TimePoint t) { return Time::localDay(t); }
 

@@ -2,7 +2,7 @@
 // the way systemd does and honouring masks.
 #include "platform/JobFiles.hpp"
 
-#include "base/DataPaths.hpp"
+#include "platform/DataPaths.hpp"
 #include "base/Files.hpp"
 #include "base/Text.hpp"
 #include "platform/Root.hpp"

@@ -20,7 +20,7 @@
 #define SYS_pidfd_send_signal 424
 #endif
 
-namespace tolvane::platform::procfs {
+namespace tolvane::platform::ProcFS {
 
 namespace {
 
@@ -265,4 +265,4 @@ void closeDescriptor(int fd) {
 
 bool killProcess(int32_t pid, int signal) { return pid > 0 && ::kill(pid_t(pid), signal) == 0; }
 
-} // namespace tolvane::platform::procfs
+} // namespace tolvane::platform::ProcFS

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tolvane::platform::procfs {
+namespace tolvane::platform::ProcFS {
 
 // PF_KTHREAD in the flags field of /proc/PID/stat.
 inline constexpr uint64_t kernelThreadFlag = 0x00200000;
@@ -53,8 +53,11 @@ std::optional<int64_t> parseBootTime(std::string_view procStat);
 std::string_view stripDeleted(std::string_view link);
 
 // The boot time in whole seconds since 1970: btime of /proc/stat, read once
-// per root (every start time of one process reading uses the same value);
-// CLOCK_REALTIME − CLOCK_BOOTTIME when /proc/stat can't be read.
+// per root; CLOCK_REALTIME − CLOCK_BOOTTIME, cut to whole seconds, when
+// /proc/stat can't be read. Not platform::bootTime(), on purpose: a process's
+// start time (and so its identity) must come out the same in every process
+// that reads it, and only the kernel's whole-second btime, fixed since boot,
+// gives that; the clocks' difference drifts with every wall-clock step.
 int64_t bootTime();
 
 // Clock ticks per second of the stat times (CLK_TCK).
@@ -93,4 +96,4 @@ void closeDescriptor(int fd);
 // Plain kill(2), for kernels without pidfds.
 bool killProcess(int32_t pid, int signal);
 
-} // namespace tolvane::platform::procfs
+} // namespace tolvane::platform::ProcFS

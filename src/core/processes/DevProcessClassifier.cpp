@@ -1,7 +1,7 @@
 // Small judgements about one development process, over fixed name tables.
 #include "processes/DevProcessClassifier.hpp"
 
-#include "base/DataPaths.hpp"
+#include "platform/DataPaths.hpp"
 #include "processes/ProcessClassifier.hpp"
 #include "base/Text.hpp"
 
@@ -330,7 +330,7 @@ std::optional<std::string> projectName(const std::optional<std::string>& directo
 }
 
 std::optional<std::string> projectName(const std::optional<std::string>& directory, const ProcessRecord& root) {
-    return projectName(directory, root, DataPaths::home());
+    return projectName(directory, root, platform::DataPaths::home());
 }
 
 } // namespace tolvane::DevProcessClassifier

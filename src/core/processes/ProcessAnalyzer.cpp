@@ -9,6 +9,7 @@
 #include "processes/MemoryGrowth.hpp"
 #include "processes/ProcessClassifier.hpp"
 #include "base/Text.hpp"
+#include "platform/Users.hpp"
 
 #include <algorithm>
 #include <unistd.h>
@@ -29,7 +30,7 @@ std::string activityKey(std::string_view prefix, std::string_view rest) {
 
 } // namespace
 
-uint32_t ProcessAnalyzer::currentUser() { return uint32_t(::geteuid()); }
+uint32_t ProcessAnalyzer::currentUser() { return platform::currentUser(); }
 
 ProcessAnalyzer::ProcessAnalyzer(DirectoryReader readWorkingDirectory, RecordSource readRecords, Clock clock,
                                  PortsReader readPorts, uint32_t uid)

@@ -12,7 +12,7 @@
 
 namespace tolvane {
 
-namespace procfs = platform::procfs;
+namespace ProcFS = platform::ProcFS;
 
 ProcessIdentity::ProcessIdentity(int32_t p, int64_t s, int64_t us) : pid(p), seconds(s), microseconds(us) {}
 
@@ -26,15 +26,15 @@ ProcessIdentity::ProcessIdentity(const ProcessRecord& record) : ProcessIdentity(
 
 std::optional<std::pair<ProcessIdentity, uint32_t>> ProcessIdentity::read(int32_t pid) {
     if (pid < 1) return std::nullopt;
-    const procfs::ProcRoot proc;
+    const ProcFS::ProcRoot proc;
     std::string buffer;
     if (!proc.read(pid, "stat", buffer)) return std::nullopt;
-    const auto stat = procfs::parseStat(buffer);
+    const auto stat = ProcFS::parseStat(buffer);
     if (!stat || !proc.read(pid, "status", buffer)) return std::nullopt;
-    const auto uid = procfs::parseStatus(buffer).effectiveUid;
+    const auto uid = ProcFS::parseStatus(buffer).effectiveUid;
     if (!uid) return std::nullopt;
-    const uint64_t hz = uint64_t(procfs::clockTicks());
-    const int64_t seconds = procfs::bootTime() + int64_t(stat->starttime / hz);
+    const uint64_t hz = uint64_t(ProcFS::clockTicks());
+    const int64_t seconds = ProcFS::bootTime() + int64_t(stat->starttime / hz);
     const int64_t micros = int64_t((stat->starttime % hz) * 1'000'000 / hz);
     return std::make_pair(ProcessIdentity(pid, seconds, micros), *uid);
 }
@@ -72,16 +72,16 @@ bool ProcessIdentity::send(int signal, uint32_t uid, int32_t selfPID) const {
     // Open the descriptor first: from then on it refers to whichever process
     // holds the pid now, and the checks below prove that this is ours.
     bool unsupported = false;
-    const int pidfd = procfs::pidfdOpen(pid, unsupported);
+    const int pidfd = ProcFS::pidfdOpen(pid, unsupported);
     if (pidfd < 0 && !unsupported) return false; // already gone
     if (!canStop(uid, selfPID)) {
-        procfs::closeDescriptor(pidfd);
+        ProcFS::closeDescriptor(pidfd);
         return false;
     }
-    if (pidfd < 0) return procfs::killProcess(pid, signal);
-    const auto result = procfs::pidfdSendSignal(pidfd, signal);
-    procfs::closeDescriptor(pidfd);
-    return result == procfs::PidfdResult::ok;
+    if (pidfd < 0) return ProcFS::killProcess(pid, signal);
+    const auto result = ProcFS::pidfdSendSignal(pidfd, signal);
+    ProcFS::closeDescriptor(pidfd);
+    return result == ProcFS::PidfdResult::ok;
 }
 
 void to_json(nlohmann::json& j, const ProcessIdentity& identity) {

@@ -10,7 +10,7 @@ namespace tolvane::ProcessReader {
 
 namespace {
 
-using platform::procfs::ProcRoot;
+using platform::ProcFS::ProcRoot;
 
 // Reused between the processes of one reading.
 struct Buffers {
@@ -22,20 +22,20 @@ struct Buffers {
 std::string pathOf(const ProcRoot& proc, int32_t pid) {
     const auto link = proc.readLink(pid, "exe");
     if (!link) return {};
-    return Text::sanitizeUTF8(platform::procfs::stripDeleted(*link));
+    return Text::sanitizeUTF8(platform::ProcFS::stripDeleted(*link));
 }
 
 std::vector<std::string> argumentsOf(const ProcRoot& proc, int32_t pid, std::string& buffer) {
     std::vector<std::string> out;
     if (!proc.read(pid, "cmdline", buffer)) return out;
-    for (const std::string_view arg : platform::procfs::splitCmdline(buffer)) out.push_back(Text::sanitizeUTF8(arg));
+    for (const std::string_view arg : platform::ProcFS::splitCmdline(buffer)) out.push_back(Text::sanitizeUTF8(arg));
     return out;
 }
 
 // The command name of a process that is not part of the current list.
 std::optional<std::string> commandName(const ProcRoot& proc, int32_t pid, std::string& buffer) {
     if (!proc.read(pid, "stat", buffer)) return std::nullopt;
-    auto stat = platform::procfs::parseStat(buffer);
+    auto stat = platform::ProcFS::parseStat(buffer);
     if (!stat) return std::nullopt;
     return std::move(stat->comm);
 }
@@ -46,10 +46,10 @@ constexpr std::string_view orphanParent = "systemd";
 
 std::optional<ProcessRecord> readOne(const ProcRoot& proc, int32_t pid, ArgumentCache& cache, Buffers& buffers) {
     if (pid <= 0 || !proc.read(pid, "stat", buffers.stat)) return std::nullopt;
-    const auto stat = platform::procfs::parseStat(buffers.stat);
-    if (!stat || (stat->flags & platform::procfs::kernelThreadFlag)) return std::nullopt;
+    const auto stat = platform::ProcFS::parseStat(buffers.stat);
+    if (!stat || (stat->flags & platform::ProcFS::kernelThreadFlag)) return std::nullopt;
     if (!proc.read(pid, "status", buffers.status)) return std::nullopt;
-    const auto status = platform::procfs::parseStatus(buffers.status);
+    const auto status = platform::ProcFS::parseStatus(buffers.status);
     if (!status.effectiveUid) return std::nullopt;
 
     ProcessRecord r;
@@ -57,8 +57,8 @@ std::optional<ProcessRecord> readOne(const ProcRoot& proc, int32_t pid, Argument
     r.ppid = stat->ppid;
     r.uid = *status.effectiveUid;
     r.name = Text::sanitizeUTF8(stat->comm);
-    const long hz = platform::procfs::clockTicks();
-    r.startDate = double(platform::procfs::bootTime()) + double(stat->starttime) / double(hz);
+    const long hz = platform::ProcFS::clockTicks();
+    r.startDate = double(platform::ProcFS::bootTime()) + double(stat->starttime) / double(hz);
 
     std::string key = r.key();
     const auto hit = cache.find(key);
@@ -167,14 +167,14 @@ std::optional<std::string> workingDirectory(int32_t pid) {
     if (pid <= 0) return std::nullopt;
     const auto link = ProcRoot().readLink(pid, "cwd");
     if (!link) return std::nullopt;
-    std::string path = Text::sanitizeUTF8(platform::procfs::stripDeleted(*link));
+    std::string path = Text::sanitizeUTF8(platform::ProcFS::stripDeleted(*link));
     if (path.empty()) return std::nullopt;
     return path;
 }
 
 Timebase timebase() {
     // Clock ticks to nanoseconds, exactly for every tick rate that divides 10^9.
-    static const Timebase base{uint64_t(1'000'000'000 / platform::procfs::clockTicks()), 1};
+    static const Timebase base{uint64_t(1'000'000'000 / platform::ProcFS::clockTicks()), 1};
     return base;
 }
 

@@ -3,14 +3,12 @@
 #include "setup/ConfigFileWriter.hpp"
 
 #include "base/Files.hpp"
-#include "base/Localization.hpp"
 #include "base/Numbers.hpp"
 #include "base/Text.hpp"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,12 +18,6 @@ namespace tolvane::ConfigFileWriter {
 namespace {
 
 constexpr unsigned defaultMode = 0600;
-
-[[noreturn]] void fail(ConfigWriteError::Kind kind, const std::string& path, int error) {
-    if (kind == ConfigWriteError::Kind::write)
-        throw ConfigWriteError(kind, translate("TolvaneCore", "Không ghi được tệp %1. Tệp cũ vẫn giữ nguyên.", {path}));
-    throw ConfigWriteError(kind, translate("TolvaneCore", "Không ghi được %1: %2", {path, std::strerror(error)}));
-}
 
 FileState fromStat(const struct stat& st) {
     FileState s;
@@ -132,17 +124,16 @@ std::optional<std::string> write(std::string_view text, const std::string& path,
     const std::string folder = Files::parent(target);
     const std::string name = Text::lastPathComponent(target);
     if (!Files::isDirectory(folder) && !Files::ensureDirectory(folder, 0700))
-        fail(ConfigWriteError::Kind::fileSystem, folder, errno);
+        fail(MCPConfigErrorCode::fileSystem, folder, errno);
 
     unsigned mode = defaultMode;
     std::optional<std::string> backup;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            fail(ConfigWriteError::Kind::fileSystem, target, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        if (!S_ISREG(st.st_mode)) fail(MCPConfigErrorCode::fileSystem, target, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         mode = st.st_mode & 07777;
         const auto old = Files::read(target);
-        if (!old) fail(ConfigWriteError::Kind::fileSystem, target, errno);
+        if (!old) fail(MCPConfigErrorCode::fileSystem, target, errno);
         // Created exclusively: a backup made earlier in the same second (by
         // an install just before this removal, say) is never replaced.
         const std::string base = Files::join(folder, name + ".bak-tolvane-" + Time::localStamp(now));
@@ -150,24 +141,22 @@ std::optional<std::string> write(std::string_view text, const std::string& path,
             const std::string candidate = i == 0 ? base : base + "-" + Numbers::formatInteger(i);
             const int error = createFile(candidate, *old, mode);
             if (error == 0) backup = candidate;
-            else if (error != EEXIST) fail(ConfigWriteError::Kind::fileSystem, candidate, error);
+            else if (error != EEXIST) fail(MCPConfigErrorCode::fileSystem, candidate, error);
         }
-        if (!backup) fail(ConfigWriteError::Kind::fileSystem, base, EEXIST);
+        if (!backup) fail(MCPConfigErrorCode::fileSystem, base, EEXIST);
     }
 
     const std::string temp = Files::join(folder, "." + name + ".tolvane-tmp");
     ::unlink(temp.c_str()); // a leftover of an attempt that was cut short
-    if (createFile(temp, text, mode) != 0) fail(ConfigWriteError::Kind::write, target, errno);
+    if (const int error = createFile(temp, text, mode); error != 0) fail(MCPConfigErrorCode::write, target, error);
 
     if (expected && stateOf(target) != *expected) {
         ::unlink(temp.c_str());
-        throw ConfigWriteError(
-            ConfigWriteError::Kind::changedOnDisk,
-            translate("TolvaneCore", "Tệp %1 vừa bị chương trình khác sửa. Không ghi gì; hãy thử lại.", {target}));
+        fail(MCPConfigErrorCode::changedOnDisk, target);
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
-        fail(ConfigWriteError::Kind::write, target, errno);
+        fail(MCPConfigErrorCode::write, target, errno);
     }
     syncFolder(folder);
     return backup;

@@ -6,30 +6,14 @@
 #pragma once
 
 #include "base/Time.hpp"
+#include "setup/MCPConfigError.hpp"
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 
-namespace tolvane {
-
-class ConfigWriteError final : public std::runtime_error {
-  public:
-    enum class Kind {
-        fileSystem,    // a folder or the backup could not be made
-        write,         // the new file could not be written or put in place
-        changedOnDisk, // the file changed after it was read: the edit would undo that change
-    };
-    ConfigWriteError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
-    Kind kind() const noexcept { return kind_; }
-
-  private:
-    Kind kind_;
-};
-
-namespace ConfigFileWriter {
+namespace tolvane::ConfigFileWriter {
 
 // What identifies one version of a file: a rewrite in place changes its size
 // or modification time, a replacement by rename changes its inode.
@@ -64,9 +48,11 @@ Snapshot read(const std::string& path);
 // yyyyMMdd-HHmmss>" beside the real file, with "-1", "-2", … added when that
 // name is taken: an earlier backup is never replaced. When `expected` is
 // given, the file must still be in that state just before the rename.
-// Throws ConfigWriteError; the file itself is untouched on every failure.
+// Throws MCPConfigError: fileSystem when the folder or the backup can't be
+// made, write when the new file can't be written or put in place,
+// changedOnDisk when `expected` no longer holds. The file itself is
+// untouched on every failure.
 std::optional<std::string> write(std::string_view text, const std::string& path, TimePoint now,
                                  const std::optional<FileState>& expected = std::nullopt);
 
-} // namespace ConfigFileWriter
-} // namespace tolvane
+} // namespace tolvane::ConfigFileWriter

@@ -9,8 +9,6 @@ namespace tolvane {
 
 namespace {
 
-[[noreturn]] void fail(MCPConfigErrorCode code) { throw MCPConfigError(code); }
-
 bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
 
 std::string decodeKey(std::string_view quoted) {

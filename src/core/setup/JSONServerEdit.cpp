@@ -11,8 +11,6 @@ namespace {
 constexpr std::string_view servers = "mcpServers";
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-[[noreturn]] void fail(MCPConfigErrorCode code) { throw MCPConfigError(code); }
-
 bool isBlank(std::string_view text) { return Text::trim(text).empty(); }
 
 // Where the top-level value starts: a byte-order mark, which the reader

@@ -2,16 +2,15 @@
 #include "setup/MCPClients.hpp"
 
 #include "setup/ConfigFileWriter.hpp"
-#include "base/DataPaths.hpp"
+#include "platform/DataPaths.hpp"
 #include "base/Files.hpp"
 #include "setup/JSONServerEdit.hpp"
 #include "setup/MCPInstall.hpp"
 #include "setup/TOMLServerEdit.hpp"
 #include "base/Text.hpp"
+#include "platform/InstalledFiles.hpp"
 
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tolvane {
 
@@ -39,15 +38,7 @@ const Catalogue& row(MCPClientKind kind) {
     return catalogue[0];
 }
 
-bool fileSystemExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-bool fileSystemIsExecutable(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
+bool fileSystemExists(const std::string& path) { return platform::existsUnder("", path); }
 
 // An application is installed when its desktop entry is in one of the
 // folders desktops read them from, or it was unpacked into /opt.
@@ -84,7 +75,7 @@ std::optional<std::string> searchPath(const std::string& name) {
     for (std::string_view folder : Text::split(path, ':')) {
         if (folder.empty()) continue;
         const std::string candidate = std::string(folder) + "/" + name;
-        if (fileSystemIsExecutable(candidate)) return candidate;
+        if (platform::isExecutableFile(candidate)) return candidate;
     }
     return std::nullopt;
 }
@@ -96,9 +87,9 @@ std::string_view MCPClient::id() const { return MCPClients::id(kind); }
 const MCPProbe& MCPProbe::live() {
     static const MCPProbe probe = [] {
         MCPProbe p;
-        p.home = DataPaths::home();
+        p.home = platform::DataPaths::home();
         p.exists = fileSystemExists;
-        p.isExecutable = fileSystemIsExecutable;
+        p.isExecutable = platform::isExecutableFile;
         // An app started from the desktop may not have the user's shell PATH:
         // the login shell knows where the user installed the tools.
         p.which = [](const std::string& name) -> std::optional<std::string> {
@@ -115,7 +106,7 @@ MCPProbe MCPProbe::fake(std::string home, std::map<std::string, std::string> whi
     MCPProbe p;
     p.home = std::move(home);
     p.exists = fileSystemExists;
-    p.isExecutable = fileSystemIsExecutable;
+    p.isExecutable = platform::isExecutableFile;
     p.which = [table = std::move(which)](const std::string& name) -> std::optional<std::string> {
         const auto it = table.find(name);
         if (it == table.end()) return std::nullopt;

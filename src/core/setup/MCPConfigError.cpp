@@ -3,9 +3,27 @@
 
 #include "base/Localization.hpp"
 
+#include <cstring>
+
 namespace tolvane {
 
 const char* MCPConfigError::what() const noexcept { return MCPConfigErrors::name(code_).data(); }
+
+std::string MCPConfigError::userText() const {
+    switch (code_) {
+    case MCPConfigErrorCode::fileSystem:
+        return translate("TolvaneCore", "Không ghi được %1: %2", {path_, std::strerror(systemError_)});
+    case MCPConfigErrorCode::write:
+        return translate("TolvaneCore", "Không ghi được tệp %1. Tệp cũ vẫn giữ nguyên.", {path_});
+    case MCPConfigErrorCode::changedOnDisk:
+        return translate("TolvaneCore", "Tệp %1 vừa bị chương trình khác sửa. Không ghi gì; hãy thử lại.", {path_});
+    default: return MCPConfigErrors::userText(code_);
+    }
+}
+
+void fail(MCPConfigErrorCode code, std::string path, int systemError) {
+    throw MCPConfigError(code, std::move(path), systemError);
+}
 
 namespace MCPConfigErrors {
 
@@ -17,6 +35,9 @@ std::string_view name(MCPConfigErrorCode code) {
     case MCPConfigErrorCode::alreadyPresent: return "alreadyPresent";
     case MCPConfigErrorCode::notPresent: return "notPresent";
     case MCPConfigErrorCode::verifyFailed: return "verifyFailed";
+    case MCPConfigErrorCode::fileSystem: return "fileSystem";
+    case MCPConfigErrorCode::write: return "write";
+    case MCPConfigErrorCode::changedOnDisk: return "changedOnDisk";
     }
     return "corrupt";
 }
@@ -32,6 +53,9 @@ std::string userText(MCPConfigErrorCode code) {
     case MCPConfigErrorCode::notPresent: return translate("TolvaneCore", "Không thấy mục tolvane. Không ghi gì.");
     case MCPConfigErrorCode::verifyFailed:
         return translate("TolvaneCore", "Kiểm lại sau khi sửa không khớp. Không ghi gì.");
+    case MCPConfigErrorCode::fileSystem:
+    case MCPConfigErrorCode::write:
+    case MCPConfigErrorCode::changedOnDisk: return MCPConfigError(code).userText();
     }
     return {};
 }

@@ -1,7 +1,7 @@
 // Installs and removes the server entry in JSON and TOML client files.
 #include "setup/MCPFileInstaller.hpp"
 
-#include "base/DataPaths.hpp"
+#include "platform/DataPaths.hpp"
 #include "base/Files.hpp"
 #include "setup/JSONServerEdit.hpp"
 #include "setup/TOMLServerEdit.hpp"
@@ -13,8 +13,6 @@
 namespace tolvane::MCPFileInstaller {
 
 namespace {
-
-[[noreturn]] void fail(MCPConfigErrorCode code) { throw MCPConfigError(code); }
 
 bool isBlank(std::string_view text) { return Text::trim(text).empty(); }
 
@@ -50,7 +48,7 @@ std::optional<Origin> originNamed(std::string_view text) {
     return std::nullopt;
 }
 
-std::string defaultLedger() { return Files::join(DataPaths::dataFolder(), "mcp-installs.json"); }
+std::string defaultLedger() { return Files::join(platform::DataPaths::dataFolder(), "mcp-installs.json"); }
 
 std::string preview(const MCPClient& client, const std::string& server) {
     if (client.method.isTOML()) return TOMLServerEdit::block(server);

@@ -49,8 +49,8 @@ std::string defaultLedger();
 std::string preview(const MCPClient& client, const std::string& server);
 
 // Installs (install = true) or removes the entry. Throws MCPConfigError
-// (verifyFailed for a client changed by its own command) or
-// ConfigWriteError; on every failure the file, the backups and the ledger
+// (verifyFailed for a client changed by its own command; the writer's I/O
+// codes when the file work fails); on every failure the file, the backups and the ledger
 // stay as they were (a backup already made stays beside the untouched file).
 Outcome apply(const MCPClient& client, bool install, const std::string& server, TimePoint now,
               const std::string& ledger);

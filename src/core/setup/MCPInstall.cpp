@@ -3,10 +3,10 @@
 
 #include "setup/TOMLServerEdit.hpp"
 #include "base/Text.hpp"
+#include "platform/Subprocess.hpp"
+#include "platform/Users.hpp"
 
 #include <nlohmann/json.hpp>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace tolvane::MCPInstall {
 
@@ -98,12 +98,8 @@ std::optional<std::string> findClaude(std::string_view home, const std::function
 }
 
 std::string loginShell() {
-    struct passwd pw {};
-    struct passwd* result = nullptr;
-    char buf[4096];
-    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_shell &&
-        result->pw_shell[0] == '/')
-        return result->pw_shell;
+    const auto shell = platform::loginShellOfCurrentUser();
+    if (shell && shell->front() == '/') return *shell;
     return "/bin/sh";
 }
 
@@ -120,10 +116,12 @@ std::optional<std::string> shellWhich(const std::string& shell, std::string_view
 
 std::optional<std::string> loginShellWhich(std::string_view name) { return shellWhich(loginShell(), name); }
 
-platform::Subprocess::Result run(const std::vector<std::string>& arguments, double timeoutSeconds) {
+CommandResult run(const std::vector<std::string>& arguments, double timeoutSeconds) {
     platform::Subprocess::Options options;
     options.timeoutSeconds = timeoutSeconds;
-    return platform::Subprocess::run(arguments, options);
+    auto ran = platform::Subprocess::run(arguments, options);
+    return CommandResult{ran.started, ran.timedOut,          ran.exitCode,
+                         ran.signal,  std::move(ran.output), std::move(ran.errorOutput)};
 }
 
 } // namespace tolvane::MCPInstall

@@ -5,8 +5,6 @@
 // an argument list, never through a shell string.
 #pragma once
 
-#include "platform/Subprocess.hpp"
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +12,20 @@
 #include <vector>
 
 namespace tolvane::MCPInstall {
+
+// How a client's tool ran.
+struct CommandResult {
+    bool started = false;        // false when the tool could not be run at all
+    bool timedOut = false;       // the time limit passed and the tool was ended
+    std::optional<int> exitCode; // set when the tool exited by itself
+    std::optional<int> signal;   // set when a signal ended it
+    std::string output;          // standard output
+    std::string errorOutput;     // standard error
+    bool operator==(const CommandResult&) const = default;
+
+    // Exited by itself with status 0.
+    bool succeeded() const { return started && !timedOut && exitCode == 0; }
+};
 
 // The name the server is registered under in every client.
 inline constexpr std::string_view serverName = "tolvane";
@@ -63,7 +75,6 @@ std::optional<std::string> loginShellWhich(std::string_view name);
 
 // Runs a client's argument list (standard input from /dev/null, output
 // collected); after the timeout the tool is ended. Exit status 0 is success.
-platform::Subprocess::Result run(const std::vector<std::string>& arguments,
-                                 double timeoutSeconds = commandTimeoutSeconds);
+CommandResult run(const std::vector<std::string>& arguments, double timeoutSeconds = commandTimeoutSeconds);
 
 } // namespace tolvane::MCPInstall

@@ -13,8 +13,6 @@ namespace {
 constexpr std::string_view serversKey = "mcp_servers";
 constexpr std::string_view serverKey = "tolvane";
 
-[[noreturn]] void fail(MCPConfigErrorCode code) { throw MCPConfigError(code); }
-
 toml::table parseOrThrow(std::string_view text, MCPConfigErrorCode code) {
     try {
         return toml::parse(text);

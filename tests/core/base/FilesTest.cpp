@@ -1,5 +1,4 @@
 // Atomic writes, appends and setting damaged files aside.
-#include "base/DataPaths.hpp"
 #include "base/Files.hpp"
 #include "base/Localization.hpp"
 #include "base/Numbers.hpp"

@@ -1,5 +1,4 @@
 // The translator hook, arguments and the language.
-#include "base/DataPaths.hpp"
 #include "base/Files.hpp"
 #include "base/Localization.hpp"
 #include "base/Numbers.hpp"

@@ -1,5 +1,4 @@
 // Locale-free numbers and guarded conversions.
-#include "base/DataPaths.hpp"
 #include "base/Files.hpp"
 #include "base/Localization.hpp"
 #include "base/Numbers.hpp"

@@ -1,5 +1,4 @@
 // Paths, UTF-8 and fields.
-#include "base/DataPaths.hpp"
 #include "base/Files.hpp"
 #include "base/Localization.hpp"
 #include "base/Numbers.hpp"

@@ -1,5 +1,4 @@
 // ISO-8601 time and local day names.
-#include "base/DataPaths.hpp"
 #include "base/Files.hpp"
 #include "base/Localization.hpp"
 #include "base/Numbers.hpp"

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
@@ -281,16 +282,34 @@ TEST_F(AgentHubStoreTest, DamagedStateThatCannotBeRenamedIsCopiedAndNeverLost) {
 }
 
 TEST_F(AgentHubStoreTest, StateFileWeMayNotReadIsReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may read every file";
-    const std::string old = registerOne(T0, 7);
-    ASSERT_EQ(::chmod(hub.stateFile().c_str(), 0), 0); // as if left by another user
-    const std::string id = registerOne(T0 + 1, 8);
-    ASSERT_EQ(::chmod(hub.stateFile().c_str(), 0600), 0);
-    const HubState state = hub.read();
-    ASSERT_EQ(state.agents.size(), 1u);
-    EXPECT_EQ(state.agents[0].id, id);
-    EXPECT_NE(id, old);                        // no id of the lost state comes back
-    EXPECT_EQ(modeOf(hub.stateFile()), 0600u); // a new file of ours
+    // Root reads every file, so as root the body runs in a child that gave up
+    // its privileges and owns the hub folder; its failures are printed there
+    // and its exit status carries them here.
+    const auto body = [&] {
+        const std::string old = registerOne(T0, 7);
+        ASSERT_EQ(::chmod(hub.stateFile().c_str(), 0), 0); // as if left by another user
+        const std::string id = registerOne(T0 + 1, 8);
+        ASSERT_EQ(::chmod(hub.stateFile().c_str(), 0600), 0);
+        const HubState state = hub.read();
+        ASSERT_EQ(state.agents.size(), 1u);
+        EXPECT_EQ(state.agents[0].id, id);
+        EXPECT_NE(id, old);                        // no id of the lost state comes back
+        EXPECT_EQ(modeOf(hub.stateFile()), 0600u); // a new file of ours
+    };
+    if (::geteuid() != 0) return body();
+    constexpr uid_t nobody = 65534;
+    ASSERT_EQ(::chown(dir.path().c_str(), nobody, nobody), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(99);
+        body();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "99: privileges could not be dropped; 1: an expectation failed";
 }
 
 TEST_F(AgentHubStoreTest, DamagedStateThatCannotBeSetAsideBlocksWrites) {

@@ -103,7 +103,7 @@ TEST(ProcessReader, NormaliseInterpreterPath) {
 }
 
 TEST(ProcFS, ParseStatCountsFromTheLastParenthesis) {
-    const auto f = platform::procfs::parseStat(
+    const auto f = platform::ProcFS::parseStat(
         "77 (a) b) (c d) S 12 77 77 0 -1 4194560 5 0 0 0 250 50 0 0 20 0 1 0 12345 1000 20 18446744073709551615\n");
     ASSERT_TRUE(f);
     EXPECT_EQ(f->comm, "a) b) (c d");
@@ -114,31 +114,31 @@ TEST(ProcFS, ParseStatCountsFromTheLastParenthesis) {
     EXPECT_EQ(f->stime, 50u);
     EXPECT_EQ(f->starttime, 12345u);
     EXPECT_EQ(f->argStart, 0u); // a short line of an old kernel
-    const auto full = platform::procfs::parseStat(
+    const auto full = platform::ProcFS::parseStat(
         "9 (sh) S 1 9 9 0 -1 4194560 5 0 0 0 2 1 0 0 20 0 1 0 700 1000 20 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 "
         "0 17 3 0 0 0 0 0 93824992 93825000 93825100 140737488 140737500 140737600 140737700 0\n");
     ASSERT_TRUE(full);
     EXPECT_EQ(full->argStart, 140737488u);
     for (const char* bad : {"", "77 (x", "77 (x) S 1 2", "77 (x) S one 77 77 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5"})
-        EXPECT_FALSE(platform::procfs::parseStat(bad)) << bad;
+        EXPECT_FALSE(platform::ProcFS::parseStat(bad)) << bad;
 }
 
 TEST(ProcFS, ParseStatusTakesTheEffectiveUid) {
-    const auto s = platform::procfs::parseStatus(
+    const auto s = platform::ProcFS::parseStatus(
         "Name:\tx\nUid:\t1000\t0\t0\t0\nGid:\t1\t1\t1\t1\nRssAnon:\t    6872 kB\nRssFile:\t 99 kB\nVmSwap:\t  12 kB\n");
     EXPECT_EQ(s.effectiveUid, 0u);
     EXPECT_EQ(s.rssAnonKB, 6872u);
     EXPECT_EQ(s.vmSwapKB, 12u);
-    EXPECT_EQ(platform::procfs::parseStatus("Name:\tzombie\nState:\tZ\n"), platform::procfs::StatusFields{});
+    EXPECT_EQ(platform::ProcFS::parseStatus("Name:\tzombie\nState:\tZ\n"), platform::ProcFS::StatusFields{});
 }
 
 TEST(ProcFS, SplitCmdline) {
     using V = std::vector<std::string_view>;
-    EXPECT_EQ(platform::procfs::splitCmdline(std::string_view("a\0b c\0\0d\0", 9)), (V{"a", "b c", "", "d"}));
-    EXPECT_EQ(platform::procfs::splitCmdline(std::string_view("a\0b", 3)), (V{"a", "b"}));
-    EXPECT_EQ(platform::procfs::splitCmdline(""), V{});
-    EXPECT_EQ(platform::procfs::parseBootTime("cpu 1 2\nbtime 1700000000\nprocesses 5\n"), 1700000000);
-    EXPECT_FALSE(platform::procfs::parseBootTime("cpu 1 2\n"));
+    EXPECT_EQ(platform::ProcFS::splitCmdline(std::string_view("a\0b c\0\0d\0", 9)), (V{"a", "b c", "", "d"}));
+    EXPECT_EQ(platform::ProcFS::splitCmdline(std::string_view("a\0b", 3)), (V{"a", "b"}));
+    EXPECT_EQ(platform::ProcFS::splitCmdline(""), V{});
+    EXPECT_EQ(platform::ProcFS::parseBootTime("cpu 1 2\nbtime 1700000000\nprocesses 5\n"), 1700000000);
+    EXPECT_FALSE(platform::ProcFS::parseBootTime("cpu 1 2\n"));
 }
 
 namespace {

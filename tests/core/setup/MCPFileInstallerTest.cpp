@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -360,8 +361,10 @@ TEST(ConfigFileWriterTest, RefusesWhenTheFileChangedSinceItWasRead) {
         try {
             ConfigFileWriter::write("{\"v\": 1, \"mcpServers\": {}}", path, now, snapshot.state);
             ADD_FAILURE() << "the lost update was not noticed";
-        } catch (const ConfigWriteError& e) {
-            EXPECT_EQ(e.kind(), ConfigWriteError::Kind::changedOnDisk);
+        } catch (const MCPConfigError& e) {
+            EXPECT_EQ(e.code(), MCPConfigErrorCode::changedOnDisk);
+            EXPECT_EQ(e.userText(), "Tệp " + ConfigFileWriter::resolve(path) +
+                                        " vừa bị chương trình khác sửa. Không ghi gì; hãy thử lại.");
         }
         EXPECT_EQ(Files::read(path), changed);
         EXPECT_FALSE(Files::exists(dir.file(".settings.json.tolvane-tmp")));
@@ -372,7 +375,7 @@ TEST(ConfigFileWriterTest, RefusesWhenTheFileChangedSinceItWasRead) {
     const auto none = ConfigFileWriter::read(fresh);
     EXPECT_FALSE(none.state.exists);
     dir.write("new/mcp.json", "{\"client\": true}");
-    EXPECT_THROW(ConfigFileWriter::write("{}", fresh, now, none.state), ConfigWriteError);
+    EXPECT_THROW(ConfigFileWriter::write("{}", fresh, now, none.state), MCPConfigError);
     EXPECT_EQ(Files::read(fresh), "{\"client\": true}");
 
     // Unchanged: written, with a leftover temporary file of an earlier attempt replaced.
@@ -387,15 +390,17 @@ TEST(ConfigFileWriterTest, RefusesWhenTheFileChangedSinceItWasRead) {
 TEST(ConfigFileWriterTest, FileSystemFailuresAreReportedAndChangeNothing) {
     TempDir dir;
     dir.write("blocker", "a file where a folder should be");
-    EXPECT_THROW(ConfigFileWriter::write("{}", dir.file("blocker/config.json"), now), ConfigWriteError);
+    EXPECT_THROW(ConfigFileWriter::write("{}", dir.file("blocker/config.json"), now), MCPConfigError);
     EXPECT_EQ(Files::read(dir.file("blocker")), "a file where a folder should be");
 
     dir.write("folder/inside", "x");
     try {
         ConfigFileWriter::write("{}", dir.file("folder"), now);
         ADD_FAILURE() << "a folder was replaced";
-    } catch (const ConfigWriteError& e) {
-        EXPECT_EQ(e.kind(), ConfigWriteError::Kind::fileSystem);
+    } catch (const MCPConfigError& e) {
+        EXPECT_EQ(e.code(), MCPConfigErrorCode::fileSystem);
+        EXPECT_EQ(e.path(), dir.file("folder"));
+        EXPECT_EQ(e.userText(), "Không ghi được " + dir.file("folder") + ": " + std::strerror(EISDIR));
     }
     EXPECT_EQ(Files::read(dir.file("folder/inside")), "x");
     EXPECT_EQ(listing(dir.path()), std::vector<std::string>({"blocker", "folder"}));

@@ -1,5 +1,6 @@
 // The data folder and its overrides.
-#include "base/DataPaths.hpp"
+#include "platform/DataPaths.hpp"
+#include "platform/Users.hpp"
 #include "base/Files.hpp"
 #include "base/Localization.hpp"
 #include "base/Numbers.hpp"
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 
 using namespace tolvane;
+using namespace tolvane::platform;
 
 TEST(DataPathsTest, OverridesAndHome) {
     test::ScopedEnv home("HOME", "/home/u");
@@ -26,4 +28,9 @@ TEST(DataPathsTest, OverridesAndHome) {
     EXPECT_EQ(DataPaths::appSupport(), "/home/u/.local/share/Tolvane");
     test::ScopedEnv a2("TOLVANE_AGENTS_DIR", "/y/agents");
     EXPECT_EQ(DataPaths::agents(), "/y/agents");
+
+    // Without HOME: the password database's home of the effective user.
+    test::ScopedEnv noHome("HOME", std::nullopt);
+    EXPECT_EQ(DataPaths::home(), homeFolderOfCurrentUser().value_or("/"));
+    EXPECT_EQ(DataPaths::home().front(), '/');
 }

@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace tolvane::DataPaths {
+namespace tolvane::platform::DataPaths {
 
-// $HOME, else the password database's home of the effective user.
+// $HOME, else the password database's home of the effective user, else "/".
 std::string home();
 
 // ~/.local/share/Tolvane: the inbox and the action log always live here.
@@ -22,4 +22,4 @@ std::string dataFolder();
 // TOLVANE_AGENTS_DIR when set and not empty, else dataFolder()/agents.
 std::string agents();
 
-} // namespace tolvane::DataPaths
+} // namespace tolvane::platform::DataPaths

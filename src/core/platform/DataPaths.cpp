@@ -1,13 +1,12 @@
 // Where Tolvane keeps its files.
-#include "base/DataPaths.hpp"
+#include "platform/DataPaths.hpp"
 
 #include "base/Files.hpp"
+#include "platform/Users.hpp"
 
 #include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
 
-namespace tolvane::DataPaths {
+namespace tolvane::platform::DataPaths {
 
 namespace {
 std::string env(const char* name) {
@@ -19,11 +18,7 @@ std::string env(const char* name) {
 std::string home() {
     std::string h = env("HOME");
     if (!h.empty()) return h;
-    struct passwd pw {};
-    struct passwd* result = nullptr;
-    char buf[4096];
-    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_dir) return result->pw_dir;
-    return "/";
+    return homeFolderOfCurrentUser().value_or("/");
 }
 
 std::string appSupport() { return Files::join(home(), ".local/share/Tolvane"); }
@@ -42,4 +37,4 @@ std::string agents() {
     return Files::join(dataFolder(), "agents");
 }
 
-} // namespace tolvane::DataPaths
+} // namespace tolvane::platform::DataPaths

@@ -1,0 +1,10 @@
+// The ACPI platform profile.
+#include "platform/PowerProfile.hpp"
+
+#include "platform/Root.hpp"
+
+namespace tolvane::platform {
+
+std::optional<std::string> readPlatformProfile() { return readTrimmed("/sys/firmware/acpi/platform_profile"); }
+
+} // namespace tolvane::platform

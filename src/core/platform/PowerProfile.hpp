@@ -1,0 +1,14 @@
+// The ACPI platform profile the firmware runs in ("low-power", "balanced",
+// "performance", …), read under the platform root.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tolvane::platform {
+
+// /sys/firmware/acpi/platform_profile without its trailing line feed; no
+// value on machines without one.
+std::optional<std::string> readPlatformProfile();
+
+} // namespace tolvane::platform
