@@ -32,3 +32,58 @@ TEST(TextTest, PathsUtf8AndFields) {
     EXPECT_EQ(Text::singleLine("a\r\nb\tc"), "a  b c");
     EXPECT_EQ(Text::codePointCount("Vi\xe1\xbb\x87t"), 4u);
 }
+
+// Byte sequences every UTF-8 reader in the core is checked against; R stands
+// for one U+FFFD.
+TEST(TextTest, SanitizeUTF8ReplacesEachInvalidSequence) {
+    const std::string R = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        // Valid 1- to 4-byte characters and the edges of each length pass unchanged.
+        {"a", "a"},
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xC2\x80", "\xC2\x80"},
+        {"\xE0\xA0\x80", "\xE0\xA0\x80"},
+        {"\xED\x9F\xBF", "\xED\x9F\xBF"},
+        {"\xEE\x80\x80", "\xEE\x80\x80"},
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {"\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        // Truncated sequences.
+        {"\xC3", R},
+        {"\xE2\x82", R},
+        {"\xF0\x9F\x98", R},
+        {"\xE2\x82"
+         "A",
+         R + "A"},
+        {"\xE2\x82\xE2\x82\xAC", R + "\xE2\x82\xAC"},
+        // Stray continuation bytes.
+        {"\x80", R},
+        {"\xBF\x80", R + R},
+        // Overlong forms.
+        {"\xC0\x80", R + R},
+        {"\xC1\xBF", R + R},
+        {"\xE0\x80\x80", R},
+        {"\xE0\x9F\xBF", R},
+        {"\xE0\x80", R},
+        {"\xF0\x80\x80\x80", R},
+        {"\xF0\x8F\xBF\xBF", R},
+        // Surrogates.
+        {"\xED\xA0\x80", R},
+        {"\xED\xBF\xBF", R},
+        // Past U+10FFFF, and bytes that never occur in UTF-8.
+        {"\xF4\x90\x80\x80", R},
+        {"\xF5\x80\x80\x80", R + R + R + R},
+        {"\xF8", R},
+        {"\xFE", R},
+        {"a\xFF"
+         "b",
+         "a" + R + "b"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Text::sanitizeUTF8(c.in), c.out) << testing::PrintToString(c.in);
+}
