@@ -38,16 +38,16 @@ TEST(MacDetails, YearNextToInvalidUTF8) {
         {"\xC3\xA9", 2023, 2023},
         {"\xD9\xA2", std::nullopt, std::nullopt}, // Arabic-Indic two
         {"\xC2\xBD", std::nullopt, std::nullopt}, // one half
-        {"\xC3", std::nullopt, 2023},
-        {"\xE2\x82", std::nullopt, 2023},
-        {"\xF0\x9F\x98", std::nullopt, 2023},
+        {"\xC3", 2023, 2023},
+        {"\xE2\x82", 2023, 2023},
+        {"\xF0\x9F\x98", 2023, 2023},
         {"\x80", 2023, 2023},
         {"\xC0\x80", 2023, 2023},
-        {"\xC0\xB0", std::nullopt, std::nullopt},     // overlong "0"
-        {"\xE0\x80\xB2", std::nullopt, std::nullopt}, // overlong "2"
+        {"\xC0\xB0", 2023, 2023},     // overlong "0"
+        {"\xE0\x80\xB2", 2023, 2023}, // overlong "2"
         {"\xED\xA0\x80", 2023, 2023},
         {"\xF4\x90\x80\x80", 2023, 2023},
-        {"\xF5", std::nullopt, 2023},
+        {"\xF5", 2023, 2023},
         {"\xFF", 2023, 2023},
     };
     for (const auto& c : cases) {

@@ -56,15 +56,15 @@ TEST(DevProcessClassifier, BlanksAreDecodedCharactersNeverInvalidBytes) {
         {"\xE3\x80\x80", true, ""}, // ideographic space
         {"\xC3\xA9", false, "\xC3\xA9"},
         {"\xF0\x9F\x98\x80", false, "\xF0\x9F\x98\x80"},
-        {"\xA0", true, ""}, // a stray continuation byte
+        {"\xA0", false, "\xA0"}, // a stray continuation byte
         {"\x80", false, "\x80"},
-        {"\xC0\xA0", true, ""}, // overlong space
-        {"\xC0\x89", true, ""}, // overlong tab
-        {"\xE0\x80\xA0", true, ""},
-        {"\xF0\x80\x80\xA0", true, ""},
-        {"\xC2 ", true, ""}, // a lead byte before a space
-        {"\xC2", false, ""},
-        {"\xE2\x80", false, "\xE2\x80 "},
+        {"\xC0\xA0", false, "\xC0\xA0"}, // overlong space
+        {"\xC0\x89", false, "\xC0\x89"}, // overlong tab
+        {"\xE0\x80\xA0", false, "\xE0\x80\xA0"},
+        {"\xF0\x80\x80\xA0", false, "\xF0\x80\x80\xA0"},
+        {"\xC2 ", false, "\xC2"}, // a lead byte before a space
+        {"\xC2", false, "\xC2"},
+        {"\xE2\x80", false, "\xE2\x80"},
         {"\xED\xA0\x80", false, "\xED\xA0\x80"},
         {"\xF4\x90\x80\x80", false, "\xF4\x90\x80\x80"},
         {"\xFF", false, "\xFF"},
