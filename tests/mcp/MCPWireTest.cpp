@@ -38,6 +38,16 @@ TEST(MCPWire, RefusesWhatItCannotWriteFaithfully) {
     EXPECT_FALSE(MCPWire::serialize(json{{"t", std::string("\xed\xa0\x80")}})); // a lone surrogate
 }
 
+TEST(MCPWire, WritesOnlyValidUTF8Text) {
+    for (const char* valid : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC2\x80", "\xE0\xA0\x80",
+                              "\xED\x9F\xBF", "\xEE\x80\x80", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF"})
+        EXPECT_EQ(MCPWire::serialize(json(valid)), "\"" + std::string(valid) + "\"") << valid;
+    for (const char* invalid : {"\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xE2\x82 ", "\x80", "\xC0\x80", "\xC1\xBF",
+                                "\xE0\x80\x80", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xED\xA0\x80", "\xED\xBF\xBF",
+                                "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF8", "\xFF"})
+        EXPECT_FALSE(MCPWire::serialize(json{{"t", std::string("ok ") + invalid}})) << invalid;
+}
+
 TEST(MCPWire, ParsesOnlyObjects) {
     EXPECT_TRUE(MCPWire::parseObject(R"({"id":1,"method":"ping"})"));
     for (const char* line :

@@ -14,53 +14,56 @@ std::string lastPathComponent(std::string_view path) {
     return std::string(path.substr(slash + 1));
 }
 
-std::string sanitizeUTF8(std::string_view s) {
+char32_t decodeUTF8(std::string_view bytes, size_t& pos) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = byte(pos++);
+    if (lead < 0x80) return lead;
+    size_t length;
+    char32_t cp;
+    // The second byte's range excludes overlong forms (E0, F0), surrogates (ED)
+    // and values past U+10FFFF (F4) before they are read in full.
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return notUTF8;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        if (pos >= bytes.size() || byte(pos) < low || byte(pos) > high) return notUTF8;
+        cp = (cp << 6) | (byte(pos) & 0x3F);
+        ++pos;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return cp;
+}
+
+bool isValidUTF8(std::string_view bytes) {
+    size_t pos = 0;
+    while (pos < bytes.size())
+        if (decodeUTF8(bytes, pos) == notUTF8) return false;
+    return true;
+}
+
+std::string sanitizeUTF8(std::string_view bytes) {
     std::string out;
-    out.reserve(s.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        size_t len = 0;
-        unsigned cp = 0;
-        if (c < 0x80) {
-            out += char(c);
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        }
-        bool ok = len > 0 && i + len <= n;
-        for (size_t k = 1; ok && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (ok) {
-            // Overlong forms, surrogates and values past U+10FFFF are invalid.
-            if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                (cp >= 0xD800 && cp <= 0xDFFF))
-                ok = false;
-        }
-        if (ok) {
-            out.append(s.substr(i, len));
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            // Skip the lead byte and any continuation bytes that belonged to it.
-            ++i;
-            while (i < n && (p[i] & 0xC0) == 0x80 && len > 1) {
-                ++i;
-                --len;
-            }
-        }
+    out.reserve(bytes.size());
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        const size_t start = pos;
+        if (decodeUTF8(bytes, pos) == notUTF8) out += "\xEF\xBF\xBD";
+        else out.append(bytes.substr(start, pos - start));
     }
     return out;
 }

@@ -10,8 +10,21 @@ namespace tolvane::Text {
 // The text after the last "/", a trailing "/" ignored; without "/" the text itself.
 std::string lastPathComponent(std::string_view path);
 
+// What decodeUTF8 gives for bytes that are not UTF-8; above every code point.
+inline constexpr char32_t notUTF8 = 0xFFFFFFFF;
+
+// Decodes the character at `pos` (which must be inside `bytes`) and moves `pos`
+// past it. Overlong forms, surrogates, values past U+10FFFF, the bytes C0, C1,
+// F5..FF, stray continuation bytes and cut sequences give notUTF8; `pos` then
+// moves past the longest start of a valid sequence there (at least one byte),
+// so one U+FFFD per such piece is the usual replacement and a valid character
+// after it is never swallowed.
+char32_t decodeUTF8(std::string_view bytes, size_t& pos);
+
+bool isValidUTF8(std::string_view bytes);
+
 // Valid UTF-8 copy of bytes read from the kernel or a foreign file: every
-// invalid sequence becomes U+FFFD.
+// invalid sequence (as decodeUTF8 delimits it) becomes U+FFFD.
 std::string sanitizeUTF8(std::string_view bytes);
 
 // For free-text fields of CSV/TSV lines: CR, LF, TAB and other control

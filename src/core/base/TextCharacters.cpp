@@ -684,29 +684,13 @@ B property(char32_t cp) {
     return cp <= r.last ? r.value : B::other;
 }
 
-// Decodes one code point at `i`; an invalid sequence counts as one byte of U+FFFD.
+// The character at `i` and its length in bytes; an invalid sequence reads as
+// U+FFFD, a character of its own.
 char32_t decode(std::string_view s, size_t i, size_t& length) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t len = 0;
-    char32_t cp = 0;
-    if (c < 0x80) {
-        length = 1;
-        return c;
-    }
-    if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
-    bool ok = len > 0 && i + len <= s.size();
-    for (size_t k = 1; ok && k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) ok = false;
-        else cp = (cp << 6) | (b & 0x3F);
-    }
-    if (ok &&
-        ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)))
-        ok = false;
-    length = ok ? len : 1;
-    return ok ? cp : 0xFFFD;
+    size_t end = i;
+    const char32_t cp = decodeUTF8(s, end);
+    length = end - i;
+    return cp == notUTF8 ? U'\uFFFD' : cp;
 }
 
 // Walks the clusters of a text, calling `onBoundary(byteOffset)` before every

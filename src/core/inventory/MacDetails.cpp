@@ -32,20 +32,6 @@ namespace MacDetails {
 
 namespace {
 
-// Decodes one UTF-8 scalar at `i` (advancing it); invalid bytes give U+FFFD.
-char32_t nextScalar(std::string_view s, size_t& i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    int length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + size_t(length) > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t v = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < length; ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
-    i += size_t(length);
-    return v;
-}
-
 // Characters with a numeric value (decimal digits of every script, superscripts,
 // fractions, Roman numerals, circled numbers …), so that "2023½" or Arabic-Indic
 // digits form one run that does not parse as a plain year.
@@ -86,13 +72,13 @@ std::optional<int> year(std::string_view modelName) {
     size_t i = 0;
     while (i < modelName.size()) {
         size_t start = i;
-        char32_t c = nextScalar(modelName, i);
+        char32_t c = Text::decodeUTF8(modelName, i);
         if (!isNumeric(c)) continue;
         bool plain = c >= '0' && c <= '9';
         size_t end = i;
         while (i < modelName.size()) {
             size_t before = i;
-            char32_t d = nextScalar(modelName, i);
+            char32_t d = Text::decodeUTF8(modelName, i);
             if (!isNumeric(d)) {
                 i = before;
                 break;

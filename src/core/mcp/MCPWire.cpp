@@ -1,6 +1,8 @@
 // Compact, sorted, UTF-8 JSON for the MCP wire, and typed tool arguments.
 #include "mcp/MCPWire.hpp"
 
+#include "base/Text.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,36 +13,6 @@ namespace {
 
 using json = nlohmann::json;
 
-// Length of the valid UTF-8 sequence at `s[i]`, or 0 when it is not one.
-size_t utf8SequenceLength(std::string_view s, size_t i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    if (c < 0x80) return 1;
-    size_t length;
-    unsigned min;
-    unsigned cp;
-    if ((c & 0xE0) == 0xC0) {
-        length = 2;
-        min = 0x80;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        length = 3;
-        min = 0x800;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        length = 4;
-        min = 0x10000;
-        cp = c & 0x07;
-    } else return 0;
-    if (i + length > s.size()) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
-}
-
 bool writeString(std::string& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
@@ -48,10 +20,9 @@ bool writeString(std::string& out, std::string_view s) {
     while (i < s.size()) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
-            const size_t length = utf8SequenceLength(s, i);
-            if (length == 0) return false;
-            out.append(s.substr(i, length));
-            i += length;
+            const size_t start = i;
+            if (Text::decodeUTF8(s, i) == Text::notUTF8) return false;
+            out.append(s.substr(start, i - start));
             continue;
         }
         switch (c) {

@@ -17,19 +17,6 @@ namespace {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-// Decodes one code point of valid UTF-8 at `i` and advances `i`; invalid
-// bytes count as one code point each.
-char32_t nextCodePoint(std::string_view s, size_t& i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (c >= 0x80 && c < 0xC0) len = 1;
-    if (i + len > s.size()) len = 1;
-    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += len;
-    return cp;
-}
-
 bool isBlankCodePoint(char32_t cp) {
     return cp == 0x09 || cp == 0x20 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F ||
            cp == 0x205F || cp == 0x3000;
@@ -127,7 +114,7 @@ const std::unordered_map<std::string_view, std::string_view>& knownKinds() {
 bool isHorizontalBlank(std::string_view text) {
     size_t i = 0;
     while (i < text.size())
-        if (!isBlankCodePoint(nextCodePoint(text, i))) return false;
+        if (!isBlankCodePoint(Text::decodeUTF8(text, i))) return false;
     return true;
 }
 
@@ -135,14 +122,14 @@ std::string_view trimHorizontal(std::string_view text) {
     size_t first = 0;
     while (first < text.size()) {
         size_t next = first;
-        if (!isBlankCodePoint(nextCodePoint(text, next))) break;
+        if (!isBlankCodePoint(Text::decodeUTF8(text, next))) break;
         first = next;
     }
     text.remove_prefix(first);
     // Walk forward remembering where the last non-blank code point ended.
     size_t end = 0, i = 0;
     while (i < text.size())
-        if (!isBlankCodePoint(nextCodePoint(text, i))) end = i;
+        if (!isBlankCodePoint(Text::decodeUTF8(text, i))) end = i;
     return text.substr(0, end);
 }
 

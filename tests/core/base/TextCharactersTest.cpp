@@ -40,3 +40,42 @@ TEST(TextCharacters, PrefixNeverSplitsACharacter) {
     EXPECT_EQ(Text::prefixCharacters("abc", 3), "abc");
     EXPECT_EQ(Text::prefixCharacters("abc", 10), "abc");
 }
+
+// Text that is not UTF-8 still counts and cuts without reading past its end.
+TEST(TextCharacters, InvalidBytes) {
+    struct Case {
+        std::string text;
+        size_t characters;
+        std::string first; // prefixCharacters(text, 1)
+    };
+    const Case cases[] = {
+        {"\xC3\xA9", 1, "\xC3\xA9"},
+        {"\xF0\x9F\x98\x80", 1, "\xF0\x9F\x98\x80"},
+        {"\xF4\x8F\xBF\xBF", 1, "\xF4\x8F\xBF\xBF"},
+        {"\xC3", 1, "\xC3"},
+        {"\xE2\x82", 1, "\xE2\x82"},
+        {"\xF0\x9F\x98", 1, "\xF0\x9F\x98"},
+        {"\xE2\x82"
+         "A",
+         2, "\xE2\x82"},
+        {"\xE2\x82\xE2\x82\xAC", 2, "\xE2\x82"},
+        {"\x80", 1, "\x80"},
+        {"\xBF\x80", 2, "\xBF"},
+        {"\xC0\x80", 2, "\xC0"},
+        {"\xE0\x80\x80", 3, "\xE0"},
+        {"\xE0\x80", 2, "\xE0"},
+        {"\xF0\x80\x80\x80", 4, "\xF0"},
+        {"\xED\xA0\x80", 3, "\xED"},
+        {"\xF4\x90\x80\x80", 4, "\xF4"},
+        {"\xF5\x80\x80\x80", 4, "\xF5"},
+        {"\xFF"
+         "a",
+         2, "\xFF"},
+        // An invalid sequence is a character of its own: a mark after it still joins it.
+        {"\xFF\xCC\x81", 1, "\xFF\xCC\x81"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text::characterCount(c.text), c.characters) << testing::PrintToString(c.text);
+        EXPECT_EQ(Text::prefixCharacters(c.text, 1), c.first) << testing::PrintToString(c.text);
+    }
+}

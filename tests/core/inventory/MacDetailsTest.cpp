@@ -28,6 +28,34 @@ TEST(MacDetails, YearFromModelName) {
     for (const auto& c : cases) EXPECT_EQ(MacDetails::year(c.name), c.year) << c.name;
 }
 
+// Bytes glued to the year: a valid numeric character joins the run, an invalid
+// sequence never does and never swallows a digit next to it.
+TEST(MacDetails, YearNextToInvalidUTF8) {
+    struct Case {
+        std::string bytes;
+        std::optional<int> before, after; // the bytes in front of / behind "2023"
+    } cases[] = {
+        {"\xC3\xA9", 2023, 2023},
+        {"\xD9\xA2", std::nullopt, std::nullopt}, // Arabic-Indic two
+        {"\xC2\xBD", std::nullopt, std::nullopt}, // one half
+        {"\xC3", 2023, 2023},
+        {"\xE2\x82", 2023, 2023},
+        {"\xF0\x9F\x98", 2023, 2023},
+        {"\x80", 2023, 2023},
+        {"\xC0\x80", 2023, 2023},
+        {"\xC0\xB0", 2023, 2023},     // overlong "0"
+        {"\xE0\x80\xB2", 2023, 2023}, // overlong "2"
+        {"\xED\xA0\x80", 2023, 2023},
+        {"\xF4\x90\x80\x80", 2023, 2023},
+        {"\xF5", 2023, 2023},
+        {"\xFF", 2023, 2023},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MacDetails::year("Mac " + c.bytes + "2023"), c.before) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(MacDetails::year("Mac 2023" + c.bytes), c.after) << testing::PrintToString(c.bytes);
+    }
+}
+
 TEST(MacDetails, ThermalNames) {
     EXPECT_EQ(MacDetails::thermalName(0), "nominal");
     EXPECT_EQ(MacDetails::thermalName(1), "fair");

@@ -43,6 +43,38 @@ TEST(DevProcessClassifier, ArgumentsDropBlankWordsAndSplitAFirstWordWithSpaces) 
     EXPECT_EQ(DPC::arguments(rec("node", "", {"\n"})), Words{"\n"});
 }
 
+TEST(DevProcessClassifier, BlanksAreDecodedCharactersNeverInvalidBytes) {
+    struct Case {
+        std::string bytes;
+        bool blank;          // isHorizontalBlank(bytes)
+        std::string trimmed; // trimHorizontal(" " + bytes + " ")
+    } cases[] = {
+        {"\xC2\xA0", true, ""},     // no-break space
+        {"\xE1\x9A\x80", true, ""}, // ogham space mark
+        {"\xE2\x80\x8A", true, ""}, // hair space
+        {"\xE2\x80\xAF", true, ""}, // narrow no-break space
+        {"\xE3\x80\x80", true, ""}, // ideographic space
+        {"\xC3\xA9", false, "\xC3\xA9"},
+        {"\xF0\x9F\x98\x80", false, "\xF0\x9F\x98\x80"},
+        {"\xA0", false, "\xA0"}, // a stray continuation byte
+        {"\x80", false, "\x80"},
+        {"\xC0\xA0", false, "\xC0\xA0"}, // overlong space
+        {"\xC0\x89", false, "\xC0\x89"}, // overlong tab
+        {"\xE0\x80\xA0", false, "\xE0\x80\xA0"},
+        {"\xF0\x80\x80\xA0", false, "\xF0\x80\x80\xA0"},
+        {"\xC2 ", false, "\xC2"}, // a lead byte before a space
+        {"\xC2", false, "\xC2"},
+        {"\xE2\x80", false, "\xE2\x80"},
+        {"\xED\xA0\x80", false, "\xED\xA0\x80"},
+        {"\xF4\x90\x80\x80", false, "\xF4\x90\x80\x80"},
+        {"\xFF", false, "\xFF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DPC::isHorizontalBlank(c.bytes), c.blank) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(DPC::trimHorizontal(" " + c.bytes + " "), c.trimmed) << testing::PrintToString(c.bytes);
+    }
+}
+
 TEST(DevProcessClassifier, CommandName) {
     const std::pair<std::string, std::string> cases[] = {
         {"/usr/local/lib/node_modules/npm/bin/npm-cli.js", "npm"},
