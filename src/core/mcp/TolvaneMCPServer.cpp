@@ -177,8 +177,17 @@ json TolvaneMCPServer::callTool(const json& id, const json& params) {
                        {"structuredContent", std::move(payload)}});
     } catch (const HubError& error) {
         // A process that holds the hub lock and is stopped (Ctrl-Z) must not freeze every agent.
-        if (error.code() == HubError::Code::busy)
+        switch (error.code()) {
+        case HubError::Code::busy:
             return toolError(id, "The agent hub is busy (another process holds its lock). Retry in a few seconds.");
+        case HubError::Code::unsaved:
+            return toolError(id, "The agent hub could not save its state (" + error.detail() + "). Retry later.");
+        case HubError::Code::foreignFolder:
+            return toolError(id, "The agent hub folder " + error.detail() +
+                                     " belongs to another user; Tolvane will not use it. Set TOLVANE_AGENTS_DIR to a "
+                                     "folder of your own.");
+        case HubError::Code::unavailable: break;
+        }
         return toolError(id, "The agent hub is not available (its folder cannot be locked). Retry later.");
     }
 }
