@@ -197,6 +197,24 @@ CreateOutcome createExclusive(const std::string& path, std::string_view bytes) {
     return CreateOutcome::created;
 }
 
+// A stored text: its first `characters` user-perceived characters, and no more
+// than four bytes per character in all, so that one "character" of a letter
+// with a hundred thousand combining marks can't grow the state by megabytes.
+// The byte cut falls between characters: a character that does not fit whole
+// is left out.
+std::string cutText(std::string_view text, size_t characters) {
+    std::string out = Text::prefixCharacters(text, characters);
+    const size_t maxBytes = 4 * characters;
+    if (out.size() <= maxBytes) return out;
+    size_t low = 0, high = characters; // the longest prefix within maxBytes has `low` characters
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (Text::prefixCharacters(out, mid).size() <= maxBytes) low = mid;
+        else high = mid - 1;
+    }
+    return Text::prefixCharacters(out, low);
+}
+
 double clampTTL(double ttl) {
     if (std::isnan(ttl)) return minSlotTTL;
     return std::clamp(ttl, minSlotTTL, AgentHub::maxSlotTTL);
@@ -462,10 +480,8 @@ HubState AgentHub::read() const {
 void AgentHub::log(const std::string& agent, const std::string& tool, const std::string& detail, TimePoint now) const {
     std::string line;
     try {
-        const nlohmann::json entry = {{"agent", agent},
-                                      {"at", Time::iso8601(now)},
-                                      {"detail", Text::prefixCharacters(detail, maxLogDetail)},
-                                      {"tool", tool}};
+        const nlohmann::json entry = {
+            {"agent", agent}, {"at", Time::iso8601(now)}, {"detail", cutText(detail, maxLogDetail)}, {"tool", tool}};
         line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     } catch (...) {
         return;
@@ -550,10 +566,10 @@ AgentHub::RegisterResult AgentHub::registerAgent(const std::string& tool, const 
                                                  const std::optional<std::string>& task, int32_t pid,
                                                  const std::optional<ProcessIdentity>& mcp,
                                                  const std::optional<ProcessIdentity>& session, TimePoint now) {
-    const std::string cutTool = Text::prefixCharacters(tool, 40);
-    const std::string cutProject = Text::prefixCharacters(project, 80);
+    const std::string cutTool = cutText(tool, maxToolLength);
+    const std::string cutProject = cutText(project, maxProjectLength);
     std::optional<std::string> cutTask;
-    if (task) cutTask = Text::prefixCharacters(*task, 200);
+    if (task) cutTask = cutText(*task, maxTaskLength);
     return update(now, [&](HubState& state) -> RegisterResult {
         for (auto& agent : state.agents) {
             if (agent.pid == pid && agent.tool == cutTool && agent.mcp == mcp) {
@@ -784,11 +800,13 @@ TaskState AgentHub::task(const SlotRecord& slot, const HubState& state) const {
 
 std::optional<AgentMessage> AgentHub::post(const std::string& from, const std::optional<std::string>& to,
                                            const std::string& text, TimePoint now) {
-    const std::string cut = Text::prefixCharacters(text, maxMessageLength);
+    const std::string cut = cutText(text, maxMessageLength);
+    std::optional<std::string> cutTo;
+    if (to) cutTo = cutText(*to, maxProjectLength); // an agent id, or a tool or project name
     return update(now, [&](HubState& state) -> std::optional<AgentMessage> {
         if (!findAgent(state, from)) return std::nullopt;
         state.seq += 1;
-        AgentMessage message{state.seq, from, to, cut, now};
+        AgentMessage message{state.seq, from, cutTo, cut, now};
         state.messages.push_back(message);
         if (state.messages.size() > size_t(maxMessages))
             state.messages.erase(state.messages.begin(), state.messages.end() - maxMessages);

@@ -64,7 +64,10 @@ class AgentHub final {
     static constexpr double agentTimeout = 600; // seconds of silence before an agent is dropped
     static constexpr int maxAgents = 20;
     static constexpr int maxMessages = 200;
-    static constexpr int maxMessageLength = 500;  // user-perceived characters
+    static constexpr int maxMessageLength = 500; // user-perceived characters
+    static constexpr int maxToolLength = 40;     // stored texts are cut at these many characters,
+    static constexpr int maxProjectLength = 80;  // and at four bytes per character
+    static constexpr int maxTaskLength = 200;
     static constexpr double maxSlotTTL = 1800;    // longest lease granted or renewed at once
     static constexpr double maxSlotTotal = 7200;  // leases end at most this long after acquiredAt
     static constexpr double defaultSlotTTL = 900; // lease asked for when the agent names none
@@ -148,7 +151,7 @@ class AgentHub final {
 
     // Registers an agent session, or refreshes the record of the same MCP
     // server and tool (same pid, cut tool and mcp identity). Texts are cut to
-    // 40 / 80 / 200 characters. `full` at 20 agents.
+    // 40 / 80 / 200 characters (and four bytes a character). `full` at 20 agents.
     RegisterResult registerAgent(const std::string& tool, const std::string& project,
                                  const std::optional<std::string>& task, int32_t pid,
                                  const std::optional<ProcessIdentity>& mcp,
@@ -233,8 +236,8 @@ class AgentHub final {
 
     // ---- Messages ------------------------------------------------------------
 
-    // Stores a note (text cut to 500 characters, at most 200 kept); no value when
-    // the sender is not registered. `to` absent means every agent.
+    // Stores a note (text cut to 500 characters, `to` to 80, at most 200 kept); no
+    // value when the sender is not registered. `to` absent means every agent.
     std::optional<AgentMessage> post(const std::string& from, const std::optional<std::string>& to,
                                      const std::string& text, TimePoint now);
     // Messages after `since` addressed to the reader or to everyone, not sent by

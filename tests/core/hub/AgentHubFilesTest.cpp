@@ -277,3 +277,27 @@ TEST_F(AgentHubFilesTest, NothingIsGrantedOrHandedOutThatCouldNotBeStored) {
     EXPECT_EQ(setAside(two).size(), 1u);
     EXPECT_EQ(Files::read(two.corruptionNotice()), setAside(two).at(0));
 }
+
+// Texts are cut by characters and by bytes, so no sender can grow the state.
+TEST_F(AgentHubFilesTest, StoredTextsAreCutByCharactersAndBytes) {
+    std::string heavy = "a";
+    for (int i = 0; i < 100'000; ++i) heavy += "\xCC\x81"; // one character of 200 kB
+    const std::string plain(100, 'p');
+    const auto agent =
+        std::get<AgentHub::Registered>(hub.registerAgent(heavy + "b", plain, heavy, 1, std::nullopt, std::nullopt, T0))
+            .agent;
+    EXPECT_EQ(agent.tool, ""); // the first character alone is over 160 bytes
+    EXPECT_EQ(agent.project, plain.substr(0, 80));
+    EXPECT_EQ(agent.task, std::optional<std::string>(""));
+    const std::string small = "e\xCC\x81"; // é as two code points: 3 bytes, one character
+    std::string many;
+    for (int i = 0; i < 600; ++i) many += small;
+    const auto message = hub.post(agent.id, std::string(200, 't'), many, T0);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->to, std::string(80, 't'));
+    EXPECT_EQ(message->text.size(), 500u * small.size()); // 500 characters fit in 2000 bytes
+    for (int i = 0; i < 10; ++i) hub.post(agent.id, heavy, heavy + many, T0);
+    hub.log(agent.id, "post_message", heavy, T0);
+    EXPECT_LT(Files::size(hub.stateFile()), 64u << 10);
+    EXPECT_LT(Files::size(hub.logFile()), 4u << 10);
+}
