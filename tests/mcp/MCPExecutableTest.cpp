@@ -190,3 +190,46 @@ TEST(MCPExecutable, ThreeServersCoordinateThroughOneHubFolder) {
         EXPECT_EQ(server->readStderr(), "");
     }
 }
+
+namespace {
+// The most memory the process has held, from its VmHWM line.
+std::optional<long long> peakKiB(pid_t pid) {
+    const auto status = Files::read("/proc/" + std::to_string(pid) + "/status");
+    if (!status) return std::nullopt;
+    const auto at = status->find("VmHWM:");
+    if (at == std::string::npos) return std::nullopt;
+    return std::stoll(status->substr(at + 6));
+}
+} // namespace
+
+// A 96 MiB request line is dropped as it is read: the client gets the parse
+// error for id null, the next request is answered, and the server's memory
+// never holds the line. Megabyte "characters" are stored cut to a few bytes.
+TEST(MCPExecutable, HugeLinesAndMegabyteCharactersStayBounded) {
+    Folders folders;
+    MCPProcess server(folders.env());
+    server.send(std::string(96u << 20, 'x'));
+    const auto error = server.readLine();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(nlohmann::json::parse(*error),
+              nlohmann::json::parse(R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"));
+    const auto pong = server.request({{"jsonrpc", "2.0"}, {"id", 7}, {"method", "ping"}});
+    EXPECT_EQ(pong["id"], 7);
+    EXPECT_TRUE(pong.contains("result"));
+
+    // One letter with 600,000 combining marks (1.2 MB) is one character.
+    std::string heavy = "a";
+    for (int i = 0; i < 600'000; ++i) heavy += "\xCC\x81";
+    const auto registered = server.payload("register_agent", {{"tool", heavy}, {"project", heavy}, {"task", heavy}});
+    for (int i = 0; i < 3; ++i) server.payload("post_message", {{"text", heavy}, {"to", heavy}});
+    const auto stored = Files::read(folders.agents() + "/state.json");
+    ASSERT_TRUE(stored);
+    EXPECT_LT(stored->size(), 16u << 10) << "state.json grew with what agents sent";
+
+    const auto peak = peakKiB(server.pid());
+    ASSERT_TRUE(peak);
+    RecordProperty("peak_rss_kib", std::to_string(*peak));
+    EXPECT_LT(*peak, 64 << 10) << "the server held a request line whole";
+    server.closeInput();
+    EXPECT_EQ(server.readStderr(), "");
+}

@@ -66,16 +66,20 @@ TEST(MCPWire, RefusesInputNestedTooDeepToHandleSafely) {
     EXPECT_TRUE(MCPWire::parseObject(R"({"t":")" + std::string(5000, '[') + R"(\"{"})"));
 }
 
-TEST(MCPArguments, TreatsAMemberOfTheWrongTypeAsMissing) {
+TEST(MCPArguments, TreatsAMemberOfTheWrongTypeAsMissingAndSaturatesHugeNumbers) {
     const MCPArguments args(json::parse(
-        R"({"s":"x","n":5,"f":5.0,"half":5.5,"big":1e30,"neg":-2,"huge":18446744073709551615,"t":"3","b":true})"));
+        R"({"s":"x","n":5,"f":5.0,"half":5.5,"big":1e300,"small":-1e300,"neg":-2,"huge":18446744073709551615,"t":"3","b":true})"));
     EXPECT_EQ(args.text("s"), "x");
     EXPECT_FALSE(args.text("n"));
     EXPECT_FALSE(args.text("absent"));
     EXPECT_EQ(args.integer("n"), 5);
     EXPECT_EQ(args.integer("f"), 5);
     EXPECT_EQ(args.integer("neg"), -2);
-    for (const char* notInteger : {"half", "big", "huge", "t", "b", "s", "absent"})
+    // Whole numbers beyond the 64-bit range saturate, so callers clamp them like other values.
+    EXPECT_EQ(args.integer("big"), INT64_MAX);
+    EXPECT_EQ(args.integer("huge"), INT64_MAX);
+    EXPECT_EQ(args.integer("small"), INT64_MIN);
+    for (const char* notInteger : {"half", "t", "b", "s", "absent"})
         EXPECT_FALSE(args.integer(notInteger)) << notInteger;
 }
 

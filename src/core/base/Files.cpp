@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <cctype>
+#include <cstring>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +46,80 @@ std::optional<std::string> read(const std::string& path) {
     return out;
 }
 
+Contents readRegular(const std::string& path, uint64_t maxBytes, bool followSymlink) {
+    Contents out;
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followSymlink ? 0 : O_NOFOLLOW);
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        out.error = errno;
+        if (errno == ENOENT || errno == ENOTDIR) out.status = Contents::Status::missing;
+        else if (errno == ELOOP) out.status = Contents::Status::notRegular;
+        else if (errno == EACCES || errno == EPERM) out.status = Contents::Status::denied;
+        else out.status = Contents::Status::failed;
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        out.error = errno;
+        out.status = Contents::Status::failed;
+        ::close(fd);
+        return out;
+    }
+    out.mode = unsigned(st.st_mode & 07777);
+    out.owner = uint32_t(st.st_uid);
+    if (!S_ISREG(st.st_mode)) {
+        out.status = Contents::Status::notRegular;
+    } else if (uint64_t(st.st_size) > maxBytes) {
+        out.status = Contents::Status::tooLarge;
+    } else {
+        out.bytes.reserve(size_t(st.st_size));
+        char buf[65536];
+        out.status = Contents::Status::ok;
+        while (true) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                out.error = errno;
+                out.status = Contents::Status::failed;
+                break;
+            }
+            if (n == 0) break;
+            if (out.bytes.size() + size_t(n) > maxBytes) { // grew while we read
+                out.status = Contents::Status::tooLarge;
+                break;
+            }
+            out.bytes.append(buf, size_t(n));
+        }
+        if (!out.ok()) out.bytes.clear();
+    }
+    ::close(fd);
+    return out;
+}
+
+std::string describeError(int error) {
+    switch (error) {
+    case ENOSPC: return "no space left on device";
+    case EDQUOT: return "disk quota exceeded";
+    case EROFS: return "read-only file system";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EISDIR: return "a folder stands where a file belongs";
+    case ELOOP: return "a symbolic link stands where a file belongs";
+    case EEXIST: return "a file of that name already exists";
+    case ENOENT: return "no such file or folder";
+    case EIO: return "input/output error";
+    case EMFILE:
+    case ENFILE: return "too many open files";
+    case ENOMEM: return "out of memory";
+    default: break;
+    }
+    char buf[256];
+    const char* text = ::strerror_r(error, buf, sizeof buf); // the GNU form returns the text
+    std::string out = text ? text : "error";
+    if (!out.empty()) out[0] = char(std::tolower(static_cast<unsigned char>(out[0])));
+    return out;
+}
+
 bool ensureDirectory(const std::string& path, unsigned mode) {
     if (path.empty()) return false;
     if (isDirectory(path)) return true;
@@ -56,31 +132,72 @@ bool ensureDirectory(const std::string& path, unsigned mode) {
     return isDirectory(path);
 }
 
-bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
-    const std::string temp = path + ".tmp-" + uniqueSuffix();
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
+namespace {
+
+// Writes `bytes` to a new temporary file beside `path` and renames it over
+// `path`; the temporary file never outlives a failure.
+bool replaceThroughTemporary(const std::string& path, std::string_view bytes, unsigned mode, bool sync, int* error) {
+    const std::string temp = temporaryName(path);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        if (error) *error = errno;
         return false;
     }
-    const std::string dir = parent(path);
-    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    int failure = 0;
+    if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || (sync && ::fsync(fd) != 0)) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && ::rename(temp.c_str(), path.c_str()) != 0) failure = errno;
+    if (failure != 0) {
+        ::unlink(temp.c_str());
+        if (error) *error = failure;
+        return false;
+    }
+    if (sync) {
+        const std::string dir = parent(path);
+        const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
     }
     return true;
 }
 
+} // namespace
+
+bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode, int* error) {
+    return replaceThroughTemporary(path, bytes, mode, true, error);
+}
+
+bool replaceFile(const std::string& path, std::string_view bytes, unsigned mode, int* error) {
+    return replaceThroughTemporary(path, bytes, mode, false, error);
+}
+
+std::string temporaryName(const std::string& path) { return path + ".tmp-" + uniqueSuffix(); }
+
+void removeStaleTemporaries(const std::string& directory, std::string_view name, double maxAge) {
+    const std::string prefix = std::string(name) + ".tmp";
+    const double now = Time::now();
+    for (const std::string& entry : list(directory)) {
+        if (entry.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string path = join(directory, entry);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        const double modified = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
+        if (now - modified > maxAge) ::unlink(path.c_str());
+    }
+}
+
 bool appendLine(const std::string& path, std::string_view line, unsigned mode) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, mode);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0) return false;
-    std::string data;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    std::string data;
+    if (st.st_size > 0) {
         char last = '\n';
         if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') data += '\n';
     }

@@ -14,18 +14,62 @@ namespace tolvane::Files {
 // Whole file as bytes; no value when it can't be opened or read.
 std::optional<std::string> read(const std::string& path);
 
+// What reading a file another program may have tampered with found.
+struct Contents {
+    enum class Status {
+        ok,         // `bytes` holds the whole file
+        missing,    // no such file
+        notRegular, // a folder, FIFO, device, socket or (when not followed) a symlink
+        tooLarge,   // larger than the cap
+        denied,     // we may not open it (another owner, mode 0000)
+        failed,     // any other error (`error` says which)
+    };
+    Status status = Status::missing;
+    std::string bytes;
+    int error = 0;      // errno of the failure
+    unsigned mode = 0;  // permission bits of what was opened
+    uint32_t owner = 0; // and its owner's uid
+
+    bool ok() const { return status == Status::ok; }
+};
+
+// Reads a regular file of at most `maxBytes`, never waiting on it: opened
+// non-blocking (a FIFO can't hang the caller), checked with fstat, and, unless
+// `followSymlink`, refused when the final component is a symlink.
+Contents readRegular(const std::string& path, uint64_t maxBytes, bool followSymlink = false);
+
+// A short reason for an errno, as people read it ("no space left on device").
+std::string describeError(int error);
+
 // Creates the folder and its missing parents; the folders it creates get `mode`.
 // True when the folder exists afterwards.
 bool ensureDirectory(const std::string& path, unsigned mode = 0700);
 
 // Replaces `path` with `bytes` atomically: a uniquely named temporary file in
-// the same folder (so two writers never share one), fsync, rename, fsync of
-// the folder. The file gets `mode`. False (and nothing replaced) on failure.
-bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0600);
+// the same folder (created O_EXCL|O_NOFOLLOW, so two writers never share one
+// and a planted symlink is never written through), fsync, rename, fsync of
+// the folder. The file gets `mode`. False (and nothing replaced) on failure,
+// with the errno in `error` when given.
+bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0600, int* error = nullptr);
+
+// The same without the two fsyncs, for state that only describes running
+// processes (none of which outlive a power loss): every byte written and the
+// file closed without error before the rename, or nothing replaced.
+bool replaceFile(const std::string& path, std::string_view bytes, unsigned mode = 0600, int* error = nullptr);
+
+// A fresh name for a temporary file beside `path` ("<path>.tmp-<pid>-<n>-<k>"),
+// to be created with O_EXCL|O_NOFOLLOW.
+std::string temporaryName(const std::string& path);
+
+// Removes "<name>.tmp…" files of `directory` older than `maxAge` seconds: what
+// writers killed between creating and renaming their temporary file left.
+// Call it only while holding the lock that the writers of `name` take.
+void removeStaleTemporaries(const std::string& directory, std::string_view name, double maxAge);
 
 // Appends `line` (which must end with "\n") to `path`, creating it with
-// `mode`. If the file's last byte is not "\n" (a line cut short), a "\n" goes
-// first so the new line is not glued to the broken one.
+// `mode`; a symlink at `path` is refused. If the file's last byte is not "\n"
+// (a line cut short), a "\n" goes first so the new line is not glued to the
+// broken one.
 bool appendLine(const std::string& path, std::string_view line, unsigned mode = 0600);
 
 // Creates `path` (failing when it already exists) with `bytes` and `mode`.

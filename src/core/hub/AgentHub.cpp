@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -35,6 +36,45 @@ constexpr double logLockWait = 2.0;
 // A status stamped further ahead than this is from a clock that went back.
 constexpr double statusFutureTolerance = 5.0;
 
+// One waiter thread per lock file per process (see FileLock::timedLock):
+// a waiter left behind by a call that gave up is taken over by the next call
+// instead of starting another thread and descriptor per "busy" answer.
+struct LockWaiter {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<bool> locked; // set by the thread once flock returns
+    bool abandoned = false;     // nobody waits for it: the thread closes the descriptor
+    int fd = -1;
+};
+
+std::mutex waitersMutex;
+std::map<std::string, std::shared_ptr<LockWaiter>>& abandonedWaiters() {
+    static std::map<std::string, std::shared_ptr<LockWaiter>> waiters;
+    return waiters;
+}
+
+// Opens a lock file without following a symlink at its name. A symlink or
+// other non-file there is removed once (the folder is ours and 0700), since
+// opening through it would create or lock whatever it points to.
+int openLockFile(const std::string& path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+                if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) ::fchmod(fd, 0600);
+                return fd;
+            }
+            ::close(fd);
+        } else if (errno != ELOOP) {
+            return -1;
+        }
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || ::unlink(path.c_str()) != 0) return -1;
+    }
+    return -1;
+}
+
 // An exclusive flock on a lock file, released when the object goes.
 class FileLock {
   public:
@@ -43,7 +83,23 @@ class FileLock {
     // Without a limit, waits as long as it takes. With a limit, short waits
     // are polled; a longer one is handed to a helper thread (see timedLock).
     Outcome acquire(const std::string& path, std::optional<double> limit) {
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (limit) {
+            // A waiter that an earlier call left behind still queues in flock
+            // for this file: wait on it rather than adding a second one.
+            std::shared_ptr<LockWaiter> earlier;
+            {
+                std::lock_guard guard(waitersMutex);
+                auto& waiters = abandonedWaiters();
+                if (auto it = waiters.find(path); it != waiters.end()) {
+                    earlier = it->second;
+                    waiters.erase(it);
+                }
+            }
+            if (earlier)
+                if (auto outcome = awaitWaiter(path, earlier, std::clamp(*limit, 0.0, 86400.0))) return *outcome;
+            // Otherwise the earlier waiter got the lock and let it go meanwhile.
+        }
+        fd_ = openLockFile(path);
         if (fd_ < 0) return Outcome::unavailable;
         if (!limit) return blockingLock(fd_) ? Outcome::locked : (close(), Outcome::unavailable);
         using Clock = std::chrono::steady_clock;
@@ -59,7 +115,7 @@ class FileLock {
             pause = std::min(pause * 2, std::chrono::microseconds(1000));
         }
         const double left = seconds - std::chrono::duration<double>(Clock::now() - start).count();
-        return timedLock(std::max(0.0, left));
+        return timedLock(path, std::max(0.0, left));
     }
 
     ~FileLock() { close(); }
@@ -73,41 +129,50 @@ class FileLock {
 
     // flock has no timeout, and polling with LOCK_NB loses every hand-over to
     // processes blocked in flock, so a poller can starve under load. So past a
-    // few milliseconds a
-    // helper thread waits in flock on our descriptor (the lock belongs to the
-    // open file, not the thread) while we wait for it with a time limit. If
-    // the limit passes, the thread takes the descriptor over and closes it as
-    // soon as it gets the lock, which hands the lock straight on.
-    Outcome timedLock(double limit) {
-        struct Waiter {
-            std::mutex mutex;
-            std::condition_variable done;
-            std::optional<bool> locked;
-            bool abandoned = false;
-        };
-        auto waiter = std::make_shared<Waiter>();
-        const int fd = fd_;
+    // few milliseconds a helper thread waits in flock on our descriptor (the
+    // lock belongs to the open file, not the thread) while we wait for it with
+    // a time limit. If the limit passes, the waiter is left for the next call
+    // on this file; if it gets the lock while nobody waits for it, it closes the
+    // descriptor, which hands the lock straight on.
+    Outcome timedLock(const std::string& path, double limit) {
+        auto waiter = std::make_shared<LockWaiter>();
+        waiter->fd = fd_;
         try {
-            std::thread([waiter, fd] {
-                const bool ok = blockingLock(fd);
+            std::thread([waiter] {
+                const bool ok = blockingLock(waiter->fd);
                 std::lock_guard guard(waiter->mutex);
+                waiter->locked = ok;
                 if (waiter->abandoned) {
-                    ::close(fd);
+                    ::close(waiter->fd);
+                    waiter->fd = -1;
                     return;
                 }
-                waiter->locked = ok;
                 waiter->done.notify_all();
             }).detach();
         } catch (const std::system_error&) {
             return close(), Outcome::unavailable;
         }
+        fd_ = -1; // the waiter owns the descriptor until we take it back
+        return awaitWaiter(path, waiter, limit).value_or(Outcome::unavailable);
+    }
+
+    // No value when the waiter had already got the lock and closed it before
+    // we took it over: the caller starts afresh.
+    std::optional<Outcome> awaitWaiter(const std::string& path, const std::shared_ptr<LockWaiter>& waiter,
+                                       double limit) {
         std::unique_lock guard(waiter->mutex);
+        waiter->abandoned = false;
         if (!waiter->done.wait_for(guard, std::chrono::duration<double>(limit),
                                    [&] { return waiter->locked.has_value(); })) {
             waiter->abandoned = true;
-            fd_ = -1; // the thread owns the descriptor now
+            guard.unlock();
+            std::lock_guard registry(waitersMutex);
+            abandonedWaiters()[path] = waiter;
             return Outcome::busy;
         }
+        if (waiter->fd < 0) return std::nullopt;
+        fd_ = waiter->fd;
+        waiter->fd = -1;
         return *waiter->locked ? Outcome::locked : (close(), Outcome::unavailable);
     }
 
@@ -130,6 +195,24 @@ CreateOutcome createExclusive(const std::string& path, std::string_view bytes) {
         return CreateOutcome::failed;
     }
     return CreateOutcome::created;
+}
+
+// A stored text: its first `characters` user-perceived characters, and no more
+// than four bytes per character in all, so that one "character" of a letter
+// with a hundred thousand combining marks can't grow the state by megabytes.
+// The byte cut falls between characters: a character that does not fit whole
+// is left out.
+std::string cutText(std::string_view text, size_t characters) {
+    std::string out = Text::prefixCharacters(text, characters);
+    const size_t maxBytes = 4 * characters;
+    if (out.size() <= maxBytes) return out;
+    size_t low = 0, high = characters; // the longest prefix within maxBytes has `low` characters
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (Text::prefixCharacters(out, mid).size() <= maxBytes) low = mid;
+        else high = mid - 1;
+    }
+    return Text::prefixCharacters(out, low);
 }
 
 double clampTTL(double ttl) {
@@ -183,9 +266,20 @@ int64_t highestNumberIn(std::string_view bytes) {
 
 } // namespace
 
-HubError::HubError(Code code)
-    : std::runtime_error(code == Code::busy ? "the agent hub is busy" : "the agent hub folder can't be locked"),
-      code_(code) {}
+namespace {
+std::string hubErrorText(HubError::Code code, const std::string& detail) {
+    switch (code) {
+    case HubError::Code::busy: return "the agent hub is busy";
+    case HubError::Code::unavailable: return "the agent hub folder can't be locked";
+    case HubError::Code::unsaved: return "the agent hub could not save its state (" + detail + ")";
+    case HubError::Code::foreignFolder: return "the agent hub folder " + detail + " belongs to another user";
+    }
+    return "agent hub error";
+}
+} // namespace
+
+HubError::HubError(Code code, std::string detail)
+    : std::runtime_error(hubErrorText(code, detail)), code_(code), detail_(std::move(detail)) {}
 
 AgentHub::AgentHub(std::string directory, HubChecks checks, std::optional<double> lockWaitLimit)
     : directory_(std::move(directory)), checks_(std::move(checks)), lockWaitLimit_(lockWaitLimit) {}
@@ -202,16 +296,92 @@ std::string AgentHub::logFile() const { return Files::join(directory_, "log.json
 
 namespace {
 
-struct Loaded {
-    HubState state;
-    HubState baseline;    // what "unchanged" means for this transaction
-    bool writable = true; // false: the stored file must not be replaced now
+constexpr double staleTemporaryAge = 3600; // a writer killed mid-write left it
+constexpr double sweepInterval = 3600;
+
+// Where the damaged state went, or why it could not go.
+struct SetAside {
+    std::optional<std::string> name; // the new file's name
+    bool copied = false;             // a copy was made (or already existed); the original stays
 };
+
+// Moves a damaged state.json out of the way without replacing an earlier
+// set-aside file ("-1", "-2" … on collision). Where it can't be renamed, a copy
+// of its bytes is kept instead, once: a file found damaged again and again
+// must not fill the folder with copies.
+SetAside setAsideDamaged(const std::string& directory, const std::string& path, const std::string& base,
+                         const std::optional<std::string>& bytes) {
+    SetAside result;
+    bool tryCopy = false;
+    for (int i = 0; i < 1000 && !result.name && !tryCopy; ++i) {
+        const std::string target = i == 0 ? base : base + "-" + Numbers::formatInteger(i);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            result.name = Text::lastPathComponent(target);
+        } else if (errno == EEXIST) {
+            continue;
+        } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+            // File systems without RENAME_NOREPLACE: link refuses to replace too.
+            if (::link(path.c_str(), target.c_str()) == 0) {
+                ::unlink(path.c_str());
+                result.name = Text::lastPathComponent(target);
+            } else if (errno != EEXIST) {
+                tryCopy = true;
+            }
+        } else {
+            tryCopy = true;
+        }
+    }
+    if (result.name || !tryCopy || !bytes) return result;
+    const std::string prefix = Text::lastPathComponent(path) + ".bad-";
+    for (const std::string& name : Files::list(directory)) {
+        if (!name.starts_with(prefix)) continue;
+        const auto copy = Files::readRegular(Files::join(directory, name), AgentHub::maxStateBytes);
+        if (copy.ok() && copy.bytes == *bytes) {
+            result.copied = true;
+            return result;
+        }
+    }
+    for (int i = 0; i < 1000; ++i) {
+        const std::string target = i == 0 ? base : base + "-" + Numbers::formatInteger(i);
+        const auto created = createExclusive(target, *bytes);
+        if (created == CreateOutcome::created) {
+            result.name = Text::lastPathComponent(target);
+            result.copied = true;
+            break;
+        }
+        if (created == CreateOutcome::failed) break;
+    }
+    return result;
+}
+
+// Running servers may still hold ids of a state that is lost or unreadable:
+// the fresh sequence starts above every number they could hold.
+int64_t raisedSequence(const std::optional<std::string>& bytes, TimePoint now) {
+    const double seconds = std::isfinite(now) && now > 0 ? std::floor(now) : 0;
+    return std::max<int64_t>(bytes ? highestNumberIn(*bytes) : 0, Numbers::toInt64(seconds));
+}
 
 } // namespace
 
-void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& body) {
+void AgentHub::prepareFolder() const {
     Files::ensureDirectory(directory_, 0700);
+    struct stat st {};
+    if (::stat(directory_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return; // the lock then fails
+    if (st.st_uid != ::geteuid()) throw HubError(HubError::Code::foreignFolder, directory_);
+    // Others must not plant files (a symlink at state.json.tmp, say) in it.
+    if ((st.st_mode & 077) != 0) ::chmod(directory_.c_str(), 0700);
+}
+
+void AgentHub::writeNotice(const std::string& setAsideName) const {
+    if (Files::writeAtomically(corruptionNotice(), setAsideName, 0600)) {
+        housekeeping_->pendingNotice.reset();
+    } else {
+        housekeeping_->pendingNotice = setAsideName;
+    }
+}
+
+void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& body) {
+    prepareFolder();
     FileLock lock;
     const auto outcome = lock.acquire(Files::join(directory_, ".lock"), lockWaitLimit_);
     if (outcome != FileLock::Outcome::locked) {
@@ -223,125 +393,95 @@ void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& bod
         body(state);
         return;
     }
-
-    Loaded loaded;
-    const std::string path = stateFile();
-    std::optional<std::string> bytes = Files::read(path);
-    if (!bytes) {
-        // Missing: a fresh state. Present but unreadable: never replace it
-        // blindly, since the failure may pass (no descriptor left, an I/O error).
-        // A file we are not allowed to read (left by another user, say after a
-        // run under sudo) never will be, though: it is replaced like a missing
-        // one, or the hub would stay unusable. Running servers may hold ids from
-        // it, so the sequence starts where no such id can be.
-        const bool denied = ::access(path.c_str(), R_OK) != 0 && errno == EACCES;
-        loaded.writable = denied || !Files::exists(path);
-        if (denied) {
-            const double seconds = std::isfinite(now) && now > 0 ? std::floor(now) : 0;
-            loaded.state.seq = Numbers::toInt64(seconds);
-            loaded.baseline = HubState{};
-        }
-    } else if (auto decoded = HubJSON::decodeState(*bytes)) {
-        loaded.state = std::move(*decoded);
-        loaded.baseline = loaded.state;
-    } else {
-        std::string stamp = Time::iso8601(now);
-        std::replace(stamp.begin(), stamp.end(), ':', '-');
-        const std::string base = path + ".bad-" + stamp;
-        std::optional<std::string> aside;
-        // Never replace an earlier set-aside file; "-1", "-2" … on collision.
-        bool tryCopy = false;
-        for (int i = 0; i < 1000 && !aside && !tryCopy; ++i) {
-            const std::string target = i == 0 ? base : base + "-" + Numbers::formatInteger(i);
-            if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-                aside = target;
-            } else if (errno == EEXIST) {
-                continue;
-            } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
-                // File systems without RENAME_NOREPLACE: link refuses to replace too.
-                if (::link(path.c_str(), target.c_str()) == 0) {
-                    ::unlink(path.c_str());
-                    aside = target;
-                } else if (errno != EEXIST) {
-                    tryCopy = true;
-                }
-            } else {
-                tryCopy = true;
-            }
-        }
-        // The rename failed: keep a copy instead; the damaged file is then replaced.
-        // If it can't be replaced either, every transaction finds it again: one
-        // copy of the same bytes is enough, and the user was told about it once.
-        bool copiedBefore = false;
-        if (tryCopy) {
-            const std::string prefix = Text::lastPathComponent(path) + ".bad-";
-            for (const std::string& name : Files::list(directory_)) {
-                if (name.rfind(prefix, 0) != 0) continue;
-                if (Files::read(Files::join(directory_, name)) == *bytes) {
-                    copiedBefore = true;
-                    break;
-                }
-            }
-        }
-        for (int i = 0; i < 1000 && !aside && tryCopy && !copiedBefore; ++i) {
-            const std::string target = i == 0 ? base : base + "-" + Numbers::formatInteger(i);
-            const auto created = createExclusive(target, *bytes);
-            if (created == CreateOutcome::created) aside = target;
-            else if (created == CreateOutcome::failed) break;
-        }
-        if (copiedBefore) {
-            // Safe to replace: its bytes are kept. Counts as the same set-aside start.
-            const double seconds = std::isfinite(now) && now > 0 ? std::floor(now) : 0;
-            loaded.state.seq = std::max<int64_t>(highestNumberIn(*bytes), Numbers::toInt64(seconds));
-            loaded.baseline = HubState{};
-        } else if (aside) {
-            const std::string name = Text::lastPathComponent(*aside);
-            log("-", "state", "damaged state.json set aside as " + name, now);
-            Files::writeAtomically(corruptionNotice(), name, 0600);
-            // Running servers still hold ids of the lost state; start the sequence
-            // above every number they could hold so no id is handed out twice.
-            const double seconds = std::isfinite(now) && now > 0 ? std::floor(now) : 0;
-            loaded.state.seq = std::max<int64_t>(highestNumberIn(*bytes), Numbers::toInt64(seconds));
-            loaded.baseline = HubState{}; // store the raised sequence even if nothing else changes
-        } else {
-            log("-", "state", "damaged state.json could not be set aside; it is kept and nothing is stored", now);
-            loaded.writable = false;
-        }
+    std::lock_guard chores(housekeeping_->mutex);
+    if (housekeeping_->pendingNotice) writeNotice(*housekeeping_->pendingNotice);
+    const double wall = Time::now();
+    if (!(std::fabs(wall - housekeeping_->lastSweep) < sweepInterval)) {
+        housekeeping_->lastSweep = wall;
+        Files::removeStaleTemporaries(directory_, "state.json", staleTemporaryAge);
     }
 
-    HubState& state = loaded.state;
+    const std::string path = stateFile();
+    const Files::Contents stored = Files::readRegular(path, maxStateBytes);
+    using Status = Files::Contents::Status;
+    HubState state;
+    HubState baseline;    // what "unchanged" means for this transaction
+    bool damaged = false; // the stored file must be set aside before the new one goes in
+    std::optional<std::string> damagedBytes;
+    switch (stored.status) {
+    case Status::missing: break;
+    case Status::ok:
+        if (auto decoded = HubJSON::decodeState(stored.bytes)) {
+            state = std::move(*decoded);
+            baseline = state;
+            if ((stored.mode & 077) != 0 && stored.owner == ::geteuid()) ::chmod(path.c_str(), 0600);
+        } else {
+            damaged = true;
+            damagedBytes = stored.bytes;
+        }
+        break;
+    case Status::notRegular: // a folder, FIFO or symlink: never waited on or followed
+    case Status::tooLarge:
+    // Left by another user (a run under sudo, say) or made unreadable: it will
+    // never be readable to us, and the hub would stay unusable.
+    case Status::denied: damaged = true; break;
+    // An I/O error or no descriptor left may pass; the file is kept and nothing is answered.
+    case Status::failed:
+        throw HubError(HubError::Code::unsaved, "state.json could not be read: " + Files::describeError(stored.error));
+    }
+    if (damaged) {
+        state.seq = raisedSequence(damagedBytes, now);
+        baseline = HubState{}; // store the raised sequence even if nothing else changes
+    }
+
     expire(state, now);
     body(state);
-    if (!loaded.writable || state == loaded.baseline) return;
+    if (state == baseline) return;
 
     const auto encoded = HubJSON::encode(state);
-    if (!encoded) return;
-    // Only the lock holder writes, so one temporary name serves (and replaces
-    // what a killed writer left). The rename makes the new state appear whole.
-    // No fsync: the state only describes running processes, none of which
-    // outlive a power loss, and a sync per transaction would cap the hub at a
-    // few hundred transactions a second on slow disks.
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    bool ok = ::fchmod(fd, 0600) == 0 && Files::writeAll(fd, *encoded);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) ::unlink(temp.c_str());
+    if (!encoded) throw HubError(HubError::Code::unsaved, "the state could not be encoded");
+    // The new state is written whole before anything is renamed, so a full
+    // disk leaves the stored file as it was and the caller learns that nothing
+    // happened. No fsync: the state only describes running processes, none of
+    // which outlive a power loss, and a sync per transaction would cap the hub
+    // at a few hundred transactions a second on slow disks.
+    const std::string temp = Files::temporaryName(path);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw HubError(HubError::Code::unsaved, Files::describeError(errno));
+    int failure = 0;
+    if (::fchmod(fd, 0600) != 0 || !Files::writeAll(fd, *encoded)) failure = errno;
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    auto fail = [&](const std::string& reason) {
+        ::unlink(temp.c_str());
+        throw HubError(HubError::Code::unsaved, reason);
+    };
+    if (failure != 0) fail(Files::describeError(failure));
+
+    if (damaged) {
+        std::string stamp = Time::iso8601(now);
+        std::replace(stamp.begin(), stamp.end(), ':', '-');
+        const SetAside aside = setAsideDamaged(directory_, path, path + ".bad-" + stamp, damagedBytes);
+        if (!aside.name && !aside.copied) fail("the damaged state.json could not be set aside");
+        if (aside.name) {
+            log("-", "state", "damaged state.json set aside as " + *aside.name, now);
+            writeNotice(*aside.name); // retried by later transactions when it fails
+        }
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) fail(Files::describeError(errno));
 }
 
 HubState AgentHub::read() const {
-    if (const auto bytes = Files::read(stateFile()))
-        if (auto state = HubJSON::decodeState(*bytes)) return std::move(*state);
+    const auto stored = Files::readRegular(stateFile(), maxStateBytes);
+    if (stored.ok())
+        if (auto state = HubJSON::decodeState(stored.bytes)) return std::move(*state);
     return HubState{};
 }
 
 void AgentHub::log(const std::string& agent, const std::string& tool, const std::string& detail, TimePoint now) const {
     std::string line;
     try {
-        const nlohmann::json entry = {{"agent", agent},
-                                      {"at", Time::iso8601(now)},
-                                      {"detail", Text::prefixCharacters(detail, maxLogDetail)},
-                                      {"tool", tool}};
+        const nlohmann::json entry = {
+            {"agent", agent}, {"at", Time::iso8601(now)}, {"detail", cutText(detail, maxLogDetail)}, {"tool", tool}};
         line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     } catch (...) {
         return;
@@ -357,8 +497,10 @@ void AgentHub::log(const std::string& agent, const std::string& tool, const std:
     const bool locked = lock.acquire(Files::join(directory_, ".log.lock"), logLockWait) == FileLock::Outcome::locked;
     const std::string path = logFile();
     struct stat st {};
-    if (locked && ::stat(path.c_str(), &st) == 0 && st.st_size >= logHalvingSize) {
-        if (const auto bytes = Files::read(path)) {
+    if (locked && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= logHalvingSize) {
+        Files::removeStaleTemporaries(directory_, "log.jsonl", staleTemporaryAge);
+        if (auto contents = Files::readRegular(path, maxStateBytes); contents.ok()) {
+            const std::string* bytes = &contents.bytes;
             // Keep about the last half, starting on a line start so no line is torn.
             size_t start = bytes->size() - bytes->size() / 2;
             if (start > 0 && (*bytes)[start - 1] != '\n') {
@@ -371,28 +513,39 @@ void AgentHub::log(const std::string& agent, const std::string& tool, const std:
     Files::appendLine(path, line, 0600);
 }
 
+namespace {
+// policy.json and status.json: small, read often, and ignored as missing when
+// anything is odd about them (a FIFO, a symlink, a device, too large).
+std::optional<std::string> readSmallFile(const std::string& path) {
+    auto contents = Files::readRegular(path, AgentHub::maxSmallFileBytes);
+    if (!contents.ok()) return std::nullopt;
+    if ((contents.mode & 077) != 0 && contents.owner == ::geteuid()) ::chmod(path.c_str(), 0600);
+    return std::move(contents.bytes);
+}
+} // namespace
+
 AgentPolicy AgentHub::loadPolicy() const {
-    if (const auto bytes = Files::read(policyFile()))
+    if (const auto bytes = readSmallFile(policyFile()))
         if (const auto policy = HubJSON::decodePolicy(*bytes)) return *policy;
     return AgentPolicy{};
 }
 
-void AgentHub::savePolicy(const AgentPolicy& policy) const {
+bool AgentHub::savePolicy(const AgentPolicy& policy) const {
     const auto bytes = HubJSON::encode(policy);
-    if (!bytes) return;
+    if (!bytes) return false;
     Files::ensureDirectory(directory_, 0700);
-    Files::writeAtomically(policyFile(), *bytes, 0600);
+    return Files::writeAtomically(policyFile(), *bytes, 0600);
 }
 
-void AgentHub::saveStatus(const MachineStatus& status) const {
+bool AgentHub::saveStatus(const MachineStatus& status) const {
     const auto bytes = MachineStatusJSON::encode(status);
-    if (!bytes) return;
+    if (!bytes) return false;
     Files::ensureDirectory(directory_, 0700);
-    Files::writeAtomically(statusFile(), *bytes, 0600);
+    return Files::writeAtomically(statusFile(), *bytes, 0600);
 }
 
 std::optional<MachineStatus> AgentHub::freshStatus(double maxAge, TimePoint now) const {
-    const auto bytes = Files::read(statusFile());
+    const auto bytes = readSmallFile(statusFile());
     if (!bytes) return std::nullopt;
     auto status = MachineStatusJSON::decode(*bytes);
     if (!status) return std::nullopt;
@@ -413,10 +566,10 @@ AgentHub::RegisterResult AgentHub::registerAgent(const std::string& tool, const 
                                                  const std::optional<std::string>& task, int32_t pid,
                                                  const std::optional<ProcessIdentity>& mcp,
                                                  const std::optional<ProcessIdentity>& session, TimePoint now) {
-    const std::string cutTool = Text::prefixCharacters(tool, 40);
-    const std::string cutProject = Text::prefixCharacters(project, 80);
+    const std::string cutTool = cutText(tool, maxToolLength);
+    const std::string cutProject = cutText(project, maxProjectLength);
     std::optional<std::string> cutTask;
-    if (task) cutTask = Text::prefixCharacters(*task, 200);
+    if (task) cutTask = cutText(*task, maxTaskLength);
     return update(now, [&](HubState& state) -> RegisterResult {
         for (auto& agent : state.agents) {
             if (agent.pid == pid && agent.tool == cutTool && agent.mcp == mcp) {
@@ -647,11 +800,13 @@ TaskState AgentHub::task(const SlotRecord& slot, const HubState& state) const {
 
 std::optional<AgentMessage> AgentHub::post(const std::string& from, const std::optional<std::string>& to,
                                            const std::string& text, TimePoint now) {
-    const std::string cut = Text::prefixCharacters(text, maxMessageLength);
+    const std::string cut = cutText(text, maxMessageLength);
+    std::optional<std::string> cutTo;
+    if (to) cutTo = cutText(*to, maxProjectLength); // an agent id, or a tool or project name
     return update(now, [&](HubState& state) -> std::optional<AgentMessage> {
         if (!findAgent(state, from)) return std::nullopt;
         state.seq += 1;
-        AgentMessage message{state.seq, from, to, cut, now};
+        AgentMessage message{state.seq, from, cutTo, cut, now};
         state.messages.push_back(message);
         if (state.messages.size() > size_t(maxMessages))
             state.messages.erase(state.messages.begin(), state.messages.end() - maxMessages);

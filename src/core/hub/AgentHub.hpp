@@ -25,6 +25,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,18 +37,25 @@
 
 namespace tolvane {
 
-// Thrown by a hub that was given a lock wait limit (the MCP server) when a
-// transaction could not start: another process held the lock for longer than
-// the limit (`busy`), or the lock file could not be opened or locked at all
-// (`unavailable`). A hub without a limit never throws.
+// Why a transaction did not happen. A hub given a lock wait limit (the MCP
+// server) throws `busy` when another process held the lock for longer than the
+// limit and `unavailable` when the lock file could not be opened or locked at
+// all; a hub without a limit waits as long as it takes and, without the lock,
+// answers from the state as read without storing anything. Every hub throws
+// `unsaved` when the state a transaction needed could not be read or its new
+// state could not be stored (nothing of that transaction took effect; `detail`
+// says why), and `foreignFolder` when the hub folder belongs to another user
+// (`detail` is the folder).
 class HubError : public std::runtime_error {
   public:
-    enum class Code { busy, unavailable };
-    explicit HubError(Code code);
+    enum class Code { busy, unavailable, unsaved, foreignFolder };
+    explicit HubError(Code code, std::string detail = {});
     Code code() const { return code_; }
+    const std::string& detail() const { return detail_; }
 
   private:
     Code code_;
+    std::string detail_;
 };
 
 class AgentHub final {
@@ -55,7 +64,10 @@ class AgentHub final {
     static constexpr double agentTimeout = 600; // seconds of silence before an agent is dropped
     static constexpr int maxAgents = 20;
     static constexpr int maxMessages = 200;
-    static constexpr int maxMessageLength = 500;  // user-perceived characters
+    static constexpr int maxMessageLength = 500; // user-perceived characters
+    static constexpr int maxToolLength = 40;     // stored texts are cut at these many characters,
+    static constexpr int maxProjectLength = 80;  // and at four bytes per character
+    static constexpr int maxTaskLength = 200;
     static constexpr double maxSlotTTL = 1800;    // longest lease granted or renewed at once
     static constexpr double maxSlotTotal = 7200;  // leases end at most this long after acquiredAt
     static constexpr double defaultSlotTTL = 900; // lease asked for when the agent names none
@@ -84,10 +96,14 @@ class AgentHub final {
     // made only by expiry included), and returns the body's result. A body
     // must not call back into the hub's transactions (it would wait for itself).
     //
-    // When the stored state can't be written safely (a damaged file that could
-    // not be set aside, an existing file that can't be read) or, for a hub
-    // without a wait limit, when the lock can't be had at all, the body still
-    // runs once, on the state as read, and its changes are dropped.
+    // A change is never reported without being stored: when the state can't
+    // be read (an I/O error) or the new state can't be written whole (no space
+    // left, a folder in the way…), the transaction throws HubError(unsaved) and
+    // nothing it did takes effect. A damaged stored state (undecodable, not a
+    // regular file, over 16 MiB, or one we may not read) is set aside under a
+    // new name only once its fresh replacement is written. For a hub without a
+    // wait limit that can't get the lock at all, the body runs once on the
+    // state as read and its changes are dropped.
     template <typename Body> auto update(TimePoint now, Body&& body) -> std::invoke_result_t<Body&, HubState&> {
         using R = std::invoke_result_t<Body&, HubState&>;
         if constexpr (std::is_void_v<R>) {
@@ -109,9 +125,10 @@ class AgentHub final {
 
     // policy.json; a missing or unreadable file gives the default policy.
     AgentPolicy loadPolicy() const;
-    void savePolicy(const AgentPolicy& policy) const;
+    // False when the file could not be written (the old one stays).
+    bool savePolicy(const AgentPolicy& policy) const;
 
-    void saveStatus(const MachineStatus& status) const;
+    bool saveStatus(const MachineStatus& status) const;
     // The stored status when its age (now − measuredAt) is at most maxAge.
     // A status stamped more than 5 s in the future is stale: a clock that went
     // back must not keep an old status fresh for ever.
@@ -134,7 +151,7 @@ class AgentHub final {
 
     // Registers an agent session, or refreshes the record of the same MCP
     // server and tool (same pid, cut tool and mcp identity). Texts are cut to
-    // 40 / 80 / 200 characters. `full` at 20 agents.
+    // 40 / 80 / 200 characters (and four bytes a character). `full` at 20 agents.
     RegisterResult registerAgent(const std::string& tool, const std::string& project,
                                  const std::optional<std::string>& task, int32_t pid,
                                  const std::optional<ProcessIdentity>& mcp,
@@ -219,20 +236,37 @@ class AgentHub final {
 
     // ---- Messages ------------------------------------------------------------
 
-    // Stores a note (text cut to 500 characters, at most 200 kept); no value when
-    // the sender is not registered. `to` absent means every agent.
+    // Stores a note (text cut to 500 characters, `to` to 80, at most 200 kept); no
+    // value when the sender is not registered. `to` absent means every agent.
     std::optional<AgentMessage> post(const std::string& from, const std::optional<std::string>& to,
                                      const std::string& text, TimePoint now);
     // Messages after `since` addressed to the reader or to everyone, not sent by
     // the reader, oldest first.
     std::vector<AgentMessage> messages(const std::string& reader, int64_t since, TimePoint now);
 
+    // Size caps of the files the hub reads: anything larger is damaged (state)
+    // or ignored (policy, status), never read whole.
+    static constexpr uint64_t maxStateBytes = 16u << 20;
+    static constexpr uint64_t maxSmallFileBytes = 64u << 10;
+
   private:
     void transact(TimePoint now, const std::function<void(HubState&)>& body);
+    // Creates the folder, tightens its mode, and refuses one of another user.
+    void prepareFolder() const;
+    void writeNotice(const std::string& setAsideName) const;
 
     std::string directory_;
     HubChecks checks_;
     std::optional<double> lockWaitLimit_;
+
+    // A corrupt notice that could not be written yet, and when leftover
+    // temporary files were last swept; both only touched under the hub lock.
+    struct Housekeeping {
+        std::mutex mutex;
+        std::optional<std::string> pendingNotice;
+        double lastSweep = 0;
+    };
+    std::shared_ptr<Housekeeping> housekeeping_ = std::make_shared<Housekeeping>();
 };
 
 } // namespace tolvane

@@ -151,13 +151,14 @@ std::optional<long long> MCPArguments::integer(std::string_view name) const {
     const auto it = object_.find(name);
     if (it == object_.end()) return std::nullopt;
     if (it->is_number_integer()) {
-        if (it->is_number_unsigned() && it->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return std::nullopt;
+        if (it->is_number_unsigned() && it->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return INT64_MAX;
         return it->get<long long>();
     }
     if (it->is_number_float()) {
         const double d = it->get<double>();
         if (!std::isfinite(d) || d != std::trunc(d)) return std::nullopt;
-        if (d < -9223372036854775808.0 || d >= 9223372036854775808.0) return std::nullopt;
+        if (d < -9223372036854775808.0) return INT64_MIN;
+        if (d >= 9223372036854775808.0) return INT64_MAX;
         return static_cast<long long>(d);
     }
     return std::nullopt;

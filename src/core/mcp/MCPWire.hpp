@@ -38,8 +38,9 @@ class MCPArguments {
 
     // A text member.
     std::optional<std::string> text(std::string_view name) const;
-    // A number with a whole value (5 and 5.0; not 5.5, not "5"), within the
-    // signed 64-bit range.
+    // A number with a whole value (5 and 5.0; not 5.5, not "5"); one beyond
+    // the signed 64-bit range (1e300) gives the nearest end of that range, so
+    // callers clamp it like any other value out of their range.
     std::optional<long long> integer(std::string_view name) const;
 
   private:

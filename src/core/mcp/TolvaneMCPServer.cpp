@@ -54,21 +54,62 @@ void TolvaneMCPServer::run() {
 }
 
 void TolvaneMCPServer::run(std::FILE* in, std::FILE* out) {
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    ssize_t length;
-    while ((length = ::getline(&buffer, &capacity, in)) >= 0) {
-        std::string_view line(buffer, static_cast<size_t>(length));
-        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1); // clients on CRLF
-        if (isBlank(line)) continue;
-        if (auto reply = handle(line)) {
-            std::fwrite(reply->data(), 1, reply->size(), out);
-            std::fputc('\n', out);
-            std::fflush(out);
+    auto send = [out](const std::string& reply) {
+        std::fwrite(reply.data(), 1, reply.size(), out);
+        std::fputc('\n', out);
+        std::fflush(out);
+    };
+    // A line longer than maxLineBytes is never held whole: its bytes are
+    // dropped as they arrive and the line is answered as unparseable.
+    std::string line;
+    bool tooLong = false;
+    auto finish = [&] {
+        std::optional<std::string> reply;
+        if (tooLong) {
+            reply = encode(errorReply(nullptr, -32700, "Parse error"));
+        } else {
+            std::string_view text(line);
+            if (!text.empty() && text.back() == '\r') text.remove_suffix(1); // clients on CRLF
+            if (!isBlank(text)) reply = handleGuarded(text);
         }
+        line.clear();
+        tooLong = false;
+        if (reply) send(*reply);
+    };
+    ::flockfile(in);
+    while (true) {
+        const int c = ::getc_unlocked(in);
+        if (c == EOF) break;
+        if (c == '\n') {
+            ::funlockfile(in);
+            finish();
+            ::flockfile(in);
+            continue;
+        }
+        if (tooLong) continue;
+        if (line.size() >= maxLineBytes) {
+            tooLong = true;
+            std::string().swap(line); // give the memory back at once
+            continue;
+        }
+        line.push_back(static_cast<char>(c));
     }
-    std::free(buffer);
+    ::funlockfile(in);
+    if (!line.empty() || tooLong) finish(); // a last line without its line feed
+}
+
+std::optional<std::string> TolvaneMCPServer::handleGuarded(std::string_view line) {
+    try {
+        return handle(line);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {}
+    // Out of memory (or any other failure) while answering: the client still
+    // gets a well-formed reply, and nothing reaches standard error.
+    try {
+        return encode(errorReply(nullptr, -32603, "Internal error"));
+    } catch (...) {
+        return std::string(R"({"error":{"code":-32603,"message":"Internal error"},"id":null,"jsonrpc":"2.0"})");
+    }
 }
 
 // ---- The envelope ---------------------------------------------------------------
@@ -177,9 +218,20 @@ json TolvaneMCPServer::callTool(const json& id, const json& params) {
                        {"structuredContent", std::move(payload)}});
     } catch (const HubError& error) {
         // A process that holds the hub lock and is stopped (Ctrl-Z) must not freeze every agent.
-        if (error.code() == HubError::Code::busy)
+        switch (error.code()) {
+        case HubError::Code::busy:
             return toolError(id, "The agent hub is busy (another process holds its lock). Retry in a few seconds.");
+        case HubError::Code::unsaved:
+            return toolError(id, "The agent hub could not save its state (" + error.detail() + "). Retry later.");
+        case HubError::Code::foreignFolder:
+            return toolError(id, "The agent hub folder " + error.detail() +
+                                     " belongs to another user; Tolvane will not use it. Set TOLVANE_AGENTS_DIR to a "
+                                     "folder of your own.");
+        case HubError::Code::unavailable: break;
+        }
         return toolError(id, "The agent hub is not available (its folder cannot be locked). Retry later.");
+    } catch (const std::bad_alloc&) {
+        return errorReply(id, -32603, "Internal error");
     }
 }
 

@@ -62,8 +62,15 @@ class TolvaneMCPServer final {
     // The same loop on other streams (tests, benchmarks).
     void run(std::FILE* in, std::FILE* out);
 
+    // Longest request line read; a longer one is answered with a parse error
+    // (id null) and dropped while it is read, never held whole.
+    static constexpr size_t maxLineBytes = 4u << 20;
+
     // One input line in, at most one reply line (without its line feed) out.
     std::optional<std::string> handle(std::string_view line);
+    // handle(), with a failure to allocate (or any other exception) answered
+    // as the internal error -32603 instead of ending the process.
+    std::optional<std::string> handleGuarded(std::string_view line);
 
     // The tool definitions shown to the client under the current access policy.
     json tools() const;

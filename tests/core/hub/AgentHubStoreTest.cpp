@@ -263,12 +263,13 @@ TEST_F(AgentHubStoreTest, DamagedStateThatCannotBeRenamedIsCopiedAndNeverLost) {
     ASSERT_TRUE(Files::writeAtomically(hub.stateFile(), damaged));
     if (!setImmutable(hub.stateFile(), true)) GTEST_SKIP() << "chattr +i is not available here";
 
-    registerOne(T0);
+    // The immutable original can't be replaced either: nothing is stored, and the caller hears so.
+    EXPECT_THROW(registerOne(T0), HubError);
     // The original stays, so later transactions find it again: no second copy, no second notice.
     const size_t files = Files::list(hub.directory()).size();
     const size_t logged = logLines(hub).size();
     ASSERT_TRUE(Files::writeAtomically(hub.corruptionNotice(), "shown"));
-    registerOne(T0 + 1);
+    EXPECT_THROW(registerOne(T0 + 1), HubError);
     EXPECT_EQ(Files::list(hub.directory()).size(), files);
     EXPECT_EQ(logLines(hub).size(), logged);
     EXPECT_EQ(Files::read(hub.corruptionNotice()), "shown");
@@ -320,15 +321,21 @@ TEST_F(AgentHubStoreTest, DamagedStateThatCannotBeSetAsideBlocksWrites) {
     if (!setImmutable(hub.directory(), true)) GTEST_SKIP() << "chattr +i is not available here";
 
     bool ran = false;
-    hub.update(T0 + 1, [&](HubState& state) {
-        ran = true;
-        EXPECT_EQ(state.agents.size(), 0u); // a fresh state
-        state.seq = 99;
-    });
+    std::optional<HubError::Code> error;
+    try {
+        hub.update(T0 + 1, [&](HubState& state) {
+            ran = true;
+            EXPECT_EQ(state.agents.size(), 0u); // a fresh state
+            state.seq = 99;
+        });
+    } catch (const HubError& e) {
+        error = e.code();
+    }
     const auto names = Files::list(hub.directory());
     setImmutable(hub.directory(), false);
 
     EXPECT_TRUE(ran);
+    EXPECT_EQ(error, HubError::Code::unsaved); // the change was not stored, and the caller hears so
     EXPECT_EQ(Files::read(hub.stateFile()), damaged);
     EXPECT_FALSE(Files::exists(hub.corruptionNotice())); // the notice names only files that exist
     for (const std::string& name : names) EXPECT_EQ(name.find(".bad-"), std::string::npos) << name;

@@ -1,0 +1,303 @@
+// The hub folder as a careless user or another program may leave it: FIFOs,
+// folders and symlinks where files belong, loose modes, a folder of another
+// user, a full disk, leftovers of killed writers, a lock holder that stops.
+#include "hub/AgentHub.hpp"
+#include "base/Files.hpp"
+#include "TestSupport.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+using namespace tolvane;
+
+namespace {
+
+constexpr TimePoint T0 = 1772357400; // 2026-03-01T09:30:00Z
+
+HubChecks allAlive() {
+    return HubChecks{[](const ProcessIdentity&) { return true; },
+                     [](const ProcessIdentity&) { return std::vector<std::string>{}; }};
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 0777;
+}
+
+bool isRegular(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::vector<std::string> setAside(const AgentHub& hub) {
+    std::vector<std::string> out;
+    for (const auto& name : Files::list(hub.directory()))
+        if (name.starts_with("state.json.bad-")) out.push_back(name);
+    return out;
+}
+
+std::optional<HubError> errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const HubError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+size_t threadCount() {
+    size_t n = 0;
+    for (const auto& name : Files::list("/proc/self/task")) n += !name.empty();
+    return n;
+}
+
+class AgentHubFilesTest : public ::testing::Test {
+  protected:
+    AgentHubFilesTest() : hub(dir.path() + "/agents", allAlive(), 5.0) { Files::ensureDirectory(hub.directory()); }
+    std::string registerOne(AgentHub& on, TimePoint now, int32_t pid = 1) {
+        return std::get<AgentHub::Registered>(
+                   on.registerAgent("claude", "p", std::nullopt, pid, std::nullopt, std::nullopt, now))
+            .agent.id;
+    }
+    std::string registerOne(TimePoint now, int32_t pid = 1) { return registerOne(hub, now, pid); }
+    test::TempDir dir;
+    AgentHub hub;
+};
+
+} // namespace
+
+// Whatever stands at state.json instead of a readable state file is set aside
+// once the fresh state is written; nothing is waited on, followed or lost.
+TEST_F(AgentHubFilesTest, OddThingsAtTheStateFileAreSetAsideNeverWaitedOnOrFollowed) {
+    const std::string outside = dir.path() + "/outside.json";
+    const struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"folder", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); }},
+        {"dangling symlink",
+         [&](const std::string& p) { ASSERT_EQ(::symlink((outside + ".none").c_str(), p.c_str()), 0); }},
+        {"symlink to a state",
+         [&](const std::string& p) {
+             ASSERT_TRUE(Files::writeAtomically(
+                 outside, R"({"agents":[],"messages":[],"queue":[],"released":[],"seq":5,"slots":[]})"));
+             ASSERT_EQ(::symlink(outside.c_str(), p.c_str()), 0);
+         }},
+        {"over 16 MiB",
+         [](const std::string& p) {
+             const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT, 0600);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::ftruncate(fd, off_t(AgentHub::maxStateBytes) + 1), 0);
+             ::close(fd);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folder;
+        AgentHub fresh(folder.path(), allAlive(), 5.0);
+        Files::ensureDirectory(folder.path());
+        c.make(fresh.stateFile());
+        const std::string before = Files::read(outside).value_or("");
+
+        const std::string id = registerOne(fresh, T0);
+        EXPECT_TRUE(isRegular(fresh.stateFile()));
+        ASSERT_EQ(fresh.read().agents.size(), 1u);
+        EXPECT_EQ(fresh.read().agents[0].id, id);
+        EXPECT_GT(std::stoll(id.substr(1)), int64_t(T0) - 1); // no id of what was there comes back
+        EXPECT_EQ(setAside(fresh).size(), 1u);
+        EXPECT_EQ(Files::read(fresh.corruptionNotice()), setAside(fresh).at(0));
+        EXPECT_EQ(Files::read(outside).value_or(""), before); // a symlink's target is never written
+    }
+}
+
+TEST_F(AgentHubFilesTest, OddPolicyAndStatusFilesCountAsMissing) {
+    ASSERT_EQ(::mkfifo(hub.policyFile().c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", hub.statusFile().c_str()), 0);
+    EXPECT_EQ(hub.loadPolicy(), AgentPolicy{});
+    EXPECT_EQ(hub.freshStatus(15, T0), std::nullopt);
+
+    ::unlink(hub.policyFile().c_str());
+    ASSERT_EQ(::symlink("/dev/zero", hub.policyFile().c_str()), 0);
+    EXPECT_EQ(hub.loadPolicy(), AgentPolicy{});
+    ::unlink(hub.policyFile().c_str());
+    const int fd = ::open(hub.policyFile().c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(AgentHub::maxSmallFileBytes) + 1), 0);
+    ::close(fd);
+    EXPECT_EQ(hub.loadPolicy(), AgentPolicy{});
+}
+
+TEST_F(AgentHubFilesTest, SymlinksPlantedInTheFolderAreNeverWrittenThrough) {
+    const std::string victim = dir.path() + "/victim.txt";
+    ASSERT_TRUE(Files::writeAtomically(victim, "precious\n"));
+    ASSERT_EQ(::symlink(victim.c_str(), hub.logFile().c_str()), 0);
+    const std::string created = dir.path() + "/created-by-lock";
+    ASSERT_EQ(::symlink(created.c_str(), (hub.directory() + "/.lock").c_str()), 0);
+
+    registerOne(T0);
+    hub.log("a1", "heartbeat", "x", T0);
+
+    EXPECT_EQ(Files::read(victim), "precious\n");
+    EXPECT_FALSE(Files::exists(created));
+    EXPECT_TRUE(isRegular(hub.directory() + "/.lock"));
+    EXPECT_EQ(hub.read().agents.size(), 1u);
+}
+
+TEST_F(AgentHubFilesTest, LooseModesAreTightened) {
+    registerOne(T0);
+    ASSERT_TRUE(hub.savePolicy(AgentPolicy{}));
+    ASSERT_EQ(::chmod(hub.directory().c_str(), 0777), 0);
+    for (const auto& f : {hub.stateFile(), hub.policyFile(), hub.directory() + "/.lock"})
+        ASSERT_EQ(::chmod(f.c_str(), 0666), 0);
+
+    hub.loadPolicy();
+    hub.update(T0, [](HubState&) {});
+
+    EXPECT_EQ(modeOf(hub.directory()), 0700u);
+    for (const auto& f : {hub.stateFile(), hub.policyFile(), hub.directory() + "/.lock"})
+        EXPECT_EQ(modeOf(f), 0600u) << f;
+}
+
+TEST_F(AgentHubFilesTest, FolderOfAnotherUserIsRefusedByName) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+    ASSERT_EQ(::chown(hub.directory().c_str(), 65534, 65534), 0);
+    const auto error = errorOf([&] { registerOne(T0); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), HubError::Code::foreignFolder);
+    EXPECT_EQ(error->detail(), hub.directory());
+    EXPECT_FALSE(Files::exists(hub.stateFile()));
+}
+
+TEST_F(AgentHubFilesTest, TemporariesOfKilledWritersAreSweptAfterAnHour) {
+    const std::string old = hub.stateFile() + ".tmp-1-2-3";
+    const std::string recent = hub.stateFile() + ".tmp-4-5-6";
+    ASSERT_TRUE(Files::writeAtomically(old, "{"));
+    ASSERT_TRUE(Files::writeAtomically(recent, "{"));
+    const timeval twoHoursAgo[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
+    ASSERT_EQ(::utimes(old.c_str(), twoHoursAgo), 0);
+
+    registerOne(T0);
+    EXPECT_FALSE(Files::exists(old));
+    EXPECT_TRUE(Files::exists(recent)); // may belong to a writer at work right now
+}
+
+// A stopped lock holder makes every call answer "busy"; the calls share one
+// waiter thread instead of leaving one (and a descriptor) behind each.
+TEST_F(AgentHubFilesTest, OneWaiterPerLockWhileTheHolderIsStopped) {
+    const int fd = ::open((hub.directory() + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    AgentHub bounded(hub.directory(), allAlive(), 0.02);
+    const size_t before = threadCount();
+    for (int i = 0; i < 20; ++i) {
+        const auto error = errorOf([&] { bounded.update(T0, [](HubState&) {}); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), HubError::Code::busy);
+    }
+    EXPECT_LE(threadCount(), before + 1);
+
+    ::close(fd); // the holder goes on
+    AgentHub patient(hub.directory(), allAlive(), 30.0);
+    EXPECT_EQ(registerOne(patient, T0).empty(), false);
+    EXPECT_EQ(bounded.update(T0, [](HubState& s) { return s.agents.size(); }), 1u);
+}
+
+namespace {
+
+// A small tmpfs stands in for a full disk; mounting needs privileges that a
+// developer's account or some containers lack.
+class FullDisk {
+  public:
+    explicit FullDisk(const std::string& where) : where_(where) {
+        mounted_ = ::mount("tolvane-test", where.c_str(), "tmpfs", 0, "size=256k,mode=0700") == 0;
+    }
+    ~FullDisk() {
+        if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    // Writes a filler until the file system has no block left.
+    void fill() {
+        const int fd = ::open((where_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {}
+        while (::write(fd, "x", 1) > 0) {}
+        ::close(fd);
+    }
+    void makeRoom() { ::unlink((where_ + "/filler").c_str()); }
+
+  private:
+    std::string where_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+TEST_F(AgentHubFilesTest, NothingIsGrantedOrHandedOutThatCouldNotBeStored) {
+    const std::string folder = dir.path() + "/small";
+    Files::ensureDirectory(folder);
+    FullDisk disk(folder);
+    if (!disk.mounted()) GTEST_SKIP() << "can't mount a tmpfs here (needs root)";
+    AgentHub one(folder, allAlive(), 5.0), two(folder, allAlive(), 5.0);
+    const std::string a = registerOne(one, T0, 1);
+    const std::string b = registerOne(two, T0, 2);
+    const HubState before = one.read();
+    disk.fill();
+
+    for (auto* server : {&one, &two}) {
+        const std::string& agent = server == &one ? a : b;
+        const auto error = errorOf([&] { server->acquireSlot(agent, HeavyKind::npmBuild, 900, 1, T0 + 1); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), HubError::Code::unsaved);
+        EXPECT_EQ(error->detail(), "no space left on device");
+    }
+    EXPECT_TRUE(errorOf([&] { registerOne(one, T0 + 1, 3); }));
+    EXPECT_TRUE(errorOf([&] { one.post(a, std::nullopt, "hello", T0 + 1); }));
+    EXPECT_EQ(one.read(), before); // no slot, agent or message appeared
+
+    // A damaged state found while the disk is full stays where it is until
+    // its fresh replacement can be written; ids never start over.
+    disk.makeRoom();
+    ASSERT_TRUE(Files::writeAtomically(one.stateFile(), "{\"agents\":[{\"id\":\"a7\""));
+    disk.fill();
+    EXPECT_TRUE(errorOf([&] { registerOne(one, T0 + 2); }));
+    EXPECT_EQ(Files::read(one.stateFile()), "{\"agents\":[{\"id\":\"a7\"");
+    disk.makeRoom();
+    const std::string id = registerOne(two, T0 + 3);
+    EXPECT_GT(std::stoll(id.substr(1)), int64_t(T0));
+    EXPECT_EQ(setAside(two).size(), 1u);
+    EXPECT_EQ(Files::read(two.corruptionNotice()), setAside(two).at(0));
+}
+
+// Texts are cut by characters and by bytes, so no sender can grow the state.
+TEST_F(AgentHubFilesTest, StoredTextsAreCutByCharactersAndBytes) {
+    std::string heavy = "a";
+    for (int i = 0; i < 100'000; ++i) heavy += "\xCC\x81"; // one character of 200 kB
+    const std::string plain(100, 'p');
+    const auto agent =
+        std::get<AgentHub::Registered>(hub.registerAgent(heavy + "b", plain, heavy, 1, std::nullopt, std::nullopt, T0))
+            .agent;
+    EXPECT_EQ(agent.tool, ""); // the first character alone is over 160 bytes
+    EXPECT_EQ(agent.project, plain.substr(0, 80));
+    EXPECT_EQ(agent.task, std::optional<std::string>(""));
+    const std::string small = "e\xCC\x81"; // é as two code points: 3 bytes, one character
+    std::string many;
+    for (int i = 0; i < 600; ++i) many += small;
+    const auto message = hub.post(agent.id, std::string(200, 't'), many, T0);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->to, std::string(80, 't'));
+    EXPECT_EQ(message->text.size(), 500u * small.size()); // 500 characters fit in 2000 bytes
+    for (int i = 0; i < 10; ++i) hub.post(agent.id, heavy, heavy + many, T0);
+    hub.log(agent.id, "post_message", heavy, T0);
+    EXPECT_LT(Files::size(hub.stateFile()), 64u << 10);
+    EXPECT_LT(Files::size(hub.logFile()), 4u << 10);
+}
