@@ -282,7 +282,7 @@ TEST_F(AgentHubStoreTest, DamagedStateThatCannotBeRenamedIsCopiedAndNeverLost) {
     EXPECT_EQ(Files::read(hub.stateFile()), damaged); // the immutable original could not be replaced either
 }
 
-TEST_F(AgentHubStoreTest, StateFileWeMayNotReadIsReplaced) {
+TEST_F(AgentHubStoreTest, StateFileWeMayNotReadIsSetAsideWithANotice) {
     // Root reads every file, so as root the body runs in a child that gave up
     // its privileges and owns the hub folder; its failures are printed there
     // and its exit status carries them here.
@@ -290,12 +290,18 @@ TEST_F(AgentHubStoreTest, StateFileWeMayNotReadIsReplaced) {
         const std::string old = registerOne(T0, 7);
         ASSERT_EQ(::chmod(hub.stateFile().c_str(), 0), 0); // as if left by another user
         const std::string id = registerOne(T0 + 1, 8);
-        ASSERT_EQ(::chmod(hub.stateFile().c_str(), 0600), 0);
         const HubState state = hub.read();
         ASSERT_EQ(state.agents.size(), 1u);
         EXPECT_EQ(state.agents[0].id, id);
         EXPECT_NE(id, old);                        // no id of the lost state comes back
         EXPECT_EQ(modeOf(hub.stateFile()), 0600u); // a new file of ours
+        // The unreadable file is kept under a new name, and the user is told.
+        const std::string aside = Files::read(hub.corruptionNotice()).value_or("");
+        ASSERT_TRUE(aside.starts_with("state.json.bad-")) << aside;
+        const std::string path = hub.directory() + "/" + aside;
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        EXPECT_NE(Files::read(path).value_or("").find(old), std::string::npos);
+        EXPECT_EQ(nlohmann::json::parse(logLines(hub).back())["tool"], "state");
     };
     if (::geteuid() != 0) return body();
     constexpr uid_t nobody = 65534;

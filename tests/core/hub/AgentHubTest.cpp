@@ -95,12 +95,13 @@ TEST_F(AgentHubTest, RegistrationRefreshesTheSameServerAndCutsTexts) {
                   .agent.id,
               "a3");
 
-    // Limits count user-perceived characters: a flag is never cut in half.
+    // Limits count user-perceived characters, and four bytes a character:
+    // 40 flags of 8 bytes are cut to the 20 that fit in 160 bytes, never in half.
     const std::string flag = "\xF0\x9F\x87\xBB\xF0\x9F\x87\xB3";
     std::string tool;
     for (int i = 0; i < 45; ++i) tool += flag;
     const auto flags = hub.registerAgent(tool, "p", std::nullopt, 77, std::nullopt, std::nullopt, T0 + 100);
-    EXPECT_EQ(std::get<AgentHub::Registered>(flags).agent.tool.size(), 40 * flag.size());
+    EXPECT_EQ(std::get<AgentHub::Registered>(flags).agent.tool.size(), 20 * flag.size());
 
     EXPECT_EQ(AgentHub::describe(hub.read(), "a2"), "codex (proj)");
     EXPECT_EQ(AgentHub::describe(hub.read(), "a99"), "a99");
