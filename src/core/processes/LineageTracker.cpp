@@ -42,7 +42,9 @@ void LineageTracker::update(const std::vector<Root>& roots, const ProcessTable& 
             const ProcessRecord* record = stack.back();
             stack.pop_back();
             if (--budget == 0) break;
-            origins[table.key(*record)] = origin;
+            // Most descendants keep the origin they had: no copy for them.
+            if (auto [slot, fresh] = origins.try_emplace(table.key(*record), origin); !fresh && slot->second != origin)
+                slot->second = origin;
             if (auto it = children.find(record->pid); it != children.end())
                 stack.insert(stack.end(), it->second.begin(), it->second.end());
         }

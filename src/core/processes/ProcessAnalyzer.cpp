@@ -8,6 +8,7 @@
 #include "processes/MCPDetector.hpp"
 #include "processes/MemoryGrowth.hpp"
 #include "processes/ProcessClassifier.hpp"
+#include "base/Numbers.hpp"
 #include "base/Text.hpp"
 
 #include <algorithm>
@@ -52,13 +53,13 @@ TimePoint ProcessAnalyzer::updateActivity(const std::string& key, bool active, T
 CPUMap ProcessAnalyzer::measureCPU(const ProcessTable& table, TimePoint now) {
     const auto& records = table.records();
     const double dt = lastSample_ ? now - *lastSample_ : 0.0;
-    std::unordered_map<std::string, uint64_t> baseline;
+    std::unordered_map<ProcessID, uint64_t, ProcessIDHash> baseline;
     baseline.reserve(records.size() * 2);
     CPUMap cpu;
     cpu.reserve(records.size() * 2);
     for (const auto& r : records) {
         if (!r.cpuNanos) continue;
-        const std::string& key = table.key(r);
+        const ProcessID key{r.pid, Numbers::toInt64(r.startDate)};
         // Shorter intervals than this make percentages out of scheduling noise.
         if (dt > 0.5) {
             const auto before = cpuBefore_.find(key);

@@ -92,7 +92,19 @@ class ProcessAnalyzer final {
     Clock clock_;
 
     ProcessReader::ArgumentCache cache_;
-    std::unordered_map<std::string, uint64_t> cpuBefore_; // process key → CPU nanoseconds
+    // A process key as numbers (pid, whole start seconds): the identity of
+    // `ProcessRecord::key()` without formatting text for every process at every reading.
+    struct ProcessID {
+        int32_t pid;
+        long long seconds;
+        bool operator==(const ProcessID&) const = default;
+    };
+    struct ProcessIDHash {
+        size_t operator()(const ProcessID& id) const {
+            return std::hash<long long>()(id.seconds) * 31 + std::hash<int32_t>()(id.pid);
+        }
+    };
+    std::unordered_map<ProcessID, uint64_t, ProcessIDHash> cpuBefore_; // CPU nanoseconds per process
     std::optional<TimePoint> lastSample_;
     std::unordered_map<std::string, TimePoint> lastActive_;                          // activity key → moment
     std::unordered_map<std::string, std::optional<std::string>> sessionDirectories_; // session key → directory
