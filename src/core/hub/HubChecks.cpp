@@ -4,7 +4,7 @@
 #include "platform/Users.hpp"
 #include "processes/HeavyJobDetector.hpp"
 #include "processes/ProcessReader.hpp"
-#include "processes/ProcessTree.hpp"
+#include "processes/ProcessTable.hpp"
 
 #include <algorithm>
 
@@ -27,7 +27,9 @@ std::vector<std::string> liveHeavyJobsUnder(const ProcessIdentity& identity) {
     const ProcessTree::Children children = ProcessTree::children(table);
     const auto direct = children.find(identity.pid);
     if (direct == children.end()) return {};
-    std::vector<int32_t> visited = ProcessTree::walk(direct->second, children, maxDescendants);
+    std::vector<int32_t> start;
+    for (const ProcessRecord* child : direct->second) start.push_back(child->pid);
+    std::vector<int32_t> visited = ProcessTree::walk(start, children, maxDescendants);
     std::sort(visited.begin(), visited.end());
 
     std::vector<ProcessRecord> below;
@@ -39,7 +41,7 @@ std::vector<std::string> liveHeavyJobsUnder(const ProcessIdentity& identity) {
         cpu[record.pid] = 100;
     }
     std::vector<std::string> kinds;
-    for (const HeavyJob& job : HeavyJobDetector::jobs(below, cpu)) kinds.push_back(job.kind);
+    for (const HeavyJob& job : HeavyJobDetector::jobs(ProcessTable(below, std::move(cpu)))) kinds.push_back(job.kind);
     return kinds;
 }
 

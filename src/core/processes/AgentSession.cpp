@@ -23,10 +23,8 @@ constexpr std::string_view embeddedMarker = ".app/Contents/Resources/codex-cli/"
 
 bool isEmbeddedCodex(std::string_view path) { return path.find(embeddedMarker) != std::string_view::npos; }
 
-std::vector<AgentSession> from(const std::vector<ProcessRecord>& list, const CPUMap& cpu, const DirectoryOf& directory,
-                               const LastActiveOf& lastActive) {
-    const auto byPID = ProcessTree::byPID(list);
-    const auto children = ProcessTree::children(list);
+Sessions from(const ProcessTable& table) {
+    const auto& list = table.records();
 
     // Agent names are asked of parents again; judge each record once.
     std::unordered_map<const ProcessRecord*, std::optional<std::string>> names;
@@ -41,42 +39,52 @@ std::vector<AgentSession> from(const std::vector<ProcessRecord>& list, const CPU
     for (const auto& record : list) {
         const auto& agent = agentOf(record);
         if (!agent || *agent == "Claude Code" || record.path.find(".app/") != std::string::npos) continue;
-        if (auto parent = byPID.find(record.ppid); parent != byPID.end()) {
-            const auto& parentAgent = agentOf(*parent->second);
+        if (const ProcessRecord* parent = table.parent(record)) {
+            const auto& parentAgent = agentOf(*parent);
             if (parentAgent && *parentAgent == *agent) continue; // part of its parent's session
         }
-        const auto tree = ProcessTree::walk({record.pid}, children, sessionCap);
+        const auto tree = table.walk({record.pid}, sessionCap);
         AgentSession session;
-        session.id = "agent:" + record.key();
+        session.id = "agent:" + table.key(record);
         session.pid = record.pid;
         session.tool = *agent;
-        session.footprint = ProcessTree::footprint(tree, byPID);
-        session.cpu = ProcessTree::cpu(tree, cpu);
+        session.footprint = table.footprint(tree);
+        session.cpu = table.cpu(tree);
         session.startDate = record.startDate;
-        session.directory = directory(record.pid);
-        session.lastActive = lastActive(session.id, session.cpu);
         sessions.push_back(std::move(session));
     }
-    auto embedded = embeddedAgents(list, byPID, children, cpu, lastActive);
+    const size_t commandLine = sessions.size();
+    auto embedded = embeddedAgents(table);
     sessions.insert(sessions.end(), std::make_move_iterator(embedded.begin()), std::make_move_iterator(embedded.end()));
-    std::stable_sort(sessions.begin(), sessions.end(),
-                     [](const AgentSession& a, const AgentSession& b) { return a.startDate < b.startDate; });
-    return sessions;
+
+    // Sort through a permutation so each pending entry can name its session's final place.
+    std::vector<size_t> order(sessions.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return sessions[a].startDate < sessions[b].startDate; });
+    Sessions result;
+    result.sessions.reserve(sessions.size());
+    std::vector<size_t> placeOf(sessions.size());
+    for (size_t place = 0; place < order.size(); ++place) {
+        placeOf[order[place]] = place;
+        result.sessions.push_back(std::move(sessions[order[place]]));
+    }
+    result.pending.reserve(sessions.size());
+    for (size_t found = 0; found < sessions.size(); ++found)
+        result.pending.push_back({placeOf[found], found < commandLine});
+    return result;
 }
 
-std::vector<AgentSession> embeddedAgents(const std::vector<ProcessRecord>& list, const ProcessTree::ByPID& byPID,
-                                         const ProcessTree::Children& children, const CPUMap& cpu,
-                                         const LastActiveOf& lastActive) {
+std::vector<AgentSession> embeddedAgents(const ProcessTable& table) {
     // Candidates grouped by their parent: one app's agent processes form one
     // session. Processes whose parent is the init process (their app has
     // exited and they were re-parented) have no app in common any more, so
     // each of those stands alone.
     std::vector<std::vector<const ProcessRecord*>> groups;
     std::unordered_map<int32_t, size_t> groupOfParent;
-    for (const auto& record : list) {
+    for (const auto& record : table.records()) {
         if (!isEmbeddedCodex(record.path)) continue;
-        if (auto parent = byPID.find(record.ppid); parent != byPID.end() && isEmbeddedCodex(parent->second->path))
-            continue;
+        if (const ProcessRecord* parent = table.parent(record); parent && isEmbeddedCodex(parent->path)) continue;
         if (record.ppid < 2) {
             groups.push_back({&record});
             continue;
@@ -94,20 +102,19 @@ std::vector<AgentSession> embeddedAgents(const std::vector<ProcessRecord>& list,
             if (record->startDate < earliest->startDate) earliest = record;
         std::vector<int32_t> start;
         for (const ProcessRecord* record : group) start.push_back(record->pid);
-        const auto tree = ProcessTree::walk(start, children, sessionCap);
+        const auto tree = table.walk(start, sessionCap);
 
         const int32_t ppid = group.front()->ppid;
-        const auto parent = ppid < 2 ? byPID.end() : byPID.find(ppid);
+        const ProcessRecord* parent = ppid < 2 ? nullptr : table.find(ppid);
         AgentSession session;
-        session.id = "agent:embedded:" + (parent != byPID.end() ? parent->second->key() : earliest->key());
+        session.id = "agent:embedded:" + table.key(parent ? *parent : *earliest);
         session.pid = earliest->pid;
         session.tool = "Codex";
-        session.footprint = ProcessTree::footprint(tree, byPID);
-        session.cpu = ProcessTree::cpu(tree, cpu);
+        session.footprint = table.footprint(tree);
+        session.cpu = table.cpu(tree);
         session.startDate = earliest->startDate;
         if (const size_t at = earliest->path.find(".app/"); at != std::string::npos)
             session.hostApp = earliest->path.substr(0, at) + ".app";
-        session.lastActive = lastActive(session.id, session.cpu);
         sessions.push_back(std::move(session));
     }
     return sessions;

@@ -4,10 +4,9 @@
 #pragma once
 
 #include "processes/ProcessRecord.hpp"
-#include "processes/ProcessTree.hpp"
+#include "processes/ProcessTable.hpp"
 #include "base/Time.hpp"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,19 +33,26 @@ struct AgentSession {
 
 namespace AgentSessionBuilder {
 
-using DirectoryOf = std::function<std::optional<std::string>(int32_t pid)>;
-using LastActiveOf = std::function<TimePoint(const std::string& id, double cpu)>;
+// What one session still needs from the caller's state between readings:
+// its `lastActive` (its `id` is the activity key, its `cpu` the activity)
+// and, for a command-line session, its `directory` (the working directory
+// of its `pid`).
+struct Pending {
+    size_t session; // index into Sessions::sessions
+    bool directory;
+};
 
-// The sessions of one reading, oldest first. `directory` is asked once per
-// command-line session with the root's pid, before `lastActive`, which is
-// asked once per session.
-std::vector<AgentSession> from(const std::vector<ProcessRecord>& list, const CPUMap& cpu, const DirectoryOf& directory,
-                               const LastActiveOf& lastActive);
+struct Sessions {
+    std::vector<AgentSession> sessions; // oldest first; `directory` and `lastActive` not yet filled
+    std::vector<Pending> pending;       // one per session, in the order the sessions were found
+};
 
-// The Codex agents run from inside an app bundle, in no particular order.
-std::vector<AgentSession> embeddedAgents(const std::vector<ProcessRecord>& list, const ProcessTree::ByPID& byPID,
-                                         const ProcessTree::Children& children, const CPUMap& cpu,
-                                         const LastActiveOf& lastActive);
+// The sessions of one reading.
+Sessions from(const ProcessTable& table);
+
+// The Codex agents run from inside an app bundle, in no particular order,
+// `lastActive` not yet filled.
+std::vector<AgentSession> embeddedAgents(const ProcessTable& table);
 
 bool isEmbeddedCodex(std::string_view path);
 

@@ -56,38 +56,35 @@ bool shouldReadPorts(const ProcessRecord& record, uint32_t uid) {
     return !DPC::agentName(record);
 }
 
-std::optional<DevServer::Owner> findOwner(const ProcessRecord& root, const ProcessTree::ByPID& byPID,
-                                          const DirectoryOf& directory) {
+std::optional<OwnerFound> findOwner(const ProcessRecord& root, const ProcessTable& table) {
     const ProcessRecord* current = &root;
     bool passedShell = false;
     int steps = 0;
     while (true) {
         const int32_t ppid = current->ppid;
-        if (ppid < 2) return DevServer::Owner::orphaned();
-        const auto it = byPID.find(ppid);
-        if (it == byPID.end()) return DevServer::Owner::orphaned();
-        const ProcessRecord& parent = *it->second;
-        if (auto agent = DPC::agentName(parent)) return DevServer::Owner::agent(*agent, directory(parent.pid));
+        if (ppid < 2) return OwnerFound{DevServer::Owner::orphaned()};
+        const ProcessRecord* found = table.find(ppid);
+        if (!found) return OwnerFound{DevServer::Owner::orphaned()};
+        const ProcessRecord& parent = *found;
+        if (auto agent = DPC::agentName(parent))
+            return OwnerFound{DevServer::Owner::agent(*agent, std::nullopt), parent.pid};
         if (DPC::isShell(parent)) {
             current = &parent;
             passedShell = true;
-            if (++steps >= ownerSteps) return DevServer::Owner::orphaned();
+            if (++steps >= ownerSteps) return OwnerFound{DevServer::Owner::orphaned()};
             continue;
         }
         if (contains(parent.path, ".app/")) {
             // Started directly by an application: part of that application.
             if (!passedShell) return std::nullopt;
-            return DevServer::Owner::app(parent.appName());
+            return OwnerFound{DevServer::Owner::app(parent.appName())};
         }
-        return DevServer::Owner::app(DPC::fileName(parent));
+        return OwnerFound{DevServer::Owner::app(DPC::fileName(parent))};
     }
 }
 
-std::vector<DevServer> from(const std::vector<ProcessRecord>& list, const PortsMap& ports, const CPUMap& cpu,
-                            const DirectoryOf& directory, const LastActiveOf& lastActive, const OriginOf& origin) {
-    const auto byPID = ProcessTree::byPID(list);
-    const auto children = ProcessTree::children(list);
-
+Candidates candidates(const ProcessTable& table, const PortsMap& ports) {
+    const auto& list = table.records();
     std::unordered_map<const ProcessRecord*, bool> development;
     development.reserve(list.size());
     const auto isDevelopment = [&](const ProcessRecord& record) {
@@ -106,26 +103,28 @@ std::vector<DevServer> from(const std::vector<ProcessRecord>& list, const PortsM
         return result;
     };
 
-    std::vector<DevServer> servers;
+    Candidates result;
     std::vector<int32_t> stack;
-    std::vector<const ProcessRecord*> tree;
     for (const auto& root : list) {
         if (!isDevelopment(root)) continue;
-        if (auto parent = byPID.find(root.ppid); parent != byPID.end() && isDevelopment(*parent->second)) continue;
+        if (const ProcessRecord* parent = table.parent(root); parent && isDevelopment(*parent)) continue;
+        auto owner = findOwner(root, table);
+        if (!owner) continue;
 
-        tree.clear();
+        Candidate candidate;
+        candidate.root = &root;
         stack.assign(1, root.pid);
         while (!stack.empty()) {
             const int32_t pid = stack.back();
             stack.pop_back();
-            if (tree.size() >= treeCap) break;
-            if (auto it = byPID.find(pid); it != byPID.end()) tree.push_back(it->second);
-            if (auto it = children.find(pid); it != children.end())
-                stack.insert(stack.end(), it->second.begin(), it->second.end());
+            if (candidate.tree.size() >= treeCap) break;
+            if (const ProcessRecord* record = table.find(pid)) candidate.tree.push_back(record);
+            if (auto it = table.children().find(pid); it != table.children().end())
+                for (const ProcessRecord* child : it->second) stack.push_back(child->pid);
         }
 
         std::map<uint16_t, bool> merged;
-        for (const ProcessRecord* record : tree) {
+        for (const ProcessRecord* record : candidate.tree) {
             const auto it = ports.find(record->pid);
             if (it == ports.end()) continue;
             for (const auto& port : it->second) {
@@ -133,37 +132,57 @@ std::vector<DevServer> from(const std::vector<ProcessRecord>& list, const PortsM
                 if (!fresh) slot->second = slot->second && port.localOnly;
             }
         }
-        std::vector<ListeningPort> serverPorts;
-        for (const auto& [number, localOnly] : merged) serverPorts.push_back({number, localOnly});
+        for (const auto& [number, localOnly] : merged) candidate.ports.push_back({number, localOnly});
 
-        auto owner = findOwner(root, byPID, directory);
-        if (!owner) continue;
-        const auto rootDirectory = directory(root.pid);
+        if (std::holds_alternative<DevServer::Owner::Agent>(owner->owner.value))
+            result.directories.push_back(owner->agentPID);
+        result.directories.push_back(root.pid);
+        candidate.owner = std::move(*owner);
+        result.candidates.push_back(std::move(candidate));
+    }
+    return result;
+}
+
+std::vector<DevServer> from(const ProcessTable& table, std::vector<Candidate> candidates,
+                            const Directories& directories, const OriginOf& origin) {
+    const auto directoryOf = [&](int32_t pid) -> std::optional<std::string> {
+        const auto it = directories.find(pid);
+        return it == directories.end() ? std::nullopt : it->second;
+    };
+
+    std::vector<DevServer> servers;
+    for (auto& candidate : candidates) {
+        const ProcessRecord& root = *candidate.root;
+        DevServer::Owner owner = std::move(candidate.owner.owner);
+        if (auto* agent = std::get_if<DevServer::Owner::Agent>(&owner.value))
+            agent->directory = directoryOf(candidate.owner.agentPID);
+        const auto rootDirectory = directoryOf(root.pid);
         std::optional<ProcessOrigin> rootOrigin;
-        if (owner->isOrphaned()) rootOrigin = origin(root);
+        if (owner.isOrphaned() && origin) rootOrigin = origin(root);
         const bool runtime = DPC::isRuntime(root);
-        if (owner->isOrphaned() && !rootOrigin && (!runtime || rootDirectory == "/"))
+        if (owner.isOrphaned() && !rootOrigin && (!runtime || rootDirectory == "/"))
             owner = DevServer::Owner::backgroundService();
-        if (serverPorts.empty() && !owner->isOrphaned()) continue;
-        if (owner->isBackgroundService() && !runtime && !DPC::devServices().contains(DPC::fileName(root))) continue;
+        if (candidate.ports.empty() && !owner.isOrphaned()) continue;
+        if (owner.isBackgroundService() && !runtime && !DPC::devServices().contains(DPC::fileName(root))) continue;
 
+        const auto& tree = candidate.tree;
         DevServer server;
-        server.id = "dev:" + root.key();
+        server.id = "dev:" + table.key(root);
         server.pid = root.pid;
         server.serverKind =
             DPC::serverKind(root, std::span<const ProcessRecord* const>(tree).subspan(tree.empty() ? 0 : 1));
         server.command = DPC::commandSummary(root);
-        server.ports = std::move(serverPorts);
+        server.ports = std::move(candidate.ports);
         server.directory = rootDirectory;
         server.projectName = DPC::projectName(rootDirectory, root);
-        server.owner = std::move(*owner);
+        server.owner = std::move(owner);
+        server.processIdentities.reserve(tree.size());
         for (const ProcessRecord* record : tree) {
             server.processIdentities.emplace_back(*record);
             if (record->footprint) server.footprint += *record->footprint;
-            if (auto c = cpu.find(record->pid); c != cpu.end()) server.cpu += c->second;
+            server.cpu += table.cpuOf(record->pid);
         }
         server.startDate = root.startDate;
-        server.lastActive = lastActive(server.id, server.cpu);
         server.origin = std::move(rootOrigin);
         servers.push_back(std::move(server));
     }

@@ -8,7 +8,7 @@
 #include "processes/PortReader.hpp"
 #include "processes/ProcessIdentity.hpp"
 #include "processes/ProcessRecord.hpp"
-#include "processes/ProcessTree.hpp"
+#include "processes/ProcessTable.hpp"
 #include "base/Time.hpp"
 
 #include <functional>
@@ -80,8 +80,9 @@ struct DevServer {
 namespace DevServerBuilder {
 
 using PortsMap = std::unordered_map<int32_t, std::vector<ListeningPort>>;
-using DirectoryOf = std::function<std::optional<std::string>(int32_t pid)>;
-using LastActiveOf = std::function<TimePoint(const std::string& id, double cpu)>;
+// Working directories by pid, as the caller read them; a pid without an
+// entry has no readable directory.
+using Directories = std::unordered_map<int32_t, std::optional<std::string>>;
 using OriginOf = std::function<std::optional<ProcessOrigin>(const ProcessRecord&)>;
 
 // Whether the analyzer should read this process's listening ports: the
@@ -89,14 +90,38 @@ using OriginOf = std::function<std::optional<ProcessOrigin>(const ProcessRecord&
 // bundles and system folders that are not agents.
 bool shouldReadPorts(const ProcessRecord& record, uint32_t uid);
 
-// The servers of one reading: orphans first, then by lowest port.
-std::vector<DevServer> from(const std::vector<ProcessRecord>& list, const PortsMap& ports, const CPUMap& cpu,
-                            const DirectoryOf& directory, const LastActiveOf& lastActive, const OriginOf& origin);
+// Who started a root: an agent owner still without its directory, which is
+// that of `agentPID`.
+struct OwnerFound {
+    DevServer::Owner owner;
+    int32_t agentPID = 0;
+};
+
+// A root that has an owner, before its working directories are known.
+struct Candidate {
+    const ProcessRecord* root = nullptr;
+    std::vector<const ProcessRecord*> tree; // root first, depth-first, at most 300
+    std::vector<ListeningPort> ports;       // merged over the tree, ascending
+    OwnerFound owner;
+};
+
+struct Candidates {
+    std::vector<Candidate> candidates; // in root order
+    std::vector<int32_t> directories;  // the pids whose working directories `from` needs, in asking order
+};
+
+// The roots of one reading and what their servers need read.
+Candidates candidates(const ProcessTable& table, const PortsMap& ports);
+
+// The servers of the candidates: orphans first, then by lowest port.
+// `lastActive` is left for the caller: a server's `id` is its activity key
+// and its `cpu` the activity.
+std::vector<DevServer> from(const ProcessTable& table, std::vector<Candidate> candidates,
+                            const Directories& directories, const OriginOf& origin);
 
 // Who started `root`, skipping shells; no value when the root is part of an
 // application that started it directly.
-std::optional<DevServer::Owner> findOwner(const ProcessRecord& root, const ProcessTree::ByPID& byPID,
-                                          const DirectoryOf& directory);
+std::optional<OwnerFound> findOwner(const ProcessRecord& root, const ProcessTable& table);
 
 } // namespace DevServerBuilder
 } // namespace tolvane

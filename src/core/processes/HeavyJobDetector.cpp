@@ -87,27 +87,24 @@ std::optional<std::string> kind(const ProcessRecord& record, double cpu) {
     return std::nullopt;
 }
 
-std::vector<HeavyJob> jobs(const std::vector<ProcessRecord>& records, const CPUMap& cpu) {
-    const auto byPID = ProcessTree::byPID(records);
+std::vector<HeavyJob> jobs(const ProcessTable& table) {
     std::map<int32_t, std::string> labels; // ascending pid
-    for (const auto& record : records) {
-        const auto it = cpu.find(record.pid);
-        if (auto label = kind(record, it == cpu.end() ? 0.0 : it->second)) labels[record.pid] = std::move(*label);
-    }
+    for (const auto& record : table.records())
+        if (auto label = kind(record, table.cpuOf(record.pid))) labels[record.pid] = std::move(*label);
     std::vector<HeavyJob> result;
     std::unordered_set<std::string> seen;
     for (const auto& [pid, label] : labels) {
-        const ProcessRecord& record = *byPID.at(pid);
+        const ProcessRecord& record = *table.find(pid);
         bool underLabelled = false;
         int32_t p = record.ppid;
         for (int step = 0; step < 40 && p >= 2; ++step) {
-            const auto parent = byPID.find(p);
-            if (parent == byPID.end()) break;
+            const ProcessRecord* parent = table.find(p);
+            if (!parent) break;
             if (labels.contains(p)) {
                 underLabelled = true;
                 break;
             }
-            p = parent->second->ppid;
+            p = parent->ppid;
         }
         if (underLabelled) continue;
         const std::string key = compilers().contains(DPC::fileName(record)) ? "cc:" + std::to_string(record.ppid)

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "processes/ProcessRecord.hpp"
-#include "processes/ProcessTree.hpp"
+#include "processes/ProcessTable.hpp"
 
 #include <optional>
 #include <string>
@@ -27,8 +27,9 @@ const std::unordered_set<std::string_view>& compilers();
 // The label of the heavy job this one process is, if any.
 std::optional<std::string> kind(const ProcessRecord& record, double cpu);
 
-// One job per tree (the outermost labelled process), ascending pid.
-std::vector<HeavyJob> jobs(const std::vector<ProcessRecord>& records, const CPUMap& cpu);
+// One job per tree (the outermost labelled process), ascending pid; a pid
+// without a CPU figure counts 0 %.
+std::vector<HeavyJob> jobs(const ProcessTable& table);
 
 } // namespace HeavyJobDetector
 } // namespace tolvane

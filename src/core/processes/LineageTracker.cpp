@@ -6,6 +6,7 @@
 #include "base/Text.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 namespace tolvane {
 
@@ -28,11 +29,8 @@ std::string ProcessOrigin::orphanNote(TimePoint now) const {
                      {phrase, Format::duration(std::max(0.0, now - *endedAt))});
 }
 
-void LineageTracker::update(const std::vector<Root>& roots, const std::vector<ProcessRecord>& list, TimePoint now) {
-    std::unordered_map<int32_t, std::vector<const ProcessRecord*>> children;
-    children.reserve(list.size());
-    for (const auto& record : list) children[record.ppid].push_back(&record);
-
+void LineageTracker::update(const std::vector<Root>& roots, const ProcessTable& table, TimePoint now) {
+    const auto& children = table.children();
     std::vector<const ProcessRecord*> stack;
     for (const auto& root : roots) {
         lastSeen[root.sessionID] = now;
@@ -44,15 +42,17 @@ void LineageTracker::update(const std::vector<Root>& roots, const std::vector<Pr
             const ProcessRecord* record = stack.back();
             stack.pop_back();
             if (--budget == 0) break;
-            origins[record->key()] = origin;
+            // Most descendants keep the origin they had: no copy for them.
+            if (auto [slot, fresh] = origins.try_emplace(table.key(*record), origin); !fresh && slot->second != origin)
+                slot->second = origin;
             if (auto it = children.find(record->pid); it != children.end())
                 stack.insert(stack.end(), it->second.begin(), it->second.end());
         }
     }
 
-    std::unordered_set<std::string> keys;
-    keys.reserve(list.size());
-    for (const auto& record : list) keys.insert(record.key());
+    std::unordered_set<std::string_view> keys;
+    keys.reserve(table.records().size());
+    for (const auto& record : table.records()) keys.insert(table.key(record));
     std::erase_if(origins, [&](const auto& entry) { return !keys.contains(entry.first); });
 
     std::unordered_set<std::string> referenced;
@@ -64,8 +64,8 @@ void LineageTracker::update(const std::vector<Root>& roots, const std::vector<Pr
     for (const auto& root : roots) liveSessions.insert(root.sessionID);
 }
 
-std::optional<ProcessOrigin> LineageTracker::origin(const ProcessRecord& process) const {
-    const auto it = origins.find(process.key());
+std::optional<ProcessOrigin> LineageTracker::origin(const std::string& processKey) const {
+    const auto it = origins.find(processKey);
     if (it == origins.end()) return std::nullopt;
     if (liveSessions.contains(it->second.sessionID)) return it->second;
     ProcessOrigin ended = it->second;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "processes/ProcessRecord.hpp"
+#include "processes/ProcessTable.hpp"
 #include "base/Time.hpp"
 
 #include <optional>
@@ -44,10 +45,11 @@ class LineageTracker final {
 
     // Records the descendants of every root (at most 1000 per root), stamps
     // the roots' sessions as seen at `now`, and forgets processes that are gone.
-    void update(const std::vector<Root>& roots, const std::vector<ProcessRecord>& list, TimePoint now);
+    void update(const std::vector<Root>& roots, const ProcessTable& table, TimePoint now);
 
     // The recorded origin, with `endedAt` filled in once its session is no longer live.
-    std::optional<ProcessOrigin> origin(const ProcessRecord& process) const;
+    std::optional<ProcessOrigin> origin(const ProcessRecord& process) const { return origin(process.key()); }
+    std::optional<ProcessOrigin> origin(const std::string& processKey) const;
 
     size_t recordedCount() const { return origins.size(); }
     bool isLive(const std::string& sessionID) const { return liveSessions.contains(sessionID); }

@@ -74,20 +74,17 @@ std::optional<std::string> name(const ProcessRecord& process) {
 
 namespace MCPBuilder {
 
-std::vector<MCPServer> from(const std::vector<ProcessRecord>& list, const CPUMap& cpu, const OriginOf& origin) {
-    const auto byPID = ProcessTree::byPID(list);
-    const auto children = ProcessTree::children(list);
+std::vector<MCPServer> from(const ProcessTable& table, const OriginOf& origin) {
     std::vector<MCPServer> servers;
-    for (const auto& record : list) {
+    for (const auto& record : table.records()) {
         auto name = MCPDetector::name(record);
         if (!name) continue;
         auto from = origin(record);
         if (!from || from->endedAt) continue;
-        if (auto parent = byPID.find(record.ppid); parent != byPID.end() && MCPDetector::name(*parent->second))
-            continue;
-        const auto tree = ProcessTree::walk({record.pid}, children, 300);
-        servers.push_back({"mcp:" + record.key(), record.pid, std::move(*name), ProcessTree::footprint(tree, byPID),
-                           ProcessTree::cpu(tree, cpu), std::move(from)});
+        if (const ProcessRecord* parent = table.parent(record); parent && MCPDetector::name(*parent)) continue;
+        const auto tree = table.walk({record.pid}, 300);
+        servers.push_back({"mcp:" + table.key(record), record.pid, std::move(*name), table.footprint(tree),
+                           table.cpu(tree), std::move(from)});
     }
     std::stable_sort(servers.begin(), servers.end(),
                      [](const MCPServer& a, const MCPServer& b) { return a.footprint > b.footprint; });

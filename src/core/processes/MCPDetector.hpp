@@ -5,7 +5,7 @@
 
 #include "processes/LineageTracker.hpp"
 #include "processes/ProcessRecord.hpp"
-#include "processes/ProcessTree.hpp"
+#include "processes/ProcessTable.hpp"
 
 #include <functional>
 #include <optional>
@@ -48,8 +48,9 @@ namespace MCPBuilder {
 
 using OriginOf = std::function<std::optional<ProcessOrigin>(const ProcessRecord&)>;
 
-// The MCP servers of live sessions, footprint descending.
-std::vector<MCPServer> from(const std::vector<ProcessRecord>& list, const CPUMap& cpu, const OriginOf& origin);
+// The MCP servers of live sessions, footprint descending. `origin` names the
+// session that launched a process (the analyzer's lineage, read only).
+std::vector<MCPServer> from(const ProcessTable& table, const OriginOf& origin);
 
 // Names that run more than once, footprint descending.
 std::vector<MCPDuplicate> duplicates(const std::vector<MCPServer>& servers);

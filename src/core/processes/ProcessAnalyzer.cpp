@@ -8,6 +8,7 @@
 #include "processes/MCPDetector.hpp"
 #include "processes/MemoryGrowth.hpp"
 #include "processes/ProcessClassifier.hpp"
+#include "base/Numbers.hpp"
 #include "base/Text.hpp"
 #include "platform/Users.hpp"
 
@@ -50,23 +51,23 @@ TimePoint ProcessAnalyzer::updateActivity(const std::string& key, bool active, T
     return it->second;
 }
 
-std::unordered_map<int32_t, double> ProcessAnalyzer::measureCPU(const std::vector<ProcessRecord>& records,
-                                                                TimePoint now) {
+CPUMap ProcessAnalyzer::measureCPU(const ProcessTable& table, TimePoint now) {
+    const auto& records = table.records();
     const double dt = lastSample_ ? now - *lastSample_ : 0.0;
-    std::unordered_map<std::string, uint64_t> baseline;
+    std::unordered_map<ProcessID, uint64_t, ProcessIDHash> baseline;
     baseline.reserve(records.size() * 2);
-    std::unordered_map<int32_t, double> cpu;
+    CPUMap cpu;
     cpu.reserve(records.size() * 2);
     for (const auto& r : records) {
         if (!r.cpuNanos) continue;
-        std::string key = r.key();
+        const ProcessID key{r.pid, Numbers::toInt64(r.startDate)};
         // Shorter intervals than this make percentages out of scheduling noise.
         if (dt > 0.5) {
             const auto before = cpuBefore_.find(key);
             if (before != cpuBefore_.end() && *r.cpuNanos >= before->second)
                 cpu[r.pid] = double(*r.cpuNanos - before->second) / (dt * 1e9) * 100.0;
         }
-        baseline.insert_or_assign(std::move(key), *r.cpuNanos);
+        baseline.insert_or_assign(key, *r.cpuNanos);
     }
     cpuBefore_ = std::move(baseline);
     lastSample_ = now;
@@ -75,25 +76,24 @@ std::unordered_map<int32_t, double> ProcessAnalyzer::measureCPU(const std::vecto
 
 ProcessSnapshot ProcessAnalyzer::analyze(const std::vector<ProcessRecord>& records, const std::vector<RunningApp>& apps,
                                          TimePoint now) {
-    Pass pass{records, now, {}, {}, {}, {}, {}};
+    Pass pass{ProcessTable(records), now, {}, {}};
     ProcessSnapshot snapshot;
     snapshot.timestamp = now;
 
     const auto kinds = ProcessClassifier::classify(records);
-    pass.cpu = measureCPU(records, now);
+    pass.table.setCPU(measureCPU(pass.table, now));
 
     snapshot.processes.reserve(records.size());
     for (const auto& r : records) {
         ProcessRow row;
-        row.id = r.key();
+        row.id = pass.table.key(r);
         row.pid = r.pid;
         row.name = r.path.empty() ? r.name : Text::lastPathComponent(r.path);
         row.path = r.path;
         const auto kind = kinds.find(r.pid);
         row.kind = kind != kinds.end() ? kind->second : Classification{WorkCategory::other, r.appName()};
         row.footprint = r.footprint;
-        const auto cpu = pass.cpu.find(r.pid);
-        row.cpu = cpu != pass.cpu.end() ? cpu->second : 0.0;
+        row.cpu = pass.table.cpuOf(r.pid);
         row.startDate = r.startDate;
         snapshot.processes.push_back(std::move(row));
     }
@@ -141,13 +141,6 @@ ProcessSnapshot ProcessAnalyzer::analyze(const std::vector<ProcessRecord>& recor
     for (auto& group : snapshot.groups) std::stable_sort(group.items.begin(), group.items.end(), byFootprint);
     std::stable_sort(snapshot.groups.begin(), snapshot.groups.end(), byFootprint);
 
-    pass.byPid.reserve(records.size() * 2);
-    pass.children.reserve(records.size());
-    for (const auto& r : records) {
-        pass.byPid.try_emplace(r.pid, &r);
-        pass.children[r.ppid].push_back(r.pid);
-    }
-
     snapshot.sessions = claudeCodeSessions(pass);
     snapshot.apps = applicationUsage(pass, apps);
 
@@ -171,35 +164,23 @@ ProcessSnapshot ProcessAnalyzer::analyze(const std::vector<ProcessRecord>& recor
 }
 
 std::vector<ClaudeCodeSession> ProcessAnalyzer::claudeCodeSessions(Pass& pass) {
+    const ProcessTable& table = pass.table;
     std::unordered_map<int32_t, bool> claudeCode; // per pid, of the pid map's record
-    claudeCode.reserve(pass.byPid.size() * 2);
-    for (const auto& [pid, record] : pass.byPid) claudeCode.emplace(pid, ProcessClassifier::isClaudeCode(*record));
+    claudeCode.reserve(table.byPID().size() * 2);
+    for (const auto& [pid, record] : table.byPID()) claudeCode.emplace(pid, ProcessClassifier::isClaudeCode(*record));
 
     std::vector<ClaudeCodeSession> sessions;
-    for (const auto& r : pass.records) {
+    for (const auto& r : table.records()) {
         if (!ProcessClassifier::isClaudeCode(r)) continue;
         const auto parent = claudeCode.find(r.ppid);
         if (parent != claudeCode.end() && parent->second) continue; // part of the parent's session
 
-        // Depth-first over the tree, the last-pushed child first.
-        std::vector<int32_t> stack{r.pid};
-        uint64_t footprint = 0;
-        double cpu = 0;
-        size_t collected = 0;
-        while (!stack.empty()) {
-            const int32_t pid = stack.back();
-            stack.pop_back();
-            if (collected >= sessionTreeCap) break;
-            ++collected;
-            if (const auto rec = pass.byPid.find(pid); rec != pass.byPid.end())
-                footprint += rec->second->footprint.value_or(0);
-            if (const auto c = pass.cpu.find(pid); c != pass.cpu.end()) cpu += c->second;
-            if (const auto kids = pass.children.find(pid); kids != pass.children.end())
-                stack.insert(stack.end(), kids->second.begin(), kids->second.end());
-        }
+        const auto tree = table.walk({r.pid}, sessionTreeCap);
+        const uint64_t footprint = table.footprint(tree);
+        const double cpu = table.cpu(tree);
 
         ClaudeCodeSession session;
-        session.id = r.key();
+        session.id = table.key(r);
         session.pid = r.pid;
         session.startDate = r.startDate;
         session.footprint = footprint;
@@ -232,7 +213,7 @@ std::vector<AppUsage> ProcessAnalyzer::applicationUsage(Pass& pass, const std::v
         return Text::codePointCount(a->bundlePath) > Text::codePointCount(b->bundlePath);
     });
     std::unordered_map<std::string, std::vector<const ProcessRecord*>> attributed;
-    for (const auto& r : pass.records) {
+    for (const auto& r : pass.table.records()) {
         if (r.path.empty()) continue;
         for (const RunningApp* app : longestFirst) {
             const std::string& bundle = app->bundlePath;
@@ -262,15 +243,15 @@ std::vector<AppUsage> ProcessAnalyzer::applicationUsage(Pass& pass, const std::v
         AppUsage u;
         u.app = main;
         for (size_t i = 1; i < list.size(); ++i)
-            if (const auto rec = pass.byPid.find(list[i]->pid); rec != pass.byPid.end())
-                u.otherInstances.push_back(ProcessIdentity(list[i]->pid, rec->second->startDate));
+            if (const ProcessRecord* rec = pass.table.find(list[i]->pid))
+                u.otherInstances.push_back(ProcessIdentity(list[i]->pid, rec->startDate));
 
         const auto found = attributed.find(bundle);
         const std::vector<const ProcessRecord*> none;
         const auto& processes = found != attributed.end() ? found->second : none;
         u.startDate = pass.now;
         for (const ProcessRecord* r : processes) {
-            if (const auto c = pass.cpu.find(r->pid); c != pass.cpu.end()) u.cpu += c->second;
+            u.cpu += pass.table.cpuOf(r->pid);
             u.footprint += r->footprint.value_or(0);
             u.startDate = u.processCount == 0 ? r->startDate : std::min(u.startDate, r->startDate);
             u.processCount += 1;
@@ -288,37 +269,44 @@ std::vector<AppUsage> ProcessAnalyzer::applicationUsage(Pass& pass, const std::v
     return usage;
 }
 
-void ProcessAnalyzer::runDerivedAnalyses(Pass& pass, ProcessSnapshot& snapshot) {
-    // A working directory is read once per process for as long as some
-    // builder keeps asking for it, an unreadable one included.
-    const auto directory = [this, &pass](int32_t pid) -> std::optional<std::string> {
-        const auto record = pass.byPid.find(pid);
-        if (record == pass.byPid.end()) return std::nullopt;
-        std::string key = record->second->key();
-        auto dir = devDirectories_.find(key);
-        if (dir == devDirectories_.end())
-            dir = devDirectories_.emplace(key, readWorkingDirectory_ ? readWorkingDirectory_(pid) : std::nullopt).first;
-        pass.askedKeys.insert(std::move(key));
-        return dir->second;
-    };
-    const auto activity = [this, &pass](const std::string& key, double cpu) {
-        pass.liveKeys.insert(key);
-        return updateActivity(key, cpu >= activityThreshold, pass.now);
-    };
-    const auto origin = [this](const ProcessRecord& record) { return lineage_.origin(record); };
+TimePoint ProcessAnalyzer::markActive(Pass& pass, const std::string& key, double cpu) {
+    pass.liveKeys.insert(key);
+    return updateActivity(key, cpu >= activityThreshold, pass.now);
+}
 
-    snapshot.agentSessions = AgentSessionBuilder::from(pass.records, pass.cpu, directory, activity);
+std::optional<std::string> ProcessAnalyzer::workingDirectory(Pass& pass, int32_t pid) {
+    const ProcessRecord* record = pass.table.find(pid);
+    if (!record) return std::nullopt;
+    const std::string& key = pass.table.key(*record);
+    auto dir = devDirectories_.find(key);
+    if (dir == devDirectories_.end())
+        dir = devDirectories_.emplace(key, readWorkingDirectory_ ? readWorkingDirectory_(pid) : std::nullopt).first;
+    pass.askedKeys.insert(key);
+    return dir->second;
+}
+
+void ProcessAnalyzer::runDerivedAnalyses(Pass& pass, ProcessSnapshot& snapshot) {
+    const ProcessTable& table = pass.table;
+    const auto origin = [this, &table](const ProcessRecord& record) { return lineage_.origin(table.key(record)); };
+
+    auto agents = AgentSessionBuilder::from(table);
+    for (const auto& pending : agents.pending) {
+        AgentSession& session = agents.sessions[pending.session];
+        if (pending.directory) session.directory = workingDirectory(pass, session.pid);
+        session.lastActive = markActive(pass, session.id, session.cpu);
+    }
+    snapshot.agentSessions = std::move(agents.sessions);
 
     std::vector<LineageTracker::Root> roots;
     for (const auto& session : snapshot.sessions)
-        if (const auto record = pass.byPid.find(session.pid); record != pass.byPid.end())
-            roots.push_back({*record->second, "Claude Code", session.directory, session.id});
+        if (const ProcessRecord* record = table.find(session.pid))
+            roots.push_back({*record, "Claude Code", session.directory, session.id});
     for (const auto& session : snapshot.agentSessions)
-        if (const auto record = pass.byPid.find(session.pid); record != pass.byPid.end())
-            roots.push_back({*record->second, session.tool, session.directory, session.id});
-    lineage_.update(roots, pass.records, pass.now);
+        if (const ProcessRecord* record = table.find(session.pid))
+            roots.push_back({*record, session.tool, session.directory, session.id});
+    lineage_.update(roots, table, pass.now);
 
-    snapshot.mcpServers = MCPBuilder::from(pass.records, pass.cpu, origin);
+    snapshot.mcpServers = MCPBuilder::from(table, origin);
 
     struct Tracked {
         const std::string& id;
@@ -343,12 +331,17 @@ void ProcessAnalyzer::runDerivedAnalyses(Pass& pass, ProcessSnapshot& snapshot) 
 
     DevServerBuilder::PortsMap ports;
     if (readPorts_)
-        for (const auto& record : pass.records) {
+        for (const auto& record : table.records()) {
             if (!DevServerBuilder::shouldReadPorts(record, uid_)) continue;
             auto found = readPorts_(record.pid);
             if (!found.empty()) ports[record.pid] = std::move(found);
         }
-    snapshot.devServers = DevServerBuilder::from(pass.records, ports, pass.cpu, directory, activity, origin);
+    auto candidates = DevServerBuilder::candidates(table, ports);
+    DevServerBuilder::Directories directories;
+    for (const int32_t pid : candidates.directories)
+        if (!directories.contains(pid)) directories.emplace(pid, workingDirectory(pass, pid));
+    snapshot.devServers = DevServerBuilder::from(table, std::move(candidates.candidates), directories, origin);
+    for (auto& server : snapshot.devServers) server.lastActive = markActive(pass, server.id, server.cpu);
 }
 
 void ProcessAnalyzer::pruneDerivedState(Pass& pass) {
@@ -359,7 +352,7 @@ void ProcessAnalyzer::finishDerivedAnalyses(Pass& pass, ProcessSnapshot& snapsho
     std::stable_sort(
         snapshot.memoryWarnings.begin(), snapshot.memoryWarnings.end(),
         [](const SessionMemoryWarning& a, const SessionMemoryWarning& b) { return a.footprint > b.footprint; });
-    snapshot.heavyJobs = HeavyJobDetector::jobs(pass.records, pass.cpu);
+    snapshot.heavyJobs = HeavyJobDetector::jobs(pass.table);
 }
 
 } // namespace tolvane

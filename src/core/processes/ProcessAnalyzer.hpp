@@ -9,6 +9,7 @@
 #include "processes/PortReader.hpp"
 #include "processes/ProcessReader.hpp"
 #include "processes/ProcessSnapshot.hpp"
+#include "processes/ProcessTable.hpp"
 #include "base/Time.hpp"
 #include "processes/TrendHistory.hpp"
 
@@ -54,28 +55,30 @@ class ProcessAnalyzer final {
   private:
     // What one analysis shares between its steps; valid during one call.
     struct Pass {
-        const std::vector<ProcessRecord>& records;
+        ProcessTable table; // the reading, its indexes and CPU figures
         TimePoint now;
-        std::unordered_map<int32_t, double> cpu;                    // pid → percent; absent when not measurable
-        std::unordered_map<int32_t, const ProcessRecord*> byPid;    // first record of each pid
-        std::unordered_map<int32_t, std::vector<int32_t>> children; // parent pid → child pids, in record order
-        std::unordered_set<std::string> liveKeys;                   // activity keys used in this call
-        std::unordered_set<std::string> askedKeys;                  // process keys whose directory was asked
+        std::unordered_set<std::string> liveKeys;  // activity keys used in this call
+        std::unordered_set<std::string> askedKeys; // process keys whose directory was asked
     };
 
     // A key's last active moment: moves to `now` while active; a key seen
     // for the first time is active now.
     TimePoint updateActivity(const std::string& key, bool active, TimePoint now);
+    // An activity key a builder's result carries: kept live in this call.
+    TimePoint markActive(Pass& pass, const std::string& key, double cpu);
+    // A process's working directory, read once per process key for as long
+    // as the derived analyses keep asking for it, an unreadable one included.
+    std::optional<std::string> workingDirectory(Pass& pass, int32_t pid);
 
-    std::unordered_map<int32_t, double> measureCPU(const std::vector<ProcessRecord>& records, TimePoint now);
+    CPUMap measureCPU(const ProcessTable& table, TimePoint now);
     std::vector<ClaudeCodeSession> claudeCodeSessions(Pass& pass);
     std::vector<AppUsage> applicationUsage(Pass& pass, const std::vector<RunningApp>& apps);
 
     // Derived analyses, in this order, between the application usage and
     // the pruning: agent sessions, lineage, MCP server processes, memory
-    // growth, ports and development servers. They read the records, the CPU
-    // map and the pid map of `pass`, and add their activity keys to
-    // `pass.liveKeys` so those keys survive the pruning.
+    // growth, ports and development servers. The builders read the table of
+    // `pass` and hand back what their results need of this analyzer's state
+    // (working directories, activity keys), which is filled in here.
     void runDerivedAnalyses(Pass& pass, ProcessSnapshot& snapshot);
     // Prunes the derived analyses' own state to this call, next to the
     // pruning of the activity and session-directory maps.
@@ -89,7 +92,19 @@ class ProcessAnalyzer final {
     Clock clock_;
 
     ProcessReader::ArgumentCache cache_;
-    std::unordered_map<std::string, uint64_t> cpuBefore_; // process key → CPU nanoseconds
+    // A process key as numbers (pid, whole start seconds): the identity of
+    // `ProcessRecord::key()` without formatting text for every process at every reading.
+    struct ProcessID {
+        int32_t pid;
+        long long seconds;
+        bool operator==(const ProcessID&) const = default;
+    };
+    struct ProcessIDHash {
+        size_t operator()(const ProcessID& id) const {
+            return std::hash<long long>()(id.seconds) * 31 + std::hash<int32_t>()(id.pid);
+        }
+    };
+    std::unordered_map<ProcessID, uint64_t, ProcessIDHash> cpuBefore_; // CPU nanoseconds per process
     std::optional<TimePoint> lastSample_;
     std::unordered_map<std::string, TimePoint> lastActive_;                          // activity key → moment
     std::unordered_map<std::string, std::optional<std::string>> sessionDirectories_; // session key → directory

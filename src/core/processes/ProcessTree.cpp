@@ -13,7 +13,7 @@ ByPID byPID(const std::vector<ProcessRecord>& records) {
 Children children(const std::vector<ProcessRecord>& records) {
     Children map;
     map.reserve(records.size());
-    for (const auto& record : records) map[record.ppid].push_back(record.pid);
+    for (const auto& record : records) map[record.ppid].push_back(&record);
     return map;
 }
 
@@ -26,7 +26,7 @@ std::vector<int32_t> walk(const std::vector<int32_t>& start, const Children& chi
         if (visited.size() >= cap) break;
         visited.push_back(pid);
         if (auto it = children.find(pid); it != children.end())
-            stack.insert(stack.end(), it->second.begin(), it->second.end());
+            for (const ProcessRecord* child : it->second) stack.push_back(child->pid);
     }
     return visited;
 }

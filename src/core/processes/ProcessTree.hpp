@@ -18,8 +18,9 @@ namespace ProcessTree {
 
 // pid → record; when a pid occurs twice the first record wins.
 using ByPID = std::unordered_map<int32_t, const ProcessRecord*>;
-// parent pid → children's pids, in list order.
-using Children = std::unordered_map<int32_t, std::vector<int32_t>>;
+// parent pid → children's records, in list order. Records, not pids, so a
+// walk that names processes by key tells apart two records of one pid.
+using Children = std::unordered_map<int32_t, std::vector<const ProcessRecord*>>;
 
 ByPID byPID(const std::vector<ProcessRecord>& records);
 Children children(const std::vector<ProcessRecord>& records);

@@ -27,20 +27,23 @@ ProcessRecord proc(int32_t pid, int32_t ppid, std::string path, TimePoint start 
     return r;
 }
 
-// Records every callback so tests can check what was asked, in which order.
+// Builds the sessions of a reading and fills in, in the order the builder
+// hands them back, what each session needs of its caller (a directory, an
+// activity moment), logging every request so tests can check what was asked.
 struct Calls {
     std::vector<std::string> log;
-    AgentSessionBuilder::DirectoryOf directory() {
-        return [this](int32_t pid) -> std::optional<std::string> {
-            log.push_back("dir " + std::to_string(pid));
-            return "/work/p" + std::to_string(pid);
-        };
-    }
-    AgentSessionBuilder::LastActiveOf lastActive() {
-        return [this](const std::string& id, double) {
-            log.push_back("active " + id);
-            return 42.0;
-        };
+    std::vector<AgentSession> build(const std::vector<ProcessRecord>& list, const CPUMap& cpu) {
+        auto built = AgentSessionBuilder::from(ProcessTable(list, cpu));
+        for (const auto& pending : built.pending) {
+            AgentSession& session = built.sessions[pending.session];
+            if (pending.directory) {
+                log.push_back("dir " + std::to_string(session.pid));
+                session.directory = "/work/p" + std::to_string(session.pid);
+            }
+            log.push_back("active " + session.id);
+            session.lastActive = 42.0;
+        }
+        return built.sessions;
     }
 };
 
@@ -50,7 +53,7 @@ const std::string codexApp = "/Applications/Codex.app/Contents/Resources/codex-c
 
 TEST(AgentSessionBuilder, EmptyReadingAsksNothing) {
     Calls calls;
-    EXPECT_TRUE(AgentSessionBuilder::from({}, {}, calls.directory(), calls.lastActive()).empty());
+    EXPECT_TRUE(calls.build({}, {}).empty());
     EXPECT_TRUE(calls.log.empty());
 }
 
@@ -68,7 +71,7 @@ TEST(AgentSessionBuilder, SessionTreesAndNesting) {
     };
     Calls calls;
     const CPUMap cpu{{10, 1.0}, {11, 2.0}, {13, 4.0}, {14, 8.0}};
-    const auto sessions = AgentSessionBuilder::from(list, cpu, calls.directory(), calls.lastActive());
+    const auto sessions = calls.build(list, cpu);
     ASSERT_EQ(sessions.size(), 3u);
     EXPECT_EQ(sessions[0], (AgentSession{"agent:20@900", 20, "Aider", "/work/p20", 1, 0, 900, 42, std::nullopt}));
     EXPECT_EQ(sessions[1],
@@ -88,7 +91,7 @@ TEST(AgentSessionBuilder, TreeOfSixHundredIsCappedAtFiveHundredInWalkOrder) {
     CPUMap cpu;
     for (int32_t pid = 3; pid < 3 + 599; ++pid) cpu[pid] = pid >= 102 ? 1.0 : 1000.0;
     Calls calls;
-    const auto sessions = AgentSessionBuilder::from(list, cpu, calls.directory(), calls.lastActive());
+    const auto sessions = calls.build(list, cpu);
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].footprint, 500u);
     // Children 601 down to 102 are the 499 visited: none of the cpu=1000 ones.
@@ -106,7 +109,7 @@ TEST(AgentSessionBuilder, EmbeddedAgentsGroupByTheirApp) {
         proc(70, 8, "/usr/local/bin/opencode", 220, 1),
     };
     Calls calls;
-    const auto sessions = AgentSessionBuilder::from(list, {{51, 1}, {53, 2}}, calls.directory(), calls.lastActive());
+    const auto sessions = calls.build(list, {{51, 1}, {53, 2}});
     ASSERT_EQ(sessions.size(), 3u);
     EXPECT_EQ(sessions[0], (AgentSession{"agent:embedded:50@100", 52, "Codex", std::nullopt, 70, 3, 200, 42,
                                          "/Applications/Codex.app"}));
@@ -125,7 +128,7 @@ TEST(AgentSessionBuilder, OrphanedEmbeddedAgentsStayApart) {
         proc(90, 1, "/Applications/Other.app/Contents/Resources/codex-cli/codex", 600, 20),
     };
     Calls calls;
-    const auto sessions = AgentSessionBuilder::from(list, {}, calls.directory(), calls.lastActive());
+    const auto sessions = calls.build(list, {});
     ASSERT_EQ(sessions.size(), 2u);
     EXPECT_EQ(sessions[0], (AgentSession{"agent:embedded:80@500", 80, "Codex", std::nullopt, 10, 0, 500, 42,
                                          "/Applications/Codex.app"}));

@@ -38,22 +38,24 @@ struct World {
     std::vector<std::string> activity;
 
     std::vector<DevServer> build() {
-        return DevServerBuilder::from(
-            list, ports, cpu,
-            [&](int32_t pid) -> std::optional<std::string> {
-                auto it = directories.find(pid);
-                if (it == directories.end()) return std::nullopt;
-                return it->second;
-            },
-            [&](const std::string& id, double) {
-                activity.push_back(id);
-                return 7.0;
-            },
-            [&](const ProcessRecord& r) -> std::optional<ProcessOrigin> {
-                auto it = origins.find(r.pid);
-                if (it == origins.end()) return std::nullopt;
-                return it->second;
-            });
+        const ProcessTable table(list, cpu);
+        auto found = DevServerBuilder::candidates(table, ports);
+        DevServerBuilder::Directories read;
+        for (const int32_t pid : found.directories) {
+            auto it = directories.find(pid);
+            read[pid] = it == directories.end() ? std::nullopt : std::optional<std::string>(it->second);
+        }
+        auto servers = DevServerBuilder::from(table, std::move(found.candidates), read,
+                                              [&](const ProcessRecord& r) -> std::optional<ProcessOrigin> {
+                                                  auto it = origins.find(r.pid);
+                                                  if (it == origins.end()) return std::nullopt;
+                                                  return it->second;
+                                              });
+        for (auto& server : servers) {
+            activity.push_back(server.id);
+            server.lastActive = 7.0;
+        }
+        return servers;
     }
 };
 
@@ -228,7 +230,7 @@ TEST(DevServerBuilder, TreesAndOwnerWalksAreBounded) {
     EXPECT_EQ(servers[1].processIdentities.size(), 300u);
     EXPECT_EQ(servers[1].footprint, 3000u);
     EXPECT_EQ(servers[1].ports, (std::vector<ListeningPort>{{3000, true}}));
-    EXPECT_TRUE(DevServerBuilder::from({}, {}, {}, nullptr, nullptr, nullptr).empty());
+    EXPECT_TRUE(World{}.build().empty());
 }
 
 TEST(DevServerBuilder, ShouldReadPorts) {

@@ -17,6 +17,10 @@ ProcessRecord proc(int32_t pid, int32_t ppid, std::string path, std::vector<std:
     return r;
 }
 
+std::vector<HeavyJob> jobs(const std::vector<ProcessRecord>& records, CPUMap cpu) {
+    return HeavyJobDetector::jobs(ProcessTable(records, std::move(cpu)));
+}
+
 } // namespace
 
 TEST(HeavyJobDetector, KindRules) {
@@ -78,28 +82,28 @@ TEST(HeavyJobDetector, OneJobPerTree) {
     std::vector<ProcessRecord> xcode{proc(10, 1, "/usr/bin/xcodebuild"), proc(11, 10, "/usr/bin/clang"),
                                      proc(12, 10, "/usr/bin/swift-frontend")};
     CPUMap hot{{10, 5}, {11, 50}, {12, 50}};
-    EXPECT_EQ(HeavyJobDetector::jobs(xcode, hot), (std::vector<HeavyJob>{{"Xcode build", 10}}));
+    EXPECT_EQ(jobs(xcode, hot), (std::vector<HeavyJob>{{"Xcode build", 10}}));
 
     // Three clang of one parent under an unlabelled shell: the lowest pid.
     std::vector<ProcessRecord> make{proc(100, 1, "/bin/bash"),        proc(300, 100, "/usr/bin/clang"),
                                     proc(200, 100, "/usr/bin/clang"), proc(250, 100, "/usr/bin/clang"),
                                     proc(400, 101, "/usr/bin/clang"), proc(101, 1, "/bin/bash")};
     CPUMap c35{{300, 35}, {200, 35}, {250, 35}, {400, 35}};
-    EXPECT_EQ(HeavyJobDetector::jobs(make, c35), (std::vector<HeavyJob>{{"Biên dịch", 200}, {"Biên dịch", 400}}));
+    EXPECT_EQ(jobs(make, c35), (std::vector<HeavyJob>{{"Biên dịch", 200}, {"Biên dịch", 400}}));
 
     // Compilers whose starter has exited share the key of parent 1.
     std::vector<ProcessRecord> orphans{proc(500, 1, "/usr/bin/clang"), proc(501, 1, "/usr/bin/ld")};
-    EXPECT_EQ(HeavyJobDetector::jobs(orphans, {{500, 30}, {501, 30}}), (std::vector<HeavyJob>{{"Biên dịch", 500}}));
+    EXPECT_EQ(jobs(orphans, {{500, 30}, {501, 30}}), (std::vector<HeavyJob>{{"Biên dịch", 500}}));
 
     // A labelled ancestor hides a labelled descendant even when a cold
     // compiler (no label) sits between them; a pid without CPU counts 0.
     std::vector<ProcessRecord> nested{proc(20, 1, "/usr/bin/node", {"node", "/usr/bin/npm", "test"}),
                                       proc(21, 20, "/usr/bin/clang"),
                                       proc(22, 21, "/usr/bin/node", {"node", "/p/node_modules/.bin/jest"})};
-    EXPECT_EQ(HeavyJobDetector::jobs(nested, {}), (std::vector<HeavyJob>{{"npm test", 20}}));
+    EXPECT_EQ(jobs(nested, {}), (std::vector<HeavyJob>{{"npm test", 20}}));
 
-    EXPECT_TRUE(HeavyJobDetector::jobs({}, {}).empty());
-    EXPECT_TRUE(HeavyJobDetector::jobs({proc(5, 1, "/usr/bin/vim")}, {{5, 100}}).empty());
+    EXPECT_TRUE(jobs({}, {}).empty());
+    EXPECT_TRUE(jobs({proc(5, 1, "/usr/bin/vim")}, {{5, 100}}).empty());
 }
 
 TEST(HeavyJobDetector, AncestorWalkIsBoundedAndSurvivesCycles) {
@@ -108,8 +112,8 @@ TEST(HeavyJobDetector, AncestorWalkIsBoundedAndSurvivesCycles) {
     std::vector<ProcessRecord> chain{proc(2, 1, "/usr/bin/xcodebuild")};
     for (int32_t pid = 3; pid < 48; ++pid) chain.push_back(proc(pid, pid - 1, "/bin/sh"));
     chain.push_back(proc(48, 47, "/usr/bin/pytest"));
-    EXPECT_EQ(HeavyJobDetector::jobs(chain, {}), (std::vector<HeavyJob>{{"Xcode build", 2}, {"pytest", 48}}));
+    EXPECT_EQ(jobs(chain, {}), (std::vector<HeavyJob>{{"Xcode build", 2}, {"pytest", 48}}));
     // Parent links that loop above a process end the walk after 40 steps.
     std::vector<ProcessRecord> loop{proc(7, 8, "/usr/bin/pytest"), proc(8, 9, "/bin/sh"), proc(9, 8, "/bin/sh")};
-    EXPECT_EQ(HeavyJobDetector::jobs(loop, {}), (std::vector<HeavyJob>{{"pytest", 7}}));
+    EXPECT_EQ(jobs(loop, {}), (std::vector<HeavyJob>{{"pytest", 7}}));
 }

@@ -24,12 +24,17 @@ LineageTracker::Root root(const ProcessRecord& process, std::string id, std::str
     return {process, std::move(agent), std::move(dir), std::move(id)};
 }
 
+void update(LineageTracker& tracker, const std::vector<LineageTracker::Root>& roots,
+            const std::vector<ProcessRecord>& list, TimePoint now) {
+    tracker.update(roots, ProcessTable(list), now);
+}
+
 } // namespace
 
 TEST(LineageTracker, DescendantsKeepTheirOriginAfterTheSessionEnds) {
     LineageTracker t;
     const auto agent = proc(10, 1), shell = proc(11, 10), server = proc(12, 11), other = proc(20, 1);
-    t.update({root(agent, "s1")}, {agent, shell, server, other}, 100);
+    update(t, {root(agent, "s1")}, {agent, shell, server, other}, 100);
     EXPECT_FALSE(t.origin(agent)); // the root itself gets no origin from its own walk
     EXPECT_FALSE(t.origin(other));
     const ProcessOrigin live{"Claude Code", "/home/an/code/shop", "s1", std::nullopt};
@@ -38,7 +43,7 @@ TEST(LineageTracker, DescendantsKeepTheirOriginAfterTheSessionEnds) {
     // The session ends; the server is re-parented to 1 and keeps its origin.
     auto orphan = server;
     orphan.ppid = 1;
-    t.update({}, {orphan, other}, 160);
+    update(t, {}, {orphan, other}, 160);
     auto ended = live;
     ended.endedAt = 100;
     EXPECT_EQ(t.origin(orphan), ended);
@@ -47,13 +52,13 @@ TEST(LineageTracker, DescendantsKeepTheirOriginAfterTheSessionEnds) {
 
     // Once the orphan is gone its origin is pruned; a new process with its
     // pid but another start time has no origin.
-    t.update({}, {other}, 200);
+    update(t, {}, {other}, 200);
     EXPECT_EQ(t.recordedCount(), 0u);
-    t.update({}, {other, proc(12, 1, 5000)}, 210);
+    update(t, {}, {other, proc(12, 1, 5000)}, 210);
     EXPECT_FALSE(t.origin(proc(12, 1, 5000)));
 
     // A session that reappears is live again.
-    t.update({root(agent, "s1")}, {agent, shell}, 300);
+    update(t, {root(agent, "s1")}, {agent, shell}, 300);
     EXPECT_EQ(t.origin(shell), live);
 }
 
@@ -61,10 +66,10 @@ TEST(LineageTracker, NestedRootsTheLaterRootWins) {
     LineageTracker t;
     const auto outer = proc(10, 1), term = proc(11, 10), inner = proc(12, 11), child = proc(13, 12);
     const std::vector<ProcessRecord> list{outer, term, inner, child};
-    t.update({root(outer, "outer"), root(inner, "inner", "Codex CLI", std::nullopt)}, list, 1);
+    update(t, {root(outer, "outer"), root(inner, "inner", "Codex CLI", std::nullopt)}, list, 1);
     EXPECT_EQ(t.origin(inner)->sessionID, "outer");
     EXPECT_EQ(t.origin(child)->sessionID, "inner");
-    t.update({root(inner, "inner", "Codex CLI", std::nullopt), root(outer, "outer")}, list, 2);
+    update(t, {root(inner, "inner", "Codex CLI", std::nullopt), root(outer, "outer")}, list, 2);
     EXPECT_EQ(t.origin(child)->sessionID, "outer");
 }
 
@@ -72,7 +77,7 @@ TEST(LineageTracker, RecordsAtMostOneThousandDescendantsPerRootLastChildFirst) {
     LineageTracker t;
     std::vector<ProcessRecord> list{proc(1, 0)};
     for (int32_t pid = 2; pid <= 1501; ++pid) list.push_back(proc(pid, 1));
-    t.update({root(list[0], "big")}, list, 1);
+    update(t, {root(list[0], "big")}, list, 1);
     EXPECT_EQ(t.recordedCount(), 1000u);
     EXPECT_TRUE(t.origin(list.back()));   // pid 1501, the last-listed child, first
     EXPECT_TRUE(t.origin(proc(502, 1)));  // the thousandth
@@ -80,15 +85,15 @@ TEST(LineageTracker, RecordsAtMostOneThousandDescendantsPerRootLastChildFirst) {
     // A cycle of parent links ends with the budget.
     LineageTracker c;
     const std::vector<ProcessRecord> loop{proc(5, 6), proc(6, 5)};
-    c.update({root(loop[0], "loop")}, loop, 1);
+    update(c, {root(loop[0], "loop")}, loop, 1);
     EXPECT_EQ(c.recordedCount(), 2u);
 }
 
 TEST(LineageTracker, WithoutRootsEveryRemainingOriginHasEnded) {
     LineageTracker t;
     const auto a = proc(10, 1), b = proc(11, 10);
-    t.update({root(a, "s")}, {a, b}, 50);
-    t.update({}, {a, b}, 60);
+    update(t, {root(a, "s")}, {a, b}, 50);
+    update(t, {}, {a, b}, 60);
     EXPECT_EQ(t.origin(b)->endedAt, 50);
 }
 

@@ -77,20 +77,21 @@ TEST(MCPBuilder, ListsServersOfLiveSessionsWithTheirSubtrees) {
         }
         return live;
     };
-    const auto servers = MCPBuilder::from(list, {{11, 1.5}, {12, 2.0}, {13, 0.5}}, origin);
+    const auto servers = MCPBuilder::from(ProcessTable(list, {{11, 1.5}, {12, 2.0}, {13, 0.5}}), origin);
     ASSERT_EQ(servers.size(), 3u);
     EXPECT_EQ(servers[0], (MCPServer{"mcp:13@1000", 13, "fetch", 300, 0.5, live}));
     EXPECT_EQ(servers[1], (MCPServer{"mcp:11@1000", 11, "filesystem", 140, 3.5, live}));
     EXPECT_EQ(servers[2], (MCPServer{"mcp:14@1000", 14, "github", 0, 0, live}));
 
-    EXPECT_TRUE(MCPBuilder::from({}, {}, origin).empty());
+    const std::vector<ProcessRecord> none;
+    EXPECT_TRUE(MCPBuilder::from(ProcessTable(none), origin).empty());
     EXPECT_TRUE(MCPBuilder::duplicates({}).empty());
 }
 
 TEST(MCPBuilder, SubtreeIsCappedAtThreeHundred) {
     std::vector<ProcessRecord> list{proc(2, 1, "/usr/local/bin/big-mcp", {}, 1)};
     for (int32_t pid = 3; pid < 3 + 400; ++pid) list.push_back(proc(pid, pid - 1, "/bin/sh", {}, 1));
-    const auto servers = MCPBuilder::from(list, {}, [](const ProcessRecord&) { return live; });
+    const auto servers = MCPBuilder::from(ProcessTable(list), [](const ProcessRecord&) { return live; });
     ASSERT_EQ(servers.size(), 1u);
     EXPECT_EQ(servers[0].footprint, 300u);
 }
