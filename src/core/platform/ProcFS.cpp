@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -75,6 +76,17 @@ std::optional<StatFields> parseStat(std::string_view content) {
     return f;
 }
 
+bool isKernelThread(std::string_view content) {
+    const size_t close = content.rfind(')');
+    if (close == std::string_view::npos) return false;
+    std::string_view rest = content.substr(close + 1);
+    // Field 9 of proc(5), the seventh after the name.
+    std::string_view field;
+    for (int i = 0; i < 7; ++i) field = nextField(rest);
+    uint64_t flags = 0;
+    return parseNumber(field, flags) && (flags & kernelThreadFlag);
+}
+
 StatusFields parseStatus(std::string_view content) {
     StatusFields s;
     while (!content.empty()) {
@@ -102,6 +114,8 @@ StatusFields parseStatus(std::string_view content) {
             uint64_t v;
             if (valueAfterLabel(line.substr(7), v)) s.vmSwapKB = v;
         }
+        // Signal masks, capabilities and cpu lists fill the rest of the file.
+        if (s.effectiveUid && s.rssAnonKB && s.vmSwapKB) break;
     }
     return s;
 }
@@ -213,22 +227,28 @@ bool ProcRoot::read(int32_t pid, const char* file, std::string& buffer) const {
     const RelativePath rel(pid, file);
     const int fd = ::openat(fd_, rel.text, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    if (buffer.capacity() < 4096) buffer.reserve(4096);
-    size_t used = 0;
+    // The kernel builds each of these files whole before the first read hands
+    // out any of it, so a read that fills less than it asked for has seen the
+    // end; other files (cmdline) are read until the kernel says so.
+    const bool wholeInOneRead = !std::strcmp(file, "stat") || !std::strcmp(file, "status") ||
+                                !std::strcmp(file, "statm") || !std::strcmp(file, "comm");
+    // Read through a stack chunk: growing the string to read into it would
+    // clear the bytes first, which cost more than the reading itself.
+    char chunk[4096];
     bool ok = true;
     while (true) {
-        if (buffer.size() < used + 1024) buffer.resize(std::max(buffer.capacity(), used + 4096));
-        const ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
             ok = false;
             break;
         }
         if (n == 0) break;
-        used += size_t(n);
+        buffer.append(chunk, size_t(n));
+        if (wholeInOneRead && size_t(n) < sizeof chunk) break;
     }
     ::close(fd);
-    buffer.resize(ok ? used : 0);
+    if (!ok) buffer.clear();
     return ok;
 }
 

@@ -17,6 +17,8 @@ struct Buffers {
     std::string stat;
     std::string status;
     std::string other;
+    // Taken once: every start time of one reading uses the same boot time.
+    int64_t bootTime = platform::procfs::bootTime();
 };
 
 std::string pathOf(const ProcRoot& proc, int32_t pid) {
@@ -46,6 +48,7 @@ constexpr std::string_view orphanParent = "systemd";
 
 std::optional<ProcessRecord> readOne(const ProcRoot& proc, int32_t pid, ArgumentCache& cache, Buffers& buffers) {
     if (pid <= 0 || !proc.read(pid, "stat", buffers.stat)) return std::nullopt;
+    if (platform::procfs::isKernelThread(buffers.stat)) return std::nullopt;
     const auto stat = platform::procfs::parseStat(buffers.stat);
     if (!stat || (stat->flags & platform::procfs::kernelThreadFlag)) return std::nullopt;
     if (!proc.read(pid, "status", buffers.status)) return std::nullopt;
@@ -58,7 +61,7 @@ std::optional<ProcessRecord> readOne(const ProcRoot& proc, int32_t pid, Argument
     r.uid = *status.effectiveUid;
     r.name = Text::sanitizeUTF8(stat->comm);
     const long hz = platform::procfs::clockTicks();
-    r.startDate = double(platform::procfs::bootTime()) + double(stat->starttime) / double(hz);
+    r.startDate = double(buffers.bootTime) + double(stat->starttime) / double(hz);
 
     std::string key = r.key();
     const auto hit = cache.find(key);
