@@ -31,13 +31,25 @@ template <typename T> bool parseNumber(std::string_view text, T& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-// Splits off the next space-separated field.
+// Splits off the next space-separated field. The fields are a few bytes
+// long, shorter than a call to memchr is worth.
 std::string_view nextField(std::string_view& rest) {
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    const size_t space = rest.find(' ');
-    std::string_view field = rest.substr(0, space);
-    rest.remove_prefix(space == std::string_view::npos ? rest.size() : space);
+    size_t start = 0;
+    while (start < rest.size() && rest[start] == ' ') ++start;
+    size_t end = start;
+    while (end < rest.size() && rest[end] != ' ') ++end;
+    const std::string_view field = rest.substr(start, end - start);
+    rest.remove_prefix(end);
     return field;
+}
+
+// Where the fields after the command name start: past the last ")", since
+// the name may hold ")" itself. memrchr, as rfind walks back byte by byte
+// over the hundreds of bytes of numbers that follow.
+std::optional<size_t> afterName(std::string_view content) {
+    const void* close = ::memrchr(content.data(), ')', content.size());
+    if (!close) return std::nullopt;
+    return size_t(static_cast<const char*>(close) - content.data()) + 1;
 }
 
 // The first whitespace-separated number after a "Key:" label.
@@ -53,11 +65,11 @@ template <typename T> bool valueAfterLabel(std::string_view line, T& out) {
 
 std::optional<StatFields> parseStat(std::string_view content) {
     const size_t open = content.find('(');
-    const size_t close = content.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    const auto after = afterName(content);
+    if (open == std::string_view::npos || !after || *after <= open) return std::nullopt;
     StatFields f;
-    f.comm = std::string(content.substr(open + 1, close - open - 1));
-    std::string_view rest = content.substr(close + 1);
+    f.comm = std::string(content.substr(open + 1, *after - open - 2));
+    std::string_view rest = content.substr(*after);
     while (!rest.empty() && (rest.back() == '\n' || rest.back() == ' ')) rest.remove_suffix(1);
     // Fields 3 … 22 of proc(5), counted after the name.
     std::string_view fields[20];
@@ -77,9 +89,9 @@ std::optional<StatFields> parseStat(std::string_view content) {
 }
 
 bool isKernelThread(std::string_view content) {
-    const size_t close = content.rfind(')');
-    if (close == std::string_view::npos) return false;
-    std::string_view rest = content.substr(close + 1);
+    const auto after = afterName(content);
+    if (!after) return false;
+    std::string_view rest = content.substr(*after);
     // Field 9 of proc(5), the seventh after the name.
     std::string_view field;
     for (int i = 0; i < 7; ++i) field = nextField(rest);
