@@ -92,6 +92,7 @@ bool isKernelThread(std::string_view content) {
     const auto after = afterName(content);
     if (!after) return false;
     std::string_view rest = content.substr(*after);
+    while (!rest.empty() && (rest.back() == '\n' || rest.back() == ' ')) rest.remove_suffix(1);
     // Field 9 of proc(5), the seventh after the name.
     std::string_view field;
     for (int i = 0; i < 7; ++i) field = nextField(rest);
