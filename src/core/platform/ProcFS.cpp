@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,13 +31,25 @@ template <typename T> bool parseNumber(std::string_view text, T& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-// Splits off the next space-separated field.
+// Splits off the next space-separated field. The fields are a few bytes
+// long, shorter than a call to memchr is worth.
 std::string_view nextField(std::string_view& rest) {
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    const size_t space = rest.find(' ');
-    std::string_view field = rest.substr(0, space);
-    rest.remove_prefix(space == std::string_view::npos ? rest.size() : space);
+    size_t start = 0;
+    while (start < rest.size() && rest[start] == ' ') ++start;
+    size_t end = start;
+    while (end < rest.size() && rest[end] != ' ') ++end;
+    const std::string_view field = rest.substr(start, end - start);
+    rest.remove_prefix(end);
     return field;
+}
+
+// Where the fields after the command name start: past the last ")", since
+// the name may hold ")" itself. memrchr, as rfind walks back byte by byte
+// over the hundreds of bytes of numbers that follow.
+std::optional<size_t> afterName(std::string_view content) {
+    const void* close = ::memrchr(content.data(), ')', content.size());
+    if (!close) return std::nullopt;
+    return size_t(static_cast<const char*>(close) - content.data()) + 1;
 }
 
 // The first whitespace-separated number after a "Key:" label.
@@ -52,11 +65,11 @@ template <typename T> bool valueAfterLabel(std::string_view line, T& out) {
 
 std::optional<StatFields> parseStat(std::string_view content) {
     const size_t open = content.find('(');
-    const size_t close = content.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    const auto after = afterName(content);
+    if (open == std::string_view::npos || !after || *after <= open) return std::nullopt;
     StatFields f;
-    f.comm = std::string(content.substr(open + 1, close - open - 1));
-    std::string_view rest = content.substr(close + 1);
+    f.comm = std::string(content.substr(open + 1, *after - open - 2));
+    std::string_view rest = content.substr(*after);
     while (!rest.empty() && (rest.back() == '\n' || rest.back() == ' ')) rest.remove_suffix(1);
     // Fields 3 … 22 of proc(5), counted after the name.
     std::string_view fields[20];
@@ -73,6 +86,18 @@ std::optional<StatFields> parseStat(std::string_view content) {
     for (int field = 23; field < 48 && !rest.empty(); ++field) nextField(rest);
     if (const auto argStart = nextField(rest); !argStart.empty()) parseNumber(argStart, f.argStart);
     return f;
+}
+
+bool isKernelThread(std::string_view content) {
+    const auto after = afterName(content);
+    if (!after) return false;
+    std::string_view rest = content.substr(*after);
+    while (!rest.empty() && (rest.back() == '\n' || rest.back() == ' ')) rest.remove_suffix(1);
+    // Field 9 of proc(5), the seventh after the name.
+    std::string_view field;
+    for (int i = 0; i < 7; ++i) field = nextField(rest);
+    uint64_t flags = 0;
+    return parseNumber(field, flags) && (flags & kernelThreadFlag);
 }
 
 StatusFields parseStatus(std::string_view content) {
@@ -102,6 +127,8 @@ StatusFields parseStatus(std::string_view content) {
             uint64_t v;
             if (valueAfterLabel(line.substr(7), v)) s.vmSwapKB = v;
         }
+        // Signal masks, capabilities and cpu lists fill the rest of the file.
+        if (s.effectiveUid && s.rssAnonKB && s.vmSwapKB) break;
     }
     return s;
 }
@@ -213,22 +240,28 @@ bool ProcRoot::read(int32_t pid, const char* file, std::string& buffer) const {
     const RelativePath rel(pid, file);
     const int fd = ::openat(fd_, rel.text, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    if (buffer.capacity() < 4096) buffer.reserve(4096);
-    size_t used = 0;
+    // The kernel builds each of these files whole before the first read hands
+    // out any of it, so a read that fills less than it asked for has seen the
+    // end; other files (cmdline) are read until the kernel says so.
+    const bool wholeInOneRead = !std::strcmp(file, "stat") || !std::strcmp(file, "status") ||
+                                !std::strcmp(file, "statm") || !std::strcmp(file, "comm");
+    // Read through a stack chunk: growing the string to read into it would
+    // clear the bytes first, which cost more than the reading itself.
+    char chunk[4096];
     bool ok = true;
     while (true) {
-        if (buffer.size() < used + 1024) buffer.resize(std::max(buffer.capacity(), used + 4096));
-        const ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
             ok = false;
             break;
         }
         if (n == 0) break;
-        used += size_t(n);
+        buffer.append(chunk, size_t(n));
+        if (wholeInOneRead && size_t(n) < sizeof chunk) break;
     }
     ::close(fd);
-    buffer.resize(ok ? used : 0);
+    if (!ok) buffer.clear();
     return ok;
 }
 

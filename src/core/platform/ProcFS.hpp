@@ -33,6 +33,11 @@ struct StatFields {
 // fields are counted from the last ")". No value for a malformed line.
 std::optional<StatFields> parseStat(std::string_view content);
 
+// Whether a stat line is a kernel thread's, judged by its flags alone so that
+// a reading can drop the thread before parsing the rest. False for a
+// malformed line (parseStat refuses it then).
+bool isKernelThread(std::string_view content);
+
 // The fields of /proc/PID/status that a process reading uses.
 struct StatusFields {
     std::optional<uint32_t> effectiveUid;

@@ -17,6 +17,8 @@ struct Buffers {
     std::string stat;
     std::string status;
     std::string other;
+    // Taken once: every start time of one reading uses the same boot time.
+    int64_t bootTime = platform::ProcFS::bootTime();
 };
 
 std::string pathOf(const ProcRoot& proc, int32_t pid) {
@@ -46,6 +48,7 @@ constexpr std::string_view orphanParent = "systemd";
 
 std::optional<ProcessRecord> readOne(const ProcRoot& proc, int32_t pid, ArgumentCache& cache, Buffers& buffers) {
     if (pid <= 0 || !proc.read(pid, "stat", buffers.stat)) return std::nullopt;
+    if (platform::ProcFS::isKernelThread(buffers.stat)) return std::nullopt;
     const auto stat = platform::ProcFS::parseStat(buffers.stat);
     if (!stat || (stat->flags & platform::ProcFS::kernelThreadFlag)) return std::nullopt;
     if (!proc.read(pid, "status", buffers.status)) return std::nullopt;
@@ -58,7 +61,7 @@ std::optional<ProcessRecord> readOne(const ProcRoot& proc, int32_t pid, Argument
     r.uid = *status.effectiveUid;
     r.name = Text::sanitizeUTF8(stat->comm);
     const long hz = platform::ProcFS::clockTicks();
-    r.startDate = double(platform::ProcFS::bootTime()) + double(stat->starttime) / double(hz);
+    r.startDate = double(buffers.bootTime) + double(stat->starttime) / double(hz);
 
     std::string key = r.key();
     const auto hit = cache.find(key);
@@ -183,16 +186,47 @@ uint64_t cpuNanos(uint64_t units, Timebase base) {
     return units / denominator * base.numerator;
 }
 
+namespace {
+
+// Interpreters whose executables carry a version ("python3.11", "ruby3.1",
+// "php8.2") while they are started as the plain name.
+const std::unordered_set<std::string>& versionedInterpreters() {
+    static const std::unordered_set<std::string> names = [] {
+        auto all = needsArguments();
+        all.insert({"ruby", "php"});
+        return all;
+    }();
+    return names;
+}
+
+// "python3.11" for "python3" or "python": only a version may follow the name.
+bool isVersionOf(std::string_view file, std::string_view name) {
+    if (file.size() <= name.size() || !file.starts_with(name)) return false;
+    for (const char c : file.substr(name.size()))
+        if (!(c == '.' || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+} // namespace
+
 std::string normaliseInterpreterPath(std::string path, std::string_view name) {
-    if (name.empty() || !needsArguments().count(std::string(name))) return path;
     const size_t slash = path.rfind('/');
     const std::string_view file = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
-    if (file.size() <= name.size() || !file.starts_with(name)) return path;
-    // Only a version suffix may follow: "python3" + ".11", "python" + "3.11".
-    for (const char c : file.substr(name.size()))
-        if (!(c == '.' || (c >= '0' && c <= '9'))) return path;
+    const auto& interpreters = versionedInterpreters();
+    // The name it was started as, when it is one ("python" for python3.11).
+    // A script started through its "#!" line has the script's name instead
+    // ("manage.py"), so the executable's own name decides then, the longest
+    // interpreter name that fits ("python3" rather than "python").
+    std::string_view interpreter;
+    if (!name.empty() && interpreters.count(std::string(name)) && isVersionOf(file, name)) interpreter = name;
+    else if (interpreters.count(std::string(file))) return path;
+    else
+        for (const auto& candidate : interpreters)
+            if (candidate.size() > interpreter.size() && isVersionOf(file, candidate)) interpreter = candidate;
+    if (interpreter.empty()) return path;
+    const std::string replacement(interpreter);
     path.resize(path.size() - file.size());
-    path += name;
+    path += replacement;
     return path;
 }
 

@@ -69,7 +69,9 @@ uint64_t cpuNanos(uint64_t units, Timebase timebase);
 
 // The path of a versioned interpreter executable ("/usr/bin/python3.11")
 // under the name it was started as ("python3"), so it reads as that
-// interpreter; other paths are returned unchanged.
+// interpreter; under the interpreter's plain name when the process bears
+// another one (a script started through its "#!" line bears the script's
+// name). Other paths are returned unchanged.
 std::string normaliseInterpreterPath(std::string path, std::string_view name);
 
 } // namespace tolvane::ProcessReader

@@ -3,10 +3,14 @@
 #include "processes/ProcessReader.hpp"
 #include "base/Text.hpp"
 #include "platform/ProcFS.hpp"
+#include "processes/DevServer.hpp"
+#include "processes/PortReader.hpp"
+#include "processes/ProcessClassifier.hpp"
 
 #include "TestSupport.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +101,18 @@ TEST(ProcessReader, NormaliseInterpreterPath) {
         {"/usr/bin/nodejs", "node", "/usr/bin/nodejs"},
         {"/usr/bin/gcc-12", "gcc", "/usr/bin/gcc-12"}, // not an interpreter
         {"", "python3", ""},
+        // Started through a "#!" line: the process bears the script's name.
+        {"/usr/bin/python3.11", "manage.py", "/usr/bin/python3"},
+        {"/usr/bin/python3.11", "", "/usr/bin/python3"},
+        {"/usr/bin/python3.11", "node", "/usr/bin/python3"},
+        {"/usr/bin/python3", "manage.py", "/usr/bin/python3"},
+        {"/usr/bin/python3", "python", "/usr/bin/python"},
+        {"/usr/bin/ruby3.1", "rails", "/usr/bin/ruby"},
+        {"/usr/bin/php8.2", "artisan", "/usr/bin/php"},
+        {"/usr/bin/ruby3.1", "ruby", "/usr/bin/ruby"},
+        {"/usr/bin/node", "server.js", "/usr/bin/node"},
+        {"/usr/bin/python3-config", "tool", "/usr/bin/python3-config"},
+        {"/usr/bin/gcc-12", "build.sh", "/usr/bin/gcc-12"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProcessReader::normaliseInterpreterPath(c.path, c.name), c.expected) << c.path << " " << c.name;
@@ -121,6 +137,27 @@ TEST(ProcFS, ParseStatCountsFromTheLastParenthesis) {
     EXPECT_EQ(full->argStart, 140737488u);
     for (const char* bad : {"", "77 (x", "77 (x) S 1 2", "77 (x) S one 77 77 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5"})
         EXPECT_FALSE(platform::ProcFS::parseStat(bad)) << bad;
+}
+
+TEST(ProcFS, KernelThreadsAreToldByTheirFlagsAlone) {
+    const struct {
+        const char* line;
+        bool kernelThread;
+    } cases[] = {
+        {"2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 1 0 0 20 0 1 0 3 0 0\n", true},
+        // The name may look like fields and hold ")": the flags come after the last one.
+        {"9 (a) S 1 2 3 4 5 2129984) S 1 9 9 0 -1 4194560 0 0 0 0 0 1 0 0 20 0 1 0 3 0 0\n", false},
+        {"9 (x) S 1 9 9 0 -1 2129984) S 1 9 9 0 -1 2129984\n", true},
+        {"9 (sh) S 1 9 9 0 -1 4194560 5 0 0 0 2 1 0 0 20 0 1 0 700\n", false},
+        {"9 (sh) S 1 9 9 0", false},
+        {"no parenthesis", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::procfs::isKernelThread(c.line), c.kernelThread) << c.line;
+        if (const auto full = platform::procfs::parseStat(c.line))
+            EXPECT_EQ(bool(full->flags & platform::procfs::kernelThreadFlag), c.kernelThread) << c.line;
+    }
 }
 
 TEST(ProcFS, ParseStatusTakesTheEffectiveUid) {
@@ -240,6 +277,31 @@ TEST(ProcessReader, ReadsAFixtureTree) {
     EXPECT_FALSE(ProcessReader::read(999, fresh));
 }
 
+TEST(ProcessReader, ReadsLongFilesWholeAndScriptsByTheirInterpreter) {
+    FixtureProc proc;
+    // The memory lines come after the first 4 KiB of status; the command line
+    // is longer than one read too.
+    std::string status = FixtureProc::status(1000, std::nullopt);
+    for (int i = 0; i < 200; ++i) status += "Groups:\t" + std::string(20, '1') + "\n";
+    status += "RssAnon:\t100 kB\nVmSwap:\t1 kB\n";
+    const std::string longArgument(10000, 'a');
+    // A script started through "#!/usr/bin/python3": the kernel names the
+    // process after the script and runs the versioned interpreter.
+    proc.add(200, "manage.py", 'S', 1, 0x400000, 100, status, std::string("/usr/bin/python3.11"),
+             std::string("/usr/bin/python3\0./manage.py\0", 29) + longArgument + std::string(1, '\0'));
+    ScopedRoot root(proc.dir.path());
+
+    ProcessReader::ArgumentCache cache;
+    const auto record = ProcessReader::read(200, cache);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->footprint, uint64_t(101) * 1024);
+    EXPECT_EQ(record->name, "manage.py");
+    EXPECT_EQ(record->path, "/usr/bin/python3");
+    EXPECT_EQ(record->arguments, (std::vector<std::string>{"/usr/bin/python3", "./manage.py", longArgument}));
+    EXPECT_EQ(ProcessClassifier::classifyOne(*record),
+              std::make_pair(Classification{WorkCategory::otherDev, "python3"}, true));
+}
+
 TEST(ProcessReader, EmptyTreeGivesEmptyReading) {
     TempDir empty;
     ScopedRoot root(empty.path());
@@ -342,4 +404,78 @@ TEST(ProcessReaderLive, AnExecThatKeepsTheCommandNameIsReadAfresh) {
         waitUntil([&] { return (after = ProcessReader::read(child.pid(), cache)) && after->path == program; }, 30));
     EXPECT_EQ(after->key(), before->key());
     EXPECT_EQ(after->name, before->name);
+}
+
+TEST(ProcessReaderLive, KernelFilesAreReadWhole) {
+    // Status is handed out whole by its first read; the labels of a plain
+    // stream read show that nothing was cut off (the values move meanwhile).
+    const auto labels = [](std::istream&& in) {
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) out.push_back(line.substr(0, line.find(':')));
+        return out;
+    };
+    const platform::procfs::ProcRoot proc;
+    std::string status;
+    ASSERT_TRUE(proc.read(getpid(), "status", status));
+    EXPECT_EQ(labels(std::istringstream(status)), labels(std::ifstream("/proc/self/status")));
+
+    // A command line longer than one read.
+    const std::string longArgument(20000, 'x');
+    ChildProcess child({"/bin/sh", "-c", "while :; do sleep 1; done", "sh", longArgument});
+    std::vector<std::string> arguments;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            arguments = ProcessReader::readArguments(child.pid());
+            return arguments.size() == 5 && arguments[0] == "/bin/sh";
+        },
+        30));
+    EXPECT_EQ(arguments[4].size(), longArgument.size());
+    EXPECT_EQ(arguments[4], longArgument);
+}
+
+TEST(ProcessReaderLive, AScriptStartedThroughItsShebangIsADevelopmentServer) {
+    // "./manage.py runserver" with "#!/usr/bin/python3": the kernel runs the
+    // versioned interpreter under the script's name.
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3 here";
+    TempDir dir;
+    dir.write("manage.py",
+              "#!/usr/bin/python3\n"
+              "import os, socket, time\n"
+              "s = socket.socket()\n"
+              "s.bind(('127.0.0.1', 0))\n"
+              "s.listen()\n"
+              "with open('port.tmp', 'w') as f: f.write(str(s.getsockname()[1]))\n"
+              "os.rename('port.tmp', 'port')\n"
+              "time.sleep(120)\n",
+              0755);
+    ChildProcess child({"./manage.py", "runserver"}, dir.path());
+    std::string port;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::ifstream in(dir.file("port"));
+            return bool(in >> port) || !child.running();
+        },
+        30));
+    ASSERT_TRUE(child.running()) << "the script did not start";
+
+    ProcessReader::ArgumentCache cache;
+    const auto record = ProcessReader::read(child.pid(), cache);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->name, "manage.py");
+    EXPECT_EQ(record->path, "/usr/bin/python3");
+    EXPECT_EQ(record->arguments, (std::vector<std::string>{"/usr/bin/python3", "./manage.py", "runserver"}));
+    EXPECT_EQ(ProcessClassifier::classifyOne(*record).first, (Classification{WorkCategory::otherDev, "python3"}));
+
+    const auto list = ProcessReader::readAll(cache);
+    DevServerBuilder::PortsMap ports;
+    for (const auto& r : list)
+        if (DevServerBuilder::shouldReadPorts(r, geteuid())) ports[r.pid] = PortReader::listeningPorts(r.pid);
+    const auto servers = DevServerBuilder::from(
+        list, ports, {}, [&](int32_t pid) { return ProcessReader::workingDirectory(pid); },
+        [](const std::string&, double) { return Time::now(); },
+        [](const ProcessRecord&) { return std::optional<ProcessOrigin>(); });
+    const auto server = std::find_if(servers.begin(), servers.end(), [&](auto& s) { return s.pid == child.pid(); });
+    ASSERT_NE(server, servers.end());
+    EXPECT_EQ(server->serverKind, "Django");
+    EXPECT_EQ(server->ports, (std::vector<ListeningPort>{{uint16_t(std::stoi(port)), true}}));
 }
