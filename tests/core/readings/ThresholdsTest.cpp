@@ -107,6 +107,22 @@ TEST(Thresholds, JsonUnderVietnameseKeys) {
     EXPECT_TRUE(broken([](nlohmann::json& c) { c["tai5Do"] = "32"; }));
     EXPECT_TRUE(broken([](nlohmann::json& c) { c["swapDoGB"] = true; }));
     EXPECT_TRUE(broken([](nlohmann::json& c) { c = nlohmann::json::array(); }));
+    EXPECT_TRUE(broken([](nlohmann::json& c) { c["phutRanh"] = nullptr; }));
+    EXPECT_TRUE(broken([](nlohmann::json& c) { c["phienVang"] = nullptr; }));
+    EXPECT_TRUE(broken([](nlohmann::json& c) { c["phienVang"] = 2147483648LL; }));
+    EXPECT_TRUE(broken([](nlohmann::json& c) { c["phienVang"] = "6"; }));
+
+    // The int range ends, unsigned integers and unknown keys are fine.
+    nlohmann::json edges = j;
+    edges["phienVang"] = -2147483648LL;
+    edges["phienDo"] = 2147483647ULL;
+    edges["tai5Vang"] = 18446744073709551615ULL;
+    edges["later"] = {{"x", 1}};
+    const auto read = Thresholds::fromJSON(edges);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->sessionsYellow, -2147483648LL);
+    EXPECT_EQ(read->sessionsRed, 2147483647);
+    EXPECT_EQ(read->load5Yellow, 18446744073709551615.0);
 }
 
 TEST(LevelAndMetric, RawValuesNamesAndJson) {
