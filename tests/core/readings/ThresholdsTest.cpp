@@ -2,6 +2,7 @@
 #include "readings/Thresholds.hpp"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace tolvane;
 
@@ -111,6 +112,8 @@ TEST(Thresholds, JsonUnderVietnameseKeys) {
     EXPECT_TRUE(broken([](nlohmann::json& c) { c["phienVang"] = nullptr; }));
     EXPECT_TRUE(broken([](nlohmann::json& c) { c["phienVang"] = 2147483648LL; }));
     EXPECT_TRUE(broken([](nlohmann::json& c) { c["phienVang"] = "6"; }));
+    // A number that is not finite would be written back as null.
+    EXPECT_TRUE(broken([](nlohmann::json& c) { c["tai5Do"] = std::numeric_limits<double>::infinity(); }));
 
     // The int range ends, unsigned integers and unknown keys are fine.
     nlohmann::json edges = j;
