@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -44,7 +46,7 @@ HubState sample() {
 }
 
 std::string withChange(const std::function<void(nlohmann::json&)>& change) {
-    nlohmann::json j = HubJSON::toJSON(sample());
+    nlohmann::json j = sample().toJSON();
     change(j);
     return j.dump();
 }
@@ -70,6 +72,16 @@ TEST(HubRecordsTest, StateRoundTripsWithOptionalKeysLeftOut) {
     HubState fractional = s;
     fractional.agents[0].lastSeen += 0.75;
     EXPECT_EQ(HubJSON::decodeState(*HubJSON::encode(fractional))->agents[0].lastSeen, s.agents[0].lastSeen);
+
+    // A date that can't be written as a whole-second text fails the whole encoding.
+    for (const auto& spoil : std::initializer_list<std::function<void(HubState&)>>{
+             [](HubState& h) { h.agents[1].lastSeen = std::numeric_limits<double>::quiet_NaN(); },
+             [](HubState& h) { h.slots[0].expiresAt = std::numeric_limits<double>::infinity(); },
+             [](HubState& h) { h.queue[0].lastAsked = 1e15; }, [](HubState& h) { h.messages[1].at = -1e15; }}) {
+        HubState spoiled = s;
+        spoil(spoiled);
+        EXPECT_FALSE(HubJSON::encode(spoiled));
+    }
 
     // A fresh state has an empty released list; a file without the key reads it as absent.
     EXPECT_NE(HubJSON::encode(HubState{})->find("\"released\":[]"), std::string::npos);

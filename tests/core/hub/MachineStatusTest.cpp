@@ -54,7 +54,7 @@ TEST(MachineStatus, RoundTripsAndLeavesAbsentFieldsOut) {
 }
 
 TEST(MachineStatus, RefusesDamagedFilesAndNonFiniteNumbers) {
-    const nlohmann::json good = MachineStatusJSON::toJSON(full());
+    const nlohmann::json good = full().toJSON();
     auto with = [&](const char* key, nlohmann::json value) {
         nlohmann::json copy = good;
         copy[key] = std::move(value);
@@ -93,7 +93,7 @@ TEST(MachineStatus, RefusesDamagedFilesAndNonFiniteNumbers) {
 }
 
 TEST(MachineStatus, FieldEdges) {
-    const nlohmann::json good = MachineStatusJSON::toJSON(full());
+    const nlohmann::json good = full().toJSON();
     auto with = [&](const char* key, nlohmann::json value) {
         nlohmann::json copy = good;
         copy[key] = std::move(value);
@@ -114,21 +114,20 @@ TEST(MachineStatus, FieldEdges) {
         {"swapMBPerMin", std::numeric_limits<double>::infinity()},
     };
     for (const auto& [key, value] : refused)
-        EXPECT_FALSE(MachineStatusJSON::fromJSON(with(key, value))) << key << " " << value.dump();
+        EXPECT_FALSE(MachineStatus::fromJSON(with(key, value))) << key << " " << value.dump();
 
     // Null optionals read as absent; integers stand in for decimals; the integer
     // range ends are kept.
     auto nulls = good;
     for (const char* key : {"swapMBPerMin", "pressure", "healthScore", "strained", "windowSeconds"})
         nulls[key] = nullptr;
-    const auto bare = MachineStatusJSON::fromJSON(nulls);
+    const auto bare = MachineStatus::fromJSON(nulls);
     ASSERT_TRUE(bare);
     EXPECT_FALSE(bare->swapMBPerMin || bare->pressure || bare->healthScore || bare->strained || bare->windowSeconds);
-    EXPECT_EQ(MachineStatusJSON::fromJSON(with("ramTotalGB", 16))->ramTotalGB, 16.0);
-    EXPECT_EQ(MachineStatusJSON::fromJSON(with("healthScore", -5))->healthScore, -5);
-    EXPECT_EQ(MachineStatusJSON::fromJSON(with("healthScore", 9223372036854775807ULL))->healthScore,
-              9223372036854775807LL);
-    EXPECT_FALSE(MachineStatusJSON::fromJSON(nlohmann::json::array()));
+    EXPECT_EQ(MachineStatus::fromJSON(with("ramTotalGB", 16))->ramTotalGB, 16.0);
+    EXPECT_EQ(MachineStatus::fromJSON(with("healthScore", -5))->healthScore, -5);
+    EXPECT_EQ(MachineStatus::fromJSON(with("healthScore", 9223372036854775807ULL))->healthScore, 9223372036854775807LL);
+    EXPECT_FALSE(MachineStatus::fromJSON(nlohmann::json::array()));
 }
 
 TEST(MachineStatus, DataAgeAndStrain) {
