@@ -126,6 +126,8 @@ class JSONReader {
     // The JSON text `bytes`; no value when it is not valid JSON.
     static std::optional<nlohmann::json> parse(std::string_view bytes);
 
+    // Throws Damaged, for what a record checks beyond the kinds: an unknown
+    // name, a date in a form the record does not take.
     [[noreturn]] static void damaged(std::string_view key, std::string_view why);
 
     template <typename T> T required(std::string_view key) const {
