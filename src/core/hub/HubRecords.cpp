@@ -1,8 +1,9 @@
 // The records of the agent hub and their JSON form.
 #include "hub/HubRecords.hpp"
 
+#include "base/JSONReader.hpp"
+
 #include <cmath>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace tolvane {
@@ -74,241 +75,162 @@ std::optional<AgentPolicy::Level> AgentPolicy::levelFromName(std::string_view na
     return std::nullopt;
 }
 
-namespace HubJSON {
-
 namespace {
 
-// Field readers: false means the document is unreadable as a whole. Optional
-// fields accept a missing key or null as absent.
-const json* field(const json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return nullptr;
-    return &*it;
-}
+bool writable(TimePoint t) { return std::isfinite(t) && std::fabs(t) <= 1e14; }
 
-bool readString(const json& object, const char* key, std::string& out) {
-    const json* v = field(object, key);
-    if (!v || !v->is_string()) return false;
-    out = v->get<std::string>();
+std::string dateText(TimePoint t) { return writable(t) ? Time::iso8601(t) : std::string(); }
+
+bool datesWritable(const HubState& s) {
+    for (const auto& r : s.agents)
+        if (!writable(r.registeredAt) || !writable(r.lastSeen)) return false;
+    for (const auto& r : s.slots)
+        if (!writable(r.acquiredAt) || !writable(r.expiresAt)) return false;
+    for (const auto& r : s.queue)
+        if (!writable(r.since) || (r.lastAsked && !writable(*r.lastAsked))) return false;
+    for (const auto& r : s.messages)
+        if (!writable(r.at)) return false;
     return true;
 }
 
-bool readOptString(const json& object, const char* key, std::optional<std::string>& out) {
-    const json* v = field(object, key);
-    if (!v) return true;
-    if (!v->is_string()) return false;
-    out = v->get<std::string>();
-    return true;
-}
-
-bool integerValue(const json& v, int64_t& out) {
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<uint64_t>();
-        if (u > uint64_t(std::numeric_limits<int64_t>::max())) return false;
-        out = int64_t(u);
-        return true;
-    }
-    if (!v.is_number_integer()) return false;
-    out = v.get<int64_t>();
-    return true;
-}
-
-bool readInt64(const json& object, const char* key, int64_t& out) {
-    const json* v = field(object, key);
-    return v && integerValue(*v, out);
-}
-
-bool readInt32(const json& object, const char* key, int32_t& out) {
-    int64_t wide = 0;
-    if (!readInt64(object, key, wide)) return false;
-    if (wide < std::numeric_limits<int32_t>::min() || wide > std::numeric_limits<int32_t>::max()) return false;
-    out = int32_t(wide);
-    return true;
-}
-
-bool readOptInt64(const json& object, const char* key, std::optional<int64_t>& out) {
-    const json* v = field(object, key);
-    if (!v) return true;
-    int64_t value = 0;
-    if (!integerValue(*v, value)) return false;
-    out = value;
-    return true;
-}
-
-bool readDate(const json& object, const char* key, TimePoint& out) {
-    const json* v = field(object, key);
-    if (!v || !v->is_string()) return false;
-    const auto date = parseDate(v->get_ref<const std::string&>());
-    if (!date) return false;
-    out = *date;
-    return true;
-}
-
-bool readOptDate(const json& object, const char* key, std::optional<TimePoint>& out) {
-    const json* v = field(object, key);
-    if (!v) return true;
-    if (!v->is_string()) return false;
-    out = parseDate(v->get_ref<const std::string&>());
-    return out.has_value();
-}
-
-bool readOptBool(const json& object, const char* key, std::optional<bool>& out) {
-    const json* v = field(object, key);
-    if (!v) return true;
-    if (!v->is_boolean()) return false;
-    out = v->get<bool>();
-    return true;
-}
-
-bool stringList(const json& v, std::vector<std::string>& out) {
-    if (!v.is_array()) return false;
-    out.clear();
-    for (const json& item : v) {
-        if (!item.is_string()) return false;
-        out.push_back(item.get<std::string>());
-    }
-    return true;
-}
-
-bool readOptStringList(const json& object, const char* key, std::optional<std::vector<std::string>>& out) {
-    const json* v = field(object, key);
-    if (!v) return true;
-    std::vector<std::string> list;
-    if (!stringList(*v, list)) return false;
-    out = std::move(list);
-    return true;
-}
-
-bool readOptIdentity(const json& object, const char* key, std::optional<ProcessIdentity>& out) {
-    const json* v = field(object, key);
-    if (!v) return true;
-    out = identityFromJSON(*v);
-    return out.has_value();
-}
-
-template <typename T, typename F> bool readList(const json& object, const char* key, std::vector<T>& out, F decode) {
-    const json* v = field(object, key);
-    if (!v || !v->is_array()) return false;
-    out.clear();
-    out.reserve(v->size());
-    for (const json& item : *v) {
-        if (!item.is_object()) return false;
-        std::optional<T> record = decode(item);
-        if (!record) return false;
-        out.push_back(std::move(*record));
-    }
-    return true;
-}
-
-std::optional<AgentRecord> agentFromJSON(const json& o) {
-    AgentRecord r;
-    if (!readString(o, "id", r.id) || !readString(o, "tool", r.tool) || !readString(o, "project", r.project) ||
-        !readOptString(o, "task", r.task) || !readInt32(o, "pid", r.pid) ||
-        !readDate(o, "registeredAt", r.registeredAt) || !readDate(o, "lastSeen", r.lastSeen) ||
-        !readOptIdentity(o, "mcp", r.mcp) || !readOptIdentity(o, "session", r.session))
-        return std::nullopt;
-    return r;
-}
-
-std::optional<SlotRecord> slotFromJSON(const json& o) {
-    SlotRecord r;
-    if (!readString(o, "id", r.id) || !readString(o, "agentID", r.agentID) || !readString(o, "kind", r.kind) ||
-        !readDate(o, "acquiredAt", r.acquiredAt) || !readDate(o, "expiresAt", r.expiresAt) ||
-        !readOptBool(o, "expiredBusy", r.expiredBusy) || !readOptStringList(o, "busyWith", r.busyWith))
-        return std::nullopt;
-    return r;
-}
-
-std::optional<QueueEntry> queueEntryFromJSON(const json& o) {
-    QueueEntry r;
-    if (!readString(o, "agentID", r.agentID) || !readString(o, "kind", r.kind) || !readDate(o, "since", r.since) ||
-        !readOptDate(o, "lastAsked", r.lastAsked) || !readOptInt64(o, "retryAfter", r.retryAfter))
-        return std::nullopt;
-    return r;
-}
-
-std::optional<AgentMessage> messageFromJSON(const json& o) {
-    AgentMessage r;
-    if (!readInt64(o, "seq", r.seq) || !readString(o, "from", r.from) || !readOptString(o, "to", r.to) ||
-        !readString(o, "text", r.text) || !readDate(o, "at", r.at))
-        return std::nullopt;
-    return r;
-}
-
-// Dates that can't be written as a whole-second ISO text make the encoding fail.
-struct Encoder {
-    bool ok = true;
-    std::string date(TimePoint t) {
-        if (!std::isfinite(t) || std::fabs(t) > 1e14) {
-            ok = false;
-            return {};
-        }
-        return Time::iso8601(t);
-    }
-};
-
-json agentJSON(const AgentRecord& r, Encoder& e) {
-    json o = {{"id", r.id},
-              {"tool", r.tool},
-              {"project", r.project},
-              {"pid", r.pid},
-              {"registeredAt", e.date(r.registeredAt)},
-              {"lastSeen", e.date(r.lastSeen)}};
-    if (r.task) o["task"] = *r.task;
-    if (r.mcp) o["mcp"] = toJSON(*r.mcp);
-    if (r.session) o["session"] = toJSON(*r.session);
-    return o;
-}
-
-json slotJSON(const SlotRecord& r, Encoder& e) {
-    json o = {{"id", r.id},
-              {"agentID", r.agentID},
-              {"kind", r.kind},
-              {"acquiredAt", e.date(r.acquiredAt)},
-              {"expiresAt", e.date(r.expiresAt)}};
-    if (r.expiredBusy) o["expiredBusy"] = *r.expiredBusy;
-    if (r.busyWith) o["busyWith"] = *r.busyWith;
-    return o;
-}
-
-json queueEntryJSON(const QueueEntry& r, Encoder& e) {
-    json o = {{"agentID", r.agentID}, {"kind", r.kind}, {"since", e.date(r.since)}};
-    if (r.lastAsked) o["lastAsked"] = e.date(*r.lastAsked);
-    if (r.retryAfter) o["retryAfter"] = *r.retryAfter;
-    return o;
-}
-
-json messageJSON(const AgentMessage& r, Encoder& e) {
-    json o = {{"seq", r.seq}, {"from", r.from}, {"text", r.text}, {"at", e.date(r.at)}};
-    if (r.to) o["to"] = *r.to;
-    return o;
-}
-
-json stateJSON(const HubState& s, Encoder& e) {
-    json agents = json::array(), slots = json::array(), queue = json::array(), messages = json::array();
-    for (const auto& r : s.agents) agents.push_back(agentJSON(r, e));
-    for (const auto& r : s.slots) slots.push_back(slotJSON(r, e));
-    for (const auto& r : s.queue) queue.push_back(queueEntryJSON(r, e));
-    for (const auto& r : s.messages) messages.push_back(messageJSON(r, e));
-    json o = {{"agents", std::move(agents)},
-              {"slots", std::move(slots)},
-              {"queue", std::move(queue)},
-              {"messages", std::move(messages)},
-              {"seq", s.seq}};
-    if (s.released) o["released"] = *s.released;
-    return o;
+template <typename T> json list(const std::vector<T>& records) {
+    json out = json::array();
+    for (const T& r : records) out.push_back(r.toJSON());
+    return out;
 }
 
 // Compact, sorted keys, invalid UTF-8 replaced rather than thrown on.
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-std::optional<json> parse(std::string_view bytes) {
-    json value = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
+} // namespace
+
+json AgentRecord::toJSON() const {
+    json o = {{"id", id},
+              {"tool", tool},
+              {"project", project},
+              {"pid", pid},
+              {"registeredAt", dateText(registeredAt)},
+              {"lastSeen", dateText(lastSeen)}};
+    if (task) o["task"] = *task;
+    if (mcp) o["mcp"] = HubJSON::toJSON(*mcp);
+    if (session) o["session"] = HubJSON::toJSON(*session);
+    return o;
 }
 
-} // namespace
+std::optional<AgentRecord> AgentRecord::fromJSON(const json& value) {
+    return JSONReader::decode(value, [](const JSONReader& r) {
+        AgentRecord a;
+        a.id = r.required<std::string>("id");
+        a.tool = r.required<std::string>("tool");
+        a.project = r.required<std::string>("project");
+        a.task = r.optional<std::string>("task");
+        a.pid = r.required<int32_t>("pid");
+        a.registeredAt = r.date("registeredAt");
+        a.lastSeen = r.date("lastSeen");
+        a.mcp = r.optionalRecord<ProcessIdentity>("mcp", HubJSON::identityFromJSON);
+        a.session = r.optionalRecord<ProcessIdentity>("session", HubJSON::identityFromJSON);
+        return a;
+    });
+}
+
+json SlotRecord::toJSON() const {
+    json o = {{"id", id},
+              {"agentID", agentID},
+              {"kind", kind},
+              {"acquiredAt", dateText(acquiredAt)},
+              {"expiresAt", dateText(expiresAt)}};
+    if (expiredBusy) o["expiredBusy"] = *expiredBusy;
+    if (busyWith) o["busyWith"] = *busyWith;
+    return o;
+}
+
+std::optional<SlotRecord> SlotRecord::fromJSON(const json& value) {
+    return JSONReader::decode(value, [](const JSONReader& r) {
+        SlotRecord s;
+        s.id = r.required<std::string>("id");
+        s.agentID = r.required<std::string>("agentID");
+        s.kind = r.required<std::string>("kind");
+        s.acquiredAt = r.date("acquiredAt");
+        s.expiresAt = r.date("expiresAt");
+        s.expiredBusy = r.optional<bool>("expiredBusy");
+        s.busyWith = r.optional<std::vector<std::string>>("busyWith");
+        return s;
+    });
+}
+
+json QueueEntry::toJSON() const {
+    json o = {{"agentID", agentID}, {"kind", kind}, {"since", dateText(since)}};
+    if (lastAsked) o["lastAsked"] = dateText(*lastAsked);
+    if (retryAfter) o["retryAfter"] = *retryAfter;
+    return o;
+}
+
+std::optional<QueueEntry> QueueEntry::fromJSON(const json& value) {
+    return JSONReader::decode(value, [](const JSONReader& r) {
+        QueueEntry q;
+        q.agentID = r.required<std::string>("agentID");
+        q.kind = r.required<std::string>("kind");
+        q.since = r.date("since");
+        q.lastAsked = r.optionalDate("lastAsked");
+        q.retryAfter = r.optional<int64_t>("retryAfter");
+        return q;
+    });
+}
+
+json AgentMessage::toJSON() const {
+    json o = {{"seq", seq}, {"from", from}, {"text", text}, {"at", dateText(at)}};
+    if (to) o["to"] = *to;
+    return o;
+}
+
+std::optional<AgentMessage> AgentMessage::fromJSON(const json& value) {
+    return JSONReader::decode(value, [](const JSONReader& r) {
+        AgentMessage m;
+        m.seq = r.required<int64_t>("seq");
+        m.from = r.required<std::string>("from");
+        m.to = r.optional<std::string>("to");
+        m.text = r.required<std::string>("text");
+        m.at = r.date("at");
+        return m;
+    });
+}
+
+json HubState::toJSON() const {
+    json o = {{"agents", list(agents)},
+              {"slots", list(slots)},
+              {"queue", list(queue)},
+              {"messages", list(messages)},
+              {"seq", seq}};
+    if (released) o["released"] = *released;
+    return o;
+}
+
+std::optional<HubState> HubState::fromJSON(const json& value) {
+    return JSONReader::decode(value, [](const JSONReader& r) {
+        HubState s;
+        s.agents = r.records<AgentRecord>("agents");
+        s.slots = r.records<SlotRecord>("slots");
+        s.queue = r.records<QueueEntry>("queue");
+        s.messages = r.records<AgentMessage>("messages");
+        s.released = r.optional<std::vector<std::string>>("released");
+        s.seq = r.required<int64_t>("seq");
+        return s;
+    });
+}
+
+json AgentPolicy::toJSON() const {
+    return {{"level", std::string(levelName(level))}, {"allowOwnOrphanStopWhenShort", allowOwnOrphanStopWhenShort}};
+}
+
+std::optional<AgentPolicy> AgentPolicy::fromJSON(const json& value) {
+    return JSONReader::decode(value, [](const JSONReader& r) {
+        const auto level = levelFromName(r.required<std::string>("level"));
+        if (!level) JSONReader::damaged("level", "unknown level");
+        return AgentPolicy{*level, r.required<bool>("allowOwnOrphanStopWhenShort")};
+    });
+}
+
+namespace HubJSON {
 
 std::optional<TimePoint> parseDate(std::string_view text) { return Time::parseISO8601Strict(text); }
 
@@ -317,61 +239,32 @@ json toJSON(const ProcessIdentity& identity) {
 }
 
 std::optional<ProcessIdentity> identityFromJSON(const json& value) {
-    if (!value.is_object()) return std::nullopt;
-    ProcessIdentity identity;
-    int64_t seconds = 0, microseconds = 0;
-    if (!readInt32(value, "pid", identity.pid) || !readInt64(value, "seconds", seconds) ||
-        !readInt64(value, "microseconds", microseconds))
-        return std::nullopt;
-    identity.seconds = seconds;
-    identity.microseconds = microseconds;
-    return identity;
-}
-
-json toJSON(const HubState& state) {
-    Encoder e;
-    return stateJSON(state, e);
-}
-
-std::optional<HubState> stateFromJSON(const json& o) {
-    if (!o.is_object()) return std::nullopt;
-    HubState s;
-    s.released.reset();
-    if (!readList(o, "agents", s.agents, agentFromJSON) || !readList(o, "slots", s.slots, slotFromJSON) ||
-        !readList(o, "queue", s.queue, queueEntryFromJSON) || !readList(o, "messages", s.messages, messageFromJSON) ||
-        !readOptStringList(o, "released", s.released) || !readInt64(o, "seq", s.seq))
-        return std::nullopt;
-    return s;
+    return JSONReader::decode(value, [](const JSONReader& r) {
+        ProcessIdentity identity;
+        identity.pid = r.required<int32_t>("pid");
+        identity.seconds = r.required<int64_t>("seconds");
+        identity.microseconds = r.required<int64_t>("microseconds");
+        return identity;
+    });
 }
 
 std::optional<std::string> encode(const HubState& state) {
-    Encoder e;
-    json value = stateJSON(state, e);
-    if (!e.ok) return std::nullopt;
-    return dump(value);
+    if (!datesWritable(state)) return std::nullopt;
+    return dump(state.toJSON());
 }
 
 std::optional<HubState> decodeState(std::string_view bytes) {
-    const auto value = parse(bytes);
+    const auto value = JSONReader::parse(bytes);
     if (!value) return std::nullopt;
-    return stateFromJSON(*value);
+    return HubState::fromJSON(*value);
 }
 
-std::optional<std::string> encode(const AgentPolicy& policy) {
-    return dump(json{{"level", std::string(AgentPolicy::levelName(policy.level))},
-                     {"allowOwnOrphanStopWhenShort", policy.allowOwnOrphanStopWhenShort}});
-}
+std::optional<std::string> encode(const AgentPolicy& policy) { return dump(policy.toJSON()); }
 
 std::optional<AgentPolicy> decodePolicy(std::string_view bytes) {
-    const auto value = parse(bytes);
-    if (!value || !value->is_object()) return std::nullopt;
-    std::string level;
-    std::optional<bool> allow;
-    if (!readString(*value, "level", level) || !readOptBool(*value, "allowOwnOrphanStopWhenShort", allow) || !allow)
-        return std::nullopt;
-    const auto parsed = AgentPolicy::levelFromName(level);
-    if (!parsed) return std::nullopt;
-    return AgentPolicy{*parsed, *allow};
+    const auto value = JSONReader::parse(bytes);
+    if (!value) return std::nullopt;
+    return AgentPolicy::fromJSON(*value);
 }
 
 } // namespace HubJSON

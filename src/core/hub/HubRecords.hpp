@@ -53,6 +53,9 @@ struct AgentRecord {
     std::optional<ProcessIdentity> mcp;     // the MCP server process that registered it
     std::optional<ProcessIdentity> session; // the agent session (the server's parent)
 
+    nlohmann::json toJSON() const;
+    static std::optional<AgentRecord> fromJSON(const nlohmann::json& value);
+
     bool operator==(const AgentRecord&) const = default;
 };
 
@@ -71,6 +74,9 @@ struct SlotRecord {
     // since acquiredAt, else expired.
     LeaseState lease(TimePoint now) const;
 
+    nlohmann::json toJSON() const;
+    static std::optional<SlotRecord> fromJSON(const nlohmann::json& value);
+
     bool operator==(const SlotRecord&) const = default;
 };
 
@@ -82,6 +88,9 @@ struct QueueEntry {
     std::optional<TimePoint> lastAsked; // absent counts as `since`
     std::optional<int64_t> retryAfter;  // seconds; absent counts as 60
 
+    nlohmann::json toJSON() const;
+    static std::optional<QueueEntry> fromJSON(const nlohmann::json& value);
+
     bool operator==(const QueueEntry&) const = default;
 };
 
@@ -92,6 +101,9 @@ struct AgentMessage {
     std::optional<std::string> to; // absent: every agent
     std::string text;              // at most 500 characters
     TimePoint at = 0;
+
+    nlohmann::json toJSON() const;
+    static std::optional<AgentMessage> fromJSON(const nlohmann::json& value);
 
     bool operator==(const AgentMessage&) const = default;
 };
@@ -107,6 +119,9 @@ struct HubState {
     std::optional<std::vector<std::string>> released = std::vector<std::string>{};
     // The one counter behind every agent id, slot id and message number.
     int64_t seq = 0;
+
+    nlohmann::json toJSON() const;
+    static std::optional<HubState> fromJSON(const nlohmann::json& value);
 
     bool operator==(const HubState&) const = default;
 };
@@ -126,12 +141,18 @@ struct AgentPolicy {
     static std::string_view levelName(Level level);
     static std::optional<Level> levelFromName(std::string_view name);
 
+    // Both keys are required; no value for a missing key or an unknown level.
+    nlohmann::json toJSON() const;
+    static std::optional<AgentPolicy> fromJSON(const nlohmann::json& value);
+
     bool operator==(const AgentPolicy&) const = default;
 };
 
-// JSON forms of the hub's files. Dates are whole-second ISO-8601 texts in UTC;
-// a decoder refuses a whole file for a missing required key, a value of the
-// wrong kind or a date in another form, and ignores keys it does not know.
+// The JSON forms of the hub's records (their toJSON and fromJSON) and files.
+// Dates are whole-second ISO-8601 texts in UTC; reading refuses a whole file
+// for a missing required key, a value of the wrong kind or a date in another
+// form, reads null as a missing key and ignores keys it does not know. A date
+// that can't be written as such a text is written empty.
 namespace HubJSON {
 
 // Strict hub date: exactly "YYYY-MM-DDTHH:MM:SSZ".
@@ -140,15 +161,11 @@ std::optional<TimePoint> parseDate(std::string_view text);
 nlohmann::json toJSON(const ProcessIdentity& identity);
 std::optional<ProcessIdentity> identityFromJSON(const nlohmann::json& value);
 
-nlohmann::json toJSON(const HubState& state);
-std::optional<HubState> stateFromJSON(const nlohmann::json& value);
-
-// Compact JSON text with sorted keys; no value when it can't be encoded.
+// Compact JSON text with sorted keys; no value when a date can't be written.
 std::optional<std::string> encode(const HubState& state);
 std::optional<HubState> decodeState(std::string_view bytes);
 
 std::optional<std::string> encode(const AgentPolicy& policy);
-// Both keys are required; no value for a missing key or an unknown level.
 std::optional<AgentPolicy> decodePolicy(std::string_view bytes);
 
 } // namespace HubJSON

@@ -39,15 +39,18 @@ struct MachineStatus {
     static std::optional<bool> strainedFrom(const std::optional<std::string>& pressure,
                                             std::optional<double> swapMBPerMin, double strainMB);
 
+    // The file form: the field names as keys, absent optionals left out,
+    // measuredAt a whole-second ISO-8601 date. Reading refuses a missing
+    // required key, a value of the wrong kind, a non-finite number or a date in
+    // another form; null reads as a missing key, unknown keys are ignored.
+    nlohmann::json toJSON() const;
+    static std::optional<MachineStatus> fromJSON(const nlohmann::json& value);
+
     bool operator==(const MachineStatus&) const = default;
 };
 
-// The file form: the field names as keys, absent optionals left out, measuredAt
-// a whole-second ISO-8601 date. Decoding refuses a missing required key, a value
-// of the wrong kind, a non-finite number or a date in another form.
+// The file agents/status.json.
 namespace MachineStatusJSON {
-nlohmann::json toJSON(const MachineStatus& status);
-std::optional<MachineStatus> fromJSON(const nlohmann::json& value);
 // Compact JSON with sorted keys; no value when a number is not finite.
 std::optional<std::string> encode(const MachineStatus& status);
 std::optional<MachineStatus> decode(std::string_view bytes);

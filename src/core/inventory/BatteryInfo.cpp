@@ -1,6 +1,7 @@
 // Interpretation of the battery's properties into one BatteryInfo.
 #include "inventory/BatteryInfo.hpp"
 
+#include "base/JSONReader.hpp"
 #include "base/Numbers.hpp"
 #include "platform/PowerSupply.hpp"
 
@@ -12,27 +13,11 @@ using nlohmann::json;
 
 namespace {
 
-const json* entry(const json& dictionary, const char* key) {
-    if (!dictionary.is_object()) return nullptr;
-    const auto it = dictionary.find(key);
-    return it == dictionary.end() ? nullptr : &*it;
-}
-
 // Any kind of number, cut toward zero; anything else (booleans included) is missing.
-std::optional<long long> wholeNumber(const json* value) {
-    if (!value || !value->is_number()) return std::nullopt;
-    if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<long long>();
-    return Numbers::toInt64(value->get<double>());
-}
-
-std::optional<double> realNumber(const json* value) {
-    if (!value || !value->is_number()) return std::nullopt;
-    return value->get<double>();
-}
-
-std::optional<bool> boolean(const json* value) {
-    if (!value || !value->is_boolean()) return std::nullopt;
-    return value->get<bool>();
+std::optional<long long> wholeNumber(const JSONReader& dictionary, const char* key) {
+    if (const auto exact = dictionary.lenient<long long>(key)) return exact;
+    if (const auto number = dictionary.lenient<double>(key)) return Numbers::toInt64(*number);
+    return std::nullopt;
 }
 
 std::optional<long long> roundedPercent(double part, double whole) {
@@ -52,32 +37,35 @@ std::optional<long long> BatteryInfo::capacityPercent() const {
 std::optional<BatteryInfo> BatteryInfo::parse(const json& registry, const std::optional<json>& powerSource) {
     const bool registryEmpty = !registry.is_object() || registry.empty();
     if (registryEmpty && !powerSource) return std::nullopt;
+    // The system's dictionaries are taken as they come: a value of the wrong
+    // kind, or a dictionary that is none, counts as missing.
     static const json none = json::object();
-    const json& source = powerSource ? *powerSource : none;
-    const json* dataEntry = entry(registry, "BatteryData");
-    const json& data = dataEntry && dataEntry->is_object() ? *dataEntry : none;
+    const auto dictionary = [](const json& value) -> const json& { return value.is_object() ? value : none; };
+    const json& registryObject = dictionary(registry);
+    const auto dataEntry = registryObject.find("BatteryData");
+    const JSONReader reg(registryObject);
+    const JSONReader data(dataEntry != registryObject.end() ? dictionary(*dataEntry) : none);
+    const JSONReader source(powerSource ? dictionary(*powerSource) : none);
 
     BatteryInfo info;
-    info.cycleCount = wholeNumber(entry(registry, "CycleCount"));
-    info.designCycles = wholeNumber(entry(registry, "DesignCycleCount9C"));
-    info.designCapacity = wholeNumber(entry(registry, "DesignCapacity"));
-    if (!info.designCapacity) info.designCapacity = wholeNumber(entry(data, "DesignCapacity"));
-    info.fullChargeCapacity = wholeNumber(entry(registry, "AppleRawMaxCapacity"));
-    if (!info.fullChargeCapacity) info.fullChargeCapacity = wholeNumber(entry(data, "NominalChargeCapacity"));
-    if (!info.fullChargeCapacity) info.fullChargeCapacity = wholeNumber(entry(registry, "NominalChargeCapacity"));
+    info.cycleCount = wholeNumber(reg, "CycleCount");
+    info.designCycles = wholeNumber(reg, "DesignCycleCount9C");
+    info.designCapacity = wholeNumber(reg, "DesignCapacity");
+    if (!info.designCapacity) info.designCapacity = wholeNumber(data, "DesignCapacity");
+    info.fullChargeCapacity = wholeNumber(reg, "AppleRawMaxCapacity");
+    if (!info.fullChargeCapacity) info.fullChargeCapacity = wholeNumber(data, "NominalChargeCapacity");
+    if (!info.fullChargeCapacity) info.fullChargeCapacity = wholeNumber(reg, "NominalChargeCapacity");
 
-    info.isCharging = boolean(entry(registry, "IsCharging"));
-    if (!info.isCharging) info.isCharging = boolean(entry(source, "Is Charging"));
-    info.onAC = boolean(entry(registry, "ExternalConnected"));
+    info.isCharging = reg.lenient<bool>("IsCharging");
+    if (!info.isCharging) info.isCharging = source.lenient<bool>("Is Charging");
+    info.onAC = reg.lenient<bool>("ExternalConnected");
     if (!info.onAC) {
-        if (const json* state = entry(source, "Power Source State"); state && state->is_string())
-            info.onAC = state->get<std::string>() == "AC Power";
+        if (const auto state = source.lenient<std::string>("Power Source State")) info.onAC = *state == "AC Power";
     }
-    const auto current = realNumber(entry(source, "Current Capacity"));
-    const auto maximum = realNumber(entry(source, "Max Capacity"));
+    const auto current = source.lenient<double>("Current Capacity");
+    const auto maximum = source.lenient<double>("Max Capacity");
     if (current && maximum && *maximum > 0) info.chargePercent = roundedPercent(*current, *maximum);
-    if (const json* health = entry(source, "BatteryHealth"); health && health->is_string())
-        info.health = health->get<std::string>();
+    info.health = source.lenient<std::string>("BatteryHealth");
     return info;
 }
 

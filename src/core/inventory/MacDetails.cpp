@@ -2,6 +2,7 @@
 #include "inventory/MacDetails.hpp"
 
 #include "base/Files.hpp"
+#include "base/JSONReader.hpp"
 #include "base/Numbers.hpp"
 #include "base/Text.hpp"
 #include "platform/InstalledFiles.hpp"
@@ -16,16 +17,10 @@ nlohmann::json ToolInfo::toJSON() const {
 }
 
 std::optional<ToolInfo> ToolInfo::fromJSON(const nlohmann::json& json) {
-    if (!json.is_object()) return std::nullopt;
-    auto name = json.find("name");
-    auto path = json.find("path");
-    if (name == json.end() || !name->is_string() || path == json.end() || !path->is_string()) return std::nullopt;
-    ToolInfo t{name->get<std::string>(), std::nullopt, path->get<std::string>()};
-    if (auto v = json.find("version"); v != json.end()) {
-        if (v->is_string()) t.version = v->get<std::string>();
-        else if (!v->is_null()) return std::nullopt;
-    }
-    return t;
+    return JSONReader::decode(json, [](const JSONReader& r) {
+        return ToolInfo{r.required<std::string>("name"), r.optional<std::string>("version"),
+                        r.required<std::string>("path")};
+    });
 }
 
 namespace MacDetails {

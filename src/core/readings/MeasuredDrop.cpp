@@ -1,6 +1,7 @@
 // Memory readings around a quit and the drop they show.
 #include "readings/MeasuredDrop.hpp"
 
+#include "base/JSONReader.hpp"
 #include "readings/SystemMetrics.hpp"
 
 #include <limits>
@@ -29,23 +30,9 @@ MeasuredDrop MeasuredDrop::between(const MemoryReading& before, const MemoryRead
 nlohmann::json MeasuredDrop::toJSON() const { return nlohmann::json{{"ram", ram}, {"swap", swap}}; }
 
 std::optional<MeasuredDrop> MeasuredDrop::fromJSON(const nlohmann::json& json) {
-    if (!json.is_object()) return std::nullopt;
-    auto ram = json.find("ram");
-    auto swap = json.find("swap");
-    if (ram == json.end() || swap == json.end()) return std::nullopt;
-    const auto value = [](const nlohmann::json& j) -> std::optional<int64_t> {
-        if (j.is_number_unsigned()) {
-            const auto v = j.get<uint64_t>();
-            if (v > uint64_t(std::numeric_limits<int64_t>::max())) return std::nullopt;
-            return int64_t(v);
-        }
-        if (j.is_number_integer()) return j.get<int64_t>();
-        return std::nullopt;
-    };
-    auto r = value(*ram);
-    auto s = value(*swap);
-    if (!r || !s) return std::nullopt;
-    return MeasuredDrop{*r, *s};
+    return JSONReader::decode(json, [](const JSONReader& r) {
+        return MeasuredDrop{r.required<int64_t>("ram"), r.required<int64_t>("swap")};
+    });
 }
 
 } // namespace tolvane

@@ -1,9 +1,8 @@
 // Limits, levels and the alert throttle.
 #include "readings/Thresholds.hpp"
 
+#include "base/JSONReader.hpp"
 #include "base/Localization.hpp"
-
-#include <limits>
 
 namespace tolvane {
 
@@ -133,44 +132,19 @@ nlohmann::json Thresholds::toJSON() const {
 }
 
 std::optional<Thresholds> Thresholds::fromJSON(const nlohmann::json& json) {
-    if (!json.is_object()) return std::nullopt;
-    Thresholds t;
-    bool ok = true;
-    const auto number = [&](const char* key, double& field) {
-        auto it = json.find(key);
-        if (it == json.end() || !it->is_number()) {
-            ok = false;
-            return;
-        }
-        field = it->get<double>();
-    };
-    const auto integer = [&](const char* key, int& field) {
-        auto it = json.find(key);
-        if (it == json.end() || !it->is_number_integer()) {
-            ok = false;
-            return;
-        }
-        if (it->is_number_unsigned()) {
-            const auto v = it->get<unsigned long long>();
-            if (v > unsigned(std::numeric_limits<int>::max())) ok = false;
-            else field = int(v);
-            return;
-        }
-        const auto v = it->get<long long>();
-        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) ok = false;
-        else field = int(v);
-    };
-    number("swapVangGB", t.swapYellowGB);
-    number("swapDoGB", t.swapRedGB);
-    number("oTrongVangGB", t.diskFreeYellowGB);
-    number("oTrongDoGB", t.diskFreeRedGB);
-    number("tai5Vang", t.load5Yellow);
-    number("tai5Do", t.load5Red);
-    integer("phienVang", t.sessionsYellow);
-    integer("phienDo", t.sessionsRed);
-    number("phutRanh", t.idleMinutes);
-    if (!ok) return std::nullopt;
-    return t;
+    return JSONReader::decode(json, [](const JSONReader& r) {
+        Thresholds t;
+        t.swapYellowGB = r.required<double>("swapVangGB");
+        t.swapRedGB = r.required<double>("swapDoGB");
+        t.diskFreeYellowGB = r.required<double>("oTrongVangGB");
+        t.diskFreeRedGB = r.required<double>("oTrongDoGB");
+        t.load5Yellow = r.required<double>("tai5Vang");
+        t.load5Red = r.required<double>("tai5Do");
+        t.sessionsYellow = r.required<int>("phienVang");
+        t.sessionsRed = r.required<int>("phienDo");
+        t.idleMinutes = r.required<double>("phutRanh");
+        return t;
+    });
 }
 
 std::vector<std::pair<Metric, Level>> AlertThrottle::check(const std::map<Metric, Level>& levels, TimePoint now) {

@@ -63,7 +63,8 @@ struct Thresholds {
 
     // The stored form, under its Vietnamese keys ("swapVangGB", "phienDo", …).
     nlohmann::json toJSON() const;
-    // All nine keys with numbers of the right kind, or no value.
+    // All nine keys with finite numbers of the right kind (integers for the
+    // session counts, within int), or no value.
     static std::optional<Thresholds> fromJSON(const nlohmann::json& json);
 
     bool operator==(const Thresholds&) const = default;

@@ -1,8 +1,12 @@
 // The hub's records: their JSON form, the lease states and the policy file.
 #include "hub/HubRecords.hpp"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 using namespace tolvane;
 
@@ -42,7 +46,7 @@ HubState sample() {
 }
 
 std::string withChange(const std::function<void(nlohmann::json&)>& change) {
-    nlohmann::json j = HubJSON::toJSON(sample());
+    nlohmann::json j = sample().toJSON();
     change(j);
     return j.dump();
 }
@@ -68,6 +72,16 @@ TEST(HubRecordsTest, StateRoundTripsWithOptionalKeysLeftOut) {
     HubState fractional = s;
     fractional.agents[0].lastSeen += 0.75;
     EXPECT_EQ(HubJSON::decodeState(*HubJSON::encode(fractional))->agents[0].lastSeen, s.agents[0].lastSeen);
+
+    // A date that can't be written as a whole-second text fails the whole encoding.
+    for (const auto& spoil : std::initializer_list<std::function<void(HubState&)>>{
+             [](HubState& h) { h.agents[1].lastSeen = std::numeric_limits<double>::quiet_NaN(); },
+             [](HubState& h) { h.slots[0].expiresAt = std::numeric_limits<double>::infinity(); },
+             [](HubState& h) { h.queue[0].lastAsked = 1e15; }, [](HubState& h) { h.messages[1].at = -1e15; }}) {
+        HubState spoiled = s;
+        spoil(spoiled);
+        EXPECT_FALSE(HubJSON::encode(spoiled));
+    }
 
     // A fresh state has an empty released list; a file without the key reads it as absent.
     EXPECT_NE(HubJSON::encode(HubState{})->find("\"released\":[]"), std::string::npos);
@@ -99,6 +113,72 @@ TEST(HubRecordsTest, DamagedStateIsRefusedAsAWhole) {
     for (const std::string& text : damaged) EXPECT_FALSE(HubJSON::decodeState(text)) << text;
     // Unknown keys are ignored.
     EXPECT_TRUE(HubJSON::decodeState(withChange([](nlohmann::json& j) { j["future"] = {{"x", 1}}; })));
+}
+
+// Where each kind of value draws the line: null counts as a missing key,
+// integers are whole JSON numbers within the field's range, keys unknown to a
+// record are ignored.
+TEST(HubRecordsTest, FieldEdgesOfTheStateFile) {
+    using Edit = std::function<void(nlohmann::json&)>;
+    const std::pair<const char*, Edit> refused[] = {
+        {"required text null", [](nlohmann::json& j) { j["agents"][0]["id"] = nullptr; }},
+        {"required list null", [](nlohmann::json& j) { j["slots"] = nullptr; }},
+        {"list as object", [](nlohmann::json& j) { j["queue"] = nlohmann::json::object(); }},
+        {"record not an object", [](nlohmann::json& j) { j["queue"][0] = 1; }},
+        {"seq beyond 64 bits", [](nlohmann::json& j) { j["seq"] = 9223372036854775808ULL; }},
+        {"seq whole but written as float", [](nlohmann::json& j) { j["seq"] = 9.0; }},
+        {"pid just beyond 32 bits", [](nlohmann::json& j) { j["agents"][0]["pid"] = 2147483648LL; }},
+        {"optional integer as float", [](nlohmann::json& j) { j["queue"][0]["retryAfter"] = 60.0; }},
+        {"optional integer as text", [](nlohmann::json& j) { j["queue"][0]["retryAfter"] = "60"; }},
+        {"optional date in another form", [](nlohmann::json& j) { j["queue"][0]["lastAsked"] = "yesterday"; }},
+        {"optional date as number", [](nlohmann::json& j) { j["queue"][0]["lastAsked"] = 1772355600; }},
+        {"optional text as number", [](nlohmann::json& j) { j["messages"][1]["to"] = 5; }},
+        {"optional list with a number",
+         [](nlohmann::json& j) {
+             j["slots"][0]["busyWith"] = {"x", 1};
+         }},
+        {"optional list as text", [](nlohmann::json& j) { j["slots"][0]["busyWith"] = "x"; }},
+        {"identity as text", [](nlohmann::json& j) { j["agents"][0]["mcp"] = "4242"; }},
+        {"identity field as float", [](nlohmann::json& j) { j["agents"][0]["session"]["microseconds"] = 0.5; }},
+        {"identity field null", [](nlohmann::json& j) { j["agents"][0]["session"]["pid"] = nullptr; }},
+        {"message date null", [](nlohmann::json& j) { j["messages"][0]["at"] = nullptr; }},
+    };
+    for (const auto& [what, edit] : refused) EXPECT_FALSE(HubJSON::decodeState(withChange(edit))) << what;
+
+    const auto decoded = [](const Edit& edit) { return *HubJSON::decodeState(withChange(edit)); };
+    // Optional keys that hold null read as absent.
+    HubState nulls = decoded([](nlohmann::json& j) {
+        j["agents"][0]["task"] = nullptr;
+        j["agents"][0]["mcp"] = nullptr;
+        j["slots"][0]["expiredBusy"] = nullptr;
+        j["slots"][0]["busyWith"] = nullptr;
+        j["queue"][0]["lastAsked"] = nullptr;
+        j["queue"][0]["retryAfter"] = nullptr;
+        j["messages"][1]["to"] = nullptr;
+        j["released"] = nullptr;
+    });
+    EXPECT_FALSE(nulls.agents[0].task);
+    EXPECT_FALSE(nulls.agents[0].mcp);
+    EXPECT_FALSE(nulls.slots[0].expiredBusy);
+    EXPECT_FALSE(nulls.slots[0].busyWith);
+    EXPECT_FALSE(nulls.queue[0].lastAsked);
+    EXPECT_FALSE(nulls.queue[0].retryAfter);
+    EXPECT_FALSE(nulls.messages[1].to);
+    EXPECT_FALSE(nulls.released);
+
+    // The ends of the integer ranges, and keys no record knows.
+    HubState edges = decoded([](nlohmann::json& j) {
+        j["seq"] = 9223372036854775807ULL;
+        j["agents"][0]["pid"] = -2147483648LL;
+        j["queue"][0]["retryAfter"] = -1;
+        j["agents"][0]["mcp"]["extra"] = true;
+        j["messages"][0]["extra"] = {1, 2};
+    });
+    EXPECT_EQ(edges.seq, 9223372036854775807LL);
+    EXPECT_EQ(edges.agents[0].pid, -2147483648LL);
+    EXPECT_EQ(edges.queue[0].retryAfter, -1);
+    EXPECT_EQ(edges.agents[0].mcp, sample().agents[0].mcp);
+    EXPECT_EQ(edges.messages[0], sample().messages[0]);
 }
 
 TEST(HubRecordsTest, LeaseStates) {
@@ -133,6 +213,12 @@ TEST(HubRecordsTest, KindsAndPolicyFile) {
     EXPECT_EQ(*HubJSON::encode(AgentPolicy{}), R"({"allowOwnOrphanStopWhenShort":false,"level":"coordinate"})");
     for (const char* bad : {R"({"level":"readOnly"})", R"({"allowOwnOrphanStopWhenShort":true})",
                             R"({"level":"admin","allowOwnOrphanStopWhenShort":false})",
-                            R"({"level":"readOnly","allowOwnOrphanStopWhenShort":"no"})", "", "[]"})
+                            R"({"level":"readOnly","allowOwnOrphanStopWhenShort":"no"})",
+                            R"({"level":null,"allowOwnOrphanStopWhenShort":false})",
+                            R"({"level":"readOnly","allowOwnOrphanStopWhenShort":null})",
+                            R"({"level":"readOnly","allowOwnOrphanStopWhenShort":0})",
+                            R"({"level":2,"allowOwnOrphanStopWhenShort":false})", "", "[]"})
         EXPECT_FALSE(HubJSON::decodePolicy(bad)) << bad;
+    EXPECT_EQ(HubJSON::decodePolicy(R"({"level":"readOnly","allowOwnOrphanStopWhenShort":true,"extra":1})"),
+              (AgentPolicy{AgentPolicy::Level::readOnly, true}));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 using namespace tolvane;
 
@@ -53,7 +54,7 @@ TEST(MachineStatus, RoundTripsAndLeavesAbsentFieldsOut) {
 }
 
 TEST(MachineStatus, RefusesDamagedFilesAndNonFiniteNumbers) {
-    const nlohmann::json good = MachineStatusJSON::toJSON(full());
+    const nlohmann::json good = full().toJSON();
     auto with = [&](const char* key, nlohmann::json value) {
         nlohmann::json copy = good;
         copy[key] = std::move(value);
@@ -89,6 +90,44 @@ TEST(MachineStatus, RefusesDamagedFilesAndNonFiniteNumbers) {
     MachineStatus inf = full();
     inf.windowSeconds = std::numeric_limits<double>::infinity();
     EXPECT_FALSE(MachineStatusJSON::encode(inf));
+}
+
+TEST(MachineStatus, FieldEdges) {
+    const nlohmann::json good = full().toJSON();
+    auto with = [&](const char* key, nlohmann::json value) {
+        nlohmann::json copy = good;
+        copy[key] = std::move(value);
+        return copy;
+    };
+    const std::pair<const char*, nlohmann::json> refused[] = {
+        {"source", nullptr},
+        {"measuredAt", nullptr},
+        {"topGroups", nullptr},
+        {"agentSessions", {"a", nullptr}},
+        {"swapMBPerMin", "21"},
+        {"windowSeconds", true},
+        {"pressure", 2},
+        {"healthScore", "64"},
+        {"healthScore", 9223372036854775808ULL},
+        {"strained", "true"},
+        {"ramUsedPercent", std::numeric_limits<double>::quiet_NaN()},
+        {"swapMBPerMin", std::numeric_limits<double>::infinity()},
+    };
+    for (const auto& [key, value] : refused)
+        EXPECT_FALSE(MachineStatus::fromJSON(with(key, value))) << key << " " << value.dump();
+
+    // Null optionals read as absent; integers stand in for decimals; the integer
+    // range ends are kept.
+    auto nulls = good;
+    for (const char* key : {"swapMBPerMin", "pressure", "healthScore", "strained", "windowSeconds"})
+        nulls[key] = nullptr;
+    const auto bare = MachineStatus::fromJSON(nulls);
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->swapMBPerMin || bare->pressure || bare->healthScore || bare->strained || bare->windowSeconds);
+    EXPECT_EQ(MachineStatus::fromJSON(with("ramTotalGB", 16))->ramTotalGB, 16.0);
+    EXPECT_EQ(MachineStatus::fromJSON(with("healthScore", -5))->healthScore, -5);
+    EXPECT_EQ(MachineStatus::fromJSON(with("healthScore", 9223372036854775807ULL))->healthScore, 9223372036854775807LL);
+    EXPECT_FALSE(MachineStatus::fromJSON(nlohmann::json::array()));
 }
 
 TEST(MachineStatus, DataAgeAndStrain) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 using namespace tolvane;
@@ -66,6 +67,25 @@ TEST(BatteryInfo, ParseTakesEachFieldFromItsSourceInOrderOfPreference) {
     EXPECT_EQ(BatteryInfo::parse(json{{"NominalChargeCapacity", 4700}, {"BatteryData", "x"}},
                                  json{{"Power Source State", "UPS Power"}, {"BatteryHealth", 3}}),
               info({}, {}, {}, 4700, {}, {}, false));
+}
+
+// The dictionaries come from the system as they are: a value of the wrong kind
+// counts as missing and never fails the whole reading.
+TEST(BatteryInfo, ParseTakesValuesOfTheWrongKindAsMissing) {
+    const json registry = {{"CycleCount", "12"},     {"DesignCycleCount9C", nullptr},
+                           {"DesignCapacity", -3.7}, {"AppleRawMaxCapacity", 18446744073709551615ULL},
+                           {"IsCharging", 1},        {"ExternalConnected", "yes"}};
+    const json source = {{"Current Capacity", "50"},
+                         {"Max Capacity", 80},
+                         {"Power Source State", 1},
+                         {"Is Charging", nullptr},
+                         {"BatteryHealth", nullptr}};
+    BatteryInfo expected = info({}, {}, -3, std::numeric_limits<long long>::max(), {}, {}, {});
+    EXPECT_EQ(BatteryInfo::parse(registry, source), expected);
+
+    // A registry that is not a dictionary gives nothing, the power source still does.
+    EXPECT_EQ(BatteryInfo::parse(json::array({1, 2}), json{{"Current Capacity", 40}, {"Max Capacity", 80.0}}),
+              info({}, {}, {}, {}, 50, {}, {}));
 }
 
 TEST(BatteryInfo, CapacityPercentRoundsHalvesAwayFromZeroAndNeedsADesignCapacity) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace tolvane;
 
@@ -77,4 +78,46 @@ TEST(HardwareInfoTest, JsonRequiresTheFourteenKeys) {
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->memoryType, "LPDDR4X");
     EXPECT_EQ(decoded->gpuCores, 10);
+}
+
+TEST(HardwareInfoTest, JsonFieldEdges) {
+    const nlohmann::json j = sample().toJSON();
+    const auto with = [&](const char* key, nlohmann::json value) {
+        nlohmann::json copy = j;
+        copy[key] = std::move(value);
+        return HardwareInfo::fromJSON(copy);
+    };
+    const std::pair<const char*, nlohmann::json> refused[] = {
+        {"model", nullptr},
+        {"tools", nullptr},
+        {"diskInternal", nullptr},
+        {"schema", 2.0},
+        {"schema", 2147483648LL},
+        {"performanceCores", "4"},
+        {"ramBytes", 1.5},
+        {"diskBytes", "512"},
+        {"modelYear", 2023.0},
+        {"gpuCores", -2147483649LL},
+        {"smartCapable", "yes"},
+        {"macOSBuild", 6},
+        {"toolDetails", nlohmann::json::object()},
+        {"toolDetails", {"Docker"}},
+        {"toolDetails", {{{"name", "Docker"}, {"path", "/usr/bin/docker"}, {"version", 24}}}},
+        {"toolDetails", {{{"name", "Docker"}, {"path", nullptr}}}},
+    };
+    for (const auto& [key, value] : refused) EXPECT_FALSE(with(key, value)) << key << " " << value.dump();
+
+    // Integer range ends, the looser date forms, null optionals and a tool without a version.
+    EXPECT_EQ(with("ramBytes", 18446744073709551615ULL)->ramBytes, 18446744073709551615ULL);
+    EXPECT_EQ(with("schema", -1)->schema, -1);
+    EXPECT_EQ(with("gpuCores", 2147483647)->gpuCores, 2147483647);
+    EXPECT_EQ(with("scannedAt", "2025-12-16T00:00:00+00:00")->scannedAt, 1765843200);
+    EXPECT_TRUE(with("scannedAt", "2025-12-16T00:00:00.250Z"));
+    EXPECT_FALSE(with("toolDetails", nullptr)->toolDetails);
+    EXPECT_FALSE(with("modelYear", nullptr)->modelYear);
+    const auto tool =
+        with("toolDetails", {{{"name", "Git"}, {"path", "/usr/bin/git"}, {"version", nullptr}, {"x", 1}}});
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->toolDetails, (std::vector<ToolInfo>{{"Git", std::nullopt, "/usr/bin/git"}}));
+    EXPECT_FALSE(HardwareInfo::fromJSON(nlohmann::json::array()));
 }

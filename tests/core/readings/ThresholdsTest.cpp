@@ -2,6 +2,7 @@
 #include "readings/Thresholds.hpp"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace tolvane;
 
@@ -107,6 +108,24 @@ TEST(Thresholds, JsonUnderVietnameseKeys) {
     EXPECT_TRUE(broken([](nlohmann::json& c) { c["tai5Do"] = "32"; }));
     EXPECT_TRUE(broken([](nlohmann::json& c) { c["swapDoGB"] = true; }));
     EXPECT_TRUE(broken([](nlohmann::json& c) { c = nlohmann::json::array(); }));
+    EXPECT_TRUE(broken([](nlohmann::json& c) { c["phutRanh"] = nullptr; }));
+    EXPECT_TRUE(broken([](nlohmann::json& c) { c["phienVang"] = nullptr; }));
+    EXPECT_TRUE(broken([](nlohmann::json& c) { c["phienVang"] = 2147483648LL; }));
+    EXPECT_TRUE(broken([](nlohmann::json& c) { c["phienVang"] = "6"; }));
+    // A number that is not finite would be written back as null.
+    EXPECT_TRUE(broken([](nlohmann::json& c) { c["tai5Do"] = std::numeric_limits<double>::infinity(); }));
+
+    // The int range ends, unsigned integers and unknown keys are fine.
+    nlohmann::json edges = j;
+    edges["phienVang"] = -2147483648LL;
+    edges["phienDo"] = 2147483647ULL;
+    edges["tai5Vang"] = 18446744073709551615ULL;
+    edges["later"] = {{"x", 1}};
+    const auto read = Thresholds::fromJSON(edges);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->sessionsYellow, -2147483648LL);
+    EXPECT_EQ(read->sessionsRed, 2147483647);
+    EXPECT_EQ(read->load5Yellow, 18446744073709551615.0);
 }
 
 TEST(LevelAndMetric, RawValuesNamesAndJson) {
