@@ -1,6 +1,7 @@
 // Process table reader: record derivations, the argument-block parser, the
 // /proc parsers, a fixture /proc tree and a real child process.
 #include "processes/ProcessReader.hpp"
+#include "processes/ProcessTable.hpp"
 #include "base/Text.hpp"
 #include "platform/ProcFS.hpp"
 #include "processes/DevServer.hpp"
@@ -154,9 +155,9 @@ TEST(ProcFS, KernelThreadsAreToldByTheirFlagsAlone) {
         {"", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(platform::procfs::isKernelThread(c.line), c.kernelThread) << c.line;
-        if (const auto full = platform::procfs::parseStat(c.line))
-            EXPECT_EQ(bool(full->flags & platform::procfs::kernelThreadFlag), c.kernelThread) << c.line;
+        EXPECT_EQ(platform::ProcFS::isKernelThread(c.line), c.kernelThread) << c.line;
+        if (const auto full = platform::ProcFS::parseStat(c.line))
+            EXPECT_EQ(bool(full->flags & platform::ProcFS::kernelThreadFlag), c.kernelThread) << c.line;
     }
 }
 
@@ -414,7 +415,7 @@ TEST(ProcessReaderLive, KernelFilesAreReadWhole) {
         for (std::string line; std::getline(in, line);) out.push_back(line.substr(0, line.find(':')));
         return out;
     };
-    const platform::procfs::ProcRoot proc;
+    const platform::ProcFS::ProcRoot proc;
     std::string status;
     ASSERT_TRUE(proc.read(getpid(), "status", status));
     EXPECT_EQ(labels(std::istringstream(status)), labels(std::ifstream("/proc/self/status")));
@@ -470,10 +471,12 @@ TEST(ProcessReaderLive, AScriptStartedThroughItsShebangIsADevelopmentServer) {
     DevServerBuilder::PortsMap ports;
     for (const auto& r : list)
         if (DevServerBuilder::shouldReadPorts(r, geteuid())) ports[r.pid] = PortReader::listeningPorts(r.pid);
-    const auto servers = DevServerBuilder::from(
-        list, ports, {}, [&](int32_t pid) { return ProcessReader::workingDirectory(pid); },
-        [](const std::string&, double) { return Time::now(); },
-        [](const ProcessRecord&) { return std::optional<ProcessOrigin>(); });
+    const ProcessTable table(list, {});
+    auto found = DevServerBuilder::candidates(table, ports);
+    DevServerBuilder::Directories directories;
+    for (const int32_t pid : found.directories) directories[pid] = ProcessReader::workingDirectory(pid);
+    const auto servers = DevServerBuilder::from(table, std::move(found.candidates), directories,
+                                                [](const ProcessRecord&) { return std::optional<ProcessOrigin>(); });
     const auto server = std::find_if(servers.begin(), servers.end(), [&](auto& s) { return s.pid == child.pid(); });
     ASSERT_NE(server, servers.end());
     EXPECT_EQ(server->serverKind, "Django");
