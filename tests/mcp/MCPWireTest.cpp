@@ -131,4 +131,7 @@ TEST(MCPCatalogue, GroupsAnnotationsAndOptionalArgumentsFollowTheTable) {
     EXPECT_EQ(MCPCatalogue::definition(*MCPCatalogue::find("heavy_processes"))["inputSchema"]["properties"]["limit"],
               json({{"type", "integer"}, {"minimum", 1}, {"maximum", 20}}));
     EXPECT_EQ(MCPCatalogue::kinds().back(), "other");
+    // The schema's enum is what agents may send: the hub's kinds, in its order.
+    EXPECT_EQ(MCPCatalogue::kinds(), (std::vector<std::string>{"xcode_build", "swift_build", "gradle", "simulator",
+                                                               "docker", "npm_build", "tests", "other"}));
 }

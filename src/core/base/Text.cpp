@@ -109,6 +109,17 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+std::optional<std::string> folderName(const std::optional<std::string>& directory) {
+    if (!directory) return std::nullopt;
+    return lastPathComponent(*directory);
+}
+
+std::string withFolder(std::string_view name, const std::optional<std::string>& folder) {
+    std::string label(name);
+    if (folder) label += " (" + *folder + ")";
+    return label;
+}
+
 std::string toLower(std::string_view ascii) {
     std::string out(ascii);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });

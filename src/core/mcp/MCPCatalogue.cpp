@@ -2,6 +2,8 @@
 // contract agents decide from: change them only on purpose.
 #include "mcp/MCPCatalogue.hpp"
 
+#include "hub/HubRecords.hpp"
+
 #include <array>
 
 namespace tolvane {
@@ -154,8 +156,11 @@ const MCPToolSpec* MCPCatalogue::find(std::string_view name) {
 }
 
 const std::vector<std::string>& MCPCatalogue::kinds() {
-    static const std::vector<std::string> values{"xcode_build", "swift_build", "gradle", "simulator",
-                                                 "docker",      "npm_build",   "tests",  "other"};
+    static const std::vector<std::string> values = [] {
+        std::vector<std::string> raw;
+        for (HeavyKind kind : HeavyKinds::all) raw.emplace_back(HeavyKinds::rawValue(kind));
+        return raw;
+    }();
     return values;
 }
 

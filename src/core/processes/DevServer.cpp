@@ -22,8 +22,7 @@ std::string DevServer::ownerDescription() const {
     struct Describe {
         const DevServer& server;
         std::string operator()(const Owner::Agent& a) const {
-            if (!a.directory) return a.name;
-            return a.name + " (" + Text::lastPathComponent(*a.directory) + ")";
+            return Text::withFolder(a.name, Text::folderName(a.directory));
         }
         std::string operator()(const Owner::App& a) const { return a.name; }
         std::string operator()(const Owner::BackgroundService&) const {

@@ -333,9 +333,7 @@ void ProcessAnalyzer::runDerivedAnalyses(Pass& pass, ProcessSnapshot& snapshot) 
         trackedIDs.insert(t.id);
         sessionTrend_.add(t.id, t.footprint, pass.now);
         if (auto kind = MemoryGrowth::check(sessionTrend_.get(t.id), pass.now)) {
-            std::optional<std::string> project;
-            if (t.directory) project = Text::lastPathComponent(*t.directory);
-            snapshot.memoryWarnings.push_back({t.id, t.agent, std::move(project), t.footprint, *kind});
+            snapshot.memoryWarnings.push_back({t.id, t.agent, Text::folderName(t.directory), t.footprint, *kind});
         }
     }
     sessionTrend_.keep(trackedIDs);
