@@ -277,7 +277,7 @@ void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& bod
         if (tryCopy) {
             const std::string prefix = Text::lastPathComponent(path) + ".bad-";
             for (const std::string& name : Files::list(directory_)) {
-                if (name.rfind(prefix, 0) != 0) continue;
+                if (!name.starts_with(prefix)) continue;
                 if (Files::read(Files::join(directory_, name)) == *bytes) {
                     copiedBefore = true;
                     break;

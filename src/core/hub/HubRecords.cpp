@@ -59,7 +59,7 @@ LeaseState SlotRecord::lease(TimePoint now) const {
     return LeaseState::expired;
 }
 
-std::string_view AgentPolicy::levelName(Level level) {
+std::string_view AgentPolicy::rawValue(Level level) {
     switch (level) {
     case Level::readOnly: return "readOnly";
     case Level::coordinate: return "coordinate";
@@ -68,9 +68,9 @@ std::string_view AgentPolicy::levelName(Level level) {
     return "coordinate";
 }
 
-std::optional<AgentPolicy::Level> AgentPolicy::levelFromName(std::string_view name) {
+std::optional<AgentPolicy::Level> AgentPolicy::fromRaw(std::string_view raw) {
     for (Level level : allLevels)
-        if (levelName(level) == name) return level;
+        if (rawValue(level) == raw) return level;
     return std::nullopt;
 }
 
@@ -358,7 +358,7 @@ std::optional<HubState> decodeState(std::string_view bytes) {
 }
 
 std::optional<std::string> encode(const AgentPolicy& policy) {
-    return dump(json{{"level", std::string(AgentPolicy::levelName(policy.level))},
+    return dump(json{{"level", std::string(AgentPolicy::rawValue(policy.level))},
                      {"allowOwnOrphanStopWhenShort", policy.allowOwnOrphanStopWhenShort}});
 }
 
@@ -369,7 +369,7 @@ std::optional<AgentPolicy> decodePolicy(std::string_view bytes) {
     std::optional<bool> allow;
     if (!readString(*value, "level", level) || !readOptBool(*value, "allowOwnOrphanStopWhenShort", allow) || !allow)
         return std::nullopt;
-    const auto parsed = AgentPolicy::levelFromName(level);
+    const auto parsed = AgentPolicy::fromRaw(level);
     if (!parsed) return std::nullopt;
     return AgentPolicy{*parsed, *allow};
 }

@@ -24,7 +24,7 @@ std::string_view OptimizationProfile::rawValue(Tier tier) {
     return "gb8";
 }
 
-std::optional<OptimizationProfile::Tier> OptimizationProfile::tierFromRaw(std::string_view raw) {
+std::optional<OptimizationProfile::Tier> OptimizationProfile::fromRaw(std::string_view raw) {
     for (Tier t : allTiers)
         if (rawValue(t) == raw) return t;
     return std::nullopt;

@@ -54,7 +54,7 @@ struct Incident {
     bool likelyFrozen() const;
 
     static std::string rawValue(Kind kind);
-    static std::optional<Kind> kindFromRaw(std::string_view raw);
+    static std::optional<Kind> fromRaw(std::string_view raw);
 
     // The incident list as stored in incidents.json (one compact JSON array),
     // and back; no value when any element fails to decode.

@@ -51,7 +51,7 @@ bool shouldReadPorts(const ProcessRecord& record, uint32_t uid) {
     static constexpr std::array<std::string_view, 7> systemFolders{
         "/System/", "/usr/bin/", "/usr/sbin/", "/usr/libexec/", "/sbin/", "/bin/", "/Library/Apple/"};
     for (auto folder : systemFolders)
-        if (Text::startsWith(record.path, folder)) return false;
+        if (record.path.starts_with(folder)) return false;
     return !DPC::agentName(record);
 }
 

@@ -235,8 +235,7 @@ std::vector<AppUsage> ProcessAnalyzer::applicationUsage(Pass& pass, const std::v
         if (r.path.empty()) continue;
         for (const RunningApp* app : longestFirst) {
             const std::string& bundle = app->bundlePath;
-            if (r.path.size() > bundle.size() && r.path.compare(0, bundle.size(), bundle) == 0 &&
-                r.path[bundle.size()] == '/') {
+            if (r.path.size() > bundle.size() && r.path.starts_with(bundle) && r.path[bundle.size()] == '/') {
                 attributed[bundle].push_back(&r);
                 break;
             }
