@@ -96,7 +96,7 @@ TEST(MCPCatalogue, ListsFourteenToolsOrOnlyTheFiveReadToolsWhenReadOnly) {
     EXPECT_EQ(names(MCPCatalogue::definitions(true)),
               (std::vector<std::string>{"machine_status", "heavy_processes", "agent_sessions", "hardware_profile",
                                         "can_start"}));
-    for (const auto& spec : MCPCatalogue::all()) EXPECT_EQ(MCPCatalogue::find(spec.name), &spec);
+    for (const auto& entry : MCPCatalogue::all()) EXPECT_EQ(MCPCatalogue::find(entry.name), &entry);
     EXPECT_EQ(MCPCatalogue::find("Machine_status"), nullptr);
     EXPECT_EQ(MCPCatalogue::find(""), nullptr);
 }
@@ -130,19 +130,22 @@ TEST(MCPCatalogue, DefinitionsAreByteExact) {
 TEST(MCPCatalogue, GroupsAnnotationsAndOptionalArgumentsFollowTheTable) {
     const json reading = {
         {"destructiveHint", false}, {"idempotentHint", true}, {"openWorldHint", false}, {"readOnlyHint", true}};
-    for (const auto& spec : MCPCatalogue::all()) {
-        const json d = MCPCatalogue::definition(spec);
-        const bool isReadTool = spec.group == MCPToolGroup::read;
+    for (const auto& entry : MCPCatalogue::all()) {
+        const json d = MCPCatalogue::definition(entry);
+        const bool isReadTool = entry.group == MCPToolGroup::read;
         const bool readsOnly =
-            isReadTool || spec.name == "my_slots" || spec.name == "slots" || spec.name == "read_messages";
-        EXPECT_EQ(d["annotations"] == reading, readsOnly) << spec.name;
-        EXPECT_EQ(isReadTool, spec.tool <= MCPTool::canStart) << spec.name;
+            isReadTool || entry.name == "my_slots" || entry.name == "slots" || entry.name == "read_messages";
+        EXPECT_EQ(d["annotations"] == reading, readsOnly) << entry.name;
+        EXPECT_EQ(isReadTool, entry.tool <= MCPTool::canStart) << entry.name;
         for (const auto& optional : {"ttl_s", "limit", "task", "to", "since"})
-            for (const auto& r : d["inputSchema"]["required"]) EXPECT_NE(r, optional) << spec.name;
+            for (const auto& r : d["inputSchema"]["required"]) EXPECT_NE(r, optional) << entry.name;
     }
     const json registration = MCPCatalogue::definition(*MCPCatalogue::find("register_agent"));
     EXPECT_EQ(registration["inputSchema"]["required"], json({"tool", "project"}));
     EXPECT_EQ(MCPCatalogue::definition(*MCPCatalogue::find("heavy_processes"))["inputSchema"]["properties"]["limit"],
               json({{"type", "integer"}, {"minimum", 1}, {"maximum", 20}}));
     EXPECT_EQ(MCPCatalogue::kinds().back(), "other");
+    // The schema's enum is what agents may send: the hub's kinds, in its order.
+    EXPECT_EQ(MCPCatalogue::kinds(), (std::vector<std::string>{"xcode_build", "swift_build", "gradle", "simulator",
+                                                               "docker", "npm_build", "tests", "other"}));
 }

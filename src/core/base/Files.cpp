@@ -214,14 +214,6 @@ bool createExclusively(const std::string& path, std::string_view bytes, unsigned
     return (::close(fd) == 0) && ok;
 }
 
-std::string unusedName(const std::string& base) {
-    if (!exists(base)) return base;
-    for (int i = 1;; ++i) {
-        std::string candidate = base + "-" + Numbers::formatInteger(i);
-        if (!exists(candidate)) return candidate;
-    }
-}
-
 std::optional<std::string> setAside(const std::string& path, std::string_view infix) {
     const std::string base = path + std::string(infix) + Time::localStamp(Time::now());
     // link() refuses to replace an existing name, so a racing writer can't be overwritten.

@@ -76,9 +76,6 @@ bool appendLine(const std::string& path, std::string_view line, unsigned mode = 
 // Used for the first write of a day file, after which lines are appended.
 bool createExclusively(const std::string& path, std::string_view bytes, unsigned mode = 0600);
 
-// `base` itself when no file has that name, else `base` with "-1", "-2", … added.
-std::string unusedName(const std::string& base);
-
 // Moves a damaged file aside as "<path>.damaged-<yyyyMMdd-HHmmss>" (with a
 // collision suffix when needed); returns the new path, or no value when the
 // rename failed.

@@ -7,8 +7,12 @@
 
 namespace tolvane::Format {
 
+// The binary units every size in the program is shown and limited in.
 inline constexpr double GB = 1073741824.0;
 inline constexpr double MB = 1048576.0;
+// The same units as whole byte counts, for integer arithmetic and limits.
+inline constexpr uint64_t bytesPerGB = 1073741824;
+inline constexpr uint64_t bytesPerMB = 1048576;
 
 // True when this process shows English (decided once per process).
 bool isEnglish();

@@ -107,19 +107,21 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+std::optional<std::string> folderName(const std::optional<std::string>& directory) {
+    if (!directory) return std::nullopt;
+    return lastPathComponent(*directory);
+}
+
+std::string withFolder(std::string_view name, const std::optional<std::string>& folder) {
+    std::string label(name);
+    if (folder) label += " (" + *folder + ")";
+    return label;
 }
 
 std::string toLower(std::string_view ascii) {
     std::string out(ascii);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return out;
-}
-
-bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
-    return toLower(haystack).find(toLower(needle)) != std::string::npos;
 }
 
 } // namespace tolvane::Text

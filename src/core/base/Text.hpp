@@ -1,6 +1,7 @@
 // Small text helpers shared by the readers and the file formats.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,9 +45,13 @@ std::string prefixCharacters(std::string_view utf8, size_t count);
 
 std::vector<std::string_view> split(std::string_view text, char separator);
 std::string_view trim(std::string_view text);
-bool startsWith(std::string_view text, std::string_view prefix);
-bool endsWith(std::string_view text, std::string_view suffix);
+
+// The project folder named for a working directory: its last path component;
+// none without a directory.
+std::optional<std::string> folderName(const std::optional<std::string>& directory);
+// "Claude Code (shop)": the name, then the folder in parentheses when there is one.
+std::string withFolder(std::string_view name, const std::optional<std::string>& folder);
+
 std::string toLower(std::string_view ascii);
-bool containsIgnoringCase(std::string_view haystack, std::string_view needle);
 
 } // namespace tolvane::Text

@@ -58,14 +58,13 @@ std::string pad(long long v, int width) {
     return s;
 }
 
-std::string format(TimePoint t, const char* pattern, bool local) {
+std::string format(TimePoint t, const char* pattern) {
     if (!std::isfinite(t)) t = 0;
     const double floored = std::floor(t);
     if (floored < -1e15 || floored > 1e15) return {};
     time_t secs = time_t(floored);
     tm parts{};
-    if (local) localtime_r(&secs, &parts);
-    else gmtime_r(&secs, &parts);
+    localtime_r(&secs, &parts);
     char buf[128];
     const size_t n = strftime(buf, sizeof buf, pattern, &parts);
     return std::string(buf, n);
@@ -138,8 +137,7 @@ std::optional<TimePoint> parseISO8601Strict(std::string_view s) {
     return parseISO8601(s);
 }
 
-std::string formatLocal(TimePoint t, const char* pattern) { return format(t, pattern, true); }
-std::string formatUTC(TimePoint t, const char* pattern) { return format(t, pattern, false); }
+std::string formatLocal(TimePoint t, const char* pattern) { return format(t, pattern); }
 
 std::string localDay(TimePoint t) { return formatLocal(t, "%Y-%m-%d"); }
 std::string localStamp(TimePoint t) { return formatLocal(t, "%Y%m%d-%H%M%S"); }

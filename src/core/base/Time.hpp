@@ -29,10 +29,9 @@ std::optional<TimePoint> parseISO8601(std::string_view text);
 // whole seconds treat any other form (fractions, offsets) as damage.
 std::optional<TimePoint> parseISO8601Strict(std::string_view text);
 
-// strftime-style formatting in the local time zone and in UTC, locale-free
-// (only numeric conversions such as %Y %m %d %H %M %S are meaningful).
+// strftime-style formatting in the local time zone, locale-free (only
+// numeric conversions such as %Y %m %d %H %M %S are meaningful).
 std::string formatLocal(TimePoint t, const char* pattern);
-std::string formatUTC(TimePoint t, const char* pattern);
 
 // The local calendar day "yyyy-MM-dd" (names of day files).
 std::string localDay(TimePoint t);

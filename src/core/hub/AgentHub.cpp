@@ -4,6 +4,7 @@
 
 #include "platform/DataPaths.hpp"
 #include "base/Files.hpp"
+#include "base/Format.hpp"
 #include "base/Numbers.hpp"
 #include "base/Text.hpp"
 
@@ -31,7 +32,7 @@ namespace {
 constexpr double minSlotTTL = 60;
 constexpr size_t maxReleasedIDs = 100;
 constexpr size_t maxLogDetail = 300;
-constexpr off_t logHalvingSize = 1048577; // more than 1 MiB
+constexpr off_t logHalvingSize = off_t(Format::bytesPerMB) + 1; // more than 1 MB
 constexpr double logLockWait = 2.0;
 // A status stamped further ahead than this is from a clock that went back.
 constexpr double statusFutureTolerance = 5.0;
@@ -644,7 +645,7 @@ void AgentHub::expire(HubState& state, TimePoint now) const {
 }
 
 std::string AgentHub::describe(const HubState& state, const std::string& agentID) {
-    if (const AgentRecord* agent = findAgent(state, agentID)) return agent->tool + " (" + agent->project + ")";
+    if (const AgentRecord* agent = findAgent(state, agentID)) return Text::withFolder(agent->tool, agent->project);
     return agentID;
 }
 

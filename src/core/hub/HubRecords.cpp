@@ -60,7 +60,7 @@ LeaseState SlotRecord::lease(TimePoint now) const {
     return LeaseState::expired;
 }
 
-std::string_view AgentPolicy::levelName(Level level) {
+std::string_view AgentPolicy::rawValue(Level level) {
     switch (level) {
     case Level::readOnly: return "readOnly";
     case Level::coordinate: return "coordinate";
@@ -69,9 +69,9 @@ std::string_view AgentPolicy::levelName(Level level) {
     return "coordinate";
 }
 
-std::optional<AgentPolicy::Level> AgentPolicy::levelFromName(std::string_view name) {
+std::optional<AgentPolicy::Level> AgentPolicy::fromRaw(std::string_view raw) {
     for (Level level : allLevels)
-        if (levelName(level) == name) return level;
+        if (rawValue(level) == raw) return level;
     return std::nullopt;
 }
 
@@ -219,12 +219,12 @@ std::optional<HubState> HubState::fromJSON(const json& value) {
 }
 
 json AgentPolicy::toJSON() const {
-    return {{"level", std::string(levelName(level))}, {"allowOwnOrphanStopWhenShort", allowOwnOrphanStopWhenShort}};
+    return {{"level", std::string(rawValue(level))}, {"allowOwnOrphanStopWhenShort", allowOwnOrphanStopWhenShort}};
 }
 
 std::optional<AgentPolicy> AgentPolicy::fromJSON(const json& value) {
     return JSONReader::decode(value, [](const JSONReader& r) {
-        const auto level = levelFromName(r.required<std::string>("level"));
+        const auto level = fromRaw(r.required<std::string>("level"));
         if (!level) JSONReader::damaged("level", "unknown level");
         return AgentPolicy{*level, r.required<bool>("allowOwnOrphanStopWhenShort")};
     });

@@ -138,8 +138,8 @@ struct AgentPolicy {
     bool allowsCoordination() const { return level != Level::readOnly; }
 
     // The case name stored in policy.json ("readOnly", "coordinate", "lowRiskActions").
-    static std::string_view levelName(Level level);
-    static std::optional<Level> levelFromName(std::string_view name);
+    static std::string_view rawValue(Level level);
+    static std::optional<Level> fromRaw(std::string_view raw);
 
     // Both keys are required; no value for a missing key or an unknown level.
     nlohmann::json toJSON() const;

@@ -16,9 +16,6 @@ namespace tolvane::MachineStatusReader {
 
 namespace {
 
-constexpr double GiB = 1073741824.0;
-constexpr double MiB = 1048576.0;
-
 std::string pressureText(MemoryPressure pressure) {
     switch (pressure) {
     case MemoryPressure::critical: return "critical";
@@ -37,18 +34,15 @@ MachineStatus make(const SystemSnapshot& snapshot, const std::optional<VMRates>&
     std::optional<double> swapBytesPerSecond;
     if (rates) {
         swapBytesPerSecond = rates->swapInBytes + rates->swapOutBytes;
-        status.swapMBPerMin = std::round(*swapBytesPerSecond * 60 / MiB);
+        status.swapMBPerMin = std::round(*swapBytesPerSecond * 60 / Format::MB);
     }
     status.pressure = pressureText(snapshot.pressure);
     status.measuredAt = snapshot.timestamp;
 
     const Memory& memory = snapshot.memory;
-    status.ramTotalGB = static_cast<double>(memory.total) / GiB;
-    status.ramUsedPercent =
-        memory.total == 0
-            ? 0
-            : std::round(std::min(static_cast<double>(memory.used()) / static_cast<double>(memory.total), 1.0) * 100);
-    status.swapUsedGB = std::round(static_cast<double>(snapshot.swap.used) / GiB * 10) / 10;
+    status.ramTotalGB = static_cast<double>(memory.total) / Format::GB;
+    status.ramUsedPercent = std::round(memory.usedRatio() * 100);
+    status.swapUsedGB = std::round(static_cast<double>(snapshot.swap.used) / Format::GB * 10) / 10;
 
     status.healthScore = HealthScore::compute(snapshot, thresholds, swapBytesPerSecond);
     status.strained = MachineStatus::strainedFrom(status.pressure, status.swapMBPerMin, strainMBPerMin);
@@ -65,8 +59,8 @@ MachineStatus make(const SystemSnapshot& snapshot, const std::optional<VMRates>&
     const ProcessSnapshot empty = ProcessSnapshot::empty();
     for (const auto& row : AIToolBuilder::from(processes ? *processes : empty)) {
         for (const auto& session : row.sessions) {
-            const std::string folder = session.directory ? Text::lastPathComponent(*session.directory) : "?";
-            status.agentSessions.push_back(session.tool + " (" + folder + "): " + Format::bytes(session.footprint, 1));
+            status.agentSessions.push_back(Text::withFolder(session.tool, session.projectName().value_or("?")) + ": " +
+                                           Format::bytes(session.footprint, 1));
         }
     }
     status.source = source;

@@ -3,7 +3,6 @@
 #include "inventory/BackgroundItemReader.hpp"
 
 #include "platform/DataPaths.hpp"
-#include "base/Localization.hpp"
 #include "base/Text.hpp"
 #include "platform/JobFiles.hpp"
 
@@ -23,19 +22,10 @@ std::string_view BackgroundItem::rawValue(Scope scope) {
     return "Của bạn";
 }
 
-std::optional<BackgroundItem::Scope> BackgroundItem::scopeFromRawValue(std::string_view raw) {
+std::optional<BackgroundItem::Scope> BackgroundItem::fromRaw(std::string_view raw) {
     for (Scope s : {Scope::currentUser, Scope::allUsers, Scope::system})
         if (rawValue(s) == raw) return s;
     return std::nullopt;
-}
-
-std::string BackgroundItem::localizedName(Scope scope) {
-    switch (scope) {
-    case Scope::currentUser: return translate("TolvaneCore", "Của bạn");
-    case Scope::allUsers: return translate("TolvaneCore", "Mọi người dùng");
-    case Scope::system: return translate("TolvaneCore", "Dịch vụ hệ thống (root)");
-    }
-    return {};
 }
 
 namespace BackgroundItemReader {

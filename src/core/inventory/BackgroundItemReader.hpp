@@ -35,9 +35,7 @@ struct BackgroundItem {
     // "Của bạn", "Mọi người dùng", "Dịch vụ hệ thống (root)".
     static std::string_view rawValue(Scope scope);
     // Exactly one of the three raw values; anything else gives none.
-    static std::optional<Scope> scopeFromRawValue(std::string_view raw);
-    // The raw value looked up in the translation tables.
-    static std::string localizedName(Scope scope);
+    static std::optional<Scope> fromRaw(std::string_view raw);
 };
 
 namespace BackgroundItemReader {

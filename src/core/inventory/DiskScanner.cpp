@@ -22,7 +22,7 @@ std::string_view DiskItem::rawValue(Kind kind) {
     return "safe";
 }
 
-std::optional<DiskItem::Kind> DiskItem::kindFromRawValue(std::string_view raw) {
+std::optional<DiskItem::Kind> DiskItem::fromRaw(std::string_view raw) {
     for (Kind k : {Kind::safe, Kind::review, Kind::inApp})
         if (rawValue(k) == raw) return k;
     return std::nullopt;

@@ -35,7 +35,7 @@ struct DiskItem {
 
     // "safe", "review", "inApp".
     static std::string_view rawValue(Kind kind);
-    static std::optional<Kind> kindFromRawValue(std::string_view raw);
+    static std::optional<Kind> fromRaw(std::string_view raw);
 };
 
 namespace DiskScanner {

@@ -1,6 +1,7 @@
 // The stored hardware inventory and its JSON form.
 #include "inventory/HardwareInfo.hpp"
 
+#include "base/Format.hpp"
 #include "base/JSONReader.hpp"
 #include "base/Numbers.hpp"
 
@@ -8,7 +9,7 @@
 
 namespace tolvane {
 
-int HardwareInfo::ramGB() const { return Numbers::toInt(std::round(double(ramBytes) / 1073741824.0)); }
+int HardwareInfo::ramGB() const { return Numbers::toInt(std::round(double(ramBytes) / Format::GB)); }
 
 std::string HardwareInfo::summary() const { return modelName + ", " + Numbers::formatInteger(ramGB()) + " GB"; }
 

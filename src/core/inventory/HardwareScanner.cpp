@@ -51,7 +51,7 @@ std::optional<std::string> productName() {
     else if (dmi.productFamily) name = dmi.productFamily;
     else name = dmi.productName;
     if (name) {
-        if (dmi.vendor && !Text::startsWith(Text::toLower(*name), Text::toLower(*dmi.vendor)))
+        if (dmi.vendor && !Text::toLower(*name).starts_with(Text::toLower(*dmi.vendor)))
             return *dmi.vendor + " " + *name;
         return name;
     }

@@ -1,13 +1,15 @@
 // The optimization profile of a RAM tier.
 #include "inventory/OptimizationProfile.hpp"
 
+#include "base/Format.hpp"
+
 #include <algorithm>
 #include <climits>
 
 namespace tolvane {
 
 OptimizationProfile::Tier OptimizationProfile::tierFor(uint64_t ramBytes) {
-    const double gib = double(ramBytes) / 1073741824.0;
+    const double gib = double(ramBytes) / Format::GB;
     if (gib <= 12) return Tier::gb8;
     if (gib <= 20) return Tier::gb16;
     return Tier::gb24Plus;
@@ -22,7 +24,7 @@ std::string_view OptimizationProfile::rawValue(Tier tier) {
     return "gb8";
 }
 
-std::optional<OptimizationProfile::Tier> OptimizationProfile::tierFromRaw(std::string_view raw) {
+std::optional<OptimizationProfile::Tier> OptimizationProfile::fromRaw(std::string_view raw) {
     for (Tier t : allTiers)
         if (rawValue(t) == raw) return t;
     return std::nullopt;
@@ -37,9 +39,9 @@ OptimizationProfile OptimizationProfile::make(Tier tier, bool intel, int cores) 
         double severe, rising, scan;
     };
     static constexpr Row rows[] = {
-        {3, 6, 4, 8, 536870912ull, 3000, 1000, 60},
-        {4, 8, 8, 12, 1073741824ull, 4000, 1500, 45},
-        {6, 12, 12, 20, 2147483648ull, 6000, 2000, 30},
+        {3, 6, 4, 8, Format::bytesPerGB / 2, 3000, 1000, 60},
+        {4, 8, 8, 12, Format::bytesPerGB, 4000, 1500, 45},
+        {6, 12, 12, 20, 2 * Format::bytesPerGB, 6000, 2000, 30},
     };
     const Row& row = rows[static_cast<int>(tier)];
     OptimizationProfile p;

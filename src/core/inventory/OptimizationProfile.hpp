@@ -29,7 +29,7 @@ struct OptimizationProfile {
     // Up to 12 GiB gb8, up to 20 GiB gb16, above gb24Plus.
     static Tier tierFor(uint64_t ramBytes);
     static std::string_view rawValue(Tier tier); // "gb8", "gb16", "gb24Plus"
-    static std::optional<Tier> tierFromRaw(std::string_view raw);
+    static std::optional<Tier> fromRaw(std::string_view raw);
 
     // `cores` is clamped to 1 … INT_MAX / 4 so the load limits stay meaningful.
     static OptimizationProfile make(Tier tier, bool intel, int cores);

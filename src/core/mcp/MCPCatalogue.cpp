@@ -2,6 +2,8 @@
 // contract agents decide from: change them only on purpose.
 #include "mcp/MCPCatalogue.hpp"
 
+#include "hub/HubRecords.hpp"
+
 #include <array>
 
 namespace tolvane {
@@ -13,8 +15,8 @@ using enum MCPTool;
 using enum MCPToolGroup;
 using enum MCPAnnotations;
 
-const std::array<MCPToolSpec, 14>& table() {
-    static const std::array<MCPToolSpec, 14> tools{{
+const std::array<MCPToolEntry, 14>& table() {
+    static const std::array<MCPToolEntry, 14> tools{{
         {machineStatus,
          "machine_status",
          read,
@@ -145,36 +147,39 @@ json annotationsObject(MCPAnnotations set) {
 
 } // namespace
 
-std::span<const MCPToolSpec> MCPCatalogue::all() { return table(); }
+std::span<const MCPToolEntry> MCPCatalogue::all() { return table(); }
 
-const MCPToolSpec* MCPCatalogue::find(std::string_view name) {
-    for (const auto& spec : table())
-        if (spec.name == name) return &spec;
+const MCPToolEntry* MCPCatalogue::find(std::string_view name) {
+    for (const auto& entry : table())
+        if (entry.name == name) return &entry;
     return nullptr;
 }
 
 const std::vector<std::string>& MCPCatalogue::kinds() {
-    static const std::vector<std::string> values{"xcode_build", "swift_build", "gradle", "simulator",
-                                                 "docker",      "npm_build",   "tests",  "other"};
+    static const std::vector<std::string> values = [] {
+        std::vector<std::string> raw;
+        for (HeavyKind kind : HeavyKinds::all) raw.emplace_back(HeavyKinds::rawValue(kind));
+        return raw;
+    }();
     return values;
 }
 
-json MCPCatalogue::definition(const MCPToolSpec& spec) {
+json MCPCatalogue::definition(const MCPToolEntry& entry) {
     json properties = json::object();
-    for (auto argument : spec.properties) properties[std::string(argument)] = propertySchema(argument);
+    for (auto argument : entry.properties) properties[std::string(argument)] = propertySchema(argument);
     json required = json::array();
-    for (auto argument : spec.required) required.push_back(std::string(argument));
-    return {{"name", std::string(spec.name)},
-            {"description", std::string(spec.description)},
+    for (auto argument : entry.required) required.push_back(std::string(argument));
+    return {{"name", std::string(entry.name)},
+            {"description", std::string(entry.description)},
             {"inputSchema", {{"type", "object"}, {"properties", properties}, {"required", required}}},
-            {"annotations", annotationsObject(spec.annotations)}};
+            {"annotations", annotationsObject(entry.annotations)}};
 }
 
 json MCPCatalogue::definitions(bool readOnly) {
     static const auto build = [](bool onlyReadTools) {
         json list = json::array();
-        for (const auto& spec : table())
-            if (!onlyReadTools || spec.group == MCPToolGroup::read) list.push_back(definition(spec));
+        for (const auto& entry : table())
+            if (!onlyReadTools || entry.group == MCPToolGroup::read) list.push_back(definition(entry));
         return list;
     };
     static const json everyTool = build(false);

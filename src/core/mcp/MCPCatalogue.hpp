@@ -39,7 +39,7 @@ enum class MCPToolGroup { read, coordination };
 // Behaviour hints shown to the client.
 enum class MCPAnnotations { reading, changing };
 
-struct MCPToolSpec {
+struct MCPToolEntry {
     MCPTool tool;
     std::string_view name;
     MCPToolGroup group;
@@ -52,17 +52,17 @@ struct MCPToolSpec {
 namespace MCPCatalogue {
 
 // The fourteen tools in listing order.
-std::span<const MCPToolSpec> all();
+std::span<const MCPToolEntry> all();
 
 // The tool with this exact name, or nothing.
-const MCPToolSpec* find(std::string_view name);
+const MCPToolEntry* find(std::string_view name);
 
 // The raw values of every heavy-job kind, in case order ("other" last).
 const std::vector<std::string>& kinds();
 
 // A tool's definition as tools/list shows it: name, description, inputSchema
 // (type, properties, required), annotations.
-nlohmann::json definition(const MCPToolSpec& spec);
+nlohmann::json definition(const MCPToolEntry& entry);
 
 // Every definition, in listing order; with `readOnly` only the read tools.
 nlohmann::json definitions(bool readOnly);

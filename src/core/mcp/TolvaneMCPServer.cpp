@@ -201,16 +201,16 @@ json TolvaneMCPServer::callTool(const json& id, const json& params) {
         return toolError(id, "Rate limit: at most 60 calls per minute.");
     calls_.push_back(now);
 
-    const MCPToolSpec* spec = MCPCatalogue::find(name);
-    if (!spec) return errorReply(id, -32602, "Unknown tool: " + name);
+    const MCPToolEntry* entry = MCPCatalogue::find(name);
+    if (!entry) return errorReply(id, -32602, "Unknown tool: " + name);
 
     try {
-        if (spec->group == MCPToolGroup::coordination) {
-            if (isReadOnly() && spec->tool != MCPTool::slots && spec->tool != MCPTool::readMessages)
+        if (entry->group == MCPToolGroup::coordination) {
+            if (isReadOnly() && entry->tool != MCPTool::slots && entry->tool != MCPTool::readMessages)
                 return toolError(id, "Coordination is turned off in Tolvane Settings (read only).");
             if (const auto agent = agentID()) env_.hub->heartbeat(*agent, now);
         }
-        auto outcome = runTool(spec->tool, args, now);
+        auto outcome = runTool(entry->tool, args, now);
         if (auto* failure = std::get_if<ToolFailure>(&outcome)) return toolError(id, std::move(failure->text));
         json& payload = std::get<json>(outcome);
         std::string text = MCPWire::serialize(payload).value_or(std::string());

@@ -4,6 +4,7 @@
 #include "mcp/TolvaneMCPServer.hpp"
 
 #include "processes/AITool.hpp"
+#include "base/Format.hpp"
 #include "hub/HeavyJobAdvisor.hpp"
 #include "base/Numbers.hpp"
 #include "inventory/OptimizationProfile.hpp"
@@ -16,9 +17,6 @@ namespace tolvane {
 using json = nlohmann::json;
 
 namespace {
-
-constexpr double GiB = 1024.0 * 1024.0 * 1024.0;
-constexpr uint64_t MiB = 1024 * 1024;
 
 const char* const notRegistered = "Call register_agent first.";
 
@@ -78,7 +76,7 @@ json TolvaneMCPServer::heavy(long long limit) {
     for (size_t i = 0; i < snapshot.groups.size() && i < count; ++i) {
         const auto& group = snapshot.groups[i];
         groups.push_back({{"category", std::string(WorkCategories::rawValue(group.group))},
-                          {"ram_mb", group.footprint / MiB},
+                          {"ram_mb", group.footprint / Format::bytesPerMB},
                           {"processes", group.processCount}});
     }
     json jobs = json::array();
@@ -91,11 +89,10 @@ json TolvaneMCPServer::sessions(TimePoint now) {
     json sessionList = json::array();
     for (const auto& row : AIToolBuilder::from(snapshot)) {
         for (const auto& session : row.sessions) {
-            sessionList.push_back(
-                {{"tool", session.tool},
-                 {"project", session.directory ? Text::lastPathComponent(*session.directory) : std::string("?")},
-                 {"ram_mb", session.footprint / MiB},
-                 {"idle_s", wholeSecondsUntil(now, session.lastActive)}});
+            sessionList.push_back({{"tool", session.tool},
+                                   {"project", session.projectName().value_or("?")},
+                                   {"ram_mb", session.footprint / Format::bytesPerMB},
+                                   {"idle_s", wholeSecondsUntil(now, session.lastActive)}});
         }
     }
     json agents = json::array();
@@ -114,8 +111,8 @@ json TolvaneMCPServer::hardwarePayload() {
             {"chip", hardware.chip},
             {"performance_cores", hardware.performanceCores},
             {"efficiency_cores", hardware.efficiencyCores},
-            {"ram_gb", Numbers::toInt64(std::round(static_cast<double>(hardware.ramBytes) / GiB))},
-            {"disk_gb", hardware.diskBytes / (1024ULL * MiB)},
+            {"ram_gb", Numbers::toInt64(std::round(static_cast<double>(hardware.ramBytes) / Format::GB))},
+            {"disk_gb", hardware.diskBytes / Format::bytesPerGB},
             {"macos", hardware.macOSVersion},
             {"tools", hardware.tools},
             {"profile", OptimizationProfile::forHardware(hardware).name()},

@@ -83,7 +83,7 @@ std::string Incident::rawValue(Kind kind) {
     return "gap";
 }
 
-std::optional<Incident::Kind> Incident::kindFromRaw(std::string_view raw) {
+std::optional<Incident::Kind> Incident::fromRaw(std::string_view raw) {
     for (Kind k : {Kind::gap, Kind::uiStall, Kind::endedWhileStrained, Kind::sleep})
         if (rawValue(k) == raw) return k;
     return std::nullopt;
@@ -118,7 +118,7 @@ std::optional<std::vector<Incident>> Incident::decodeList(std::string_view text)
             !peak->is_number() || suspect == o.end() || !suspect->is_string())
             return std::nullopt;
         Incident i;
-        const auto k = kindFromRaw(kind->get<std::string>());
+        const auto k = fromRaw(kind->get<std::string>());
         const auto t = MinuteRow::parseIso(start->get<std::string>());
         if (!k || !t) return std::nullopt;
         i.kind = *k;

@@ -5,6 +5,7 @@
 // incidents.json. The clean-exit marker "running" lives in the same folder.
 #pragma once
 
+#include "base/Format.hpp"
 #include "base/Time.hpp"
 
 #include <cstdint>
@@ -53,7 +54,7 @@ struct Incident {
     bool likelyFrozen() const;
 
     static std::string rawValue(Kind kind);
-    static std::optional<Kind> kindFromRaw(std::string_view raw);
+    static std::optional<Kind> fromRaw(std::string_view raw);
 
     // The incident list as stored in incidents.json (one compact JSON array),
     // and back; no value when any element fails to decode.
@@ -69,7 +70,7 @@ class BlackBox final {
     static constexpr double stallGap = 30;      // least seconds between samples for a gap or sleep
     static constexpr double uiStallSeconds = 10;
     static constexpr int maxDays = 7;
-    static constexpr uint64_t maxBytes = 2097152; // 2 MiB of day files while two or more remain
+    static constexpr uint64_t maxBytes = 2 * Format::bytesPerMB; // of day files while two or more remain
     static constexpr size_t maxIncidents = 50;
 
     // The "blackbox" folder in the data folder (the parent of the measurement folder).

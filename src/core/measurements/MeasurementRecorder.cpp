@@ -1,6 +1,7 @@
 // One minute row per wall-clock minute from the system and process samples.
 #include "measurements/MeasurementRecorder.hpp"
 
+#include "base/Format.hpp"
 #include "base/Numbers.hpp"
 #include "base/Text.hpp"
 #include "processes/WorkCategory.hpp"
@@ -11,8 +12,6 @@
 namespace tolvane {
 
 namespace {
-constexpr double mib = 1048576.0;
-constexpr double gib = 1073741824.0;
 constexpr double rowsKept = 86400;
 constexpr double footprintHistory = 600;
 constexpr double episodeContinues = 120; // also the least age of a suspect's comparison point
@@ -46,9 +45,9 @@ void MeasurementRecorder::addSystem(const SystemSnapshot& snapshot, const std::o
             const double dt = t - lastCounters_->first;
             if (const auto r = VMRates::between(lastCounters_->second, *counters, dt)) {
                 lastRates_ = *r;
-                swapIn_ += r->swapInBytes * dt / mib;
-                swapOut_ += r->swapOutBytes * dt / mib;
-                pageout_ += r->pageoutBytes * dt / mib;
+                swapIn_ += r->swapInBytes * dt / Format::MB;
+                swapOut_ += r->swapOutBytes * dt / Format::MB;
+                pageout_ += r->pageoutBytes * dt / Format::MB;
                 compressions_ += r->compressions * dt;
                 decompressions_ += r->decompressions * dt;
                 seconds_ += dt;
@@ -58,10 +57,10 @@ void MeasurementRecorder::addSystem(const SystemSnapshot& snapshot, const std::o
     }
 
     pressure_ = std::max<int64_t>(pressure_, MemoryPressures::ordinal(snapshot.pressure));
-    swapUsed_ = double(snapshot.swap.used) / gib;
+    swapUsed_ = double(snapshot.swap.used) / Format::GB;
     const auto& memory = snapshot.memory;
-    ramUsed_ = memory.total == 0 ? 0 : 100 * std::min(1.0, double(memory.used()) / double(memory.total));
-    wired_ = double(memory.wired) / gib;
+    ramUsed_ = 100 * memory.usedRatio();
+    wired_ = double(memory.wired) / Format::GB;
 }
 
 void MeasurementRecorder::addProcesses(const ProcessSnapshot& snapshot) {
@@ -74,11 +73,9 @@ void MeasurementRecorder::addProcesses(const ProcessSnapshot& snapshot) {
     std::map<std::string, uint64_t> map;
     for (const auto& group : snapshot.groups) map[WorkCategories::name(group.group)] = group.footprint;
     for (const auto& session : snapshot.sessions)
-        map["Claude Code (" + session.projectName() + ")"] = session.footprint;
-    for (const auto& agent : snapshot.agentSessions) {
-        const std::string folder = agent.directory ? Text::lastPathComponent(*agent.directory) : "?";
-        map[agent.tool + " (" + folder + ")"] = agent.footprint;
-    }
+        map[Text::withFolder("Claude Code", session.projectName())] = session.footprint;
+    for (const auto& agent : snapshot.agentSessions)
+        map[Text::withFolder(agent.tool, agent.projectName().value_or("?"))] = agent.footprint;
     footprints_.emplace_back(t, std::move(map));
     std::erase_if(footprints_, [&](const auto& entry) { return entry.first < t - footprintHistory; });
 }
@@ -110,7 +107,7 @@ std::string MeasurementRecorder::suspect(TimePoint at) const {
         }
     }
     if (!winner) return {};
-    return *winner + " +" + Numbers::formatUnsigned(best / 1048576) + " MB";
+    return *winner + " +" + Numbers::formatUnsigned(best / Format::bytesPerMB) + " MB";
 }
 
 void MeasurementRecorder::finish(TimePoint m) {

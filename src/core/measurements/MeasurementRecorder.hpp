@@ -6,6 +6,7 @@
 // measurement store. Called from one thread (the application's main thread).
 #pragma once
 
+#include "base/Format.hpp"
 #include "measurements/MeasurementStore.hpp"
 #include "measurements/MinuteRow.hpp"
 #include "processes/ProcessSnapshot.hpp"
@@ -29,8 +30,8 @@ class MeasurementRecorder final {
   public:
     // Swapped megabytes (in plus out) in one minute from which it is strained.
     static constexpr double strainSwapMB = 20.0;
-    // Least footprint growth (100 MiB) that names a suspect.
-    static constexpr uint64_t suspectMinGrowth = 104857600;
+    // Least footprint growth that names a suspect.
+    static constexpr uint64_t suspectMinGrowth = 100 * Format::bytesPerMB;
 
     // Without a store rows stay in memory only. With one, `rows` starts with
     // the stored rows of the 24 hours before `now`.

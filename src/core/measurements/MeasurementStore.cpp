@@ -74,7 +74,7 @@ void MeasurementStore::upgradeHeader(const std::string& file) {
     const size_t lf = text->find('\n');
     if (lf == std::string::npos) return;
     const std::string_view first = std::string_view(*text).substr(0, lf);
-    if (!Text::startsWith(first, "minute,")) return;
+    if (!first.starts_with("minute,")) return;
     if (first == MinuteRow::header) return;
     Files::writeAtomically(file, MinuteRow::header + text->substr(lf), 0600);
 }

@@ -3,6 +3,7 @@
 // the folder small.
 #pragma once
 
+#include "base/Format.hpp"
 #include "measurements/MinuteRow.hpp"
 #include "base/Time.hpp"
 
@@ -16,7 +17,7 @@ namespace tolvane {
 class MeasurementStore final {
   public:
     static constexpr int maxDays = 14;
-    static constexpr uint64_t maxBytes = 5242880; // 5 MiB while two or more files remain
+    static constexpr uint64_t maxBytes = 5 * Format::bytesPerMB; // while two or more files remain
 
     // TOLVANE_MEASUREMENTS_DIR when set and not empty, else the data folder's
     // "measurements"; evaluated on every call.

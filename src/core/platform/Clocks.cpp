@@ -30,7 +30,7 @@ std::optional<TimePoint> bootTimeFromClocks() {
 
 std::optional<TimePoint> parseBootTime(std::string_view procStat) {
     for (auto line : Text::split(procStat, '\n')) {
-        if (!Text::startsWith(line, "btime ")) continue;
+        if (!line.starts_with("btime ")) continue;
         const auto value = Numbers::parseInteger(Text::trim(line.substr(6)));
         if (!value || *value <= 0) return std::nullopt;
         return double(*value);

@@ -28,7 +28,7 @@ bool isBuiltInConnector(std::string_view name) {
     // "card0-eDP-1": the connector type follows the card.
     const size_t dash = name.find('-');
     const std::string_view type = dash == std::string_view::npos ? name : name.substr(dash + 1);
-    return Text::startsWith(type, "eDP") || Text::startsWith(type, "LVDS") || Text::startsWith(type, "DSI");
+    return type.starts_with("eDP") || type.starts_with("LVDS") || type.starts_with("DSI");
 }
 
 std::vector<DRMDisplay> drmDisplays() {
@@ -37,7 +37,7 @@ std::vector<DRMDisplay> drmDisplays() {
     std::sort(names.begin(), names.end());
     std::vector<DRMDisplay> displays;
     for (const auto& name : names) {
-        if (!Text::startsWith(name, "card") || name.find('-') == std::string::npos) continue; // cards, not connectors
+        if (!name.starts_with("card") || name.find('-') == std::string::npos) continue; // cards, not connectors
         const std::string base = folder + "/" + name + "/";
         if (readTrimmed(base + "status") != "connected") continue;
         if (const auto enabled = readTrimmed(base + "enabled"); enabled && *enabled != "enabled") continue;

@@ -35,7 +35,7 @@ struct Target {
 bool isUnderHome(const std::string& path) {
     std::string home = DataPaths::home();
     while (home.size() > 1 && home.back() == '/') home.pop_back();
-    return home.size() > 1 && (path == home || Text::startsWith(path, home + "/"));
+    return home.size() > 1 && (path == home || path.starts_with(home + "/"));
 }
 
 // Follows links from `where` to a regular file. A link to /dev/null is a mask.
@@ -74,17 +74,17 @@ std::vector<JobFile> systemdUnits(const std::string& folder, bool underRoot) {
     // Units enabled by a link in a *.wants or *.requires folder, with the first such link.
     std::map<std::string, Location> enabled;
     for (const auto& name : names) {
-        if (!Text::endsWith(name, ".wants") && !Text::endsWith(name, ".requires")) continue;
+        if (!name.ends_with(".wants") && !name.ends_with(".requires")) continue;
         const Location wants{Files::join(folder, name), underRoot};
         if (!Files::isDirectory(wants.onDisk())) continue;
         for (const auto& unit : sortedNames(wants.onDisk()))
-            if (Text::endsWith(unit, ".service"))
+            if (unit.ends_with(".service"))
                 enabled.try_emplace(unit, Location{Files::join(wants.path, unit), underRoot});
     }
 
     std::map<std::string, Location> units; // by name, so the merged list stays in name order
     for (const auto& name : names) {
-        if (!Text::endsWith(name, ".service")) continue;
+        if (!name.ends_with(".service")) continue;
         const Location top{Files::join(folder, name), underRoot};
         if (Files::isDirectory(top.onDisk())) continue;
         units.emplace(name, top);
@@ -107,7 +107,7 @@ std::vector<JobFile> autostartEntries(const std::string& folder, bool underRoot)
     const Location base{folder, underRoot};
     std::vector<JobFile> files;
     for (const auto& name : sortedNames(base.onDisk())) {
-        if (!Text::endsWith(name, ".desktop")) continue;
+        if (!name.ends_with(".desktop")) continue;
         const Location where{Files::join(folder, name), underRoot};
         const auto target = follow(where);
         if (!target || target->masked) continue;

@@ -32,7 +32,7 @@ std::optional<long long> leadingNumber(std::string_view& text) {
 
 bool skippedBlockDevice(std::string_view name) {
     for (std::string_view prefix : {"loop", "ram", "zram", "dm-", "md", "sr", "nbd"})
-        if (Text::startsWith(name, prefix)) return true;
+        if (name.starts_with(prefix)) return true;
     return false;
 }
 
@@ -113,7 +113,7 @@ std::optional<std::string> dpkgInstalledVersion(std::string_view status, std::st
     // Stanzas are separated by blank lines.
     std::string_view name, version, state;
     const auto finish = [&]() -> std::optional<std::string> {
-        if (name == package && Text::endsWith(state, " installed") && !version.empty()) {
+        if (name == package && state.ends_with(" installed") && !version.empty()) {
             std::string_view v = version;
             if (size_t colon = v.find(':'); colon != std::string_view::npos) v.remove_prefix(colon + 1);
             if (size_t dash = v.rfind('-'); dash != std::string_view::npos && dash > 0) v = v.substr(0, dash);
@@ -127,9 +127,9 @@ std::optional<std::string> dpkgInstalledVersion(std::string_view status, std::st
             name = version = state = {};
             continue;
         }
-        if (Text::startsWith(line, "Package:")) name = Text::trim(line.substr(8));
-        else if (Text::startsWith(line, "Version:")) version = Text::trim(line.substr(8));
-        else if (Text::startsWith(line, "Status:")) state = Text::trim(line.substr(7));
+        if (line.starts_with("Package:")) name = Text::trim(line.substr(8));
+        else if (line.starts_with("Version:")) version = Text::trim(line.substr(8));
+        else if (line.starts_with("Status:")) state = Text::trim(line.substr(7));
     }
     return finish();
 }
@@ -179,7 +179,7 @@ CoreCounts readCoreCounts() {
     std::map<int, CoreKey> coreOf; // cpu → core
     std::map<int, long long> capacity;
     for (const std::string& name : Files::list(hostPath(base))) {
-        if (name.size() < 4 || !Text::startsWith(name, "cpu")) continue;
+        if (name.size() < 4 || !name.starts_with("cpu")) continue;
         auto index = Numbers::parseInteger(std::string_view(name).substr(3));
         if (!index || *index < 0 || *index > INT_MAX) continue;
         const std::string dir = base + "/" + name;
@@ -266,7 +266,7 @@ std::optional<BlockDevice> readBlockDevice(const std::string& name) {
     if (!Files::isDirectory(hostPath(dir))) return std::nullopt;
     BlockDevice d;
     d.name = name;
-    d.nvme = Text::startsWith(name, "nvme");
+    d.nvme = name.starts_with("nvme");
     const bool removable = readText(dir + "/removable").value_or("0") == "1";
     // An external USB disk reports itself as not removable; its sysfs path says where it hangs.
     bool usb = false;
@@ -313,13 +313,13 @@ std::optional<std::string> diskForDevice(const std::string& majorMinor) {
         bool match = readText(dir + "/dev") == majorMinor;
         if (!match) {
             for (const std::string& part : Files::list(hostPath(dir)))
-                if (Text::startsWith(part, disk) && readText(dir + "/" + part + "/dev") == majorMinor) {
+                if (part.starts_with(disk) && readText(dir + "/" + part + "/dev") == majorMinor) {
                     match = true;
                     break;
                 }
         }
         if (!match) continue;
-        if (!Text::startsWith(disk, "dm-") && !Text::startsWith(disk, "md")) return disk;
+        if (!disk.starts_with("dm-") && !disk.starts_with("md")) return disk;
         // Encrypted or logical volumes: follow the first underlying device.
         std::vector<std::string> slaves = Files::list(hostPath(dir + "/slaves"));
         std::sort(slaves.begin(), slaves.end());
@@ -327,7 +327,7 @@ std::optional<std::string> diskForDevice(const std::string& majorMinor) {
             // A slave is a disk or a partition ("nvme0n1p3"); find the disk that holds it.
             for (const std::string& candidate : disks) {
                 if (candidate == slave) return candidate;
-                if (Text::startsWith(slave, candidate) &&
+                if (slave.starts_with(candidate) &&
                     Files::isDirectory(hostPath("/sys/block/" + candidate + "/" + slave)))
                     return candidate;
             }
@@ -349,7 +349,7 @@ std::optional<RootMount> readRootMount() {
 std::optional<int> readThermalLevel() {
     std::optional<int> worst;
     for (const std::string& zone : Files::list(hostPath("/sys/class/thermal"))) {
-        if (!Text::startsWith(zone, "thermal_zone")) continue;
+        if (!zone.starts_with("thermal_zone")) continue;
         const std::string dir = "/sys/class/thermal/" + zone;
         auto temp = readText(dir + "/temp");
         auto value = temp ? Numbers::parseInteger(*temp) : std::nullopt;

@@ -26,7 +26,7 @@ std::optional<long long> number(const std::string& supply, const char* name) {
     return text ? Numbers::parseInteger(*text) : std::nullopt;
 }
 
-bool isCharger(std::string_view type) { return type == "Mains" || type == "Wireless" || Text::startsWith(type, "USB"); }
+bool isCharger(std::string_view type) { return type == "Mains" || type == "Wireless" || type.starts_with("USB"); }
 
 // Capacities in mAh, as the battery's own registry would give them: charge
 // files are in µAh; energy files (µWh) go through the design minimum voltage

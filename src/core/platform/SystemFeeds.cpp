@@ -88,7 +88,7 @@ std::optional<PressureStall> parsePressureStall(std::string_view text) {
                 else if (word == "full") target = &full;
                 return;
             }
-            if (target && Text::startsWith(word, "avg10=")) {
+            if (target && word.starts_with("avg10=")) {
                 if (auto v = Numbers::parseDouble(word.substr(6))) *target = *v;
             }
         });
@@ -110,7 +110,7 @@ int rawPressureLevel(std::optional<PressureStall> stall, std::optional<uint64_t>
 
 uint64_t installedMemory(std::string_view blockSizeHex, uint64_t onlineBlocks) {
     blockSizeHex = Text::trim(blockSizeHex);
-    if (Text::startsWith(blockSizeHex, "0x") || Text::startsWith(blockSizeHex, "0X")) blockSizeHex.remove_prefix(2);
+    if (blockSizeHex.starts_with("0x") || blockSizeHex.starts_with("0X")) blockSizeHex.remove_prefix(2);
     uint64_t size = 0;
     auto [ptr, ec] = std::from_chars(blockSizeHex.data(), blockSizeHex.data() + blockSizeHex.size(), size, 16);
     if (ec != std::errc() || ptr != blockSizeHex.data() + blockSizeHex.size()) return 0;
@@ -172,7 +172,7 @@ uint64_t readInstalledMemory() {
     if (!blockSize) return 0;
     uint64_t online = 0;
     for (const std::string& name : Files::list(hostPath(folder))) {
-        if (!Text::startsWith(name, "memory") || name.size() == 6) continue;
+        if (!name.starts_with("memory") || name.size() == 6) continue;
         if (name.find_first_not_of("0123456789", 6) != std::string::npos) continue;
         // A block without an "online" file can't be taken offline: it is online.
         auto state = readTrimmed(folder + "/" + name + "/online");
@@ -200,7 +200,7 @@ uint64_t installedMemoryFor(uint64_t memTotalKB) {
 uint64_t readZramMemUsed() {
     uint64_t total = 0;
     for (const std::string& name : Files::list(hostPath("/sys/block"))) {
-        if (!Text::startsWith(name, "zram")) continue;
+        if (!name.starts_with("zram")) continue;
         if (auto stat = readFile("/sys/block/" + name + "/mm_stat"))
             if (auto used = parseZramMemUsed(*stat)) total = saturatingAdd(total, *used);
     }

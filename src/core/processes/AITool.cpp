@@ -12,7 +12,7 @@ namespace tolvane {
 
 namespace AIToolKind {
 
-std::optional<AITool::Kind> fromRawValue(int raw) {
+std::optional<AITool::Kind> fromRaw(int raw) {
     if (raw < 0 || raw > 2) return std::nullopt;
     return AITool::Kind(raw);
 }

@@ -38,7 +38,7 @@ namespace AIToolKind {
 // Every kind, in the order of the groups.
 inline constexpr std::array<AITool::Kind, 3> allCases = {AITool::Kind::cli, AITool::Kind::apps, AITool::Kind::ide};
 // Only 0, 1 and 2 make a kind.
-std::optional<AITool::Kind> fromRawValue(int raw);
+std::optional<AITool::Kind> fromRaw(int raw);
 // The group's title, localized.
 std::string name(AITool::Kind kind);
 } // namespace AIToolKind

@@ -9,10 +9,7 @@
 
 namespace tolvane {
 
-std::optional<std::string> AgentSession::projectName() const {
-    if (!directory) return std::nullopt;
-    return Text::lastPathComponent(*directory);
-}
+std::optional<std::string> AgentSession::projectName() const { return Text::folderName(directory); }
 
 namespace AgentSessionBuilder {
 

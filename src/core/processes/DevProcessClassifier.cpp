@@ -9,9 +9,7 @@
 
 namespace tolvane::DevProcessClassifier {
 
-using Text::endsWith;
 using Text::lastPathComponent;
-using Text::startsWith;
 
 namespace {
 
@@ -142,7 +140,7 @@ std::vector<std::string> arguments(const ProcessRecord& record) {
     words.reserve(record.arguments.size());
     for (const auto& word : record.arguments)
         if (!word.empty() && !isHorizontalBlank(word)) words.push_back(word);
-    if (!words.empty() && contains(words.front(), " ") && !startsWith(words.front(), "/")) {
+    if (!words.empty() && contains(words.front(), " ") && !words.front().starts_with("/")) {
         std::vector<std::string> split;
         for (auto piece : Text::split(words.front(), ' '))
             if (!piece.empty()) split.emplace_back(piece);
@@ -155,14 +153,14 @@ std::vector<std::string> arguments(const ProcessRecord& record) {
 std::string commandName(std::string_view word) {
     std::string name = lastPathComponent(word);
     for (auto suffix : scriptSuffixes)
-        if (endsWith(name, suffix)) name.resize(name.size() - suffix.size());
-    if (endsWith(name, "-cli")) name.resize(name.size() - 4);
+        if (name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+    if (name.ends_with("-cli")) name.resize(name.size() - 4);
     return name;
 }
 
 bool isTestBrowser(const ProcessRecord& record) {
     return contains(record.path, "/ms-playwright/") || contains(record.path, "/puppeteer/") ||
-           startsWith(record.name, "Google Chrome for Testing") || startsWith(record.name, "chrome-headless-shell");
+           record.name.starts_with("Google Chrome for Testing") || record.name.starts_with("chrome-headless-shell");
 }
 
 bool isRuntime(const ProcessRecord& record) {
@@ -170,7 +168,7 @@ bool isRuntime(const ProcessRecord& record) {
 }
 
 bool isShell(const ProcessRecord& record) {
-    return shell().contains(fileName(record)) || shell().contains(record.name) || startsWith(record.name, "-");
+    return shell().contains(fileName(record)) || shell().contains(record.name) || record.name.starts_with("-");
 }
 
 std::optional<std::string> agentName(const ProcessRecord& record) {
@@ -212,15 +210,15 @@ std::vector<std::string> nameCandidates(const ProcessRecord& record) {
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word == "-m" && i + 1 < words.size()) result.push_back(words[i + 1]);
-        if (startsWith(word, "next-server")) result.emplace_back("next-server");
+        if (word.starts_with("next-server")) result.emplace_back("next-server");
         if (const size_t at = word.rfind("node_modules/"); at != std::string::npos) {
-            for (auto piece : Text::split(std::string_view(word).substr(at + 13), '/'))
-                if (!piece.empty()) {
-                    result.emplace_back(piece);
+            for (auto segment : Text::split(std::string_view(word).substr(at + 13), '/'))
+                if (!segment.empty()) {
+                    result.emplace_back(segment);
                     break;
                 }
         }
-        if (startsWith(word, "-")) continue;
+        if (word.starts_with("-")) continue;
         result.push_back(commandName(word));
         if (lastPathComponent(word) == "manage.py") result.emplace_back("django");
     }
@@ -231,7 +229,7 @@ std::vector<std::string> nameCandidates(const ProcessRecord& record) {
 namespace {
 std::optional<std::string> specificKindOf(const std::vector<std::string>& candidates) {
     for (const auto& candidate : candidates) {
-        if (endsWith(candidate, "-mcp") || startsWith(candidate, "mcp-server") || endsWith(candidate, "-mcp-server"))
+        if (candidate.ends_with("-mcp") || candidate.starts_with("mcp-server") || candidate.ends_with("-mcp-server"))
             return "MCP server";
         if (auto it = knownKinds().find(candidate); it != knownKinds().end() && !launchers().contains(candidate))
             return std::string(it->second);
@@ -276,15 +274,15 @@ std::string commandSummary(const ProcessRecord& record) {
     if (words.size() >= 2 && runtimes().contains(commandName(words[0]))) {
         if (words[1] == "-m" && words.size() > 2) {
             words[0] = commandName(words[0]);
-        } else if (!startsWith(words[1], "-")) {
+        } else if (!words[1].starts_with("-")) {
             words.erase(words.begin());
         }
     }
     std::vector<std::string> parts{commandName(words[0])};
     for (size_t i = 1; i < words.size() && parts.size() < 4; ++i) {
         const std::string& word = words[i];
-        if (startsWith(word, "-") && word != "-m") break;
-        parts.push_back(startsWith(word, "/") ? commandName(word) : word);
+        if (word.starts_with("-") && word != "-m") break;
+        parts.push_back(word.starts_with("/") ? commandName(word) : word);
     }
     std::string joined;
     for (size_t i = 0; i < parts.size(); ++i) {

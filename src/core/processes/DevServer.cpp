@@ -22,8 +22,7 @@ std::string DevServer::ownerDescription() const {
     struct Describe {
         const DevServer& server;
         std::string operator()(const Owner::Agent& a) const {
-            if (!a.directory) return a.name;
-            return a.name + " (" + Text::lastPathComponent(*a.directory) + ")";
+            return Text::withFolder(a.name, Text::folderName(a.directory));
         }
         std::string operator()(const Owner::App& a) const { return a.name; }
         std::string operator()(const Owner::BackgroundService&) const {
@@ -52,7 +51,7 @@ bool shouldReadPorts(const ProcessRecord& record, uint32_t uid) {
     static constexpr std::array<std::string_view, 7> systemFolders{
         "/System/", "/usr/bin/", "/usr/sbin/", "/usr/libexec/", "/sbin/", "/bin/", "/Library/Apple/"};
     for (auto folder : systemFolders)
-        if (Text::startsWith(record.path, folder)) return false;
+        if (record.path.starts_with(folder)) return false;
     return !DPC::agentName(record);
 }
 

@@ -10,15 +10,9 @@
 
 namespace tolvane {
 
-std::string ProcessOrigin::sessionDescription() const {
-    if (!directory) return agent;
-    return agent + " (" + Text::lastPathComponent(*directory) + ")";
-}
+std::string ProcessOrigin::sessionDescription() const { return Text::withFolder(agent, projectName()); }
 
-std::optional<std::string> ProcessOrigin::projectName() const {
-    if (!directory) return std::nullopt;
-    return Text::lastPathComponent(*directory);
-}
+std::optional<std::string> ProcessOrigin::projectName() const { return Text::folderName(directory); }
 
 std::string ProcessOrigin::orphanNote(TimePoint now) const {
     const std::string phrase =

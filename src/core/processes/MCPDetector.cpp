@@ -10,24 +10,21 @@
 
 namespace tolvane {
 
-using Text::endsWith;
-using Text::startsWith;
-
 namespace MCPDetector {
 
 std::optional<std::string> normalized(std::string_view word) {
     std::string w = Text::toLower(word);
     const auto has = [&](std::string_view part) { return w.find(part) != std::string::npos; };
-    if (!(startsWith(w, "mcp-") || startsWith(w, "mcp_") || endsWith(w, "-mcp") || endsWith(w, "_mcp") ||
-          endsWith(w, "-mcp-server") || has("mcp-server") || has("mcp_server")))
+    if (!(w.starts_with("mcp-") || w.starts_with("mcp_") || w.ends_with("-mcp") || w.ends_with("_mcp") ||
+          w.ends_with("-mcp-server") || has("mcp-server") || has("mcp_server")))
         return std::nullopt;
     for (std::string_view prefix : {"mcp-server-", "mcp_server_", "mcp-", "mcp_"})
-        if (startsWith(w, prefix)) {
+        if (w.starts_with(prefix)) {
             w.erase(0, prefix.size());
             break;
         }
     for (std::string_view suffix : {"-mcp-server", "-mcp", "_mcp", "-server"})
-        if (endsWith(w, suffix)) {
+        if (w.ends_with(suffix)) {
             w.resize(w.size() - suffix.size());
             break;
         }
@@ -36,10 +33,10 @@ std::optional<std::string> normalized(std::string_view word) {
 }
 
 namespace {
-std::vector<std::string_view> pieces(std::string_view text) {
+std::vector<std::string_view> segments(std::string_view text) {
     std::vector<std::string_view> out;
-    for (auto piece : Text::split(text, '/'))
-        if (!piece.empty()) out.push_back(piece);
+    for (auto segment : Text::split(text, '/'))
+        if (!segment.empty()) out.push_back(segment);
     return out;
 }
 } // namespace
@@ -51,17 +48,17 @@ std::optional<std::string> name(const ProcessRecord& process) {
         const std::string& word = words[i];
         if (word == "-m" && i + 1 < words.size())
             if (auto n = normalized(words[i + 1])) return n;
-        if (startsWith(word, "-")) continue;
+        if (word.starts_with("-")) continue;
         constexpr std::string_view official = "@modelcontextprotocol/server-";
         if (const size_t at = word.find(official); at != std::string::npos) {
-            const auto parts = pieces(std::string_view(word).substr(at + official.size()));
+            const auto parts = segments(std::string_view(word).substr(at + official.size()));
             return parts.empty() ? std::string("mcp") : Text::toLower(parts.front());
         }
         if (word.find("@playwright/mcp") != std::string::npos) return "playwright";
         if (const size_t at = word.rfind("node_modules/"); at != std::string::npos) {
-            const auto parts = pieces(std::string_view(word).substr(at + 13));
+            const auto parts = segments(std::string_view(word).substr(at + 13));
             if (!parts.empty()) {
-                const std::string_view package = startsWith(parts[0], "@") && parts.size() > 1 ? parts[1] : parts[0];
+                const std::string_view package = parts[0].starts_with("@") && parts.size() > 1 ? parts[1] : parts[0];
                 if (auto n = normalized(package)) return n;
             }
         }

@@ -3,6 +3,7 @@
 // machine's wired memory.
 #pragma once
 
+#include "base/Format.hpp"
 #include "processes/TrendHistory.hpp"
 
 #include <array>
@@ -49,9 +50,9 @@ struct SessionMemoryWarning {
 
 namespace MemoryGrowth {
 
-inline constexpr uint64_t largeLimit = 2147483648ULL; // 2 GiB
-inline constexpr uint64_t minStep = 104857600ULL;     // 100 MiB
-inline constexpr uint64_t wiredStep = 209715200ULL;   // 200 MiB
+inline constexpr uint64_t largeLimit = 2 * Format::bytesPerGB;
+inline constexpr uint64_t minStep = 100 * Format::bytesPerMB;
+inline constexpr uint64_t wiredStep = 200 * Format::bytesPerMB;
 
 // The averages of the three 10-minute windows before `now`, oldest first;
 // no value unless the history reaches back at least 28 minutes and every

@@ -217,8 +217,7 @@ std::vector<AppUsage> ProcessAnalyzer::applicationUsage(Pass& pass, const std::v
         if (r.path.empty()) continue;
         for (const RunningApp* app : longestFirst) {
             const std::string& bundle = app->bundlePath;
-            if (r.path.size() > bundle.size() && r.path.compare(0, bundle.size(), bundle) == 0 &&
-                r.path[bundle.size()] == '/') {
+            if (r.path.size() > bundle.size() && r.path.starts_with(bundle) && r.path[bundle.size()] == '/') {
                 attributed[bundle].push_back(&r);
                 break;
             }
@@ -322,9 +321,7 @@ void ProcessAnalyzer::runDerivedAnalyses(Pass& pass, ProcessSnapshot& snapshot) 
         trackedIDs.insert(t.id);
         sessionTrend_.add(t.id, t.footprint, pass.now);
         if (auto kind = MemoryGrowth::check(sessionTrend_.get(t.id), pass.now)) {
-            std::optional<std::string> project;
-            if (t.directory) project = Text::lastPathComponent(*t.directory);
-            snapshot.memoryWarnings.push_back({t.id, t.agent, std::move(project), t.footprint, *kind});
+            snapshot.memoryWarnings.push_back({t.id, t.agent, Text::folderName(t.directory), t.footprint, *kind});
         }
     }
     sessionTrend_.keep(trackedIDs);

@@ -40,8 +40,6 @@ bool protectedName(const std::string& name) { return systemNames().count(name) >
 
 } // namespace
 
-bool isSystemName(const std::string& name) { return protectedName(name); }
-
 std::optional<std::string> reason(int32_t pid, const std::string& name, const std::string& path, bool isClaudeCode,
                                   int32_t selfIdentifier) {
     if (pid < 2) return translate("TolvaneCore", "Tiến trình gốc của hệ thống.");

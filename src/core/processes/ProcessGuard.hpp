@@ -26,8 +26,5 @@ std::optional<std::string> reason(const ProcessRow& row, int32_t selfIdentifier)
 // guard; no value when the process can't be read.
 std::optional<std::string> currentReason(int32_t pid, int32_t selfIdentifier);
 
-// Whether the name belongs to the operating system or the desktop session.
-bool isSystemName(const std::string& name);
-
 } // namespace ProcessGuard
 } // namespace tolvane

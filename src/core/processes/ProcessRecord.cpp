@@ -16,9 +16,9 @@ std::string ProcessRecord::appName() const {
     std::string_view rest = path;
     while (!rest.empty()) {
         const size_t slash = rest.find('/');
-        const std::string_view piece = rest.substr(0, slash);
+        const std::string_view segment = rest.substr(0, slash);
         rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
-        if (piece.ends_with(".app")) return std::string(piece.substr(0, piece.size() - 4));
+        if (segment.ends_with(".app")) return std::string(segment.substr(0, segment.size() - 4));
     }
     const std::string last = Text::lastPathComponent(path);
     if (!last.empty()) return ProcessNames::alias(last);

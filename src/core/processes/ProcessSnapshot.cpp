@@ -11,8 +11,8 @@ namespace tolvane {
 std::string ItemUsage::id() const { return std::string(WorkCategories::rawValue(group)) + "/" + name; }
 
 std::string ClaudeCodeSession::projectName() const {
-    if (!directory) return translate("TolvaneCore", "Không rõ thư mục");
-    return Text::lastPathComponent(*directory);
+    if (auto folder = Text::folderName(directory)) return *folder;
+    return translate("TolvaneCore", "Không rõ thư mục");
 }
 
 ProcessSnapshot ProcessSnapshot::empty() { return ProcessSnapshot{}; }

@@ -3,6 +3,7 @@
 
 #include "base/Localization.hpp"
 #include "base/Numbers.hpp"
+#include "base/Text.hpp"
 #include "processes/ProcessClassifier.hpp"
 
 #include <algorithm>
@@ -183,8 +184,7 @@ std::vector<QuitCandidate> orphanCandidates(const ProcessSnapshot& snapshot) {
 QuitCandidate from(const DevServer& server, TimePoint now) {
     QuitCandidate c;
     c.id = server.id;
-    c.name = server.serverKind;
-    if (server.projectName) c.name += " (" + *server.projectName + ")";
+    c.name = Text::withFolder(server.serverKind, server.projectName);
     if (!server.ports.empty()) {
         c.name += translate("TolvaneCore", ", cổng %1", {integer(server.ports.front().number)});
         if (server.ports.size() >= 2) c.name += "...";

@@ -4,6 +4,7 @@
 // its memory, activity, what quitting does, and why it may not be stopped.
 #pragma once
 
+#include "base/Format.hpp"
 #include "processes/DevServer.hpp"
 #include "processes/ProcessIdentity.hpp"
 #include "processes/ProcessSnapshot.hpp"
@@ -79,8 +80,8 @@ struct QuitCandidate {
 
 namespace CandidateBuilder {
 
-// The smallest footprint of a desktop application that becomes a candidate (50 MiB).
-inline std::atomic<uint64_t> ramThreshold{52428800ULL};
+// The smallest footprint of a desktop application that becomes a candidate.
+inline std::atomic<uint64_t> ramThreshold{50 * Format::bytesPerMB};
 
 // Bundle identifiers that are part of the system, with the reason shown;
 // built once, in the language of that moment.

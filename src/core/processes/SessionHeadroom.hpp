@@ -2,6 +2,7 @@
 // into memory, keeping a reserve free: the answer to "can I open one more?".
 #pragma once
 
+#include "base/Format.hpp"
 #include "processes/AgentSession.hpp"
 #include "processes/RAMBudget.hpp"
 
@@ -42,12 +43,12 @@ struct SessionHeadroom {
     uint64_t availableRAM = 0; // free for new sessions after the reserve and the present demand
     uint64_t overflow = 0;     // how far the present demand exceeds physical memory
 
-    // The per-session estimate when no session runs: 250 MiB.
-    static constexpr uint64_t defaultValue = 262144000ULL;
-    // The default reserve: 512 MiB.
-    static constexpr uint64_t reserve = 536870912ULL;
-    // The smallest per-session estimate: 100 MiB.
-    static constexpr uint64_t minimumPerSession = 104857600ULL;
+    // The per-session estimate when no session runs.
+    static constexpr uint64_t defaultValue = 250 * Format::bytesPerMB;
+    // The default reserve.
+    static constexpr uint64_t reserve = 512 * Format::bytesPerMB;
+    // The smallest per-session estimate.
+    static constexpr uint64_t minimumPerSession = 100 * Format::bytesPerMB;
     // The reserve in force; the application sets it from its optimization profile.
     static inline std::atomic<uint64_t> currentReserve{reserve};
 

@@ -4,6 +4,7 @@
 #include "base/Format.hpp"
 #include "base/Localization.hpp"
 #include "base/Numbers.hpp"
+#include "base/Text.hpp"
 
 #include <algorithm>
 
@@ -45,8 +46,7 @@ std::vector<Suggestion> from(const ProcessSnapshot& snapshot, double idleTime,
     }
 
     for (const auto& w : snapshot.memoryWarnings) {
-        std::string label = w.agent;
-        if (w.projectName) label += " (" + *w.projectName + ")";
+        const std::string label = Text::withFolder(w.agent, w.projectName);
         Suggestion s;
         s.id = "phinh:" + w.sessionID;
         s.kind = Suggestion::Kind::restartSession(w.sessionID);

@@ -3,6 +3,7 @@
 // growing or has become large, or look at long-idle Claude Code sessions.
 #pragma once
 
+#include "base/Format.hpp"
 #include "processes/ProcessSnapshot.hpp"
 #include "processes/QuitCandidate.hpp"
 #include "base/Time.hpp"
@@ -52,10 +53,10 @@ struct Suggestion {
 
 namespace SuggestionBuilder {
 
-// The part of a session's memory a restart is not counted as freeing (250 MiB).
-inline constexpr uint64_t restartBaseline = 262144000ULL;
-// A quit suggestion needs at least this much memory (200 MiB)…
-inline constexpr uint64_t minimumQuitFootprint = 209715200ULL;
+// The part of a session's memory a restart is not counted as freeing.
+inline constexpr uint64_t restartBaseline = 250 * Format::bytesPerMB;
+// A quit suggestion needs at least this much memory…
+inline constexpr uint64_t minimumQuitFootprint = 200 * Format::bytesPerMB;
 // …and less CPU than this (percent of one core).
 inline constexpr double idleCPU = 2.0;
 

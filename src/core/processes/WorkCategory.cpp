@@ -26,7 +26,7 @@ std::string_view rawValue(WorkCategory c) {
     return "other";
 }
 
-std::optional<WorkCategory> fromRawValue(std::string_view raw) {
+std::optional<WorkCategory> fromRaw(std::string_view raw) {
     for (const WorkCategory c : all)
         if (rawValue(c) == raw) return c;
     return std::nullopt;
@@ -71,7 +71,7 @@ std::string_view symbol(WorkCategory c) {
 void to_json(nlohmann::json& j, const WorkCategory& category) { j = std::string(WorkCategories::rawValue(category)); }
 
 void from_json(const nlohmann::json& j, WorkCategory& category) {
-    const auto parsed = WorkCategories::fromRawValue(j.get<std::string>());
+    const auto parsed = WorkCategories::fromRaw(j.get<std::string>());
     if (!parsed) throw nlohmann::json::other_error::create(501, "unknown work category", &j);
     category = *parsed;
 }

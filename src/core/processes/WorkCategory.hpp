@@ -22,7 +22,7 @@ inline constexpr std::array<WorkCategory, 11> all = {
 // The raw value ("cloudSync"), used in payloads and identifiers.
 std::string_view rawValue(WorkCategory category);
 // Only the eleven raw values are accepted.
-std::optional<WorkCategory> fromRawValue(std::string_view raw);
+std::optional<WorkCategory> fromRaw(std::string_view raw);
 // The display name, localized where it is not a proper name.
 std::string name(WorkCategory category);
 // The symbol name of the category's icon.

@@ -1,6 +1,7 @@
 // The health score and its verdict.
 #include "readings/HealthScore.hpp"
 
+#include "base/Format.hpp"
 #include "base/Localization.hpp"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ int compute(const SystemSnapshot& snapshot, const Thresholds& thresholds, std::o
     const double f = high > low ? clamp01((m5 - low) / (high - low)) : (m5 >= high ? 1.0 : 0.0);
     score -= 25 * f;
 
-    const double free = double(snapshot.disk.free) / 1073741824.0;
+    const double free = double(snapshot.disk.free) / Format::GB;
     const double span = thresholds.diskFreeYellowGB - 0.5 * thresholds.diskFreeRedGB;
     const double shortfall = thresholds.diskFreeYellowGB - free;
     const double g = span > 0 ? clamp01(shortfall / span) : (shortfall >= span ? 1.0 : 0.0);

@@ -1,6 +1,7 @@
 // Limits, levels and the alert throttle.
 #include "readings/Thresholds.hpp"
 
+#include "base/Format.hpp"
 #include "base/JSONReader.hpp"
 #include "base/Localization.hpp"
 
@@ -72,8 +73,6 @@ void from_json(const nlohmann::json& j, Metric& metric) {
 
 namespace {
 
-constexpr double GiB = 1073741824.0;
-
 Level rising(double value, double yellow, double red) {
     if (value >= red) return Level::critical;
     if (value >= yellow) return Level::warning;
@@ -83,8 +82,8 @@ Level rising(double value, double yellow, double red) {
 } // namespace
 
 std::map<Metric, Level> Thresholds::evaluate(const SystemSnapshot& snapshot, int sessionCount) const {
-    const double swap = double(snapshot.swap.used) / GiB;
-    const double free = double(snapshot.disk.free) / GiB;
+    const double swap = double(snapshot.swap.used) / Format::GB;
+    const double free = double(snapshot.disk.free) / Format::GB;
     const double m5 = snapshot.load.m5;
     const MemoryPressure p = snapshot.pressure;
 

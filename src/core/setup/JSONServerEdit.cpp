@@ -16,7 +16,7 @@ bool isBlank(std::string_view text) { return Text::trim(text).empty(); }
 // Where the top-level value starts: a byte-order mark, which the reader
 // accepts, is not part of it.
 size_t rootStart(const JSONScanner& s) {
-    return s.skipSpace(Text::startsWith(s.c, byteOrderMark) ? byteOrderMark.size() : 0);
+    return s.skipSpace(s.c.starts_with(byteOrderMark) ? byteOrderMark.size() : 0);
 }
 
 const JSONScanner::Member* find(const JSONScanner::Object& object, std::string_view name) {

@@ -82,7 +82,7 @@ std::optional<std::string> searchPath(const std::string& name) {
 
 } // namespace
 
-std::string_view MCPClient::id() const { return MCPClients::id(kind); }
+std::string_view MCPClient::id() const { return MCPClients::rawValue(kind); }
 
 const MCPProbe& MCPProbe::live() {
     static const MCPProbe probe = [] {
@@ -131,11 +131,11 @@ std::optional<std::string> MCPProbe::find(const std::string& name, const std::ve
 
 namespace MCPClients {
 
-std::string_view id(MCPClientKind kind) { return row(kind).id; }
+std::string_view rawValue(MCPClientKind kind) { return row(kind).id; }
 
-std::optional<MCPClientKind> kindFromId(std::string_view id) {
+std::optional<MCPClientKind> fromRaw(std::string_view raw) {
     for (const auto& r : catalogue)
-        if (r.id == id) return r.kind;
+        if (r.id == raw) return r.kind;
     return std::nullopt;
 }
 
@@ -204,7 +204,7 @@ nlohmann::json entry(const std::string& server) {
 bool belongs(MCPClientKind kind, std::string_view tool) {
     const std::string lower = Text::toLower(tool);
     for (const auto name : agentNames(kind))
-        if (Text::startsWith(lower, name)) return true;
+        if (lower.starts_with(name)) return true;
     return false;
 }
 

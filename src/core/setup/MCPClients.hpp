@@ -49,7 +49,6 @@ struct MCPInstallMethod {
     static MCPInstallMethod toml(std::string file) { return {TOML{std::move(file)}}; }
 
     const Command* asCommand() const { return std::get_if<Command>(&value); }
-    bool isJSON() const { return std::holds_alternative<JSON>(value); }
     bool isTOML() const { return std::holds_alternative<TOML>(value); }
     bool operator==(const MCPInstallMethod&) const = default;
 };
@@ -108,8 +107,8 @@ inline constexpr std::array<MCPClientKind, 6> allKinds = {MCPClientKind::claudeC
                                                           MCPClientKind::claudeDesktop, MCPClientKind::antigravity};
 
 // "claudeCode", "codex", …
-std::string_view id(MCPClientKind kind);
-std::optional<MCPClientKind> kindFromId(std::string_view id);
+std::string_view rawValue(MCPClientKind kind);
+std::optional<MCPClientKind> fromRaw(std::string_view raw);
 // "Claude Code", "Codex", …
 std::string_view displayName(MCPClientKind kind);
 // Lower-case prefixes of the tool names its agents register under.

@@ -13,6 +13,15 @@
 
 using namespace tolvane;
 
+// The one rule by which agent sessions, orphans and dev servers name their folder.
+TEST(TextTest, FolderLabels) {
+    EXPECT_EQ(Text::folderName(std::string("/Users/an/code/shop/")), "shop");
+    EXPECT_EQ(Text::folderName(std::nullopt), std::nullopt);
+    EXPECT_EQ(Text::withFolder("Claude Code", std::string("shop")), "Claude Code (shop)");
+    EXPECT_EQ(Text::withFolder("Codex", std::nullopt), "Codex");
+    EXPECT_EQ(Text::withFolder("Codex", std::string("?")), "Codex (?)");
+}
+
 TEST(TextTest, PathsUtf8AndFields) {
     struct Case {
         const char* in;

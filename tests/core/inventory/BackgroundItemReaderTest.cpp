@@ -14,10 +14,10 @@ namespace fs = std::filesystem;
 
 TEST(BackgroundItem, ScopesComeBackOnlyFromTheirExactTexts) {
     for (Scope s : {Scope::currentUser, Scope::allUsers, Scope::system})
-        EXPECT_EQ(BackgroundItem::scopeFromRawValue(BackgroundItem::rawValue(s)), s);
+        EXPECT_EQ(BackgroundItem::fromRaw(BackgroundItem::rawValue(s)), s);
     EXPECT_EQ(BackgroundItem::rawValue(Scope::system), "Dịch vụ hệ thống (root)");
     for (const char* other : {"", "của bạn", "Mọi người dùng ", "system"})
-        EXPECT_FALSE(BackgroundItem::scopeFromRawValue(other)) << other;
+        EXPECT_FALSE(BackgroundItem::fromRaw(other)) << other;
 }
 
 TEST(BackgroundItemReader, AnalyzeFallsBackForMissingOrMistypedKeys) {

@@ -63,8 +63,8 @@ struct CountingStop {
 
 TEST(DiskItem, KindsRoundTripAndEqualityCoversTheSize) {
     for (auto kind : {DiskItem::Kind::safe, DiskItem::Kind::review, DiskItem::Kind::inApp})
-        EXPECT_EQ(DiskItem::kindFromRawValue(DiskItem::rawValue(kind)), kind);
-    for (const char* raw : {"", "Safe", "in_app", "inapp"}) EXPECT_FALSE(DiskItem::kindFromRawValue(raw)) << raw;
+        EXPECT_EQ(DiskItem::fromRaw(DiskItem::rawValue(kind)), kind);
+    for (const char* raw : {"", "Safe", "in_app", "inapp"}) EXPECT_FALSE(DiskItem::fromRaw(raw)) << raw;
 
     test::ScopedEnv home("HOME", "/home/ana/");
     DiskItem a("x", "~/.cache/x", DiskItem::Kind::safe, "n");
@@ -96,7 +96,7 @@ TEST(DiskScanner, CatalogHasTheRowsInOrderWithTheirFoldersExpanded) {
         EXPECT_FALSE(items[i].bytes) << names[i];
         EXPECT_TRUE(paths.insert(items[i].path).second) << "duplicate folder " << items[i].path;
         if (items[i].path != "/var/lib/flatpak") {
-            EXPECT_EQ(items[i].path.rfind("/home/ana/", 0), 0u) << items[i].path;
+            EXPECT_TRUE(items[i].path.starts_with("/home/ana/")) << items[i].path;
         }
     }
     EXPECT_EQ(items[2].path, "/home/ana/.cache/pip");

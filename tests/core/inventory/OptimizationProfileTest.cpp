@@ -45,8 +45,8 @@ TEST(OptimizationProfileTest, Tiers) {
                  {18 * GiB, Tier::gb16}, {20 * GiB, Tier::gb16}, {24 * GiB, Tier::gb24Plus},
                  {0, Tier::gb8}};
     for (const auto& c : cases) EXPECT_EQ(OptimizationProfile::tierFor(c.ram), c.tier) << c.ram;
-    EXPECT_EQ(OptimizationProfile::tierFromRaw("gb24Plus"), Tier::gb24Plus);
-    EXPECT_FALSE(OptimizationProfile::tierFromRaw("gb32"));
+    EXPECT_EQ(OptimizationProfile::fromRaw("gb24Plus"), Tier::gb24Plus);
+    EXPECT_FALSE(OptimizationProfile::fromRaw("gb32"));
     EXPECT_EQ(OptimizationProfile::rawValue(Tier::gb16), "gb16");
 }
 

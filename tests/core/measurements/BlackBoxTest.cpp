@@ -323,13 +323,13 @@ TEST_F(BlackBoxFiles, UndecodableIncidentListIsSetAsideNotOverwritten) {
     EXPECT_EQ(Incident::decodeList(*Files::read(dir_ + "/incidents.json")), std::vector<Incident>{*stall});
     std::vector<std::string> aside;
     for (const auto& name : Files::list(dir_))
-        if (Text::startsWith(name, "incidents.json.damaged-")) aside.push_back(name);
+        if (name.starts_with("incidents.json.damaged-")) aside.push_back(name);
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(aside[0].size(), std::string("incidents.json.damaged-20260609-101320").size());
     EXPECT_EQ(*Files::read(dir_ + "/" + aside[0]), damaged);
     box.uiLag(12, T + 100); // set aside once, not again
     size_t count = 0;
-    for (const auto& name : Files::list(dir_)) count += Text::startsWith(name, "incidents.json.damaged-");
+    for (const auto& name : Files::list(dir_)) count += name.starts_with("incidents.json.damaged-");
     EXPECT_EQ(count, 1u);
 }
 

@@ -290,7 +290,7 @@ TEST(MeasurementRecorder, EndToEndFromTheLiveMachineToADayFile) {
     const std::string file = tmp.path() + "/measurements/" + MeasurementStore::dayFormat(minute) + ".csv";
     const auto text = Files::read(file);
     ASSERT_TRUE(text);
-    EXPECT_TRUE(Text::startsWith(*text, MinuteRow::header + "\n"));
+    EXPECT_TRUE(text->starts_with(MinuteRow::header + "\n"));
     const auto stored = store->rows(distantPast);
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].csv(), row.csv()); // the same row, at the written precision

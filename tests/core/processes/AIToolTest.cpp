@@ -66,9 +66,9 @@ TEST_F(AITools, KindsAndNames) {
     EXPECT_EQ(AIToolKind::name(Kind::cli), "Agent dòng lệnh");
     EXPECT_EQ(AIToolKind::name(Kind::apps), "App AI");
     EXPECT_EQ(AIToolKind::name(Kind::ide), "IDE có AI");
-    EXPECT_EQ(AIToolKind::fromRawValue(2), Kind::ide);
-    EXPECT_EQ(AIToolKind::fromRawValue(3), std::nullopt);
-    EXPECT_EQ(AIToolKind::fromRawValue(-1), std::nullopt);
+    EXPECT_EQ(AIToolKind::fromRaw(2), Kind::ide);
+    EXPECT_EQ(AIToolKind::fromRaw(3), std::nullopt);
+    EXPECT_EQ(AIToolKind::fromRaw(-1), std::nullopt);
     EXPECT_EQ(AIToolBuilder::aiApps().size(), 12u);
     EXPECT_EQ(AIToolBuilder::ide().size(), 11u);
 }

@@ -133,13 +133,13 @@ TEST(ProcessClassifier, VirtualMachinesBelongToTheLaterStartedOwner) {
 TEST(WorkCategory, RawValuesNamesAndJSON) {
     EXPECT_EQ(WorkCategories::all.size(), 11u);
     for (const auto c : WorkCategories::all) {
-        EXPECT_EQ(WorkCategories::fromRawValue(WorkCategories::rawValue(c)), c);
+        EXPECT_EQ(WorkCategories::fromRaw(WorkCategories::rawValue(c)), c);
         EXPECT_EQ(nlohmann::json(c).get<WorkCategory>(), c);
         EXPECT_FALSE(WorkCategories::symbol(c).empty());
     }
     EXPECT_EQ(WorkCategories::rawValue(WorkCategory::cloudSync), "cloudSync");
     EXPECT_EQ(WorkCategories::name(WorkCategory::xcode), "Xcode, Simulator");
     EXPECT_EQ(WorkCategories::name(WorkCategory::other), "App khác");
-    EXPECT_FALSE(WorkCategories::fromRawValue("Claude"));
+    EXPECT_FALSE(WorkCategories::fromRaw("Claude"));
     EXPECT_THROW(nlohmann::json("nope").get<WorkCategory>(), nlohmann::json::exception);
 }

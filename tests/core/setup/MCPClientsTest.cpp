@@ -41,11 +41,11 @@ TEST(MCPClientsTest, CatalogueNamesAndOrder) {
     const char* ids[] = {"claudeCode", "codex", "geminiCLI", "cursor", "claudeDesktop", "antigravity"};
     const char* names[] = {"Claude Code", "Codex", "Gemini CLI", "Cursor", "Claude Desktop", "Antigravity"};
     for (size_t i = 0; i < MCPClients::allKinds.size(); ++i) {
-        EXPECT_EQ(MCPClients::id(MCPClients::allKinds[i]), ids[i]);
+        EXPECT_EQ(MCPClients::rawValue(MCPClients::allKinds[i]), ids[i]);
         EXPECT_EQ(MCPClients::displayName(MCPClients::allKinds[i]), names[i]);
-        EXPECT_EQ(MCPClients::kindFromId(ids[i]), MCPClients::allKinds[i]);
+        EXPECT_EQ(MCPClients::fromRaw(ids[i]), MCPClients::allKinds[i]);
     }
-    EXPECT_EQ(MCPClients::kindFromId("vscode"), std::nullopt);
+    EXPECT_EQ(MCPClients::fromRaw("vscode"), std::nullopt);
     EXPECT_EQ(MCPClients::key, MCPInstall::serverName);
     EXPECT_EQ(MCPClients::entry(server), nlohmann::json::parse(R"({"command": ")" + server + R"(", "args": []})"));
 }

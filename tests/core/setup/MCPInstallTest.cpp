@@ -85,7 +85,7 @@ TEST(MCPInstallTest, ShellLookupTrimsTheAnswerAndEndsAHangingShell) {
 
 TEST(MCPInstallTest, LoginShellAnswersEmptyForAnUnknownCommand) {
     const std::string shell = MCPInstall::loginShell();
-    if (shell.find("nologin") != std::string::npos || Text::endsWith(shell, "/false"))
+    if (shell.find("nologin") != std::string::npos || shell.ends_with("/false"))
         GTEST_SKIP() << "this account has no login shell";
     // A generous limit: a login profile can be slow on a busy machine.
     EXPECT_EQ(MCPInstall::shellWhich(shell, "tolvane-no-such-tool-42", 60), "");
