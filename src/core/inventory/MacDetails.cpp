@@ -5,7 +5,6 @@
 #include "base/Numbers.hpp"
 #include "base/Text.hpp"
 #include "platform/MachineFeeds.hpp"
-#include "platform/Root.hpp"
 
 #include <sys/stat.h>
 
@@ -68,13 +67,6 @@ bool isNumeric(char32_t c) {
     return false;
 }
 
-std::string joinRoot(std::string_view root, std::string_view path) {
-    std::string out(root);
-    while (!out.empty() && out.back() == '/') out.pop_back();
-    out.append(path);
-    return out;
-}
-
 bool pathExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
@@ -82,9 +74,9 @@ bool pathExists(const std::string& path) {
 
 } // namespace
 
-InternalDisk internalDisk() {
+InternalDisk internalDisk(const platform::Root& root) {
     InternalDisk out;
-    for (const platform::BlockDevice& d : platform::readBlockDevices()) {
+    for (const platform::BlockDevice& d : platform::readBlockDevices(root)) {
         if (!d.internal) continue;
         out.model = d.model;
         out.medium =
@@ -121,12 +113,12 @@ std::optional<int> year(std::string_view modelName) {
     return last;
 }
 
-std::optional<std::string> architecture() { return platform::machineName(); }
+std::optional<std::string> architecture(const platform::Root& root) { return platform::machineName(root); }
 
 std::optional<int> gpuCores() { return std::nullopt; }
 
-std::string macOSFull() {
-    auto release = platform::kernelRelease();
+std::string macOSFull(const platform::Root& root) {
+    auto release = platform::kernelRelease(root);
     auto v = release ? platform::parseKernelRelease(*release) : std::nullopt;
     if (!v) return "0.0.0";
     return Numbers::formatInteger(v->major) + "." + Numbers::formatInteger(v->minor) + "." +
@@ -145,16 +137,16 @@ const std::vector<ToolApp>& toolApps() {
     return table;
 }
 
-std::vector<ToolInfo> tools(std::string_view root) {
+std::vector<ToolInfo> tools(const platform::Root& root) {
     std::vector<ToolInfo> out;
     std::optional<std::string> dpkgStatus;
     bool dpkgRead = false;
     for (const ToolApp& app : toolApps()) {
         for (const std::string& candidate : app.paths) {
-            if (!pathExists(joinRoot(root, candidate))) continue;
+            if (!pathExists(root.path(candidate))) continue;
             ToolInfo info{app.name, std::nullopt, candidate};
             if (!app.versionFile.empty()) {
-                if (auto text = Files::read(joinRoot(root, candidate + app.versionFile))) {
+                if (auto text = Files::read(root.path(candidate + app.versionFile))) {
                     auto json = nlohmann::json::parse(*text, nullptr, false);
                     if (json.is_object())
                         if (auto v = json.find("version"); v != json.end() && v->is_string())
@@ -163,7 +155,7 @@ std::vector<ToolInfo> tools(std::string_view root) {
             }
             if (!app.packages.empty()) {
                 if (!dpkgRead) {
-                    dpkgStatus = Files::read(joinRoot(root, "/var/lib/dpkg/status"));
+                    dpkgStatus = Files::read(root.path("/var/lib/dpkg/status"));
                     dpkgRead = true;
                 }
                 if (dpkgStatus)
@@ -174,8 +166,7 @@ std::vector<ToolInfo> tools(std::string_view root) {
             break;
         }
     }
-    if (pathExists(joinRoot(root, buildToolsPath)))
-        out.push_back(ToolInfo{buildToolsName, std::nullopt, buildToolsPath});
+    if (pathExists(root.path(buildToolsPath))) out.push_back(ToolInfo{buildToolsName, std::nullopt, buildToolsPath});
     return out;
 }
 
@@ -192,8 +183,8 @@ std::string thermalName(std::optional<int> rawState) {
 
 std::string thermalName(ThermalState state) { return thermalName(static_cast<int>(state)); }
 
-std::optional<ThermalState> thermalState() {
-    auto level = platform::readThermalLevel();
+std::optional<ThermalState> thermalState(const platform::Root& root) {
+    auto level = platform::readThermalLevel(root);
     if (!level || *level < 0 || *level > 3) return std::nullopt;
     return static_cast<ThermalState>(*level);
 }

@@ -58,7 +58,7 @@ std::optional<ProcessRecord> readOne(const ProcRoot& proc, int32_t pid, Argument
     r.uid = *status.effectiveUid;
     r.name = Text::sanitizeUTF8(stat->comm);
     const long hz = platform::procfs::clockTicks();
-    r.startDate = double(platform::procfs::bootTime()) + double(stat->starttime) / double(hz);
+    r.startDate = double(platform::procfs::bootTime(proc.root())) + double(stat->starttime) / double(hz);
 
     std::string key = r.key();
     const auto hit = cache.find(key);
@@ -90,8 +90,8 @@ const std::unordered_set<std::string>& needsArguments() {
     return names;
 }
 
-std::vector<ProcessRecord> readAll(ArgumentCache& cache) {
-    const ProcRoot proc;
+std::vector<ProcessRecord> readAll(ArgumentCache& cache, const platform::Root& root) {
+    const ProcRoot proc(root);
     std::vector<ProcessRecord> records;
     if (!proc.valid()) {
         cache.clear();
@@ -126,21 +126,21 @@ std::vector<ProcessRecord> readAll(ArgumentCache& cache) {
     return records;
 }
 
-std::optional<ProcessRecord> read(int32_t pid, ArgumentCache& cache) {
-    const ProcRoot proc;
+std::optional<ProcessRecord> read(int32_t pid, ArgumentCache& cache, const platform::Root& root) {
+    const ProcRoot proc(root);
     Buffers buffers;
     auto r = readOne(proc, pid, cache, buffers);
     if (r && r->ppid > 1 && commandName(proc, r->ppid, buffers.other) == orphanParent) r->ppid = 1;
     return r;
 }
 
-std::vector<int32_t> allPIDs() { return ProcRoot().pids(); }
+std::vector<int32_t> allPIDs(const platform::Root& root) { return ProcRoot(root).pids(); }
 
-std::string readPath(int32_t pid) { return pathOf(ProcRoot(), pid); }
+std::string readPath(int32_t pid, const platform::Root& root) { return pathOf(ProcRoot(root), pid); }
 
-std::vector<std::string> readArguments(int32_t pid) {
+std::vector<std::string> readArguments(int32_t pid, const platform::Root& root) {
     std::string buffer;
-    return argumentsOf(ProcRoot(), pid, buffer);
+    return argumentsOf(ProcRoot(root), pid, buffer);
 }
 
 std::vector<std::string> parseProcArgs(std::string_view bytes) {

@@ -189,10 +189,10 @@ TEST(ProcessReader, ReadsAFixtureTree) {
     proc.add(103, "zombie", 'Z', 101, 0x400000, 20001, FixtureProc::status(1000, std::nullopt), std::nullopt);
     proc.add(104, "nomem", 'S', 101, 0x400000, 20002, FixtureProc::status(1000, std::nullopt), std::nullopt);
     proc.add(105, "nostatus", 'S', 101, 0x400000, 20003, std::nullopt, std::nullopt);
-    ScopedRoot root(proc.dir.path());
+    const platform::Root root(proc.dir.path());
 
     ProcessReader::ArgumentCache cache;
-    const auto records = ProcessReader::readAll(cache);
+    const auto records = ProcessReader::readAll(cache, root);
     std::map<int32_t, ProcessRecord> byPid;
     for (const auto& r : records) byPid[r.pid] = r;
     ASSERT_EQ(byPid.size(), 5u) << "kernel thread and the process without status are left out";
@@ -225,7 +225,7 @@ TEST(ProcessReader, ReadsAFixtureTree) {
     EXPECT_EQ(cache.size(), 5u);
     proc.relink(102, "/somewhere/else");
     proc.remove(104);
-    const auto again = ProcessReader::readAll(cache);
+    const auto again = ProcessReader::readAll(cache, root);
     EXPECT_EQ(again.size(), 4u);
     for (const auto& r : again)
         if (r.pid == 102) EXPECT_EQ(r.path, "/opt/app/bin/tool");
@@ -234,19 +234,19 @@ TEST(ProcessReader, ReadsAFixtureTree) {
 
     // A single read with a fresh cache sees the new path and the adoption too.
     ProcessReader::ArgumentCache fresh;
-    EXPECT_EQ(ProcessReader::read(102, fresh)->path, "/somewhere/else");
-    EXPECT_EQ(ProcessReader::read(101, fresh)->ppid, 1);
-    EXPECT_FALSE(ProcessReader::read(2, fresh));
-    EXPECT_FALSE(ProcessReader::read(999, fresh));
+    EXPECT_EQ(ProcessReader::read(102, fresh, root)->path, "/somewhere/else");
+    EXPECT_EQ(ProcessReader::read(101, fresh, root)->ppid, 1);
+    EXPECT_FALSE(ProcessReader::read(2, fresh, root));
+    EXPECT_FALSE(ProcessReader::read(999, fresh, root));
 }
 
 TEST(ProcessReader, EmptyTreeGivesEmptyReading) {
     TempDir empty;
-    ScopedRoot root(empty.path());
+    const platform::Root root(empty.path());
     ProcessReader::ArgumentCache cache{{"1@1", {"x", 0, "/x", {}}}};
-    EXPECT_TRUE(ProcessReader::readAll(cache).empty());
+    EXPECT_TRUE(ProcessReader::readAll(cache, root).empty());
     EXPECT_TRUE(cache.empty());
-    EXPECT_TRUE(ProcessReader::allPIDs().empty());
+    EXPECT_TRUE(ProcessReader::allPIDs(root).empty());
 }
 
 TEST(ProcessReaderLive, ReadsAPythonChild) {
