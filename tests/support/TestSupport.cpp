@@ -1,8 +1,6 @@
 // Helpers shared by the tests.
 #include "TestSupport.hpp"
 
-#include "platform/Root.hpp"
-
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -59,9 +57,6 @@ ScopedEnv::~ScopedEnv() {
     if (old_) setenv(name_.c_str(), old_->c_str(), 1);
     else unsetenv(name_.c_str());
 }
-
-ScopedRoot::ScopedRoot(const std::string& root) : old_(platform::root()) { platform::setRoot(root); }
-ScopedRoot::~ScopedRoot() { platform::setRoot(old_); }
 
 std::string fixture(const std::string& relative) { return std::string(TOLVANE_FIXTURES_DIR) + "/" + relative; }
 std::string binaryDir() { return TOLVANE_BINARY_DIR; }

@@ -1,5 +1,5 @@
-// Helpers shared by the tests: temporary folders, environment and root
-// overrides, fixture paths and real child processes.
+// Helpers shared by the tests: temporary folders, environment overrides,
+// fixture paths and real child processes.
 #pragma once
 
 #include <optional>
@@ -34,16 +34,6 @@ class ScopedEnv {
   private:
     std::string name_;
     std::optional<std::string> old_;
-};
-
-// Points the platform layer at a fixture tree for a scope.
-class ScopedRoot {
-  public:
-    explicit ScopedRoot(const std::string& root);
-    ~ScopedRoot();
-
-  private:
-    std::string old_;
 };
 
 // tests/fixtures/<relative>

@@ -227,27 +227,26 @@ BackgroundItem analyze(const json& job, const std::string& file, BackgroundItem:
     return item;
 }
 
-std::vector<BackgroundItem> readAll() {
+std::vector<BackgroundItem> readAll(const platform::Root& root) {
     using Scope = BackgroundItem::Scope;
     std::string home = platform::DataPaths::home();
     while (home.size() > 1 && home.back() == '/') home.pop_back();
     struct Folder {
         Scope scope;
         std::string path;
-        bool underRoot; // a system folder, read under the platform root
-        bool units;     // systemd units, else autostart entries
+        bool units; // systemd units, else autostart entries
     };
     const Folder folders[] = {
-        {Scope::currentUser, home + "/.config/systemd/user", false, true},
-        {Scope::currentUser, home + "/.config/autostart", false, false},
-        {Scope::allUsers, "/etc/systemd/user", true, true},
-        {Scope::allUsers, "/etc/xdg/autostart", true, false},
-        {Scope::system, "/etc/systemd/system", true, true},
+        {Scope::currentUser, home + "/.config/systemd/user", true},
+        {Scope::currentUser, home + "/.config/autostart", false},
+        {Scope::allUsers, "/etc/systemd/user", true},
+        {Scope::allUsers, "/etc/xdg/autostart", false},
+        {Scope::system, "/etc/systemd/system", true},
     };
     std::vector<BackgroundItem> items;
     for (const Folder& folder : folders) {
-        const auto files = folder.units ? platform::systemdUnits(folder.path, folder.underRoot)
-                                        : platform::autostartEntries(folder.path, folder.underRoot);
+        const auto files =
+            folder.units ? platform::systemdUnits(folder.path, root) : platform::autostartEntries(folder.path, root);
         for (const auto& f : files) {
             if (f.format == platform::JobFile::Format::systemdUnit) {
                 items.push_back(analyze(unitDescription(f.text, f.enabled), f.path, folder.scope));

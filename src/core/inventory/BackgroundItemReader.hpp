@@ -4,6 +4,8 @@
 // It only reads descriptions; it neither asks what is running nor changes anything.
 #pragma once
 
+#include "platform/Root.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -43,7 +45,8 @@ namespace BackgroundItemReader {
 // Every description of the three scopes in scope order, and within a folder
 // in name order. Folders that are missing or unreadable, unreadable files,
 // masked units and files that are not descriptions are passed over. Never fails.
-std::vector<BackgroundItem> readAll();
+// The system's folders are read under `root`, the user's own as they are.
+std::vector<BackgroundItem> readAll(const platform::Root& root = platform::Root());
 
 // One job description as a dictionary with the job keys "Label", "Program",
 // "ProgramArguments", "RunAtLoad" and "KeepAlive" (boolean, or a dictionary

@@ -69,8 +69,8 @@ std::optional<BatteryInfo> BatteryInfo::parse(const json& registry, const std::o
     return info;
 }
 
-std::optional<BatteryInfo> BatteryInfo::read() {
-    const auto properties = platform::batteryProperties();
+std::optional<BatteryInfo> BatteryInfo::read(const platform::Root& root) {
+    const auto properties = platform::batteryProperties(root);
     if (!properties) return std::nullopt;
     return parse(properties->registry, properties->powerSource);
 }

@@ -3,6 +3,8 @@
 // drive it.
 #pragma once
 
+#include "platform/Root.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -27,7 +29,7 @@ struct BatteryInfo {
     std::optional<long long> capacityPercent() const;
 
     // The machine's battery, or none when it has no internal battery.
-    static std::optional<BatteryInfo> read();
+    static std::optional<BatteryInfo> read(const platform::Root& root = platform::Root());
 
     // `registry`: the battery's properties ("CycleCount", "DesignCycleCount9C",
     // "DesignCapacity", "AppleRawMaxCapacity", "NominalChargeCapacity",

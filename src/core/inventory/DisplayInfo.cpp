@@ -20,7 +20,7 @@ void DisplayInfo::setProvider(Provider provider) {
     installed() = std::move(provider);
 }
 
-std::vector<DisplayInfo> DisplayInfo::readAll() {
+std::vector<DisplayInfo> DisplayInfo::readAll(const platform::Root& root) {
     Provider provider;
     {
         std::lock_guard lock(providerLock);
@@ -28,7 +28,7 @@ std::vector<DisplayInfo> DisplayInfo::readAll() {
     }
     if (provider) return provider();
     std::vector<DisplayInfo> displays;
-    for (const auto& drm : platform::drmDisplays()) {
+    for (const auto& drm : platform::drmDisplays(root)) {
         DisplayInfo d;
         d.builtIn = drm.builtIn;
         d.pixelWidth = d.width = drm.width;

@@ -3,6 +3,8 @@
 // the kernel's DRM connectors.
 #pragma once
 
+#include "platform/Root.hpp"
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -20,7 +22,7 @@ struct DisplayInfo {
     // The provider's list when one is installed, else the connected and
     // enabled DRM connectors in name order with their preferred mode (the
     // kernel does not say which mode is current, nor the rate).
-    static std::vector<DisplayInfo> readAll();
+    static std::vector<DisplayInfo> readAll(const platform::Root& root = platform::Root());
 
     using Provider = std::function<std::vector<DisplayInfo>()>;
     // Installs (or, with an empty function, removes) the provider. readAll()

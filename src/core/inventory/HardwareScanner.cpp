@@ -6,7 +6,6 @@
 #include "readings/SystemMetrics.hpp"
 #include "base/Text.hpp"
 #include "platform/MachineFeeds.hpp"
-#include "platform/Root.hpp"
 #include "platform/SystemFeeds.hpp"
 
 namespace tolvane::HardwareScanner {
@@ -22,11 +21,6 @@ bool looksLikeName(const std::string& value) {
     return letters >= 2 && value.find(' ') != std::string::npos;
 }
 
-std::string searchRoot() {
-    const std::string& r = platform::root();
-    return r == "/" ? std::string() : r;
-}
-
 } // namespace
 
 const std::vector<std::pair<std::string, std::vector<std::string>>>& toolPaths() {
@@ -38,14 +32,14 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& toolPaths()
     return table;
 }
 
-std::string model() {
-    if (auto name = platform::readDmi().productName) return *name;
-    if (auto tree = platform::readDeviceTreeModel()) return *tree;
+std::string model(const platform::Root& root) {
+    if (auto name = platform::readDmi(root).productName) return *name;
+    if (auto tree = platform::readDeviceTreeModel(root)) return *tree;
     return "Linux";
 }
 
-std::optional<std::string> productName() {
-    const platform::DmiIdentity dmi = platform::readDmi();
+std::optional<std::string> productName(const platform::Root& root) {
+    const platform::DmiIdentity dmi = platform::readDmi(root);
     std::optional<std::string> name;
     if (dmi.productVersion && looksLikeName(*dmi.productVersion)) name = dmi.productVersion;
     else if (dmi.productFamily) name = dmi.productFamily;
@@ -55,58 +49,58 @@ std::optional<std::string> productName() {
             return *dmi.vendor + " " + *name;
         return name;
     }
-    return platform::readDeviceTreeModel();
+    return platform::readDeviceTreeModel(root);
 }
 
-std::string osVersion() {
-    auto release = platform::kernelRelease();
+std::string osVersion(const platform::Root& root) {
+    auto release = platform::kernelRelease(root);
     auto v = release ? platform::parseKernelRelease(*release) : std::nullopt;
     if (!v) return "0.0";
     return Numbers::formatInteger(v->major) + "." + Numbers::formatInteger(v->minor);
 }
 
-Quick quick() { return Quick{model(), SystemReader::totalRAM(), osVersion()}; }
+Quick quick(const platform::Root& root) { return Quick{model(root), SystemReader::totalRAM(root), osVersion(root)}; }
 
 bool needsRescan(const std::optional<HardwareInfo>& stored, const Quick& q) {
     if (!stored || stored->schema != HardwareInfo::currentSchema) return true;
     return stored->model != q.model || stored->ramBytes != q.ramBytes || stored->macOSVersion != q.macOSVersion;
 }
 
-HardwareInfo scan(TimePoint now) {
+HardwareInfo scan(TimePoint now, const platform::Root& root) {
     HardwareInfo h;
     h.schema = HardwareInfo::currentSchema;
     h.scannedAt = now;
-    h.model = model();
-    const auto name = productName();
+    h.model = model(root);
+    const auto name = productName(root);
     h.modelName = name.value_or(h.model);
 
-    h.architecture = MacDetails::architecture();
+    h.architecture = MacDetails::architecture(root);
     h.appleSilicon = h.architecture && (*h.architecture == "aarch64" || *h.architecture == "arm64");
     std::optional<std::string> chip;
-    if (auto cpuinfo = platform::readCpuinfo()) {
+    if (auto cpuinfo = platform::readCpuinfo(root)) {
         for (const char* key : {"model name", "Model", "Hardware"})
             if ((chip = platform::cpuinfoValue(*cpuinfo, key))) break;
     }
     h.chip = chip.value_or(h.appleSilicon ? "ARM" : "x86-64");
 
-    const platform::CoreCounts cores = platform::readCoreCounts();
+    const platform::CoreCounts cores = platform::readCoreCounts(root);
     h.totalCores = cores.total;
     h.performanceCores = cores.performance;
     h.efficiencyCores = cores.efficiency;
 
-    h.ramBytes = SystemReader::totalRAM();
+    h.ramBytes = SystemReader::totalRAM(root);
 
-    if (auto space = platform::volumeSpace(platform::hostPath("/"))) h.diskBytes = space->total;
-    if (auto mount = platform::readRootMount()) {
+    if (auto space = platform::volumeSpace(root.path("/"))) h.diskBytes = space->total;
+    if (auto mount = platform::readRootMount(root)) {
         h.diskFormat = Text::sanitizeUTF8(mount->filesystemType);
-        if (auto disk = platform::diskForDevice(mount->device))
-            if (auto device = platform::readBlockDevice(*disk)) h.diskInternal = device->internal;
+        if (auto disk = platform::diskForDevice(mount->device, root))
+            if (auto device = platform::readBlockDevice(*disk, root)) h.diskInternal = device->internal;
     }
 
-    h.macOSVersion = osVersion();
+    h.macOSVersion = osVersion(root);
     for (const auto& [tool, paths] : toolPaths()) {
         for (const std::string& path : paths)
-            if (platform::existsUnderRoot(path)) {
+            if (platform::existsUnderRoot(path, root)) {
                 h.tools.push_back(tool);
                 break;
             }
@@ -114,13 +108,13 @@ HardwareInfo scan(TimePoint now) {
 
     h.modelYear = MacDetails::year(name.value_or(""));
     h.gpuCores = MacDetails::gpuCores();
-    h.macOSFull = MacDetails::macOSFull();
-    h.macOSBuild = platform::kernelRelease();
-    const MacDetails::InternalDisk disk = MacDetails::internalDisk();
+    h.macOSFull = MacDetails::macOSFull(root);
+    h.macOSBuild = platform::kernelRelease(root);
+    const MacDetails::InternalDisk disk = MacDetails::internalDisk(root);
     h.diskModel = disk.model;
     h.diskMedium = disk.medium;
     h.smartCapable = disk.smart;
-    h.toolDetails = MacDetails::tools(searchRoot());
+    h.toolDetails = MacDetails::tools(root);
     return h;
 }
 

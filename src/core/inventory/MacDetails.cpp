@@ -49,9 +49,9 @@ bool isNumeric(char32_t c) {
 
 } // namespace
 
-InternalDisk internalDisk() {
+InternalDisk internalDisk(const platform::Root& root) {
     InternalDisk out;
-    for (const platform::BlockDevice& d : platform::readBlockDevices()) {
+    for (const platform::BlockDevice& d : platform::readBlockDevices(root)) {
         if (!d.internal) continue;
         out.model = d.model;
         out.medium =
@@ -88,12 +88,12 @@ std::optional<int> year(std::string_view modelName) {
     return last;
 }
 
-std::optional<std::string> architecture() { return platform::machineName(); }
+std::optional<std::string> architecture(const platform::Root& root) { return platform::machineName(root); }
 
 std::optional<int> gpuCores() { return std::nullopt; }
 
-std::string macOSFull() {
-    auto release = platform::kernelRelease();
+std::string macOSFull(const platform::Root& root) {
+    auto release = platform::kernelRelease(root);
     auto v = release ? platform::parseKernelRelease(*release) : std::nullopt;
     if (!v) return "0.0.0";
     return Numbers::formatInteger(v->major) + "." + Numbers::formatInteger(v->minor) + "." +
@@ -112,16 +112,16 @@ const std::vector<ToolApp>& toolApps() {
     return table;
 }
 
-std::vector<ToolInfo> tools(std::string_view root) {
+std::vector<ToolInfo> tools(const platform::Root& root) {
     std::vector<ToolInfo> out;
     std::optional<std::string> dpkgStatus;
     bool dpkgRead = false;
     for (const ToolApp& app : toolApps()) {
         for (const std::string& candidate : app.paths) {
-            if (!platform::existsUnder(root, candidate)) continue;
+            if (!platform::existsUnder(root.folder(), candidate)) continue;
             ToolInfo info{app.name, std::nullopt, candidate};
             if (!app.versionFile.empty()) {
-                if (auto text = Files::read(platform::pathUnder(root, candidate + app.versionFile))) {
+                if (auto text = Files::read(platform::pathUnder(root.folder(), candidate + app.versionFile))) {
                     auto json = nlohmann::json::parse(*text, nullptr, false);
                     if (json.is_object())
                         if (auto v = json.find("version"); v != json.end() && v->is_string())
@@ -130,7 +130,7 @@ std::vector<ToolInfo> tools(std::string_view root) {
             }
             if (!app.packages.empty()) {
                 if (!dpkgRead) {
-                    dpkgStatus = platform::readDpkgStatus(root);
+                    dpkgStatus = platform::readDpkgStatus(root.folder());
                     dpkgRead = true;
                 }
                 if (dpkgStatus)
@@ -141,7 +141,7 @@ std::vector<ToolInfo> tools(std::string_view root) {
             break;
         }
     }
-    if (platform::existsUnder(root, buildToolsPath))
+    if (platform::existsUnder(root.folder(), buildToolsPath))
         out.push_back(ToolInfo{buildToolsName, std::nullopt, buildToolsPath});
     return out;
 }
@@ -159,8 +159,8 @@ std::string thermalName(std::optional<int> rawState) {
 
 std::string thermalName(ThermalState state) { return thermalName(static_cast<int>(state)); }
 
-std::optional<ThermalState> thermalState() {
-    auto level = platform::readThermalLevel();
+std::optional<ThermalState> thermalState(const platform::Root& root) {
+    auto level = platform::readThermalLevel(root);
     if (!level || *level < 0 || *level > 3) return std::nullopt;
     return static_cast<ThermalState>(*level);
 }

@@ -3,6 +3,8 @@
 // full kernel version, the installed developer tools and the thermal state.
 #pragma once
 
+#include "platform/Root.hpp"
+
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -40,19 +42,19 @@ struct InternalDisk {
 
 // The first internal disk with a model decides all three values; an internal
 // disk without one leaves model absent but its medium and SMART stand.
-InternalDisk internalDisk();
+InternalDisk internalDisk(const platform::Root& root = platform::Root());
 
 // The last number from 2000 to 2100 in the name ("… (14-inch, 2023)" → 2023).
 std::optional<int> year(std::string_view modelName);
 
 // The kernel's machine type ("x86_64", "aarch64"); absent when unknown.
-std::optional<std::string> architecture();
+std::optional<std::string> architecture(const platform::Root& root = platform::Root());
 
 // Graphics cores: no source on Linux, always absent.
 std::optional<int> gpuCores();
 
 // Kernel version as major.minor.patch ("6.1.0"); patch 0 when the release has none.
-std::string macOSFull();
+std::string macOSFull(const platform::Root& root = platform::Root());
 
 // One tool table entry: display name, candidate paths in order of preference,
 // and where its version is written down (package names in the dpkg database,
@@ -69,15 +71,15 @@ const std::vector<ToolApp>& toolApps();
 inline constexpr const char* buildToolsName = "Build Tools";
 inline constexpr const char* buildToolsPath = "/usr/bin/cc";
 
-// Installed tools in table order, the build tools last. Existence checks and
-// version files use `root` + path; `root` empty means the live system.
-std::vector<ToolInfo> tools(std::string_view root);
+// Installed tools in table order, the build tools last. Existence checks,
+// version files and the dpkg database are read under `root`.
+std::vector<ToolInfo> tools(const platform::Root& root = platform::Root());
 
 // "nominal", "fair", "serious", "critical"; anything else (no reading) "unknown".
 std::string thermalName(std::optional<int> rawState);
 std::string thermalName(ThermalState state);
 // The hottest thermal zone against its trip points; absent without zones.
-std::optional<ThermalState> thermalState();
+std::optional<ThermalState> thermalState(const platform::Root& root = platform::Root());
 
 } // namespace MacDetails
 } // namespace tolvane

@@ -12,15 +12,15 @@ namespace tolvane {
 
 bool MacLive::isLowPowerProfile(std::string_view profile) { return Text::trim(profile) == "low-power"; }
 
-MacLive MacLive::read(TimePoint now) {
+MacLive MacLive::read(TimePoint now, const platform::Root& root) {
     MacLive live;
     if (const auto space = platform::volumeSpace("/")) live.diskFree = space->available;
-    live.battery = BatteryInfo::read();
-    live.displays = DisplayInfo::readAll();
-    if (const auto boot = platform::bootTime()) live.uptime = now - *boot;
-    const auto state = MacDetails::thermalState();
+    live.battery = BatteryInfo::read(root);
+    live.displays = DisplayInfo::readAll(root);
+    if (const auto boot = platform::bootTime(root)) live.uptime = now - *boot;
+    const auto state = MacDetails::thermalState(root);
     live.thermal = state ? MacDetails::thermalName(*state) : MacDetails::thermalName(std::optional<int>());
-    const auto profile = platform::readPlatformProfile();
+    const auto profile = platform::readPlatformProfile(root);
     live.lowPowerMode = profile && isLowPowerProfile(*profile);
     return live;
 }

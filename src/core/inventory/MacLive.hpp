@@ -6,6 +6,7 @@
 #include "inventory/BatteryInfo.hpp"
 #include "inventory/DisplayInfo.hpp"
 #include "base/Time.hpp"
+#include "platform/Root.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -25,9 +26,9 @@ struct MacLive {
 
     bool operator==(const MacLive&) const = default;
 
-    // Reads everything afresh; meant for a background thread. Never fails:
-    // what cannot be read stays absent.
-    static MacLive read(TimePoint now);
+    // Reads everything afresh (the kernel's files under `root`); meant for a
+    // background thread. Never fails: what cannot be read stays absent.
+    static MacLive read(TimePoint now, const platform::Root& root = platform::Root());
 
     // The ACPI platform profile ("low-power", "balanced", "performance", …) → low-power mode.
     static bool isLowPowerProfile(std::string_view profile);

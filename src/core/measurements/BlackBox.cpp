@@ -347,6 +347,6 @@ std::optional<Incident> BlackBox::checkPreviousRun(bool previousRunWasClean, Tim
     return incident;
 }
 
-std::optional<TimePoint> BlackBox::bootTime() { return platform::bootTime(); }
+std::optional<TimePoint> BlackBox::bootTime(const platform::Root& root) { return platform::bootTime(root); }
 
 } // namespace tolvane

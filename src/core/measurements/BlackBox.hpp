@@ -7,6 +7,7 @@
 
 #include "base/Format.hpp"
 #include "base/Time.hpp"
+#include "platform/Root.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -102,7 +103,7 @@ class BlackBox final {
                                              std::optional<TimePoint> bootTime);
 
     // When the machine booted; no value when the kernel does not say.
-    static std::optional<TimePoint> bootTime();
+    static std::optional<TimePoint> bootTime(const platform::Root& root = platform::Root());
 
     const std::vector<BlackBoxSample>& ring() const { return ring_; }
     const std::vector<Incident>& incidents() const { return incidents_; }

@@ -3,7 +3,6 @@
 
 #include "base/Numbers.hpp"
 #include "base/Text.hpp"
-#include "platform/Root.hpp"
 
 #include <ctime>
 
@@ -38,15 +37,15 @@ std::optional<TimePoint> parseBootTime(std::string_view procStat) {
     return std::nullopt;
 }
 
-std::optional<TimePoint> readBootTime() {
-    const auto text = readFile("/proc/stat");
+std::optional<TimePoint> readBootTime(const Root& root) {
+    const auto text = root.read("/proc/stat");
     if (!text) return std::nullopt;
     return parseBootTime(*text);
 }
 
-std::optional<TimePoint> bootTime() {
+std::optional<TimePoint> bootTime(const Root& root) {
     if (auto t = bootTimeFromClocks()) return t;
-    return readBootTime();
+    return readBootTime(root);
 }
 
 } // namespace tolvane::platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/Time.hpp"
+#include "platform/Root.hpp"
 
 #include <optional>
 #include <string_view>
@@ -18,10 +19,11 @@ std::optional<TimePoint> bootTimeFromClocks();
 
 // The "btime" line of /proc/stat (whole seconds).
 std::optional<TimePoint> parseBootTime(std::string_view procStat);
-// /proc/stat under the platform root.
-std::optional<TimePoint> readBootTime();
+// /proc/stat under a root.
+std::optional<TimePoint> readBootTime(const Root& root = Root());
 
-// When the machine booted: the clocks, else /proc/stat; no value when neither answers.
-std::optional<TimePoint> bootTime();
+// When the machine booted: the clocks, else /proc/stat under `root`; no value
+// when neither answers.
+std::optional<TimePoint> bootTime(const Root& root = Root());
 
 } // namespace tolvane::platform

@@ -31,17 +31,17 @@ bool isBuiltInConnector(std::string_view name) {
     return type.starts_with("eDP") || type.starts_with("LVDS") || type.starts_with("DSI");
 }
 
-std::vector<DRMDisplay> drmDisplays() {
+std::vector<DRMDisplay> drmDisplays(const Root& root) {
     const std::string folder = "/sys/class/drm";
-    std::vector<std::string> names = Files::list(hostPath(folder));
+    std::vector<std::string> names = Files::list(root.path(folder));
     std::sort(names.begin(), names.end());
     std::vector<DRMDisplay> displays;
     for (const auto& name : names) {
         if (!name.starts_with("card") || name.find('-') == std::string::npos) continue; // cards, not connectors
         const std::string base = folder + "/" + name + "/";
-        if (readTrimmed(base + "status") != "connected") continue;
-        if (const auto enabled = readTrimmed(base + "enabled"); enabled && *enabled != "enabled") continue;
-        const auto modes = readFile(base + "modes");
+        if (root.readTrimmed(base + "status") != "connected") continue;
+        if (const auto enabled = root.readTrimmed(base + "enabled"); enabled && *enabled != "enabled") continue;
+        const auto modes = root.read(base + "modes");
         if (!modes) continue;
         const auto mode = parseMode(Text::split(*modes, '\n').front());
         if (!mode) continue;

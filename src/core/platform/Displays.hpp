@@ -1,6 +1,8 @@
 // Displays as the kernel's DRM connectors under /sys/class/drm list them.
 #pragma once
 
+#include "platform/Root.hpp"
+
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -18,7 +20,7 @@ struct DRMDisplay {
 
 // Connected, enabled connectors ("card0-eDP-1") in name order; connectors
 // without a mode are left out.
-std::vector<DRMDisplay> drmDisplays();
+std::vector<DRMDisplay> drmDisplays(const Root& root = Root());
 
 // "1920x1080" (also "1920x1080i") → its width and height.
 std::optional<std::pair<int, int>> parseMode(std::string_view line);

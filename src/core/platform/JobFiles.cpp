@@ -5,7 +5,6 @@
 #include "platform/DataPaths.hpp"
 #include "base/Files.hpp"
 #include "base/Text.hpp"
-#include "platform/Root.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,11 +18,11 @@ namespace tolvane::platform {
 namespace {
 
 // Where a path as the system sees it lies on disk: system paths go under the
-// platform root, the user's own files do not.
+// root, the user's own files do not.
 struct Location {
     std::string path;
-    bool underRoot = true;
-    std::string onDisk() const { return underRoot ? hostPath(path) : path; }
+    const Root* root = nullptr; // none for the user's own files
+    std::string onDisk() const { return root ? root->path(path) : path; }
 };
 
 struct Target {
@@ -38,10 +37,15 @@ bool isUnderHome(const std::string& path) {
     return home.size() > 1 && (path == home || path.starts_with(home + "/"));
 }
 
+Location locate(std::string path, const Root& root) {
+    const bool own = isUnderHome(path);
+    return Location{std::move(path), own ? nullptr : &root};
+}
+
 // Follows links from `where` to a regular file. A link to /dev/null is a mask.
 // No value for dangling links, loops, and anything that is not a regular file
 // (a pipe named like a unit must not block the reader).
-std::optional<Target> follow(Location where) {
+std::optional<Target> follow(Location where, const Root& root) {
     for (int depth = 0; depth < 16; ++depth) {
         if (where.path == "/dev/null") return Target{true, {}, 0};
         const std::string disk = where.onDisk();
@@ -53,7 +57,7 @@ std::optional<Target> follow(Location where) {
         const ssize_t n = ::readlink(disk.c_str(), target.data(), target.size());
         if (n <= 0 || size_t(n) >= target.size()) return std::nullopt;
         target.resize(size_t(n));
-        if (target.front() == '/') where = Location{target, !isUnderHome(target)};
+        if (target.front() == '/') where = locate(target, root);
         else where.path = Files::join(Files::parent(where.path), target);
     }
     return std::nullopt;
@@ -67,25 +71,25 @@ std::vector<std::string> sortedNames(const std::string& onDisk) {
 
 } // namespace
 
-std::vector<JobFile> systemdUnits(const std::string& folder, bool underRoot) {
-    const Location base{folder, underRoot};
+std::vector<JobFile> systemdUnits(const std::string& folder, const Root& root) {
+    const Location base = locate(folder, root);
     const std::vector<std::string> names = sortedNames(base.onDisk());
 
     // Units enabled by a link in a *.wants or *.requires folder, with the first such link.
     std::map<std::string, Location> enabled;
     for (const auto& name : names) {
         if (!name.ends_with(".wants") && !name.ends_with(".requires")) continue;
-        const Location wants{Files::join(folder, name), underRoot};
+        const Location wants{Files::join(folder, name), base.root};
         if (!Files::isDirectory(wants.onDisk())) continue;
         for (const auto& unit : sortedNames(wants.onDisk()))
             if (unit.ends_with(".service"))
-                enabled.try_emplace(unit, Location{Files::join(wants.path, unit), underRoot});
+                enabled.try_emplace(unit, Location{Files::join(wants.path, unit), base.root});
     }
 
     std::map<std::string, Location> units; // by name, so the merged list stays in name order
     for (const auto& name : names) {
         if (!name.ends_with(".service")) continue;
-        const Location top{Files::join(folder, name), underRoot};
+        const Location top{Files::join(folder, name), base.root};
         if (Files::isDirectory(top.onDisk())) continue;
         units.emplace(name, top);
     }
@@ -93,7 +97,7 @@ std::vector<JobFile> systemdUnits(const std::string& folder, bool underRoot) {
 
     std::vector<JobFile> files;
     for (const auto& [name, where] : units) {
-        const auto target = follow(where);
+        const auto target = follow(where, root);
         if (!target || target->masked || target->size == 0) continue; // an empty unit file is a mask too
         // Masking the unit at the top level also hides it from its *.wants links.
         auto text = Files::read(target->onDisk);
@@ -103,13 +107,13 @@ std::vector<JobFile> systemdUnits(const std::string& folder, bool underRoot) {
     return files;
 }
 
-std::vector<JobFile> autostartEntries(const std::string& folder, bool underRoot) {
-    const Location base{folder, underRoot};
+std::vector<JobFile> autostartEntries(const std::string& folder, const Root& root) {
+    const Location base = locate(folder, root);
     std::vector<JobFile> files;
     for (const auto& name : sortedNames(base.onDisk())) {
         if (!name.ends_with(".desktop")) continue;
-        const Location where{Files::join(folder, name), underRoot};
-        const auto target = follow(where);
+        const Location where{Files::join(folder, name), base.root};
+        const auto target = follow(where, root);
         if (!target || target->masked) continue;
         auto text = Files::read(target->onDisk);
         if (!text) continue;

@@ -145,8 +145,8 @@ int thermalLevel(long long temperature, const std::vector<ThermalTrip>& trips) {
     return level;
 }
 
-std::optional<std::string> readText(std::string_view absolute) {
-    auto bytes = readFile(absolute);
+std::optional<std::string> readText(std::string_view absolute, const Root& root) {
+    auto bytes = root.read(absolute);
     if (!bytes) return std::nullopt;
     std::string_view view(*bytes);
     if (size_t nul = view.find('\0'); nul != std::string_view::npos) view = view.substr(0, nul);
@@ -155,47 +155,47 @@ std::optional<std::string> readText(std::string_view absolute) {
     return text;
 }
 
-DmiIdentity readDmi() {
-    const auto field = [](const char* name) -> std::optional<std::string> {
-        auto v = readText(std::string("/sys/class/dmi/id/") + name);
+DmiIdentity readDmi(const Root& root) {
+    const auto field = [&root](const char* name) -> std::optional<std::string> {
+        auto v = readText(std::string("/sys/class/dmi/id/") + name, root);
         if (!v || isDmiPlaceholder(*v)) return std::nullopt;
         return v;
     };
     return DmiIdentity{field("product_name"), field("product_version"), field("product_family"), field("sys_vendor")};
 }
 
-std::optional<std::string> readDeviceTreeModel() {
-    if (auto m = readText("/proc/device-tree/model")) return m;
-    return readText("/sys/firmware/devicetree/base/model");
+std::optional<std::string> readDeviceTreeModel(const Root& root) {
+    if (auto m = readText("/proc/device-tree/model", root)) return m;
+    return readText("/sys/firmware/devicetree/base/model", root);
 }
 
-std::optional<std::string> readCpuinfo() { return readFile("/proc/cpuinfo"); }
+std::optional<std::string> readCpuinfo(const Root& root) { return root.read("/proc/cpuinfo"); }
 
-CoreCounts readCoreCounts() {
+CoreCounts readCoreCounts(const Root& root) {
     const std::string base = "/sys/devices/system/cpu";
     // A physical core is identified by its package and the list of hardware
     // threads it runs; core_id alone repeats across the clusters of ARM chips.
     using CoreKey = std::pair<long long, std::string>;
     std::map<int, CoreKey> coreOf; // cpu → core
     std::map<int, long long> capacity;
-    for (const std::string& name : Files::list(hostPath(base))) {
+    for (const std::string& name : Files::list(root.path(base))) {
         if (name.size() < 4 || !name.starts_with("cpu")) continue;
         auto index = Numbers::parseInteger(std::string_view(name).substr(3));
         if (!index || *index < 0 || *index > INT_MAX) continue;
         const std::string dir = base + "/" + name;
-        auto package = readText(dir + "/topology/physical_package_id");
+        auto package = readText(dir + "/topology/physical_package_id", root);
         auto p = package ? Numbers::parseInteger(*package) : std::nullopt;
         if (!p) continue;
-        std::optional<std::string> threads = readText(dir + "/topology/core_cpus_list");
-        if (!threads) threads = readText(dir + "/topology/thread_siblings_list");
+        std::optional<std::string> threads = readText(dir + "/topology/core_cpus_list", root);
+        if (!threads) threads = readText(dir + "/topology/thread_siblings_list", root);
         if (!threads) {
-            auto cluster = readText(dir + "/topology/cluster_id");
-            auto core = readText(dir + "/topology/core_id");
+            auto cluster = readText(dir + "/topology/cluster_id", root);
+            auto core = readText(dir + "/topology/core_id", root);
             if (!core) continue;
             threads = "cluster " + cluster.value_or("-") + " core " + *core;
         }
         coreOf[int(*index)] = {*p, *threads};
-        if (auto cap = readText(dir + "/cpu_capacity"))
+        if (auto cap = readText(dir + "/cpu_capacity", root))
             if (auto v = Numbers::parseInteger(*cap)) capacity[int(*index)] = *v;
     }
     std::set<CoreKey> cores;
@@ -206,8 +206,8 @@ CoreCounts readCoreCounts() {
     out.performance = out.total;
 
     // x86 hybrid processors list their two kinds of cores as separate PMUs.
-    auto atomList = readText("/sys/devices/cpu_atom/cpus");
-    auto coreList = readText("/sys/devices/cpu_core/cpus");
+    auto atomList = readText("/sys/devices/cpu_atom/cpus", root);
+    auto coreList = readText("/sys/devices/cpu_core/cpus", root);
     if (atomList && coreList) {
         std::set<CoreKey> performance, efficiency;
         for (int cpu : parseCpuList(*coreList))
@@ -241,9 +241,9 @@ CoreCounts readCoreCounts() {
     return out;
 }
 
-std::optional<std::string> kernelRelease() {
-    if (auto r = readText("/proc/sys/kernel/osrelease")) return r;
-    if (root() != "/") return std::nullopt;
+std::optional<std::string> kernelRelease(const Root& root) {
+    if (auto r = readText("/proc/sys/kernel/osrelease", root)) return r;
+    if (!root.isSystem()) return std::nullopt;
     struct utsname u {};
     if (::uname(&u) != 0) return std::nullopt;
     std::string r = Text::sanitizeUTF8(std::string_view(u.release, strnlen(u.release, sizeof u.release)));
@@ -251,9 +251,9 @@ std::optional<std::string> kernelRelease() {
     return r;
 }
 
-std::optional<std::string> machineName() {
-    if (auto a = readText("/proc/sys/kernel/arch")) return a;
-    if (root() != "/") return std::nullopt; // a fixture tree without the file: no live fallback
+std::optional<std::string> machineName(const Root& root) {
+    if (auto a = readText("/proc/sys/kernel/arch", root)) return a;
+    if (!root.isSystem()) return std::nullopt; // a fixture tree without the file: no live fallback
     struct utsname u {};
     if (::uname(&u) != 0) return std::nullopt;
     std::string m = Text::sanitizeUTF8(std::string_view(u.machine, strnlen(u.machine, sizeof u.machine)));
@@ -261,26 +261,26 @@ std::optional<std::string> machineName() {
     return m;
 }
 
-std::optional<BlockDevice> readBlockDevice(const std::string& name) {
+std::optional<BlockDevice> readBlockDevice(const std::string& name, const Root& root) {
     const std::string dir = "/sys/block/" + name;
-    if (!Files::isDirectory(hostPath(dir))) return std::nullopt;
+    if (!Files::isDirectory(root.path(dir))) return std::nullopt;
     BlockDevice d;
     d.name = name;
     d.nvme = name.starts_with("nvme");
-    const bool removable = readText(dir + "/removable").value_or("0") == "1";
+    const bool removable = readText(dir + "/removable", root).value_or("0") == "1";
     // An external USB disk reports itself as not removable; its sysfs path says where it hangs.
     bool usb = false;
-    if (char* resolved = ::realpath(hostPath(dir).c_str(), nullptr)) {
+    if (char* resolved = ::realpath(root.path(dir).c_str(), nullptr)) {
         usb = std::string_view(resolved).find("/usb") != std::string_view::npos;
         std::free(resolved);
     }
     d.internal = !removable && !usb;
-    if (auto r = readText(dir + "/queue/rotational")) {
+    if (auto r = readText(dir + "/queue/rotational", root)) {
         if (*r == "1") d.rotational = true;
         else if (*r == "0") d.rotational = false;
     }
     for (const char* file : {"/device/model", "/device/name"}) {
-        if (auto m = readText(dir + file)) {
+        if (auto m = readText(dir + file, root)) {
             d.model = std::string(Text::trim(*m));
             break;
         }
@@ -289,31 +289,31 @@ std::optional<BlockDevice> readBlockDevice(const std::string& name) {
         // nvme0n1 → controller nvme0
         const size_t n = name.find('n', 4);
         if (n != std::string::npos)
-            if (auto m = readText("/sys/class/nvme/" + name.substr(0, n) + "/model")) d.model = *m;
+            if (auto m = readText("/sys/class/nvme/" + name.substr(0, n) + "/model", root)) d.model = *m;
     }
     return d;
 }
 
-std::vector<BlockDevice> readBlockDevices() {
-    std::vector<std::string> names = Files::list(hostPath("/sys/block"));
+std::vector<BlockDevice> readBlockDevices(const Root& root) {
+    std::vector<std::string> names = Files::list(root.path("/sys/block"));
     std::sort(names.begin(), names.end());
     std::vector<BlockDevice> out;
     for (const std::string& name : names) {
         if (skippedBlockDevice(name)) continue;
-        if (auto d = readBlockDevice(name)) out.push_back(std::move(*d));
+        if (auto d = readBlockDevice(name, root)) out.push_back(std::move(*d));
     }
     return out;
 }
 
-std::optional<std::string> diskForDevice(const std::string& majorMinor) {
-    std::vector<std::string> disks = Files::list(hostPath("/sys/block"));
+std::optional<std::string> diskForDevice(const std::string& majorMinor, const Root& root) {
+    std::vector<std::string> disks = Files::list(root.path("/sys/block"));
     std::sort(disks.begin(), disks.end());
     for (const std::string& disk : disks) {
         const std::string dir = "/sys/block/" + disk;
-        bool match = readText(dir + "/dev") == majorMinor;
+        bool match = readText(dir + "/dev", root) == majorMinor;
         if (!match) {
-            for (const std::string& part : Files::list(hostPath(dir)))
-                if (part.starts_with(disk) && readText(dir + "/" + part + "/dev") == majorMinor) {
+            for (const std::string& part : Files::list(root.path(dir)))
+                if (part.starts_with(disk) && readText(dir + "/" + part + "/dev", root) == majorMinor) {
                     match = true;
                     break;
                 }
@@ -321,18 +321,18 @@ std::optional<std::string> diskForDevice(const std::string& majorMinor) {
         if (!match) continue;
         if (!disk.starts_with("dm-") && !disk.starts_with("md")) return disk;
         // Encrypted or logical volumes: follow the first underlying device.
-        std::vector<std::string> slaves = Files::list(hostPath(dir + "/slaves"));
+        std::vector<std::string> slaves = Files::list(root.path(dir + "/slaves"));
         std::sort(slaves.begin(), slaves.end());
         for (const std::string& slave : slaves) {
             // A slave is a disk or a partition ("nvme0n1p3"); find the disk that holds it.
             for (const std::string& candidate : disks) {
                 if (candidate == slave) return candidate;
                 if (slave.starts_with(candidate) &&
-                    Files::isDirectory(hostPath("/sys/block/" + candidate + "/" + slave)))
+                    Files::isDirectory(root.path("/sys/block/" + candidate + "/" + slave)))
                     return candidate;
             }
-            if (auto dev = readText("/sys/class/block/" + slave + "/dev"); dev && *dev != majorMinor) {
-                if (auto nested = diskForDevice(*dev)) return nested;
+            if (auto dev = readText("/sys/class/block/" + slave + "/dev", root); dev && *dev != majorMinor) {
+                if (auto nested = diskForDevice(*dev, root)) return nested;
             }
         }
         return std::nullopt;
@@ -340,25 +340,25 @@ std::optional<std::string> diskForDevice(const std::string& majorMinor) {
     return std::nullopt;
 }
 
-std::optional<RootMount> readRootMount() {
-    auto text = readFile("/proc/self/mountinfo");
+std::optional<RootMount> readRootMount(const Root& root) {
+    auto text = root.read("/proc/self/mountinfo");
     if (!text) return std::nullopt;
     return parseRootMount(*text);
 }
 
-std::optional<int> readThermalLevel() {
+std::optional<int> readThermalLevel(const Root& root) {
     std::optional<int> worst;
-    for (const std::string& zone : Files::list(hostPath("/sys/class/thermal"))) {
+    for (const std::string& zone : Files::list(root.path("/sys/class/thermal"))) {
         if (!zone.starts_with("thermal_zone")) continue;
         const std::string dir = "/sys/class/thermal/" + zone;
-        auto temp = readText(dir + "/temp");
+        auto temp = readText(dir + "/temp", root);
         auto value = temp ? Numbers::parseInteger(*temp) : std::nullopt;
         if (!value) continue;
         std::vector<ThermalTrip> trips;
         for (int i = 0; i < 64; ++i) {
             const std::string prefix = dir + "/trip_point_" + std::to_string(i);
-            auto type = readText(prefix + "_type");
-            auto t = readText(prefix + "_temp");
+            auto type = readText(prefix + "_type", root);
+            auto t = readText(prefix + "_temp", root);
             if (!type || !t) break;
             if (auto v = Numbers::parseInteger(*t)) trips.push_back({*type, *v});
         }
@@ -367,9 +367,9 @@ std::optional<int> readThermalLevel() {
     return worst;
 }
 
-bool existsUnderRoot(std::string_view absolute) {
+bool existsUnderRoot(std::string_view absolute, const Root& root) {
     struct stat st {};
-    return ::stat(hostPath(absolute).c_str(), &st) == 0;
+    return ::stat(root.path(absolute).c_str(), &st) == 0;
 }
 
 } // namespace tolvane::platform

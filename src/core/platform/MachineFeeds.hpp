@@ -1,8 +1,10 @@
 // The Linux sources of the machine inventory: DMI and device-tree names,
 // /proc/cpuinfo, CPU topology, block devices, the mount of "/", the kernel
 // release, thermal zones and installed package versions. Parsing is pure;
-// readers go through the platform root so tests can use fixture trees.
+// readers take a root folder so tests can use fixture trees.
 #pragma once
+
+#include "platform/Root.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -57,11 +59,11 @@ struct ThermalTrip {
 };
 int thermalLevel(long long temperature, const std::vector<ThermalTrip>& trips);
 
-// --- readings under the platform root ---
+// --- readings under a root ---
 
 // Text of a small sysfs/procfs file, cut at the first NUL byte, valid UTF-8,
 // surrounding whitespace removed; no value when missing or empty.
-std::optional<std::string> readText(std::string_view absolute);
+std::optional<std::string> readText(std::string_view absolute, const Root& root = Root());
 
 // DMI identity fields (placeholders already dropped).
 struct DmiIdentity {
@@ -70,9 +72,9 @@ struct DmiIdentity {
     std::optional<std::string> productFamily;
     std::optional<std::string> vendor;
 };
-DmiIdentity readDmi();
-std::optional<std::string> readDeviceTreeModel();
-std::optional<std::string> readCpuinfo();
+DmiIdentity readDmi(const Root& root = Root());
+std::optional<std::string> readDeviceTreeModel(const Root& root = Root());
+std::optional<std::string> readCpuinfo(const Root& root = Root());
 
 // Physical cores: distinct (package, core) pairs, and the split into
 // performance and efficiency cores when the processor has both kinds.
@@ -83,11 +85,12 @@ struct CoreCounts {
     bool hybrid = false;
     bool operator==(const CoreCounts&) const = default;
 };
-CoreCounts readCoreCounts();
+CoreCounts readCoreCounts(const Root& root = Root());
 
-// The kernel release ("6.1.0-18-amd64") and machine ("x86_64", "aarch64").
-std::optional<std::string> kernelRelease();
-std::optional<std::string> machineName();
+// The kernel release ("6.1.0-18-amd64") and machine ("x86_64", "aarch64");
+// uname answers when the files are missing, but only under the system's own root.
+std::optional<std::string> kernelRelease(const Root& root = Root());
+std::optional<std::string> machineName(const Root& root = Root());
 
 // One block device worth reporting (loop, ram, zram, dm-, md, sr, nbd skipped).
 struct BlockDevice {
@@ -98,20 +101,20 @@ struct BlockDevice {
     bool nvme = false;
 };
 // In name order.
-std::vector<BlockDevice> readBlockDevices();
+std::vector<BlockDevice> readBlockDevices(const Root& root = Root());
 
 // The whole disk behind a device number "major:minor" (a partition's parent;
 // through device-mapper and md layers to the first underlying disk).
-std::optional<std::string> diskForDevice(const std::string& majorMinor);
-std::optional<RootMount> readRootMount();
-std::optional<BlockDevice> readBlockDevice(const std::string& name);
+std::optional<std::string> diskForDevice(const std::string& majorMinor, const Root& root = Root());
+std::optional<RootMount> readRootMount(const Root& root = Root());
+std::optional<BlockDevice> readBlockDevice(const std::string& name, const Root& root = Root());
 
 // Hottest thermal state over /sys/class/thermal/thermal_zone*: 0 nominal,
 // 1 fair (a passive trip reached), 2 serious (hot), 3 critical; no value
 // when there are no zones with a temperature.
-std::optional<int> readThermalLevel();
+std::optional<int> readThermalLevel(const Root& root = Root());
 
 // Whether a path exists under the root.
-bool existsUnderRoot(std::string_view absolute);
+bool existsUnderRoot(std::string_view absolute, const Root& root = Root());
 
 } // namespace tolvane::platform

@@ -5,6 +5,8 @@
 
 namespace tolvane::platform {
 
-std::optional<std::string> readPlatformProfile() { return readTrimmed("/sys/firmware/acpi/platform_profile"); }
+std::optional<std::string> readPlatformProfile(const Root& root) {
+    return root.readTrimmed("/sys/firmware/acpi/platform_profile");
+}
 
 } // namespace tolvane::platform

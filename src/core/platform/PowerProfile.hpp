@@ -2,6 +2,8 @@
 // "performance", …), read under the platform root.
 #pragma once
 
+#include "platform/Root.hpp"
+
 #include <optional>
 #include <string>
 
@@ -9,6 +11,6 @@ namespace tolvane::platform {
 
 // /sys/firmware/acpi/platform_profile without its trailing line feed; no
 // value on machines without one.
-std::optional<std::string> readPlatformProfile();
+std::optional<std::string> readPlatformProfile(const Root& root = Root());
 
 } // namespace tolvane::platform

@@ -2,6 +2,8 @@
 // them, put into the property dictionaries that BatteryInfo::parse reads.
 #pragma once
 
+#include "platform/Root.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -15,6 +17,6 @@ struct BatteryProperties {
 
 // None when /sys/class/power_supply holds no system battery (batteries of
 // attached devices such as mice do not count).
-std::optional<BatteryProperties> batteryProperties();
+std::optional<BatteryProperties> batteryProperties(const Root& root = Root());
 
 } // namespace tolvane::platform

@@ -1,8 +1,6 @@
 // Linux process table access through /proc.
 #include "platform/ProcFS.hpp"
 
-#include "platform/Root.hpp"
-
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -166,21 +164,21 @@ std::string_view stripDeleted(std::string_view link) {
     return link;
 }
 
-int64_t bootTime() {
+int64_t bootTime(const Root& root) {
     static std::mutex lock;
     static std::string cachedRoot;
     static std::optional<int64_t> cached;
     std::lock_guard guard(lock);
-    if (cached && cachedRoot == root()) return *cached;
+    if (cached && cachedRoot == root.folder()) return *cached;
     std::optional<int64_t> value;
-    if (const auto stat = readFile("/proc/stat")) value = parseBootTime(*stat);
+    if (const auto stat = root.read("/proc/stat")) value = parseBootTime(*stat);
     if (!value) {
         timespec real{}, boot{};
         clock_gettime(CLOCK_REALTIME, &real);
         clock_gettime(CLOCK_BOOTTIME, &boot);
         value = int64_t(real.tv_sec) - int64_t(boot.tv_sec) - (real.tv_nsec < boot.tv_nsec ? 1 : 0);
     }
-    cachedRoot = root();
+    cachedRoot = root.folder();
     cached = value;
     return *value;
 }
@@ -193,7 +191,9 @@ long clockTicks() {
     return ticks;
 }
 
-ProcRoot::ProcRoot() { fd_ = ::open(hostPath("/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+ProcRoot::ProcRoot(const Root& root) : root_(root) {
+    fd_ = ::open(root_.path("/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 ProcRoot::~ProcRoot() {
     if (fd_ >= 0) ::close(fd_);

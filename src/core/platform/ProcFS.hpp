@@ -1,6 +1,8 @@
 // Linux process table access: the few /proc files a process reading needs,
-// read through the platform root, and the pure parsers of their formats.
+// read under a root folder, and the pure parsers of their formats.
 #pragma once
+
+#include "platform/Root.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -63,21 +65,23 @@ std::string_view stripDeleted(std::string_view link);
 // start time (and so its identity) must come out the same in every process
 // that reads it, and only the kernel's whole-second btime, fixed since boot,
 // gives that; the clocks' difference drifts with every wall-clock step.
-int64_t bootTime();
+int64_t bootTime(const Root& root = Root());
 
 // Clock ticks per second of the stat times (CLK_TCK).
 long clockTicks();
 
-// An open /proc folder under the platform root; the per-process files are
-// opened relative to it, so a reading builds no absolute paths.
+// An open /proc folder under a root; the per-process files are opened
+// relative to it, so a reading builds no absolute paths.
 class ProcRoot {
   public:
-    ProcRoot();
+    explicit ProcRoot(const Root& root = Root());
     ~ProcRoot();
     ProcRoot(const ProcRoot&) = delete;
     ProcRoot& operator=(const ProcRoot&) = delete;
 
     bool valid() const { return fd_ >= 0; }
+    // The root the folder was opened under (for the boot time of the same tree).
+    const Root& root() const { return root_; }
     // The numeric entries of /proc, pids above 0, in directory order.
     std::vector<int32_t> pids() const;
     // Reads /proc/PID/<file> into `buffer` (replacing its contents); false when
@@ -87,6 +91,7 @@ class ProcRoot {
     std::optional<std::string> readLink(int32_t pid, const char* file) const;
 
   private:
+    Root root_;
     int fd_ = -1;
 };
 

@@ -1,8 +1,6 @@
 // Socket descriptors of a process and the TCP tables of its network namespace.
 #include "platform/ProcessSockets.hpp"
 
-#include "platform/Root.hpp"
-
 #include <charconv>
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,10 +9,10 @@
 
 namespace tolvane::platform {
 
-std::unordered_set<uint64_t> socketInodes(int32_t pid) {
+std::unordered_set<uint64_t> socketInodes(int32_t pid, const Root& root) {
     std::unordered_set<uint64_t> inodes;
     if (pid <= 0) return inodes;
-    const std::string dirPath = hostPath("/proc/" + std::to_string(pid) + "/fd");
+    const std::string dirPath = root.path("/proc/" + std::to_string(pid) + "/fd");
     const int dirFD = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFD < 0) return inodes;
     DIR* dir = ::fdopendir(dirFD);
@@ -39,14 +37,14 @@ std::unordered_set<uint64_t> socketInodes(int32_t pid) {
     return inodes;
 }
 
-std::optional<std::string> tcpTable(int32_t pid, bool v6) {
-    return readFile("/proc/" + std::to_string(pid) + (v6 ? "/net/tcp6" : "/net/tcp"));
+std::optional<std::string> tcpTable(int32_t pid, bool v6, const Root& root) {
+    return root.read("/proc/" + std::to_string(pid) + (v6 ? "/net/tcp6" : "/net/tcp"));
 }
 
-std::optional<std::string> networkNamespace(int32_t pid) {
+std::optional<std::string> networkNamespace(int32_t pid, const Root& root) {
     if (pid <= 0) return std::nullopt;
     char target[64];
-    const std::string link = hostPath("/proc/" + std::to_string(pid) + "/ns/net");
+    const std::string link = root.path("/proc/" + std::to_string(pid) + "/ns/net");
     const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
     if (n <= 0 || size_t(n) >= sizeof target) return std::nullopt;
     return std::string(target, size_t(n));

@@ -6,31 +6,21 @@
 
 namespace tolvane::platform {
 
-namespace {
-std::string& currentRoot() {
-    static std::string r = "/";
-    return r;
-}
-} // namespace
+Root::Root(std::string folder) : folder_(folder.empty() ? std::string("/") : std::move(folder)) {}
 
-const std::string& root() { return currentRoot(); }
-
-void setRoot(std::string r) { currentRoot() = r.empty() ? std::string("/") : std::move(r); }
-
-std::string hostPath(std::string_view absolute) {
-    const std::string& r = currentRoot();
-    if (r == "/") return std::string(absolute);
-    std::string out = r;
+std::string Root::path(std::string_view absolute) const {
+    if (isSystem()) return std::string(absolute);
+    std::string out = folder_;
     while (!out.empty() && out.back() == '/') out.pop_back();
     if (absolute.empty() || absolute.front() != '/') out += '/';
     out.append(absolute);
     return out;
 }
 
-std::optional<std::string> readFile(std::string_view absolute) { return Files::read(hostPath(absolute)); }
+std::optional<std::string> Root::read(std::string_view absolute) const { return Files::read(path(absolute)); }
 
-std::optional<std::string> readTrimmed(std::string_view absolute) {
-    auto content = readFile(absolute);
+std::optional<std::string> Root::readTrimmed(std::string_view absolute) const {
+    auto content = read(absolute);
     if (!content) return std::nullopt;
     return std::string(Text::trim(*content));
 }

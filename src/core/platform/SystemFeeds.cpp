@@ -160,62 +160,62 @@ std::unordered_map<std::string, uint64_t> parseVmstat(std::string_view text) {
     return out;
 }
 
-std::optional<Meminfo> readMeminfo() {
-    auto text = readFile("/proc/meminfo");
+std::optional<Meminfo> readMeminfo(const Root& root) {
+    auto text = root.read("/proc/meminfo");
     if (!text) return std::nullopt;
     return parseMeminfo(*text);
 }
 
-uint64_t readInstalledMemory() {
+uint64_t readInstalledMemory(const Root& root) {
     const std::string folder = "/sys/devices/system/memory";
-    auto blockSize = readFile(folder + "/block_size_bytes");
+    auto blockSize = root.read(folder + "/block_size_bytes");
     if (!blockSize) return 0;
     uint64_t online = 0;
-    for (const std::string& name : Files::list(hostPath(folder))) {
+    for (const std::string& name : Files::list(root.path(folder))) {
         if (!name.starts_with("memory") || name.size() == 6) continue;
         if (name.find_first_not_of("0123456789", 6) != std::string::npos) continue;
         // A block without an "online" file can't be taken offline: it is online.
-        auto state = readTrimmed(folder + "/" + name + "/online");
+        auto state = root.readTrimmed(folder + "/" + name + "/online");
         if (!state || *state == "1") ++online;
     }
     return installedMemory(*blockSize, online);
 }
 
-uint64_t installedMemoryFor(uint64_t memTotalKB) {
+uint64_t installedMemoryFor(uint64_t memTotalKB, const Root& root) {
     static std::mutex mutex;
     static std::string cachedRoot;
     static uint64_t cachedTotal = 0;
     static uint64_t cachedInstalled = 0;
     static bool valid = false;
     std::lock_guard lock(mutex);
-    if (!valid || cachedRoot != root() || cachedTotal != memTotalKB) {
-        cachedInstalled = readInstalledMemory();
-        cachedRoot = root();
+    if (!valid || cachedRoot != root.folder() || cachedTotal != memTotalKB) {
+        cachedInstalled = readInstalledMemory(root);
+        cachedRoot = root.folder();
         cachedTotal = memTotalKB;
         valid = true;
     }
     return cachedInstalled;
 }
 
-uint64_t readZramMemUsed() {
+uint64_t readZramMemUsed(const Root& root) {
     uint64_t total = 0;
-    for (const std::string& name : Files::list(hostPath("/sys/block"))) {
+    for (const std::string& name : Files::list(root.path("/sys/block"))) {
         if (!name.starts_with("zram")) continue;
-        if (auto stat = readFile("/sys/block/" + name + "/mm_stat"))
+        if (auto stat = root.read("/sys/block/" + name + "/mm_stat"))
             if (auto used = parseZramMemUsed(*stat)) total = saturatingAdd(total, *used);
     }
     return total;
 }
 
-std::optional<PressureStall> readPressureStall() {
-    auto text = readFile("/proc/pressure/memory");
+std::optional<PressureStall> readPressureStall(const Root& root) {
+    auto text = root.read("/proc/pressure/memory");
     if (!text) return std::nullopt;
     return parsePressureStall(*text);
 }
 
-std::optional<int> readRawPressureLevel() {
-    auto stall = readPressureStall();
-    auto info = readMeminfo();
+std::optional<int> readRawPressureLevel(const Root& root) {
+    auto stall = readPressureStall(root);
+    auto info = readMeminfo(root);
     std::optional<uint64_t> available;
     uint64_t total = 0;
     if (info) {
@@ -226,14 +226,14 @@ std::optional<int> readRawPressureLevel() {
     return rawPressureLevel(stall, available, total);
 }
 
-std::optional<std::array<double, 3>> readLoadavg() {
-    auto text = readFile("/proc/loadavg");
+std::optional<std::array<double, 3>> readLoadavg(const Root& root) {
+    auto text = root.read("/proc/loadavg");
     if (!text) return std::nullopt;
     return parseLoadavg(*text);
 }
 
-std::optional<std::unordered_map<std::string, uint64_t>> readVmstat() {
-    auto text = readFile("/proc/vmstat");
+std::optional<std::unordered_map<std::string, uint64_t>> readVmstat(const Root& root) {
+    auto text = root.read("/proc/vmstat");
     if (!text) return std::nullopt;
     return parseVmstat(*text);
 }

@@ -1,8 +1,10 @@
 // The Linux sources of the system readings: /proc/meminfo, the memory pressure
 // stall file, zram, memory blocks, statvfs, /proc/loadavg, /proc/vmstat.
 // Parsing and arithmetic are pure functions; the read* functions go through
-// the platform root so tests can hand in a fixture tree.
+// a root folder so tests can hand in a fixture tree.
 #pragma once
+
+#include "platform/Root.hpp"
 
 #include <array>
 #include <cstdint>
@@ -65,21 +67,21 @@ uint64_t saturatingMultiply(uint64_t a, uint64_t b);
 // Named counters of /proc/vmstat.
 std::unordered_map<std::string, uint64_t> parseVmstat(std::string_view text);
 
-// --- readings under the platform root ---
+// --- readings under a root ---
 
-std::optional<Meminfo> readMeminfo();
+std::optional<Meminfo> readMeminfo(const Root& root = Root());
 // Online memory blocks × block size; 0 when the memory block folder is missing.
-uint64_t readInstalledMemory();
+uint64_t readInstalledMemory(const Root& root = Root());
 // Same, but the block walk (a few hundred small files) is only repeated when
 // MemTotal or the root changed: memory hot-plug always changes MemTotal.
-uint64_t installedMemoryFor(uint64_t memTotalKB);
+uint64_t installedMemoryFor(uint64_t memTotalKB, const Root& root = Root());
 // Sum of mem_used_total of every /sys/block/zram*.
-uint64_t readZramMemUsed();
-std::optional<PressureStall> readPressureStall();
+uint64_t readZramMemUsed(const Root& root = Root());
+std::optional<PressureStall> readPressureStall(const Root& root = Root());
 // No value when neither the stall file nor meminfo can be read.
-std::optional<int> readRawPressureLevel();
-std::optional<std::array<double, 3>> readLoadavg();
-std::optional<std::unordered_map<std::string, uint64_t>> readVmstat();
+std::optional<int> readRawPressureLevel(const Root& root = Root());
+std::optional<std::array<double, 3>> readLoadavg(const Root& root = Root());
+std::optional<std::unordered_map<std::string, uint64_t>> readVmstat(const Root& root = Root());
 
 // statvfs of a real path (not under the root): total and available bytes.
 struct VolumeSpace {

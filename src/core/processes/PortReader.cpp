@@ -107,12 +107,12 @@ namespace {
 // than the few rows it returns, while one analysis asks about many processes
 // of the same namespace within milliseconds: the rows are kept per namespace
 // for one second, shorter than any interval between analyses.
-std::string listeningRows(int32_t pid) {
+std::string listeningRows(int32_t pid, const platform::Root& root) {
     constexpr bool little = std::endian::native == std::endian::little;
     const auto readRows = [&] {
         std::string rows;
         for (bool v6 : {false, true}) {
-            const auto table = platform::tcpTable(pid, v6);
+            const auto table = platform::tcpTable(pid, v6, root);
             if (!table) continue;
             for (std::string_view line : Text::split(*table, '\n')) {
                 const auto row = parseLine(line, little);
@@ -121,7 +121,7 @@ std::string listeningRows(int32_t pid) {
         }
         return rows;
     };
-    const auto ns = platform::networkNamespace(pid);
+    const auto ns = platform::networkNamespace(pid, root);
     if (!ns) return readRows();
 
     struct Entry {
@@ -144,12 +144,12 @@ std::string listeningRows(int32_t pid) {
 
 } // namespace
 
-std::vector<ListeningPort> listeningPorts(int32_t pid) {
+std::vector<ListeningPort> listeningPorts(int32_t pid, const platform::Root& root) {
     std::vector<ListeningPort> ports;
     if (pid <= 0) return ports;
-    const auto inodes = platform::socketInodes(pid);
+    const auto inodes = platform::socketInodes(pid, root);
     if (inodes.empty()) return ports;
-    collect(listeningRows(pid), inodes, std::endian::native == std::endian::little, ports);
+    collect(listeningRows(pid, root), inodes, std::endian::native == std::endian::little, ports);
     std::stable_sort(ports.begin(), ports.end());
     return ports;
 }

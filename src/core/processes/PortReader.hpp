@@ -2,6 +2,8 @@
 // only from this machine.
 #pragma once
 
+#include "platform/Root.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -28,8 +30,8 @@ struct ListeningPort {
 namespace PortReader {
 
 // One distinct port per number, ascending. Never fails: a process that is
-// gone or hidden from this user has no ports.
-std::vector<ListeningPort> listeningPorts(int32_t pid);
+// gone or hidden from this user has no ports. /proc is read under `root`.
+std::vector<ListeningPort> listeningPorts(int32_t pid, const platform::Root& root = platform::Root());
 
 // One row of /proc/PID/net/tcp or tcp6.
 struct SocketRow {

@@ -34,9 +34,11 @@ class ProcessAnalyzer final {
     // The user whose processes may be asked for their ports: this process's own.
     static uint32_t currentUser();
 
-    explicit ProcessAnalyzer(DirectoryReader readWorkingDirectory = ProcessReader::workingDirectory,
-                             RecordSource readRecords = ProcessReader::readAll, Clock clock = Time::now,
-                             PortsReader readPorts = PortReader::listeningPorts, uint32_t uid = currentUser());
+    explicit ProcessAnalyzer(
+        DirectoryReader readWorkingDirectory = ProcessReader::workingDirectory,
+        RecordSource readRecords = [](ProcessReader::ArgumentCache& cache) { return ProcessReader::readAll(cache); },
+        Clock clock = Time::now, PortsReader readPorts = [](int32_t pid) { return PortReader::listeningPorts(pid); },
+        uint32_t uid = currentUser());
     ProcessAnalyzer(const ProcessAnalyzer&) = delete;
     ProcessAnalyzer& operator=(const ProcessAnalyzer&) = delete;
 

@@ -67,9 +67,9 @@ std::optional<std::string> reason(const ProcessRecord& record, int32_t selfIdent
     return reason(record.pid, record.name, record.path, ProcessClassifier::isClaudeCode(record), selfIdentifier);
 }
 
-std::optional<std::string> currentReason(int32_t pid, int32_t selfIdentifier) {
+std::optional<std::string> currentReason(int32_t pid, int32_t selfIdentifier, const platform::Root& root) {
     ProcessReader::ArgumentCache fresh;
-    const auto record = ProcessReader::read(pid, fresh);
+    const auto record = ProcessReader::read(pid, fresh, root);
     if (!record) return std::nullopt;
     return reason(*record, selfIdentifier);
 }

@@ -3,6 +3,7 @@
 // program itself, the Claude app and Claude Code sessions are protected.
 #pragma once
 
+#include "platform/Root.hpp"
 #include "processes/ProcessRecord.hpp"
 
 #include <cstdint>
@@ -24,7 +25,8 @@ std::optional<std::string> reason(const ProcessRow& row, int32_t selfIdentifier)
 
 // Reads the process afresh (path and arguments included) and applies the
 // guard; no value when the process can't be read.
-std::optional<std::string> currentReason(int32_t pid, int32_t selfIdentifier);
+std::optional<std::string> currentReason(int32_t pid, int32_t selfIdentifier,
+                                         const platform::Root& root = platform::Root());
 
 } // namespace ProcessGuard
 } // namespace tolvane

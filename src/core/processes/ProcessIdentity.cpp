@@ -24,9 +24,9 @@ ProcessIdentity::ProcessIdentity(int32_t p, TimePoint startDate) : pid(p) {
 
 ProcessIdentity::ProcessIdentity(const ProcessRecord& record) : ProcessIdentity(record.pid, record.startDate) {}
 
-std::optional<std::pair<ProcessIdentity, uint32_t>> ProcessIdentity::read(int32_t pid) {
+std::optional<std::pair<ProcessIdentity, uint32_t>> ProcessIdentity::read(int32_t pid, const platform::Root& root) {
     if (pid < 1) return std::nullopt;
-    const ProcFS::ProcRoot proc;
+    const ProcFS::ProcRoot proc(root);
     std::string buffer;
     if (!proc.read(pid, "stat", buffer)) return std::nullopt;
     const auto stat = ProcFS::parseStat(buffer);
@@ -34,7 +34,7 @@ std::optional<std::pair<ProcessIdentity, uint32_t>> ProcessIdentity::read(int32_
     const auto uid = ProcFS::parseStatus(buffer).effectiveUid;
     if (!uid) return std::nullopt;
     const uint64_t hz = uint64_t(ProcFS::clockTicks());
-    const int64_t seconds = ProcFS::bootTime() + int64_t(stat->starttime / hz);
+    const int64_t seconds = ProcFS::bootTime(root) + int64_t(stat->starttime / hz);
     const int64_t micros = int64_t((stat->starttime % hz) * 1'000'000 / hz);
     return std::make_pair(ProcessIdentity(pid, seconds, micros), *uid);
 }
@@ -52,18 +52,18 @@ bool sameStart(const ProcessIdentity& stored, const ProcessIdentity& live) {
            within(stored.microseconds, live.microseconds, 1);
 }
 
-bool ProcessIdentity::isSameProcess(uint32_t uid) const {
+bool ProcessIdentity::isSameProcess(uint32_t uid, const platform::Root& root) const {
     if (pid <= 1) return false;
-    const auto live = read(pid);
+    const auto live = read(pid, root);
     return live && live->second == uid && sameStart(*this, live->first);
 }
 
-bool ProcessIdentity::canStop(uint32_t uid, int32_t selfPID) const {
-    if (!isSameProcess(uid)) return false;
+bool ProcessIdentity::canStop(uint32_t uid, int32_t selfPID, const platform::Root& root) const {
+    if (!isSameProcess(uid, root)) return false;
     // Fails closed: a process that can't be read afresh is not known to be
     // unprotected, so it is not stopped.
     ProcessReader::ArgumentCache fresh;
-    const auto record = ProcessReader::read(pid, fresh);
+    const auto record = ProcessReader::read(pid, fresh, root);
     return record && !ProcessGuard::reason(*record, selfPID);
 }
 

@@ -5,6 +5,7 @@
 
 #include "processes/ProcessRecord.hpp"
 #include "base/Time.hpp"
+#include "platform/Root.hpp"
 
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
@@ -25,14 +26,16 @@ struct ProcessIdentity {
     ProcessIdentity(int32_t pid, TimePoint startDate);
     explicit ProcessIdentity(const ProcessRecord& record);
 
-    // The identity of a running process and its owner, straight from the kernel.
-    static std::optional<std::pair<ProcessIdentity, uint32_t>> read(int32_t pid);
+    // The identity of a running process and its owner, straight from the kernel
+    // (its /proc under `root`).
+    static std::optional<std::pair<ProcessIdentity, uint32_t>> read(int32_t pid,
+                                                                    const platform::Root& root = platform::Root());
 
     // The pid still runs this process, owned by `uid`.
-    bool isSameProcess(uint32_t uid) const;
+    bool isSameProcess(uint32_t uid, const platform::Root& root = platform::Root()) const;
     // The process is still this one and no protection rule forbids stopping it
     // (a process that can't be read afresh counts as forbidden).
-    bool canStop(uint32_t uid, int32_t selfPID) const;
+    bool canStop(uint32_t uid, int32_t selfPID, const platform::Root& root = platform::Root()) const;
     // Sends `signal` after the checks of canStop, against a descriptor that
     // pins the process, so a reused pid can't receive it. True when delivered.
     bool send(int signal, uint32_t uid, int32_t selfPID) const;

@@ -18,7 +18,8 @@ struct Buffers {
     std::string status;
     std::string other;
     // Taken once: every start time of one reading uses the same boot time.
-    int64_t bootTime = platform::ProcFS::bootTime();
+    int64_t bootTime = 0;
+    explicit Buffers(const ProcRoot& proc) : bootTime(platform::ProcFS::bootTime(proc.root())) {}
 };
 
 std::string pathOf(const ProcRoot& proc, int32_t pid) {
@@ -93,8 +94,8 @@ const std::unordered_set<std::string>& needsArguments() {
     return names;
 }
 
-std::vector<ProcessRecord> readAll(ArgumentCache& cache) {
-    const ProcRoot proc;
+std::vector<ProcessRecord> readAll(ArgumentCache& cache, const platform::Root& root) {
+    const ProcRoot proc(root);
     std::vector<ProcessRecord> records;
     if (!proc.valid()) {
         cache.clear();
@@ -102,7 +103,7 @@ std::vector<ProcessRecord> readAll(ArgumentCache& cache) {
     }
     const std::vector<int32_t> pids = proc.pids();
     records.reserve(pids.size());
-    Buffers buffers;
+    Buffers buffers(proc);
     for (const int32_t pid : pids)
         if (auto r = readOne(proc, pid, cache, buffers)) records.push_back(std::move(*r));
 
@@ -129,21 +130,21 @@ std::vector<ProcessRecord> readAll(ArgumentCache& cache) {
     return records;
 }
 
-std::optional<ProcessRecord> read(int32_t pid, ArgumentCache& cache) {
-    const ProcRoot proc;
-    Buffers buffers;
+std::optional<ProcessRecord> read(int32_t pid, ArgumentCache& cache, const platform::Root& root) {
+    const ProcRoot proc(root);
+    Buffers buffers(proc);
     auto r = readOne(proc, pid, cache, buffers);
     if (r && r->ppid > 1 && commandName(proc, r->ppid, buffers.other) == orphanParent) r->ppid = 1;
     return r;
 }
 
-std::vector<int32_t> allPIDs() { return ProcRoot().pids(); }
+std::vector<int32_t> allPIDs(const platform::Root& root) { return ProcRoot(root).pids(); }
 
-std::string readPath(int32_t pid) { return pathOf(ProcRoot(), pid); }
+std::string readPath(int32_t pid, const platform::Root& root) { return pathOf(ProcRoot(root), pid); }
 
-std::vector<std::string> readArguments(int32_t pid) {
+std::vector<std::string> readArguments(int32_t pid, const platform::Root& root) {
     std::string buffer;
-    return argumentsOf(ProcRoot(), pid, buffer);
+    return argumentsOf(ProcRoot(root), pid, buffer);
 }
 
 std::vector<std::string> parseProcArgs(std::string_view bytes) {

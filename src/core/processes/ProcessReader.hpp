@@ -1,8 +1,10 @@
 // Reads the machine's process table into ProcessRecord values. Paths and
 // arguments, which never change in a process's life, are read once per
-// process and kept in a cache that the caller owns.
+// process and kept in a cache that the caller owns. /proc is read under a
+// root (the machine's own by default).
 #pragma once
 
+#include "platform/Root.hpp"
 #include "processes/ProcessRecord.hpp"
 
 #include <cstdint>
@@ -34,20 +36,20 @@ const std::unordered_set<std::string>& needsArguments();
 
 // Every process an ordinary user can see (kernel threads left out), in the
 // order of allPIDs(). The cache ends up holding exactly these processes.
-std::vector<ProcessRecord> readAll(ArgumentCache& cache);
+std::vector<ProcessRecord> readAll(ArgumentCache& cache, const platform::Root& root = platform::Root());
 
 // One process; no value when it has vanished, is a kernel thread or refuses
 // its basic record.
-std::optional<ProcessRecord> read(int32_t pid, ArgumentCache& cache);
+std::optional<ProcessRecord> read(int32_t pid, ArgumentCache& cache, const platform::Root& root = platform::Root());
 
 // Every pid above 0.
-std::vector<int32_t> allPIDs();
+std::vector<int32_t> allPIDs(const platform::Root& root = platform::Root());
 
 // The executable's path; empty when refused.
-std::string readPath(int32_t pid);
+std::string readPath(int32_t pid, const platform::Root& root = platform::Root());
 
 // The command line; empty when refused.
-std::vector<std::string> readArguments(int32_t pid);
+std::vector<std::string> readArguments(int32_t pid, const platform::Root& root = platform::Root());
 
 // The argument block of the kernel: a 32-bit little-endian argument count,
 // the executable path, zero bytes, then the arguments. Gives at most that

@@ -8,10 +8,10 @@
 
 namespace tolvane {
 
-std::optional<MemoryReading> MemoryReading::now() {
-    auto memory = SystemReader::memory();
+std::optional<MemoryReading> MemoryReading::now(const platform::Root& root) {
+    auto memory = SystemReader::memory(root);
     if (!memory) return std::nullopt;
-    return MemoryReading{memory->used(), SystemReader::swap().used};
+    return MemoryReading{memory->used(), SystemReader::swap(root).used};
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // and after, and their difference.
 #pragma once
 
+#include "platform/Root.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -14,7 +16,7 @@ struct MemoryReading {
     uint64_t swap = 0; // swap in use
 
     // No reading when the memory statistics can't be read; swap counts as 0 when it can't.
-    static std::optional<MemoryReading> now();
+    static std::optional<MemoryReading> now(const platform::Root& root = platform::Root());
 
     bool operator==(const MemoryReading&) const = default;
 };

@@ -88,26 +88,28 @@ uint64_t memTotalKB(const std::optional<platform::Meminfo>& info) {
 }
 } // namespace
 
-uint64_t totalRAM() {
-    const uint64_t memTotal = memTotalKB(platform::readMeminfo());
-    if (uint64_t installed = platform::installedMemoryFor(memTotal)) return installed;
+uint64_t totalRAM(const platform::Root& root) {
+    const uint64_t memTotal = memTotalKB(platform::readMeminfo(root));
+    if (uint64_t installed = platform::installedMemoryFor(memTotal, root)) return installed;
     return platform::saturatingMultiply(memTotal, 1024);
 }
 
-std::optional<Memory> memory() {
-    auto info = platform::readMeminfo();
+std::optional<Memory> memory(const platform::Root& root) {
+    auto info = platform::readMeminfo(root);
     if (!info) return std::nullopt;
-    const uint64_t installed = platform::installedMemoryFor(memTotalKB(info));
-    auto pages = platform::memoryPagesFromMeminfo(*info, installed, platform::readZramMemUsed());
+    const uint64_t installed = platform::installedMemoryFor(memTotalKB(info), root);
+    auto pages = platform::memoryPagesFromMeminfo(*info, installed, platform::readZramMemUsed(root));
     if (!pages) return std::nullopt;
     return Memory::fromPageCounts(pages->internalPages, pages->purgeable, pages->wired, pages->compressor,
                                   pages->external, pages->free, pages->pageSize, pages->total);
 }
 
-MemoryPressure pressure() { return pressureFromKernelLevel(platform::readRawPressureLevel()); }
+MemoryPressure pressure(const platform::Root& root) {
+    return pressureFromKernelLevel(platform::readRawPressureLevel(root));
+}
 
-Swap swap() {
-    auto info = platform::readMeminfo();
+Swap swap(const platform::Root& root) {
+    auto info = platform::readMeminfo(root);
     if (!info) return {};
     auto total = info->find("SwapTotal");
     auto free = info->find("SwapFree");
@@ -122,24 +124,24 @@ Disk disk(const std::string& path) {
     return Disk{space->total, space->available};
 }
 
-LoadAverage load() {
-    auto values = platform::readLoadavg();
+LoadAverage load(const platform::Root& root) {
+    auto values = platform::readLoadavg(root);
     if (!values) return {};
     return LoadAverage{(*values)[0], (*values)[1], (*values)[2]};
 }
 
 int coreCount() { return std::max(1, platform::onlineProcessors()); }
 
-std::optional<SystemSnapshot> snapshot(std::optional<Disk> givenDisk) {
-    auto mem = memory();
+std::optional<SystemSnapshot> snapshot(std::optional<Disk> givenDisk, const platform::Root& root) {
+    auto mem = memory(root);
     if (!mem) return std::nullopt;
     SystemSnapshot s;
     s.memory = *mem;
     s.timestamp = Time::now();
-    s.pressure = pressure();
-    s.swap = swap();
+    s.pressure = pressure(root);
+    s.swap = swap(root);
     s.disk = givenDisk ? *givenDisk : disk("/");
-    s.load = load();
+    s.load = load(root);
     s.coreCount = coreCount();
     return s;
 }

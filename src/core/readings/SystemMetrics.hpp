@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Time.hpp"
+#include "platform/Root.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -77,25 +78,27 @@ struct SystemSnapshot {
 };
 
 // Stateless readings; every function may run on any thread and never throws.
+// The kernel's files are read under `root` (the machine's own by default).
 namespace SystemReader {
 
 // No value when memory() fails. A given disk is used unchanged (the monitor
 // refreshes it separately because the disk query can block); without one the
 // volume of "/" is read.
-std::optional<SystemSnapshot> snapshot(std::optional<Disk> disk = std::nullopt);
+std::optional<SystemSnapshot> snapshot(std::optional<Disk> disk = std::nullopt,
+                                       const platform::Root& root = platform::Root());
 
 // Installed physical memory in bytes; 0 when it can't be read.
-uint64_t totalRAM();
+uint64_t totalRAM(const platform::Root& root = platform::Root());
 // No value when the kernel's memory statistics can't be read.
-std::optional<Memory> memory();
+std::optional<Memory> memory(const platform::Root& root = platform::Root());
 // normal when the pressure can't be read.
-MemoryPressure pressure();
+MemoryPressure pressure(const platform::Root& root = platform::Root());
 // Zeros when swap can't be read.
-Swap swap();
+Swap swap(const platform::Root& root = platform::Root());
 // The volume that holds `path`; zeros when it can't be queried.
 Disk disk(const std::string& path);
 // Zeros when the load can't be read.
-LoadAverage load();
+LoadAverage load(const platform::Root& root = platform::Root());
 // Online processors, at least 1.
 int coreCount();
 

@@ -13,8 +13,8 @@ VMCounters VMCounters::fromVmstat(const std::unordered_map<std::string, uint64_t
     return VMCounters{get("pswpin"), get("pswpout"), get("zswpout"), get("zswpin"), get("nr_vmscan_write"), pageSize};
 }
 
-std::optional<VMCounters> VMCounters::read() {
-    auto vmstat = platform::readVmstat();
+std::optional<VMCounters> VMCounters::read(const platform::Root& root) {
+    auto vmstat = platform::readVmstat(root);
     if (!vmstat || vmstat->empty()) return std::nullopt;
     return fromVmstat(*vmstat, platform::pageSize());
 }

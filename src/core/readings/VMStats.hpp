@@ -2,6 +2,8 @@
 // per-second rates between two readings: strain shows in how fast they move.
 #pragma once
 
+#include "platform/Root.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,7 +21,7 @@ struct VMCounters {
     uint64_t pageSize = 0;       // bytes per page at the time of the reading
 
     // One reading of /proc/vmstat; no value when it can't be read.
-    static std::optional<VMCounters> read();
+    static std::optional<VMCounters> read(const platform::Root& root = platform::Root());
 
     // The counters of a parsed /proc/vmstat: pswpin, pswpout, zswpout, zswpin,
     // nr_vmscan_write (0 when a counter is absent, as without zswap).

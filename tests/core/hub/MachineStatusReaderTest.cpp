@@ -108,7 +108,7 @@ TEST(MachineStatusReader, DirectReadsThisMachineOverTheWindowWithItsFreeDisk) {
     EXPECT_GT(sample->snapshot.disk.total, 0u);
 
     // Close to /proc/meminfo.
-    const auto meminfo = platform::readFile("/proc/meminfo");
+    const auto meminfo = platform::Root().read("/proc/meminfo");
     ASSERT_TRUE(meminfo);
     const auto at = meminfo->find("MemTotal:");
     const double memTotalKB = std::stod(meminfo->substr(at + 9));

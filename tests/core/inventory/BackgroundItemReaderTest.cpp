@@ -153,7 +153,6 @@ TEST(BackgroundItemReader, ReadAllListsTheScopesInOrderAndSkipsWhatIsNotAJob) {
     fs::create_symlink("/dev/null", root + "/etc/systemd/system/cups.service"); // masked though still wanted
 
     test::ScopedEnv homeEnv("HOME", home);
-    test::ScopedRoot rootScope(root);
     const std::vector<BackgroundItem> system = {
         {"pipewire", "/usr/bin/pipewire", Scope::allUsers, true, false,
          "/etc/systemd/user/default.target.wants/pipewire.service"},
@@ -169,9 +168,9 @@ TEST(BackgroundItemReader, ReadAllListsTheScopesInOrderAndSkipsWhatIsNotAJob) {
         {"off", "/usr/bin/o", Scope::currentUser, false, false, home + "/.config/autostart/off.desktop"},
     };
     expected.insert(expected.end(), system.begin(), system.end());
-    EXPECT_EQ(BackgroundItemReader::readAll(), expected);
+    EXPECT_EQ(BackgroundItemReader::readAll(platform::Root(root)), expected);
 
     // Without the user's folders only the other scopes' jobs are listed.
     fs::remove_all(home + "/.config");
-    EXPECT_EQ(BackgroundItemReader::readAll(), system);
+    EXPECT_EQ(BackgroundItemReader::readAll(platform::Root(root)), system);
 }

@@ -165,9 +165,7 @@ TEST(BatteryInfo, ReadMapsPowerSupplyTrees) {
         test::TempDir dir;
         ::mkdir((dir.path() + "/sys").c_str(), 0755);
         for (const auto& [file, contents] : c.files) dir.write("sys/class/power_supply/" + file, contents);
-        test::ScopedRoot root(dir.path());
-        EXPECT_EQ(BatteryInfo::read(), c.expected) << c.name;
+        EXPECT_EQ(BatteryInfo::read(platform::Root(dir.path())), c.expected) << c.name;
     }
-    test::ScopedRoot nothing("/nonexistent-root");
-    EXPECT_EQ(BatteryInfo::read(), std::nullopt);
+    EXPECT_EQ(BatteryInfo::read(platform::Root("/nonexistent-root")), std::nullopt);
 }

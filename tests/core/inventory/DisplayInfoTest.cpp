@@ -41,24 +41,23 @@ TEST(DisplayInfo, ReadsConnectedEnabledConnectorsUnlessTheAppProvidesItsScreens)
     connector("card1-Virtual-1", "connected", nullptr, "1280x800\n");
     dir.write("sys/class/drm/card0/dev", "226:0\n");
     dir.write("sys/class/drm/version", "drm 1.1.0 20060810\n");
-    test::ScopedRoot root(dir.path());
+    const platform::Root root(dir.path());
 
     const std::vector<DisplayInfo> fromKernel = {
         {false, 3840, 2160, 3840, 2160, std::nullopt},
         {true, 2880, 1800, 2880, 1800, std::nullopt},
         {false, 1280, 800, 1280, 800, std::nullopt},
     };
-    EXPECT_EQ(DisplayInfo::readAll(), fromKernel);
+    EXPECT_EQ(DisplayInfo::readAll(root), fromKernel);
 
     const std::vector<DisplayInfo> screens = {{true, 2880, 1800, 1440, 900, 120.0},
                                               {false, 1920, 1080, 1920, 1080, {}}};
     DisplayInfo::setProvider([&] { return screens; });
-    EXPECT_EQ(DisplayInfo::readAll(), screens);
+    EXPECT_EQ(DisplayInfo::readAll(root), screens);
     DisplayInfo::setProvider([] { return std::vector<DisplayInfo>{}; });
-    EXPECT_TRUE(DisplayInfo::readAll().empty()); // the app saw no screen: no fallback
+    EXPECT_TRUE(DisplayInfo::readAll(root).empty()); // the app saw no screen: no fallback
     DisplayInfo::setProvider({});
-    EXPECT_EQ(DisplayInfo::readAll(), fromKernel);
+    EXPECT_EQ(DisplayInfo::readAll(root), fromKernel);
 
-    test::ScopedRoot none(dir.file("missing"));
-    EXPECT_TRUE(DisplayInfo::readAll().empty());
+    EXPECT_TRUE(DisplayInfo::readAll(platform::Root(dir.file("missing"))).empty());
 }

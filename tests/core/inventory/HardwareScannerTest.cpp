@@ -43,15 +43,15 @@ TEST(HardwareScannerTest, FixtureMachines) {
         auto expectedText = Files::read(test::fixture(std::string("hardware/") + machine + ".expected.json"));
         ASSERT_TRUE(expectedText);
         nlohmann::json expected = nlohmann::json::parse(*expectedText);
-        test::ScopedRoot root(tree);
+        const platform::Root root(tree);
         // The start-up volume's size comes from statvfs of the tree's own "/".
-        expected["diskBytes"] = platform::volumeSpace(platform::hostPath("/"))->total;
+        expected["diskBytes"] = platform::volumeSpace(root.path("/"))->total;
 
-        const HardwareInfo info = HardwareScanner::scan(1765843200);
+        const HardwareInfo info = HardwareScanner::scan(1765843200, root);
         EXPECT_EQ(info.toJSON(), expected) << info.toJSON().dump(2);
         EXPECT_EQ(HardwareInfo::fromJSON(info.toJSON()), info);
-        EXPECT_EQ(HardwareScanner::quick(), (HardwareScanner::Quick{info.model, info.ramBytes, info.macOSVersion}));
-        EXPECT_FALSE(HardwareScanner::needsRescan(info, HardwareScanner::quick()));
+        EXPECT_EQ(HardwareScanner::quick(root), (HardwareScanner::Quick{info.model, info.ramBytes, info.macOSVersion}));
+        EXPECT_FALSE(HardwareScanner::needsRescan(info, HardwareScanner::quick(root)));
     }
 }
 
@@ -60,20 +60,20 @@ TEST(HardwareScannerTest, NamesIgnoreFirmwarePlaceholders) {
     root.write("sys/class/dmi/id/product_name", "To be filled by O.E.M.\n");
     root.write("sys/class/dmi/id/product_version", "Default string\n");
     root.write("sys/class/dmi/id/sys_vendor", "System manufacturer\n");
-    test::ScopedRoot scoped(root.path());
-    EXPECT_EQ(HardwareScanner::model(), "Linux");
-    EXPECT_EQ(HardwareScanner::productName(), std::nullopt);
+    const platform::Root tree(root.path());
+    EXPECT_EQ(HardwareScanner::model(tree), "Linux");
+    EXPECT_EQ(HardwareScanner::productName(tree), std::nullopt);
 
     root.write("sys/firmware/devicetree/base/model", std::string("Raspberry Pi 5 Model B Rev 1.0\0", 31));
-    EXPECT_EQ(HardwareScanner::model(), "Raspberry Pi 5 Model B Rev 1.0");
-    EXPECT_EQ(HardwareScanner::productName(), "Raspberry Pi 5 Model B Rev 1.0");
+    EXPECT_EQ(HardwareScanner::model(tree), "Raspberry Pi 5 Model B Rev 1.0");
+    EXPECT_EQ(HardwareScanner::productName(tree), "Raspberry Pi 5 Model B Rev 1.0");
 
     // A bare revision in product_version names nothing; the product name stands in.
     root.write("sys/class/dmi/id/product_name", "XPS 13 9310\n");
     root.write("sys/class/dmi/id/product_version", "A01\n");
     root.write("sys/class/dmi/id/sys_vendor", "Dell Inc.\n");
-    EXPECT_EQ(HardwareScanner::model(), "XPS 13 9310");
-    EXPECT_EQ(HardwareScanner::productName(), "Dell Inc. XPS 13 9310");
+    EXPECT_EQ(HardwareScanner::model(tree), "XPS 13 9310");
+    EXPECT_EQ(HardwareScanner::productName(tree), "Dell Inc. XPS 13 9310");
 }
 
 TEST(HardwareScannerTest, NeedsRescan) {
@@ -99,13 +99,13 @@ TEST(HardwareScannerTest, NeedsRescan) {
 
     // A patch update of the kernel keeps major.minor, so it does not call for a scan.
     test::TempDir root;
-    test::ScopedRoot scoped(root.path());
+    const platform::Root tree(root.path());
     root.write("proc/sys/kernel/osrelease", "6.5.0-14-generic\n");
-    const std::string before = HardwareScanner::osVersion();
+    const std::string before = HardwareScanner::osVersion(tree);
     root.write("proc/sys/kernel/osrelease", "6.5.1-1-generic\n");
-    EXPECT_EQ(HardwareScanner::osVersion(), before);
+    EXPECT_EQ(HardwareScanner::osVersion(tree), before);
     root.write("proc/sys/kernel/osrelease", "6.6\n");
-    EXPECT_EQ(HardwareScanner::osVersion(), "6.6");
+    EXPECT_EQ(HardwareScanner::osVersion(tree), "6.6");
     // Nothing readable: RAM 0 both in the quick identity and in the scan, so no rescan loop.
-    EXPECT_EQ(HardwareScanner::quick().ramBytes, HardwareScanner::scan(0).ramBytes);
+    EXPECT_EQ(HardwareScanner::quick(tree).ramBytes, HardwareScanner::scan(0, tree).ramBytes);
 }

@@ -82,13 +82,9 @@ TEST(MacDetails, ThermalStateTakesTheHottestZone) {
     root.write("sys/class/thermal/thermal_zone1/trip_point_0_type", "passive\n");
     root.write("sys/class/thermal/thermal_zone1/trip_point_0_temp", "90000\n");
     root.write("sys/class/thermal/cooling_device0/type", "Fan\n");
-    {
-        test::ScopedRoot scoped(root.path());
-        EXPECT_EQ(MacDetails::thermalState(), ThermalState::fair);
-    }
+    EXPECT_EQ(MacDetails::thermalState(platform::Root(root.path())), ThermalState::fair);
     test::TempDir empty;
-    test::ScopedRoot scoped(empty.path());
-    EXPECT_EQ(MacDetails::thermalState(), std::nullopt);
+    EXPECT_EQ(MacDetails::thermalState(platform::Root(empty.path())), std::nullopt);
     EXPECT_EQ(MacDetails::thermalName(std::nullopt), "unknown");
 }
 
@@ -104,15 +100,14 @@ TEST(MacDetails, InternalDisk) {
         root.write("sys/block/sdb/device/model", "USB Stick       \n");
         root.write("sys/block/loop0/removable", "0\n");
         root.write("sys/block/loop0/device/model", "not a disk\n");
-        test::ScopedRoot scoped(root.path());
-        EXPECT_EQ(MacDetails::internalDisk(), (MacDetails::InternalDisk{std::nullopt, "Rotational", std::nullopt}));
+        EXPECT_EQ(MacDetails::internalDisk(platform::Root(root.path())),
+                  (MacDetails::InternalDisk{std::nullopt, "Rotational", std::nullopt}));
     }
     {
         test::TempDir root;
         root.write("sys/block/sda/removable", "1\n");
         root.write("sys/block/sda/device/model", "External\n");
-        test::ScopedRoot scoped(root.path());
-        EXPECT_EQ(MacDetails::internalDisk(), MacDetails::InternalDisk{});
+        EXPECT_EQ(MacDetails::internalDisk(platform::Root(root.path())), MacDetails::InternalDisk{});
     }
     {
         // The NVMe controller's model when the namespace has none; the first disk with a model decides.
@@ -123,15 +118,15 @@ TEST(MacDetails, InternalDisk) {
         root.write("sys/block/sda/removable", "0\n");
         root.write("sys/block/sda/queue/rotational", "1\n");
         root.write("sys/block/sda/device/model", "WDC WD10EZEX\n");
-        test::ScopedRoot scoped(root.path());
-        EXPECT_EQ(MacDetails::internalDisk(),
+        EXPECT_EQ(MacDetails::internalDisk(platform::Root(root.path())),
                   (MacDetails::InternalDisk{"Samsung SSD 980 PRO 1TB", "Solid State", true}));
     }
 }
 
 TEST(MacDetails, ToolsUnderARoot) {
     test::TempDir root;
-    EXPECT_TRUE(MacDetails::tools(root.path()).empty());
+    const platform::Root tree(root.path());
+    EXPECT_TRUE(MacDetails::tools(tree).empty());
 
     root.write("usr/local/bin/docker", "");
     root.write("usr/bin/podman", "");
@@ -147,12 +142,12 @@ TEST(MacDetails, ToolsUnderARoot) {
         {"Android Studio", "2023.1", "/opt/android-studio"}, // the first candidate wins
         {"Build Tools", std::nullopt, "/usr/bin/cc"},
     };
-    EXPECT_EQ(MacDetails::tools(root.path()), expected);
-    EXPECT_EQ(MacDetails::tools(root.path() + "/"), expected);
+    EXPECT_EQ(MacDetails::tools(tree), expected);
+    EXPECT_EQ(MacDetails::tools(platform::Root(root.path() + "/")), expected);
 
     // A version file without a text version: listed without version.
     root.write("opt/android-studio/product-info.json", R"({"version":2023})");
-    EXPECT_EQ(MacDetails::tools(root.path())[2], (ToolInfo{"Android Studio", std::nullopt, "/opt/android-studio"}));
+    EXPECT_EQ(MacDetails::tools(tree)[2], (ToolInfo{"Android Studio", std::nullopt, "/opt/android-studio"}));
 }
 
 TEST(ToolInfo, Json) {

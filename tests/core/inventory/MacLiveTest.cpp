@@ -21,10 +21,10 @@ TEST(MacLive, ReadsEverySourceUnderTheRoot) {
     dir.write("sys/class/thermal/thermal_zone1/trip_point_0_type", "passive\n");
     dir.write("sys/class/thermal/thermal_zone1/trip_point_0_temp", "90000\n");
     dir.write("sys/firmware/acpi/platform_profile", "low-power\n");
-    test::ScopedRoot root(dir.path());
+    const platform::Root root(dir.path());
 
     const TimePoint now = Time::now();
-    const MacLive live = MacLive::read(now);
+    const MacLive live = MacLive::read(now, root);
     BatteryInfo battery;
     battery.chargePercent = 77;
     battery.isCharging = false;
@@ -45,8 +45,7 @@ TEST(MacLive, ReadsEverySourceUnderTheRoot) {
 TEST(MacLive, AMachineWithoutSourcesLeavesTheirValuesOut) {
     test::TempDir dir;
     dir.write("sys/firmware/acpi/platform_profile", "balanced\n");
-    test::ScopedRoot root(dir.path());
-    const MacLive live = MacLive::read(Time::now());
+    const MacLive live = MacLive::read(Time::now(), platform::Root(dir.path()));
     EXPECT_EQ(live.battery, std::nullopt);
     EXPECT_TRUE(live.displays.empty());
     EXPECT_EQ(live.thermal, "unknown");

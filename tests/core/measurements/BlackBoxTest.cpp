@@ -398,6 +398,5 @@ TEST(BlackBoxClock, BootTimeFromTheKernel) {
     for (const char* bad : {"cpu 1\n", "btime x\n", "btime 0\n", ""}) EXPECT_FALSE(platform::parseBootTime(bad)) << bad;
     TempDir root;
     root.write("proc/stat", "intr 0\nbtime 1700000000\n");
-    test::ScopedRoot scoped(root.path());
-    EXPECT_EQ(platform::readBootTime(), 1700000000.0);
+    EXPECT_EQ(platform::readBootTime(platform::Root(root.path())), 1700000000.0);
 }

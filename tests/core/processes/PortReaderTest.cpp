@@ -137,9 +137,9 @@ TEST(PortReader, ReadsDescriptorsAndTablesUnderTheRoot) {
     ASSERT_EQ(::symlink("socket:[111]", root.file("proc/42/fd/3").c_str()), 0);
     ASSERT_EQ(::symlink("/dev/null", root.file("proc/42/fd/4").c_str()), 0);
     ASSERT_EQ(::symlink("pipe:[222]", root.file("proc/42/fd/5").c_str()), 0);
-    ScopedRoot scoped(root.path());
-    EXPECT_EQ(PortReader::listeningPorts(42), (std::vector<ListeningPort>{{8080, false}}));
-    EXPECT_TRUE(PortReader::listeningPorts(43).empty());
+    const platform::Root fixture(root.path());
+    EXPECT_EQ(PortReader::listeningPorts(42, fixture), (std::vector<ListeningPort>{{8080, false}}));
+    EXPECT_TRUE(PortReader::listeningPorts(43, fixture).empty());
 }
 
 TEST(PortReader, LivePythonServersOnEachAddress) {

@@ -114,16 +114,16 @@ TEST(ProcessIdentity, GuardFailsClosedWhenTheProcessCantBeReadAfresh) {
     tree.write("proc/stat", "btime 1700000000\n");
     tree.write("proc/50/stat", "50 (kworker/0:1) I 2 0 0 0 -1 69238880 0 0 0 0 0 0 0 0 20 0 1 0 1000 0 0 0\n");
     tree.write("proc/50/status", "Name:\tkworker\nUid:\t0\t0\t0\t0\n");
-    ScopedRoot root(tree.path());
-    const auto live = ProcessIdentity::read(50);
+    const platform::Root root(tree.path());
+    const auto live = ProcessIdentity::read(50, root);
     ASSERT_TRUE(live);
     EXPECT_EQ(live->first, ProcessIdentity(50, 1700000010, 0));
     EXPECT_EQ(live->second, 0u);
-    EXPECT_TRUE(live->first.isSameProcess(0));
+    EXPECT_TRUE(live->first.isSameProcess(0, root));
     ProcessReader::ArgumentCache cache;
-    EXPECT_FALSE(ProcessReader::read(50, cache));
-    EXPECT_FALSE(ProcessGuard::currentReason(50, 1));
-    EXPECT_FALSE(live->first.canStop(0, 1));
+    EXPECT_FALSE(ProcessReader::read(50, cache, root));
+    EXPECT_FALSE(ProcessGuard::currentReason(50, 1, root));
+    EXPECT_FALSE(live->first.canStop(0, 1, root));
 }
 
 TEST(ProcessIdentityLive, SignalsOnlyTheRightProcess) {

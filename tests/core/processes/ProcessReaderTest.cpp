@@ -227,10 +227,10 @@ TEST(ProcessReader, ReadsAFixtureTree) {
     proc.add(103, "zombie", 'Z', 101, 0x400000, 20001, FixtureProc::status(1000, std::nullopt), std::nullopt);
     proc.add(104, "nomem", 'S', 101, 0x400000, 20002, FixtureProc::status(1000, std::nullopt), std::nullopt);
     proc.add(105, "nostatus", 'S', 101, 0x400000, 20003, std::nullopt, std::nullopt);
-    ScopedRoot root(proc.dir.path());
+    const platform::Root root(proc.dir.path());
 
     ProcessReader::ArgumentCache cache;
-    const auto records = ProcessReader::readAll(cache);
+    const auto records = ProcessReader::readAll(cache, root);
     std::map<int32_t, ProcessRecord> byPid;
     for (const auto& r : records) byPid[r.pid] = r;
     ASSERT_EQ(byPid.size(), 5u) << "kernel thread and the process without status are left out";
@@ -263,7 +263,7 @@ TEST(ProcessReader, ReadsAFixtureTree) {
     EXPECT_EQ(cache.size(), 5u);
     proc.relink(102, "/somewhere/else");
     proc.remove(104);
-    const auto again = ProcessReader::readAll(cache);
+    const auto again = ProcessReader::readAll(cache, root);
     EXPECT_EQ(again.size(), 4u);
     for (const auto& r : again)
         if (r.pid == 102) EXPECT_EQ(r.path, "/opt/app/bin/tool");
@@ -272,10 +272,10 @@ TEST(ProcessReader, ReadsAFixtureTree) {
 
     // A single read with a fresh cache sees the new path and the adoption too.
     ProcessReader::ArgumentCache fresh;
-    EXPECT_EQ(ProcessReader::read(102, fresh)->path, "/somewhere/else");
-    EXPECT_EQ(ProcessReader::read(101, fresh)->ppid, 1);
-    EXPECT_FALSE(ProcessReader::read(2, fresh));
-    EXPECT_FALSE(ProcessReader::read(999, fresh));
+    EXPECT_EQ(ProcessReader::read(102, fresh, root)->path, "/somewhere/else");
+    EXPECT_EQ(ProcessReader::read(101, fresh, root)->ppid, 1);
+    EXPECT_FALSE(ProcessReader::read(2, fresh, root));
+    EXPECT_FALSE(ProcessReader::read(999, fresh, root));
 }
 
 TEST(ProcessReader, ReadsLongFilesWholeAndScriptsByTheirInterpreter) {
@@ -290,10 +290,10 @@ TEST(ProcessReader, ReadsLongFilesWholeAndScriptsByTheirInterpreter) {
     // process after the script and runs the versioned interpreter.
     proc.add(200, "manage.py", 'S', 1, 0x400000, 100, status, std::string("/usr/bin/python3.11"),
              std::string("/usr/bin/python3\0./manage.py\0", 29) + longArgument + std::string(1, '\0'));
-    ScopedRoot root(proc.dir.path());
+    const platform::Root root(proc.dir.path());
 
     ProcessReader::ArgumentCache cache;
-    const auto record = ProcessReader::read(200, cache);
+    const auto record = ProcessReader::read(200, cache, root);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->footprint, uint64_t(101) * 1024);
     EXPECT_EQ(record->name, "manage.py");
@@ -305,11 +305,11 @@ TEST(ProcessReader, ReadsLongFilesWholeAndScriptsByTheirInterpreter) {
 
 TEST(ProcessReader, EmptyTreeGivesEmptyReading) {
     TempDir empty;
-    ScopedRoot root(empty.path());
+    const platform::Root root(empty.path());
     ProcessReader::ArgumentCache cache{{"1@1", {"x", 0, "/x", {}}}};
-    EXPECT_TRUE(ProcessReader::readAll(cache).empty());
+    EXPECT_TRUE(ProcessReader::readAll(cache, root).empty());
     EXPECT_TRUE(cache.empty());
-    EXPECT_TRUE(ProcessReader::allPIDs().empty());
+    EXPECT_TRUE(ProcessReader::allPIDs(root).empty());
 }
 
 TEST(ProcessReaderLive, ReadsAPythonChild) {

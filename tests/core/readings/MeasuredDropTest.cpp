@@ -41,15 +41,12 @@ TEST(MeasuredDrop, Json) {
 
 TEST(MemoryReading, NowFollowsTheSystemReadings) {
     {
-        test::ScopedRoot root(test::fixture("system/desktop"));
-        auto reading = MemoryReading::now();
+        const platform::Root root(test::fixture("system/desktop"));
+        auto reading = MemoryReading::now(root);
         ASSERT_TRUE(reading);
-        EXPECT_EQ(reading->used, SystemReader::memory()->used());
+        EXPECT_EQ(reading->used, SystemReader::memory(root)->used());
         EXPECT_EQ(reading->swap, 62144u * 1024);
     }
-    {
-        test::ScopedRoot root(test::fixture("system/unreadable"));
-        EXPECT_FALSE(MemoryReading::now());
-    }
+    EXPECT_FALSE(MemoryReading::now(platform::Root(test::fixture("system/unreadable"))));
     EXPECT_TRUE(MemoryReading::now()); // this machine
 }

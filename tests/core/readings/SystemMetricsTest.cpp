@@ -116,21 +116,21 @@ TEST(Disk, FullRatio) {
 
 // A machine with PSI, zswap, zram, memory blocks (one offline) and swap in use.
 TEST(SystemReaderFixture, CompleteMachine) {
-    test::ScopedRoot root(test::fixture("system/desktop"));
+    const platform::Root root(test::fixture("system/desktop"));
     const uint64_t installed = 3ull * 0x10000000;
-    EXPECT_EQ(SystemReader::totalRAM(), installed);
-    auto m = SystemReader::memory();
+    EXPECT_EQ(SystemReader::totalRAM(root), installed);
+    auto m = SystemReader::memory(root);
     ASSERT_TRUE(m);
     // Boot-reserved memory (installed − MemTotal = 432 kB) counts as wired; zram's
     // 4000 kB joins zswap's 3000 kB as compressed memory.
     EXPECT_EQ(
         *m, (Memory{installed, 120000ull * 1024, 20432ull * 1024, 7000ull * 1024, 100000ull * 1024, 100000ull * 1024}));
-    EXPECT_EQ(SystemReader::pressure(), MemoryPressure::warning); // some avg10 12.5
-    EXPECT_EQ(SystemReader::swap(), (Swap{262144ull * 1024, 62144ull * 1024}));
-    EXPECT_EQ(SystemReader::load(), (LoadAverage{0.52, 1.25, 2.0}));
+    EXPECT_EQ(SystemReader::pressure(root), MemoryPressure::warning); // some avg10 12.5
+    EXPECT_EQ(SystemReader::swap(root), (Swap{262144ull * 1024, 62144ull * 1024}));
+    EXPECT_EQ(SystemReader::load(root), (LoadAverage{0.52, 1.25, 2.0}));
 
     const Disk given{123, 45};
-    auto s = SystemReader::snapshot(given);
+    auto s = SystemReader::snapshot(given, root);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->disk, given);
     EXPECT_EQ(s->memory, *m);
@@ -141,25 +141,25 @@ TEST(SystemReaderFixture, CompleteMachine) {
 
 // An older kernel: no PSI file, no Zswap line, no memory blocks, a short loadavg.
 TEST(SystemReaderFixture, OlderKernelWithoutOptionalFiles) {
-    test::ScopedRoot root(test::fixture("system/oldkernel"));
-    auto m = SystemReader::memory();
+    const platform::Root root(test::fixture("system/oldkernel"));
+    auto m = SystemReader::memory(root);
     ASSERT_TRUE(m);
     EXPECT_EQ(*m, (Memory{1024000000ull, 700000ull * 1024, 30000ull * 1024, 0, 200000ull * 1024, 30000ull * 1024}));
-    EXPECT_EQ(SystemReader::totalRAM(), 1024000000ull);
-    EXPECT_EQ(SystemReader::pressure(), MemoryPressure::critical); // 4 % available
-    EXPECT_EQ(SystemReader::swap(), (Swap{0, 0}));
-    EXPECT_EQ(SystemReader::load(), (LoadAverage{0, 0, 0}));
+    EXPECT_EQ(SystemReader::totalRAM(root), 1024000000ull);
+    EXPECT_EQ(SystemReader::pressure(root), MemoryPressure::critical); // 4 % available
+    EXPECT_EQ(SystemReader::swap(root), (Swap{0, 0}));
+    EXPECT_EQ(SystemReader::load(root), (LoadAverage{0, 0, 0}));
 }
 
 TEST(SystemReaderFixture, UnreadableFilesGiveTheFailureValues) {
     for (const char* tree : {"system/unreadable", "system/does-not-exist"}) {
-        test::ScopedRoot root(test::fixture(tree));
-        EXPECT_FALSE(SystemReader::memory()) << tree;
-        EXPECT_FALSE(SystemReader::snapshot()) << tree;
-        EXPECT_EQ(SystemReader::totalRAM(), 0u) << tree;
-        EXPECT_EQ(SystemReader::pressure(), MemoryPressure::normal) << tree;
-        EXPECT_EQ(SystemReader::swap(), (Swap{0, 0})) << tree;
-        EXPECT_EQ(SystemReader::load(), (LoadAverage{0, 0, 0})) << tree;
+        const platform::Root root(test::fixture(tree));
+        EXPECT_FALSE(SystemReader::memory(root)) << tree;
+        EXPECT_FALSE(SystemReader::snapshot(std::nullopt, root)) << tree;
+        EXPECT_EQ(SystemReader::totalRAM(root), 0u) << tree;
+        EXPECT_EQ(SystemReader::pressure(root), MemoryPressure::normal) << tree;
+        EXPECT_EQ(SystemReader::swap(root), (Swap{0, 0})) << tree;
+        EXPECT_EQ(SystemReader::load(root), (LoadAverage{0, 0, 0})) << tree;
     }
     EXPECT_EQ(SystemReader::disk("/no/such/folder/anywhere"), (Disk{0, 0}));
 }
@@ -183,7 +183,7 @@ std::string commandOutput(const char* command) {
 TEST(SystemReaderLive, ThisMachine) {
     auto snapshot = SystemReader::snapshot();
     ASSERT_TRUE(snapshot);
-    auto text = platform::readFile("/proc/meminfo");
+    auto text = platform::Root().read("/proc/meminfo");
     ASSERT_TRUE(text);
     const uint64_t memTotal = meminfoKB(*text, "MemTotal") * 1024;
     const Memory& m = snapshot->memory;

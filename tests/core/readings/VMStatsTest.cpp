@@ -40,8 +40,7 @@ TEST(VMRates, Between) {
 
 TEST(VMCounters, ReadFromVmstat) {
     {
-        test::ScopedRoot root(test::fixture("system/desktop"));
-        auto c = VMCounters::read();
+        auto c = VMCounters::read(platform::Root(test::fixture("system/desktop")));
         ASSERT_TRUE(c);
         EXPECT_EQ(c->swapIns, 120u);
         EXPECT_EQ(c->swapOuts, 340u);
@@ -52,15 +51,12 @@ TEST(VMCounters, ReadFromVmstat) {
     }
     {
         // A kernel without zswap has no zswpin/zswpout lines.
-        test::ScopedRoot root(test::fixture("system/oldkernel"));
-        auto c = VMCounters::read();
+        auto c = VMCounters::read(platform::Root(test::fixture("system/oldkernel")));
         ASSERT_TRUE(c);
         EXPECT_EQ(*c, (VMCounters{1, 2, 0, 0, 5, c->pageSize}));
     }
-    for (const char* tree : {"system/unreadable", "system/does-not-exist"}) {
-        test::ScopedRoot root(test::fixture(tree));
-        EXPECT_FALSE(VMCounters::read()) << tree;
-    }
+    for (const char* tree : {"system/unreadable", "system/does-not-exist"})
+        EXPECT_FALSE(VMCounters::read(platform::Root(test::fixture(tree)))) << tree;
     auto live = VMCounters::read();
     ASSERT_TRUE(live);
     EXPECT_EQ(live->pageSize, uint64_t(sysconf(_SC_PAGESIZE)));
