@@ -248,7 +248,9 @@ int64_t highestNumberIn(std::string_view bytes) {
         end = pos;
         while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
         if (end == pos || end - pos > 18) return std::nullopt;
-        return Numbers::parseInteger(bytes.substr(pos, end - pos));
+        const auto n = Numbers::parseInteger(bytes.substr(pos, end - pos));
+        if (!n || *n > HubState::maxSequence) return std::nullopt; // the damage itself, not an id
+        return n;
     };
     for (size_t i = 0; i + 2 < bytes.size(); ++i) {
         if (bytes[i] != '"') continue;

@@ -214,6 +214,10 @@ std::optional<HubState> HubState::fromJSON(const json& value) {
         s.messages = r.records<AgentMessage>("messages");
         s.released = r.optional<std::vector<std::string>>("released");
         s.seq = r.required<int64_t>("seq");
+        // Ids are "a<seq>"; a sequence no writer could have reached (negative, or
+        // past the integers a JSON number holds exactly) is damage, and
+        // counting on from it would overflow.
+        if (s.seq < 0 || s.seq > HubState::maxSequence) JSONReader::damaged("seq", "out of range");
         return s;
     });
 }

@@ -119,6 +119,9 @@ struct HubState {
     std::optional<std::vector<std::string>> released = std::vector<std::string>{};
     // The one counter behind every agent id, slot id and message number.
     int64_t seq = 0;
+    // The largest counter a stored state may hold (2^53, the integers a JSON
+    // number keeps exactly); a file with more is damaged.
+    static constexpr int64_t maxSequence = int64_t(1) << 53;
 
     nlohmann::json toJSON() const;
     static std::optional<HubState> fromJSON(const nlohmann::json& value);

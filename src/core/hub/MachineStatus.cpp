@@ -53,6 +53,9 @@ std::optional<MachineStatus> MachineStatus::fromJSON(const json& value) {
         s.swapUsedGB = r.required<double>("swapUsedGB");
         s.swapMBPerMin = r.optional<double>("swapMBPerMin");
         s.pressure = r.optional<std::string>("pressure");
+        // Agents read this text as it stands: only the three levels may reach them.
+        if (s.pressure && *s.pressure != "normal" && *s.pressure != "warning" && *s.pressure != "critical")
+            JSONReader::damaged("pressure", "not a pressure level");
         s.healthScore = r.optional<int64_t>("healthScore");
         s.strained = r.optional<bool>("strained");
         s.profile = r.required<std::string>("profile");

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -300,4 +301,17 @@ TEST_F(AgentHubFilesTest, StoredTextsAreCutByCharactersAndBytes) {
     hub.log(agent.id, "post_message", heavy, T0);
     EXPECT_LT(Files::size(hub.stateFile()), 64u << 10);
     EXPECT_LT(Files::size(hub.logFile()), 4u << 10);
+}
+
+// A stored sequence at the end of int64 is damage: set aside, never counted on from.
+TEST_F(AgentHubFilesTest, ASequenceNoWriterCouldReachIsDamage) {
+    registerOne(T0);
+    auto state = nlohmann::json::parse(*Files::read(hub.stateFile()));
+    state["seq"] = INT64_MAX;
+    ASSERT_TRUE(Files::writeAtomically(hub.stateFile(), state.dump()));
+    const std::string id = registerOne(T0 + 1, 2);
+    const int64_t number = std::stoll(id.substr(1));
+    EXPECT_GT(number, int64_t(T0));
+    EXPECT_LE(number, HubState::maxSequence);
+    EXPECT_EQ(setAside(hub).size(), 1u);
 }

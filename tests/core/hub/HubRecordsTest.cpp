@@ -109,10 +109,15 @@ TEST(HubRecordsTest, DamagedStateIsRefusedAsAWhole) {
             j["released"] = {1, 2};
         }),
         withChange([](nlohmann::json& j) { j["agents"][0] = "a1"; }),
+        // A sequence no writer could reach: counting on from it would overflow.
+        withChange([](nlohmann::json& j) { j["seq"] = -1; }),
+        withChange([](nlohmann::json& j) { j["seq"] = HubState::maxSequence + 1; }),
+        withChange([](nlohmann::json& j) { j["seq"] = INT64_MAX; }),
     };
     for (const std::string& text : damaged) EXPECT_FALSE(HubJSON::decodeState(text)) << text;
     // Unknown keys are ignored.
     EXPECT_TRUE(HubJSON::decodeState(withChange([](nlohmann::json& j) { j["future"] = {{"x", 1}}; })));
+    EXPECT_TRUE(HubJSON::decodeState(withChange([](nlohmann::json& j) { j["seq"] = HubState::maxSequence; })));
 }
 
 // Where each kind of value draws the line: null counts as a missing key,
@@ -168,13 +173,13 @@ TEST(HubRecordsTest, FieldEdgesOfTheStateFile) {
 
     // The ends of the integer ranges, and keys no record knows.
     HubState edges = decoded([](nlohmann::json& j) {
-        j["seq"] = 9223372036854775807ULL;
+        j["seq"] = HubState::maxSequence;
         j["agents"][0]["pid"] = -2147483648LL;
         j["queue"][0]["retryAfter"] = -1;
         j["agents"][0]["mcp"]["extra"] = true;
         j["messages"][0]["extra"] = {1, 2};
     });
-    EXPECT_EQ(edges.seq, 9223372036854775807LL);
+    EXPECT_EQ(edges.seq, HubState::maxSequence);
     EXPECT_EQ(edges.agents[0].pid, -2147483648LL);
     EXPECT_EQ(edges.queue[0].retryAfter, -1);
     EXPECT_EQ(edges.agents[0].mcp, sample().agents[0].mcp);

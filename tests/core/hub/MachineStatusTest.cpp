@@ -79,9 +79,17 @@ TEST(MachineStatus, RefusesDamagedFilesAndNonFiniteNumbers) {
         with("healthScore", 64.5),
         with("topGroups", {1, 2}),
         R"({"measuredAt":"2026-03-01T09:30:00Z","ramTotalGB":1e400})",
+        // Agents read the pressure as it stands: only the three levels are a status.
+        with("pressure", "bogus"),
+        with("pressure", ""),
+        with("pressure", std::string("normal\0", 7)),
+        with("pressure", "\xF0\x9F\x94\xA5"),
+        with("pressure", "Normal"),
     };
     for (const std::string& text : bad) EXPECT_FALSE(MachineStatusJSON::decode(text)) << text;
     EXPECT_TRUE(MachineStatusJSON::decode(without("pressure"))); // optional
+    for (const char* level : {"normal", "warning", "critical"})
+        EXPECT_TRUE(MachineStatusJSON::decode(with("pressure", level))) << level;
     EXPECT_TRUE(MachineStatusJSON::decode(with("unknownKey", 5)));
 
     MachineStatus nan = full();
