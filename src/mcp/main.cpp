@@ -1,6 +1,7 @@
 // tolvane-mcp: the stdio MCP server that coding agents start. Wires the hub,
 // the hardware profile, the process analysis and the machine readings into
-// the server, runs a heartbeat once a minute, and serves standard input until
+// the server, reads the swap counters every two seconds and sends the agent's
+// sign of life once a minute on one background thread, and serves standard input until
 // it ends. Takes no options and never writes to standard error.
 #include "hub/AgentHub.hpp"
 #include "platform/DataPaths.hpp"
@@ -12,6 +13,8 @@
 #include "processes/ProcessAnalyzer.hpp"
 #include "processes/ProcessIdentity.hpp"
 #include "processes/ProcessReader.hpp"
+#include "platform/Clocks.hpp"
+#include "readings/VMStats.hpp"
 #include "mcp/TolvaneMCPServer.hpp"
 
 #include <chrono>
@@ -29,6 +32,8 @@ namespace {
 constexpr double sharedStatusMaxAge = 15;
 // A transaction waits this long for the hub lock before the call answers "busy".
 constexpr double hubLockWait = 10;
+constexpr std::chrono::seconds counterInterval(2);
+constexpr int heartbeatTicks = 30; // 60 s
 
 // Calls `tick` every `interval`, the first time one interval after start,
 // until stopped; stop() wakes and joins the thread at once.
@@ -84,6 +89,14 @@ int main() {
         return *hardwareCache;
     };
 
+    // Swap counters read every few seconds, so a status measured here has its
+    // swap rate at hand instead of sampling for a second per call.
+    auto counters = std::make_shared<MachineStatusReader::CounterHistory>();
+    auto readCounters = [counters] {
+        if (const auto now = VMCounters::read()) counters->add(platform::monotonicSeconds(), *now);
+    };
+    readCounters();
+
     MCPEnvironment env;
     env.hub = hub;
     env.pid = getpid();
@@ -92,7 +105,7 @@ int main() {
         // The user's thresholds live in the application's settings; a direct
         // reading is judged against the profile's defaults.
         const OptimizationProfile profile = OptimizationProfile::forHardware(hardware());
-        return MachineStatusReader::direct(profile, profile.thresholds, 1.0);
+        return MachineStatusReader::fromHistory(*counters, profile, profile.thresholds);
     };
     env.processes = [&] { return analyzer.run({}, Time::now()); };
     env.hardware = hardware;
@@ -100,7 +113,13 @@ int main() {
     env.sessionIdentity = identityOf(getppid());
 
     TolvaneMCPServer server(std::move(env));
-    Heartbeat heartbeat(std::chrono::seconds(60), [&server] { server.autoHeartbeat(); });
+    // One background thread: the counters every counterInterval, the agent's
+    // sign of life every heartbeatTicks of them (once a minute).
+    int ticks = 0;
+    Heartbeat heartbeat(counterInterval, [&] {
+        readCounters();
+        if (++ticks % heartbeatTicks == 0) server.autoHeartbeat();
+    });
     server.run();
     heartbeat.stop();
     return 0;

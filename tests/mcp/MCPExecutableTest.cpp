@@ -121,7 +121,9 @@ TEST(MCPExecutable, UsesAFreshSharedStatusAndMeasuresItselfWhenItIsOld) {
     shared(now - 60);
     const auto measured = server.payload("machine_status");
     EXPECT_EQ(measured["source"], "direct");
-    EXPECT_EQ(measured["window_s"], 1);
+    // The swap rate covers the real window between two recent readings.
+    EXPECT_GE(measured["window_s"].get<double>(), 1);
+    EXPECT_LE(measured["window_s"].get<double>(), 10);
     EXPECT_GT(measured["ram_total_gb"].get<double>(), 0);
     const auto hardware = server.payload("hardware_profile");
     EXPECT_EQ(hardware["heavy_job_slots"], 1);

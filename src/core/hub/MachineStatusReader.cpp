@@ -1,6 +1,8 @@
 // The machine status builder and the direct reading of tolvane-mcp.
 #include "hub/MachineStatusReader.hpp"
 
+#include "platform/Clocks.hpp"
+
 #include "processes/AITool.hpp"
 #include "base/Format.hpp"
 #include "readings/HealthScore.hpp"
@@ -87,6 +89,50 @@ std::optional<MachineStatus> direct(const OptimizationProfile& profile, const Th
     const auto reading = sample(sampleSeconds);
     if (!reading) return std::nullopt;
     return make(reading->snapshot, reading->rates, nullptr, profile, thresholds, "direct", sampleSeconds);
+}
+
+void CounterHistory::add(double at, const VMCounters& counters) {
+    std::lock_guard guard(mutex_);
+    // A reading stamped before the newest (another thread was slower) is dropped.
+    if (!readings_.empty() && at < readings_.back().first) return;
+    readings_.emplace_back(at, counters);
+    while (readings_.size() > kept) readings_.pop_front();
+}
+
+std::optional<CounterHistory::Window> CounterHistory::window(double now) const {
+    std::lock_guard guard(mutex_);
+    if (readings_.empty()) return std::nullopt;
+    const auto& [endedAt, after] = readings_.back();
+    if (!(now - endedAt <= maxAge)) return std::nullopt;
+    for (const auto& [at, before] : readings_) { // the oldest that fits gives the widest window
+        const double seconds = endedAt - at;
+        if (seconds >= minWindow && seconds <= maxWindow) return Window{before, after, seconds, endedAt};
+    }
+    return std::nullopt;
+}
+
+std::optional<MachineStatus> fromHistory(CounterHistory& history, const OptimizationProfile& profile,
+                                         const Thresholds& thresholds) {
+    auto window = history.window(platform::monotonicSeconds());
+    if (!window) {
+        if (const auto now = VMCounters::read()) history.add(platform::monotonicSeconds(), *now);
+        window = history.window(platform::monotonicSeconds());
+    }
+    for (int waits = 0; !window && waits < 2; ++waits) {
+        // Younger than a second: wait until the oldest reading is a second old.
+        std::this_thread::sleep_for(std::chrono::duration<double>(CounterHistory::minWindow / 2 + 0.01));
+        if (const auto now = VMCounters::read()) history.add(platform::monotonicSeconds(), *now);
+        window = history.window(platform::monotonicSeconds());
+    }
+    auto snapshot = SystemReader::snapshot();
+    if (!snapshot) return std::nullopt;
+    std::optional<VMRates> rates;
+    std::optional<double> seconds;
+    if (window) {
+        rates = VMRates::between(window->before, window->after, window->seconds);
+        seconds = std::round(window->seconds * 10) / 10; // the window as people read it
+    }
+    return make(*snapshot, rates, nullptr, profile, thresholds, "direct", seconds);
 }
 
 } // namespace tolvane::MachineStatusReader

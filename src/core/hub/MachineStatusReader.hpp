@@ -10,6 +10,8 @@
 #include "readings/Thresholds.hpp"
 #include "readings/VMStats.hpp"
 
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -40,5 +42,37 @@ std::optional<DirectSample> sample(double sampleSeconds);
 // "direct" and the window as `windowSeconds`. Blocks for `sampleSeconds`.
 std::optional<MachineStatus> direct(const OptimizationProfile& profile, const Thresholds& thresholds,
                                     double sampleSeconds);
+
+// Recent counter readings of a long-lived process, so that a swap rate is
+// there when asked for without sampling for a second first. Readings are
+// stamped with a monotonic clock; safe to use from several threads.
+class CounterHistory final {
+  public:
+    // A window between two readings: the newest, taken at most maxAge before
+    // the question, and the oldest one between minWindow and maxWindow before it.
+    static constexpr double maxAge = 5, minWindow = 1, maxWindow = 10;
+    static constexpr size_t kept = 8;
+
+    struct Window {
+        VMCounters before, after;
+        double seconds = 0; // after − before
+        double endedAt = 0; // when `after` was read
+    };
+
+    void add(double at, const VMCounters& counters);
+    // Pure over the readings held: no value when none fits.
+    std::optional<Window> window(double now) const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::deque<std::pair<double, VMCounters>> readings_; // oldest first
+};
+
+// A direct status whose swap rate comes from `history`: a fresh reading is
+// added when the newest is older than the window allows, and only when no two
+// readings are yet a second apart (the first second of the process's life)
+// does it wait for one.
+std::optional<MachineStatus> fromHistory(CounterHistory& history, const OptimizationProfile& profile,
+                                         const Thresholds& thresholds);
 
 } // namespace tolvane::MachineStatusReader

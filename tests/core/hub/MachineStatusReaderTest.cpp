@@ -153,3 +153,40 @@ TEST(MachineStatusReader, TopGroupsAreTheFirstFiveWithTheirSizes) {
     EXPECT_TRUE(sessions[0].ends_with(" (?): 1.0 GB")) << sessions[0];
     EXPECT_EQ(sessions[1], "Codex (api): 300 MB");
 }
+
+// The swap window of a long-lived server: the newest reading at most 5 s old,
+// and the oldest one 1–10 s before it.
+TEST(MachineStatusReader, CounterHistoryPicksTheWidestRecentWindow) {
+    auto counters = [](uint64_t outs) {
+        VMCounters c;
+        c.swapOuts = outs;
+        c.pageSize = 4096;
+        return c;
+    };
+    const struct {
+        std::vector<double> stamps;
+        double now;
+        std::optional<double> seconds; // expected window
+    } cases[] = {
+        {{}, 0, std::nullopt},
+        {{100}, 100.5, std::nullopt},        // one reading is no window
+        {{100, 100.5}, 100.6, std::nullopt}, // under a second apart
+        {{100, 101}, 101, 1.0},              // exactly one second
+        {{100, 102, 104, 106}, 107, 6.0},    // the widest that fits
+        {{90, 100, 102, 104}, 104, 4.0},     // 14 s is too wide: the next oldest
+        {{100, 102}, 107.5, std::nullopt},   // the newest is over 5 s old
+        {{100, 102}, 107, 2.0},              // exactly 5 s old still counts
+        {{100, 102, 101}, 103, 2.0},         // a late, older stamp is dropped
+    };
+    for (const auto& c : cases) {
+        MachineStatusReader::CounterHistory history;
+        uint64_t outs = 0;
+        for (double at : c.stamps) history.add(at, counters(outs += 100));
+        const auto window = history.window(c.now);
+        ASSERT_EQ(window.has_value(), c.seconds.has_value()) << c.now;
+        if (window) {
+            EXPECT_DOUBLE_EQ(window->seconds, *c.seconds) << c.now;
+            EXPECT_LT(window->before.swapOuts, window->after.swapOuts);
+        }
+    }
+}
