@@ -50,17 +50,20 @@ struct MCPHarness {
     ProcessSnapshot snapshot = ProcessSnapshot::empty();
     HardwareInfo hardware = sampleHardware();
     int statusCalls = 0;
+    int livenessChecks = 0; // one per registered agent per transaction
     // What the hub's probe finds running under an agent's session.
     std::vector<std::string> busyJobs;
     std::shared_ptr<AgentHub> hub;
     std::unique_ptr<TolvaneMCPServer> server;
 
-    explicit MCPHarness(int32_t pid = 4242, std::optional<double> lockWait = 0.3, std::string hubFolder = {}) {
+    // `withIdentity`: the server knows its own process identity, so the hub checks its agent's liveness.
+    explicit MCPHarness(int32_t pid = 4242, std::optional<double> lockWait = 0.3, std::string hubFolder = {},
+                        bool withIdentity = false) {
         const std::string folder = hubFolder.empty() ? dir.path() + "/agents" : hubFolder;
-        hub = std::make_shared<AgentHub>(
-            folder,
-            HubChecks{[](const ProcessIdentity&) { return true; }, [this](const ProcessIdentity&) { return busyJobs; }},
-            lockWait);
+        hub = std::make_shared<AgentHub>(folder,
+                                         HubChecks{[this](const ProcessIdentity&) { return ++livenessChecks > 0; },
+                                                   [this](const ProcessIdentity&) { return busyJobs; }},
+                                         lockWait);
         MCPEnvironment env;
         env.hub = hub;
         env.pid = pid;
@@ -72,6 +75,7 @@ struct MCPHarness {
         env.hardware = [this] { return hardware; };
         env.now = [this] { return clock; };
         env.sessionIdentity = ProcessIdentity(pid + 1, 1'700'000'000, 0);
+        if (withIdentity) env.mcpIdentity = ProcessIdentity(pid, 1'700'000'000, 0);
         server = std::make_unique<TolvaneMCPServer>(std::move(env));
     }
 

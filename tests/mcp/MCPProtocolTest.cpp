@@ -192,6 +192,24 @@ TEST(MCPProtocol, CoordinationCallsAreASignOfLifeAndTheTimerForgetsAnExpiredAgen
     EXPECT_NE(again, agent);
 }
 
+// Each coordination call is one hub transaction: its sign of life, expiry,
+// the change and the state its reply reads all come from the same one.
+TEST(MCPProtocol, ACoordinationCallIsOneTransaction) {
+    MCPHarness h(4242, 0.3, {}, true);
+    h.registerAs("claude", "web");
+    const TimePoint registered = h.clock;
+    for (const char* tool : {"heartbeat", "acquire_slot", "my_slots", "slots"}) {
+        h.clock += 10;
+        h.livenessChecks = 0;
+        const auto reply =
+            h.call(tool, std::string(tool) == "acquire_slot" ? json{{"kind", "npm_build"}} : json::object());
+        EXPECT_FALSE(reply["result"].contains("isError")) << tool << reply.dump();
+        EXPECT_EQ(h.livenessChecks, 1) << tool; // one agent, one transaction
+        EXPECT_EQ(h.hub->read().agents.at(0).lastSeen, h.clock) << tool;
+    }
+    EXPECT_GT(h.clock, registered);
+}
+
 TEST(MCPProtocol, AReplyThatCannotBeWrittenStillAnswersItsId) {
     MCPHarness h;
     h.status->ramTotalGB = std::nan("");

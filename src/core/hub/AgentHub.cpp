@@ -383,6 +383,23 @@ void AgentHub::writeNotice(const std::string& setAsideName) const {
     }
 }
 
+namespace {
+// The agent whose call is being served on this thread, per hub: its sign of
+// life rides on the call's own transaction instead of one of its own.
+thread_local const AgentHub* signOfLifeHub = nullptr;
+thread_local std::string signOfLifeAgent;
+} // namespace
+
+AgentHub::SignOfLife::SignOfLife(const AgentHub& hub, std::string agentID) {
+    signOfLifeHub = &hub;
+    signOfLifeAgent = std::move(agentID);
+}
+
+AgentHub::SignOfLife::~SignOfLife() {
+    signOfLifeHub = nullptr;
+    signOfLifeAgent.clear();
+}
+
 void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& body) {
     prepareFolder();
     FileLock lock;
@@ -438,6 +455,10 @@ void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& bod
     }
 
     expire(state, now);
+    // After expiry, as a heartbeat of its own would come: an agent silent for
+    // too long is gone before its call can count as a sign of life.
+    if (signOfLifeHub == this)
+        if (AgentRecord* agent = findAgent(state, signOfLifeAgent)) agent->lastSeen = now;
     body(state);
     if (state == baseline) return;
 
@@ -674,60 +695,64 @@ std::optional<int> positionIn(const std::vector<QueueEntry>& order, const std::s
 } // namespace
 
 AgentHub::SlotResult AgentHub::acquireSlot(const std::string& agentID, HeavyKind kind, double ttl, int capacity,
-                                           TimePoint now) {
+                                           TimePoint now, HubState* after) {
     const std::string rawKind(HeavyKinds::rawValue(kind));
     return update(now, [&](HubState& state) -> SlotResult {
-        AgentRecord* agent = findAgent(state, agentID);
-        if (!agent) return UnknownAgent{};
-        agent->lastSeen = now;
-        for (const auto& slot : state.slots)
-            if (slot.agentID == agentID && slot.kind == rawKind) return AlreadyHeld{slot};
+        const SlotResult result = [&]() -> SlotResult {
+            AgentRecord* agent = findAgent(state, agentID);
+            if (!agent) return UnknownAgent{};
+            agent->lastSeen = now;
+            for (const auto& slot : state.slots)
+                if (slot.agentID == agentID && slot.kind == rawKind) return AlreadyHeld{slot};
 
-        std::vector<const SlotRecord*> heavy;
-        for (const auto& slot : state.slots)
-            if (isHeavySlot(slot)) heavy.push_back(&slot);
-        const std::vector<QueueEntry> order = eligibleQueue(state, now);
+            std::vector<const SlotRecord*> heavy;
+            for (const auto& slot : state.slots)
+                if (isHeavySlot(slot)) heavy.push_back(&slot);
+            const std::vector<QueueEntry> order = eligibleQueue(state, now);
 
-        bool grant;
-        if (!HeavyKinds::isHeavy(kind)) grant = true;
-        else if (int64_t(heavy.size()) >= int64_t(capacity)) grant = false;
-        else if (!order.empty() && order.front().agentID != agentID) grant = false;
-        else grant = true;
+            bool grant;
+            if (!HeavyKinds::isHeavy(kind)) grant = true;
+            else if (int64_t(heavy.size()) >= int64_t(capacity)) grant = false;
+            else if (!order.empty() && order.front().agentID != agentID) grant = false;
+            else grant = true;
 
-        if (grant) {
-            std::erase_if(state.queue, [&](const QueueEntry& q) { return q.agentID == agentID; });
-            SlotRecord slot;
-            slot.id = nextID(state, 's');
-            slot.agentID = agentID;
-            slot.kind = rawKind;
-            slot.acquiredAt = now;
-            slot.expiresAt = now + clampTTL(ttl);
-            state.slots.push_back(slot);
-            return Granted{std::move(slot)};
-        }
+            if (grant) {
+                std::erase_if(state.queue, [&](const QueueEntry& q) { return q.agentID == agentID; });
+                SlotRecord slot;
+                slot.id = nextID(state, 's');
+                slot.agentID = agentID;
+                slot.kind = rawKind;
+                slot.acquiredAt = now;
+                slot.expiresAt = now + clampTTL(ttl);
+                state.slots.push_back(slot);
+                return Granted{std::move(slot)};
+            }
 
-        auto entry = std::find_if(state.queue.begin(), state.queue.end(),
-                                  [&](const QueueEntry& q) { return q.agentID == agentID; });
-        if (entry != state.queue.end()) {
-            entry->lastAsked = now;
-            entry->retryAfter = queueRetry;
-        } else {
-            state.queue.push_back(QueueEntry{agentID, rawKind, now, now, queueRetry});
-        }
-        Queued queued;
-        queued.position = positionIn(eligibleQueue(state, now), agentID).value_or(0);
-        const SlotRecord* soonest = nullptr;
-        for (const SlotRecord* slot : heavy)
-            if (!soonest || slot->expiresAt < soonest->expiresAt) soonest = slot;
-        if (soonest) {
-            queued.holder = describe(state, soonest->agentID);
-            const int64_t left = Numbers::toInt64(std::trunc(soonest->expiresAt - now));
-            queued.secondsLeft = left < 1 ? 0 : left;
-        } else {
-            queued.holder = "the queue";
-            queued.secondsLeft = 0;
-        }
-        return queued;
+            auto entry = std::find_if(state.queue.begin(), state.queue.end(),
+                                      [&](const QueueEntry& q) { return q.agentID == agentID; });
+            if (entry != state.queue.end()) {
+                entry->lastAsked = now;
+                entry->retryAfter = queueRetry;
+            } else {
+                state.queue.push_back(QueueEntry{agentID, rawKind, now, now, queueRetry});
+            }
+            Queued queued;
+            queued.position = positionIn(eligibleQueue(state, now), agentID).value_or(0);
+            const SlotRecord* soonest = nullptr;
+            for (const SlotRecord* slot : heavy)
+                if (!soonest || slot->expiresAt < soonest->expiresAt) soonest = slot;
+            if (soonest) {
+                queued.holder = describe(state, soonest->agentID);
+                const int64_t left = Numbers::toInt64(std::trunc(soonest->expiresAt - now));
+                queued.secondsLeft = left < 1 ? 0 : left;
+            } else {
+                queued.holder = "the queue";
+                queued.secondsLeft = 0;
+            }
+            return queued;
+        }();
+        if (after) *after = state;
+        return result;
     });
 }
 

@@ -160,6 +160,18 @@ class AgentHub final {
     // Sign of life; false when the id is unknown (never registered or expired).
     bool heartbeat(const std::string& agentID, TimePoint now);
 
+    // While it lives, every transaction of this hub on this thread records a
+    // sign of life of the agent (when still registered after expiry) before its
+    // body runs, as a heartbeat() just before would: one transaction per call
+    // instead of two.
+    class SignOfLife {
+      public:
+        SignOfLife(const AgentHub& hub, std::string agentID);
+        ~SignOfLife();
+        SignOfLife(const SignOfLife&) = delete;
+        SignOfLife& operator=(const SignOfLife&) = delete;
+    };
+
     // Housekeeping run at the start of every transaction: drops dead agents
     // (MCP process gone, or silent for more than agentTimeout) with their slots
     // and queue places, and ends lapsed leases unless the holder's session still
@@ -220,7 +232,9 @@ class AgentHub final {
 
     // `ttl` is clamped to 60…1800 s (NaN counts as 60). `capacity` is how many
     // heavy slots may be held at once (the MCP server names 1).
-    SlotResult acquireSlot(const std::string& agentID, HeavyKind kind, double ttl, int capacity, TimePoint now);
+    // `after`, when given, receives the state as the transaction stored it.
+    SlotResult acquireSlot(const std::string& agentID, HeavyKind kind, double ttl, int capacity, TimePoint now,
+                           HubState* after = nullptr);
     RenewResult renewSlot(const std::string& agentID, const std::string& slotID, double ttl, TimePoint now);
     ReleaseResult releaseSlot(const std::string& agentID, const std::string& slotID, TimePoint now);
     // The user releases a slot whatever its holder; logged, processes untouched.

@@ -97,6 +97,8 @@ class TolvaneMCPServer final {
     json sessions(TimePoint now);
     json hardwarePayload();
     json canStart(HeavyKind kind, TimePoint now);
+    // The same on a state already read in this call's transaction.
+    json canStart(HeavyKind kind, TimePoint now, const HubState& state);
     json slotsPayload(TimePoint now);
     json slotDict(const SlotRecord& slot, const HubState& state, TimePoint now);
 

@@ -121,8 +121,11 @@ json TolvaneMCPServer::hardwarePayload() {
 }
 
 json TolvaneMCPServer::canStart(HeavyKind kind, TimePoint now) {
+    return canStart(kind, now, env_.hub->update(now, [](HubState& s) { return s; }));
+}
+
+json TolvaneMCPServer::canStart(HeavyKind kind, TimePoint now, const HubState& state) {
     const OptimizationProfile profile = OptimizationProfile::forHardware(env_.hardware());
-    const HubState state = env_.hub->update(now, [](HubState& s) { return s; });
     const auto agent = agentID();
 
     std::vector<const SlotRecord*> others;
@@ -239,7 +242,8 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::acquireSlot(const MCPArguments& 
     const double ttl =
         static_cast<double>(args.integer("ttl_s").value_or(static_cast<long long>(AgentHub::defaultSlotTTL)));
 
-    const auto result = env_.hub->acquireSlot(*agent, *kind, ttl, 1, now);
+    HubState after;
+    const auto result = env_.hub->acquireSlot(*agent, *kind, ttl, 1, now, &after);
     json slot;
     bool yourTurn = false;
     if (const auto* granted = std::get_if<AgentHub::Granted>(&result)) {
@@ -258,8 +262,8 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::acquireSlot(const MCPArguments& 
     } else {
         return registrationExpired();
     }
-    // After the acquisition, so a slot just granted counts as this agent's own.
-    json advice = canStart(*kind, now);
+    // On the state the acquisition stored, so a slot just granted counts as this agent's own.
+    json advice = canStart(*kind, now, after);
     const bool startNow = yourTurn && advice["decision"] == "go";
     json payload{{"slot", std::move(slot)},
                  {"advice", std::move(advice)},
