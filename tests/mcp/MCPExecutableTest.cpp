@@ -210,11 +210,21 @@ std::optional<long long> peakKiB(pid_t pid) {
 TEST(MCPExecutable, HugeLinesAndMegabyteCharactersStayBounded) {
     Folders folders;
     MCPProcess server(folders.env());
+    const auto first = server.request({{"jsonrpc", "2.0"}, {"id", 6}, {"method", "ping"}});
+    EXPECT_EQ(first["id"], 6);
+    const auto before = peakKiB(server.pid());
+    ASSERT_TRUE(before);
     server.send(std::string(96u << 20, 'x'));
     const auto error = server.readLine();
     ASSERT_TRUE(error);
     EXPECT_EQ(nlohmann::json::parse(*error),
               nlohmann::json::parse(R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"));
+    // Compared with the server's own peak before the line, so a sanitizer's
+    // overhead does not count: holding the line would add 96 MiB or more.
+    const auto after = peakKiB(server.pid());
+    ASSERT_TRUE(after);
+    RecordProperty("peak_rss_growth_kib", std::to_string(*after - *before));
+    EXPECT_LT(*after - *before, 32 << 10) << "the server held a request line whole";
     const auto pong = server.request({{"jsonrpc", "2.0"}, {"id", 7}, {"method", "ping"}});
     EXPECT_EQ(pong["id"], 7);
     EXPECT_TRUE(pong.contains("result"));
@@ -222,16 +232,12 @@ TEST(MCPExecutable, HugeLinesAndMegabyteCharactersStayBounded) {
     // One letter with 600,000 combining marks (1.2 MB) is one character.
     std::string heavy = "a";
     for (int i = 0; i < 600'000; ++i) heavy += "\xCC\x81";
-    const auto registered = server.payload("register_agent", {{"tool", heavy}, {"project", heavy}, {"task", heavy}});
+    server.payload("register_agent", {{"tool", heavy}, {"project", heavy}, {"task", heavy}});
     for (int i = 0; i < 3; ++i) server.payload("post_message", {{"text", heavy}, {"to", heavy}});
     const auto stored = Files::read(folders.agents() + "/state.json");
     ASSERT_TRUE(stored);
     EXPECT_LT(stored->size(), 16u << 10) << "state.json grew with what agents sent";
 
-    const auto peak = peakKiB(server.pid());
-    ASSERT_TRUE(peak);
-    RecordProperty("peak_rss_kib", std::to_string(*peak));
-    EXPECT_LT(*peak, 64 << 10) << "the server held a request line whole";
     server.closeInput();
     EXPECT_EQ(server.readStderr(), "");
 }
