@@ -63,10 +63,11 @@ try {
   assert.deepEqual(canStartTool.inputSchema.required, ['kind']);
   assert.equal(canStartTool.annotations.readOnlyHint, true);
 
-  // No shared status file: the server measures for about a second itself.
+  // No shared status file: the server measures itself, its swap rate over the
+  // real window between two of its recent counter readings (1 to 10 s).
   const status = await call('machine_status');
   assert.equal(status.source, 'direct');
-  assert.equal(status.window_s, 1);
+  assert.ok(status.window_s >= 1 && status.window_s <= 10, JSON.stringify(status));
   assert.ok(status.ram_total_gb > 0, JSON.stringify(status));
   assert.ok(['normal', 'warning', 'critical'].includes(status.memory_pressure));
   assert.ok(Number.isInteger(status.health_score) && status.health_score >= 0 && status.health_score <= 100);
