@@ -118,7 +118,9 @@ TEST(AgentHubConcurrencyTest, SixteenProcessesLoseNothing) {
     std::vector<Report::Hold> holds;
     for (const auto& r : reports) holds.insert(holds.end(), r.holds.begin(), r.holds.end());
     std::sort(holds.begin(), holds.end(), [](const auto& a, const auto& b) { return a.from < b.from; });
-    EXPECT_GT(holds.size(), size_t(workers));
+    // How many holds happen depends on how the workers are scheduled (a loaded
+    // machine gives fewer); the check needs a few to mean something.
+    EXPECT_GE(holds.size(), 4u);
     for (size_t i = 1; i < holds.size(); ++i)
         EXPECT_GE(holds[i].from, holds[i - 1].to) << holds[i - 1].slot << " and " << holds[i].slot << " overlap";
 
