@@ -3,6 +3,7 @@
 // user, a full disk, leftovers of killed writers, a lock holder that stops.
 #include "hub/AgentHub.hpp"
 #include "base/Files.hpp"
+#include "HubTestSupport.hpp"
 #include "TestSupport.hpp"
 
 #include <dirent.h>
@@ -16,21 +17,12 @@
 #include <unistd.h>
 
 using namespace tolvane;
+using test::allAlive;
+using test::modeOf;
 
 namespace {
 
 constexpr TimePoint T0 = 1772357400; // 2026-03-01T09:30:00Z
-
-HubChecks allAlive() {
-    return HubChecks{[](const ProcessIdentity&) { return true; },
-                     [](const ProcessIdentity&) { return std::vector<std::string>{}; }};
-}
-
-unsigned modeOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 0777;
-}
 
 bool isRegular(const std::string& path) {
     struct stat st {};

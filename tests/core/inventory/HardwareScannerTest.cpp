@@ -4,6 +4,7 @@
 #include "inventory/HardwareScanner.hpp"
 #include "inventory/HardwareStore.hpp"
 #include "inventory/OptimizationProfile.hpp"
+#include "HardwareSample.hpp"
 #include "TestSupport.hpp"
 #include "platform/MachineFeeds.hpp"
 #include "platform/Root.hpp"
@@ -16,24 +17,8 @@
 using namespace tolvane;
 
 namespace {
-constexpr uint64_t GiB = 1073741824;
-
-HardwareInfo sample() {
-    HardwareInfo h;
-    h.scannedAt = 1765843200;
-    h.model = "20XWCTO1WW";
-    h.modelName = "LENOVO ThinkPad X1 Carbon Gen 9";
-    h.chip = "11th Gen Intel(R) Core(TM) i7-1165G7 @ 2.80GHz";
-    h.performanceCores = h.totalCores = 4;
-    h.ramBytes = 16 * GiB;
-    h.diskBytes = 512 * GiB;
-    h.diskFormat = "ext4";
-    h.macOSVersion = "6.5";
-    h.tools = {"Docker"};
-    h.macOSFull = "6.5.0";
-    h.toolDetails = std::vector<ToolInfo>{{"Docker", "24.0.7", "/usr/bin/docker"}};
-    return h;
-}
+using test::GiB;
+HardwareInfo sample() { return test::sampleHardware(); }
 } // namespace
 
 TEST(HardwareScannerTest, FixtureMachines) {
