@@ -14,6 +14,7 @@
 #include "processes/ProcessIdentity.hpp"
 #include "processes/ProcessReader.hpp"
 #include "platform/Clocks.hpp"
+#include "platform/Users.hpp"
 #include "readings/VMStats.hpp"
 #include "mcp/TolvaneMCPServer.hpp"
 
@@ -82,6 +83,11 @@ int main() {
     // Used by the main thread only, like the cache it fills.
     auto hardware = [&]() -> HardwareInfo {
         if (!hardwareCache) {
+            // hardware.json lives in the data folder: never read or write one
+            // that another user owns (left by a run under sudo, say).
+            const std::string dataFolder = platform::DataPaths::dataFolder();
+            if (platform::claimFolder(dataFolder) == platform::FolderOwnership::foreign)
+                throw HubError(HubError::Code::foreignFolder, dataFolder);
             hardwareCache =
                 hardwareStore.loadOrScan(HardwareScanner::quick(), [] { return HardwareScanner::scan(Time::now()); })
                     .info;

@@ -241,3 +241,20 @@ TEST(MCPExecutable, HugeLinesAndMegabyteCharactersStayBounded) {
     server.closeInput();
     EXPECT_EQ(server.readStderr(), "");
 }
+
+// A data folder left by another user (a run under sudo) is not used: the
+// tools that need it say which folder and why.
+TEST(MCPExecutable, ADataFolderOfAnotherUserIsRefusedByName) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+    Folders folders;
+    const std::string data = folders.dir.path() + "/data";
+    ASSERT_TRUE(Files::ensureDirectory(data));
+    ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+    MCPProcess server(folders.env());
+    const auto reply = server.callTool("hardware_profile");
+    EXPECT_EQ(reply["result"]["isError"], true) << reply.dump();
+    const std::string text = reply["result"]["content"][0]["text"];
+    EXPECT_NE(text.find(data), std::string::npos) << text;
+    EXPECT_NE(text.find("belongs to another user"), std::string::npos) << text;
+    EXPECT_FALSE(Files::exists(data + "/hardware.json"));
+}

@@ -7,6 +7,7 @@
 #include "base/Format.hpp"
 #include "base/Numbers.hpp"
 #include "base/Text.hpp"
+#include "platform/Users.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -63,7 +64,7 @@ int openLockFile(const std::string& path) {
         if (fd >= 0) {
             struct stat st {};
             if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-                if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) ::fchmod(fd, 0600);
+                if ((st.st_mode & 077) != 0 && st.st_uid == platform::currentUser()) ::fchmod(fd, 0600);
                 return fd;
             }
             ::close(fd);
@@ -370,7 +371,7 @@ void AgentHub::prepareFolder() const {
     Files::ensureDirectory(directory_, 0700);
     struct stat st {};
     if (::stat(directory_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return; // the lock then fails
-    if (st.st_uid != ::geteuid()) throw HubError(HubError::Code::foreignFolder, directory_);
+    if (st.st_uid != platform::currentUser()) throw HubError(HubError::Code::foreignFolder, directory_);
     // Others must not plant files (a symlink at state.json.tmp, say) in it.
     if ((st.st_mode & 077) != 0) ::chmod(directory_.c_str(), 0700);
 }
@@ -434,7 +435,7 @@ void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& bod
         if (auto decoded = HubJSON::decodeState(stored.bytes)) {
             state = std::move(*decoded);
             baseline = state;
-            if ((stored.mode & 077) != 0 && stored.owner == ::geteuid()) ::chmod(path.c_str(), 0600);
+            if ((stored.mode & 077) != 0 && stored.owner == platform::currentUser()) ::chmod(path.c_str(), 0600);
         } else {
             damaged = true;
             damagedBytes = stored.bytes;
@@ -543,7 +544,7 @@ namespace {
 std::optional<std::string> readSmallFile(const std::string& path) {
     auto contents = Files::readRegular(path, AgentHub::maxSmallFileBytes);
     if (!contents.ok()) return std::nullopt;
-    if ((contents.mode & 077) != 0 && contents.owner == ::geteuid()) ::chmod(path.c_str(), 0600);
+    if ((contents.mode & 077) != 0 && contents.owner == platform::currentUser()) ::chmod(path.c_str(), 0600);
     return std::move(contents.bytes);
 }
 } // namespace

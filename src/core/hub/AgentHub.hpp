@@ -45,7 +45,7 @@ namespace tolvane {
 // `unsaved` when the state a transaction needed could not be read or its new
 // state could not be stored (nothing of that transaction took effect; `detail`
 // says why), and `foreignFolder` when the hub folder belongs to another user
-// (`detail` is the folder).
+// (`detail` is the folder; tolvane-mcp raises it for its data folder too).
 class HubError : public std::runtime_error {
   public:
     enum class Code { busy, unavailable, unsaved, foreignFolder };

@@ -226,9 +226,9 @@ json TolvaneMCPServer::callTool(const json& id, const json& params) {
         case HubError::Code::unsaved:
             return toolError(id, "The agent hub could not save its state (" + error.detail() + "). Retry later.");
         case HubError::Code::foreignFolder:
-            return toolError(id, "The agent hub folder " + error.detail() +
-                                     " belongs to another user; Tolvane will not use it. Set TOLVANE_AGENTS_DIR to a "
-                                     "folder of your own.");
+            return toolError(id, "The folder " + error.detail() +
+                                     " belongs to another user; Tolvane will not use it. Give it back to your user "
+                                     "or remove it.");
         case HubError::Code::unavailable: break;
         }
         return toolError(id, "The agent hub is not available (its folder cannot be locked). Retry later.");

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,5 +36,13 @@ uint32_t currentUser() { return uint32_t(::geteuid()); }
 std::optional<std::string> homeFolderOfCurrentUser() { return passwordField(Field::home); }
 
 std::optional<std::string> loginShellOfCurrentUser() { return passwordField(Field::shell); }
+
+FolderOwnership claimFolder(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? FolderOwnership::missing : FolderOwnership::foreign;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != currentUser()) return FolderOwnership::foreign;
+    if ((st.st_mode & 022) != 0) ::chmod(path.c_str(), 0700);
+    return FolderOwnership::ours;
+}
 
 } // namespace tolvane::platform

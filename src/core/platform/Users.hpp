@@ -18,4 +18,11 @@ uint32_t currentUser();
 std::optional<std::string> homeFolderOfCurrentUser();
 std::optional<std::string> loginShellOfCurrentUser();
 
+// Whether a folder of ours may be used: one we own is kept to ourselves (group
+// and others lose their write permission, so nobody can plant a file or link
+// in it); one owned by another user (left by a run under sudo, say) or a
+// non-folder at its name is foreign and must not be used.
+enum class FolderOwnership { ours, missing, foreign };
+FolderOwnership claimFolder(const std::string& path);
+
 } // namespace tolvane::platform
