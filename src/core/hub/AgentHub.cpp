@@ -77,14 +77,19 @@ int openLockFile(const std::string& path) {
     return -1;
 }
 
-// An exclusive flock on a lock file, released when the object goes.
+// A flock on a lock file, exclusive unless asked for shared, released when
+// the object goes.
 class FileLock {
   public:
     enum class Outcome { locked, busy, unavailable };
 
+    explicit FileLock(bool shared = false) : operation_(shared ? LOCK_SH : LOCK_EX) {}
+
     // Without a limit, waits as long as it takes. With a limit, short waits
     // are polled; a longer one is handed to a helper thread (see timedLock).
-    Outcome acquire(const std::string& path, std::optional<double> limit) {
+    Outcome acquire(const std::string& lockFile, std::optional<double> limit) {
+        // Waiters for shared and for exclusive locks on one file are kept apart.
+        const std::string path = operation_ == LOCK_SH ? lockFile + "\n(shared)" : lockFile;
         if (limit) {
             // A waiter that an earlier call left behind still queues in flock
             // for this file: wait on it rather than adding a second one.
@@ -101,16 +106,16 @@ class FileLock {
                 if (auto outcome = awaitWaiter(path, earlier, std::clamp(*limit, 0.0, 86400.0))) return *outcome;
             // Otherwise the earlier waiter got the lock and let it go meanwhile.
         }
-        fd_ = openLockFile(path);
+        fd_ = openLockFile(lockFile);
         if (fd_ < 0) return Outcome::unavailable;
-        if (!limit) return blockingLock(fd_) ? Outcome::locked : (close(), Outcome::unavailable);
+        if (!limit) return blockingLock(fd_, operation_) ? Outcome::locked : (close(), Outcome::unavailable);
         using Clock = std::chrono::steady_clock;
         const double seconds = std::clamp(*limit, 0.0, 86400.0);
         const auto start = Clock::now();
         const auto pollFor = std::chrono::duration<double>(std::min(seconds, 0.005));
         auto pause = std::chrono::microseconds(20);
         while (true) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return Outcome::locked;
+            if (::flock(fd_, operation_ | LOCK_NB) == 0) return Outcome::locked;
             if (errno != EWOULDBLOCK && errno != EINTR) return close(), Outcome::unavailable;
             if (Clock::now() - start >= pollFor) break;
             std::this_thread::sleep_for(pause);
@@ -121,10 +126,11 @@ class FileLock {
     }
 
     ~FileLock() { close(); }
+    void release() { close(); }
 
   private:
-    static bool blockingLock(int fd) {
-        while (::flock(fd, LOCK_EX) != 0)
+    static bool blockingLock(int fd, int operation) {
+        while (::flock(fd, operation) != 0)
             if (errno != EINTR) return false;
         return true;
     }
@@ -140,8 +146,8 @@ class FileLock {
         auto waiter = std::make_shared<LockWaiter>();
         waiter->fd = fd_;
         try {
-            std::thread([waiter] {
-                const bool ok = blockingLock(waiter->fd);
+            std::thread([waiter, operation = operation_] {
+                const bool ok = blockingLock(waiter->fd, operation);
                 std::lock_guard guard(waiter->mutex);
                 waiter->locked = ok;
                 if (waiter->abandoned) {
@@ -182,6 +188,7 @@ class FileLock {
         if (fd_ >= 0) ::close(fd_); // closing the only descriptor releases the flock
         fd_ = -1;
     }
+    int operation_;
     int fd_ = -1;
 };
 
@@ -512,17 +519,28 @@ void AgentHub::log(const std::string& agent, const std::string& tool, const std:
         return;
     }
     Files::ensureDirectory(directory_, 0700);
-    // Appends and the halving take one lock so that no line appended by another
-    // process is lost while the file is rewritten. A holder that hangs only
-    // delays us: after the wait the line is appended anyway, but the file is
-    // not halved, since the holder may be halving it at this very moment.
-    // The wait queues in the kernel rather than polling, so sixteen busy
-    // writers can't starve one of them past the limit.
-    FileLock lock;
-    const bool locked = lock.acquire(Files::join(directory_, ".log.lock"), logLockWait) == FileLock::Outcome::locked;
+    // Appends share the log lock with each other (a line is one O_APPEND
+    // write, which never interleaves with another) and the halving takes it
+    // alone, so that no line appended by another process is lost while the
+    // file is rewritten. A holder that hangs only delays us: after the wait
+    // the line is appended anyway, but the file is not halved, since the
+    // holder may be halving it at this very moment. The wait queues in the
+    // kernel rather than polling, so sixteen busy writers can't starve one of
+    // them past the limit.
+    const std::string lockFile = Files::join(directory_, ".log.lock");
     const std::string path = logFile();
-    struct stat st {};
-    if (locked && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= logHalvingSize) {
+    FileLock appending(true);
+    bool locked = appending.acquire(lockFile, logLockWait) == FileLock::Outcome::locked;
+    auto oversized = [&] {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= logHalvingSize;
+    };
+    FileLock halving;
+    if (locked && oversized()) {
+        appending.release();
+        locked = halving.acquire(lockFile, logLockWait) == FileLock::Outcome::locked;
+    }
+    if (locked && oversized()) {
         Files::removeStaleTemporaries(directory_, "log.jsonl", staleTemporaryAge);
         if (auto contents = Files::readRegular(path, maxStateBytes); contents.ok()) {
             const std::string* bytes = &contents.bytes;
