@@ -85,8 +85,8 @@ class FileLock {
 
     explicit FileLock(bool shared = false) : operation_(shared ? LOCK_SH : LOCK_EX) {}
 
-    // Without a limit, waits as long as it takes. With a limit, short waits
-    // are polled; a longer one is handed to a helper thread (see timedLock).
+    // Without a limit, waits as long as it takes. With a limit, a wait is
+    // handed to a helper thread at once (see timedLock).
     Outcome acquire(const std::string& lockFile, std::optional<double> limit) {
         // Waiters for shared and for exclusive locks on one file are kept apart.
         const std::string path = operation_ == LOCK_SH ? lockFile + "\n(shared)" : lockFile;
@@ -109,20 +109,15 @@ class FileLock {
         fd_ = openLockFile(lockFile);
         if (fd_ < 0) return Outcome::unavailable;
         if (!limit) return blockingLock(fd_, operation_) ? Outcome::locked : (close(), Outcome::unavailable);
-        using Clock = std::chrono::steady_clock;
-        const double seconds = std::clamp(*limit, 0.0, 86400.0);
-        const auto start = Clock::now();
-        const auto pollFor = std::chrono::duration<double>(std::min(seconds, 0.005));
-        auto pause = std::chrono::microseconds(20);
-        while (true) {
-            if (::flock(fd_, operation_ | LOCK_NB) == 0) return Outcome::locked;
-            if (errno != EWOULDBLOCK && errno != EINTR) return close(), Outcome::unavailable;
-            if (Clock::now() - start >= pollFor) break;
-            std::this_thread::sleep_for(pause);
-            pause = std::min(pause * 2, std::chrono::microseconds(1000));
+        // A free lock is taken at once; otherwise the wait queues in the kernel
+        // at once too: polling would lose every hand-over to the processes
+        // already queued there, and new arrivals would overtake them.
+        while (::flock(fd_, operation_ | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) return close(), Outcome::unavailable;
+            return timedLock(path, std::clamp(*limit, 0.0, 86400.0));
         }
-        const double left = seconds - std::chrono::duration<double>(Clock::now() - start).count();
-        return timedLock(path, std::max(0.0, left));
+        return Outcome::locked;
     }
 
     ~FileLock() { close(); }
@@ -136,12 +131,11 @@ class FileLock {
     }
 
     // flock has no timeout, and polling with LOCK_NB loses every hand-over to
-    // processes blocked in flock, so a poller can starve under load. So past a
-    // few milliseconds a helper thread waits in flock on our descriptor (the
-    // lock belongs to the open file, not the thread) while we wait for it with
-    // a time limit. If the limit passes, the waiter is left for the next call
-    // on this file; if it gets the lock while nobody waits for it, it closes the
-    // descriptor, which hands the lock straight on.
+    // processes blocked in flock, so a poller can starve under load. So a
+    // helper thread waits in flock on our descriptor (the lock belongs to the
+    // open file, not the thread) while we wait for it with a time limit. If the limit passes, the waiter is left for
+    // the next call on this file; if it gets the lock while nobody waits for it, it closes the descriptor, which hands
+    // the lock straight on.
     Outcome timedLock(const std::string& path, double limit) {
         auto waiter = std::make_shared<LockWaiter>();
         waiter->fd = fd_;
