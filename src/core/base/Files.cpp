@@ -132,45 +132,23 @@ bool ensureDirectory(const std::string& path, unsigned mode) {
     return isDirectory(path);
 }
 
-namespace {
-
-// Writes `bytes` to a new temporary file beside `path` and renames it over
-// `path`; the temporary file never outlives a failure.
-bool replaceThroughTemporary(const std::string& path, std::string_view bytes, unsigned mode, bool sync, int* error) {
+bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
     const std::string temp = temporaryName(path);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) {
-        if (error) *error = errno;
-        return false;
-    }
-    int failure = 0;
-    if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || (sync && ::fsync(fd) != 0)) failure = errno;
-    if (::close(fd) != 0 && failure == 0) failure = errno;
-    if (failure == 0 && ::rename(temp.c_str(), path.c_str()) != 0) failure = errno;
-    if (failure != 0) {
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
-        if (error) *error = failure;
         return false;
     }
-    if (sync) {
-        const std::string dir = parent(path);
-        const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
+    const std::string dir = parent(path);
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
     }
     return true;
-}
-
-} // namespace
-
-bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode, int* error) {
-    return replaceThroughTemporary(path, bytes, mode, true, error);
-}
-
-bool replaceFile(const std::string& path, std::string_view bytes, unsigned mode, int* error) {
-    return replaceThroughTemporary(path, bytes, mode, false, error);
 }
 
 std::string temporaryName(const std::string& path) { return path + ".tmp-" + uniqueSuffix(); }

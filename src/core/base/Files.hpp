@@ -48,14 +48,8 @@ bool ensureDirectory(const std::string& path, unsigned mode = 0700);
 // Replaces `path` with `bytes` atomically: a uniquely named temporary file in
 // the same folder (created O_EXCL|O_NOFOLLOW, so two writers never share one
 // and a planted symlink is never written through), fsync, rename, fsync of
-// the folder. The file gets `mode`. False (and nothing replaced) on failure,
-// with the errno in `error` when given.
-bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0600, int* error = nullptr);
-
-// The same without the two fsyncs, for state that only describes running
-// processes (none of which outlive a power loss): every byte written and the
-// file closed without error before the rename, or nothing replaced.
-bool replaceFile(const std::string& path, std::string_view bytes, unsigned mode = 0600, int* error = nullptr);
+// the folder. The file gets `mode`. False (and nothing replaced) on failure.
+bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0600);
 
 // A fresh name for a temporary file beside `path` ("<path>.tmp-<pid>-<n>-<k>"),
 // to be created with O_EXCL|O_NOFOLLOW.

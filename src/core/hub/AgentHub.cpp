@@ -133,9 +133,10 @@ class FileLock {
     // flock has no timeout, and polling with LOCK_NB loses every hand-over to
     // processes blocked in flock, so a poller can starve under load. So a
     // helper thread waits in flock on our descriptor (the lock belongs to the
-    // open file, not the thread) while we wait for it with a time limit. If the limit passes, the waiter is left for
-    // the next call on this file; if it gets the lock while nobody waits for it, it closes the descriptor, which hands
-    // the lock straight on.
+    // open file, not the thread) while we wait for it with a time limit. If
+    // the limit passes, the waiter is left for the next call on this file; if
+    // it gets the lock while nobody waits for it, it closes the descriptor,
+    // which hands the lock straight on.
     Outcome timedLock(const std::string& path, double limit) {
         auto waiter = std::make_shared<LockWaiter>();
         waiter->fd = fd_;
@@ -409,10 +410,13 @@ void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& bod
     if (outcome != FileLock::Outcome::locked) {
         if (lockWaitLimit_)
             throw HubError(outcome == FileLock::Outcome::busy ? HubError::Code::busy : HubError::Code::unavailable);
-        // Without the lock nothing may be stored; answer from the state as read.
+        // Without the lock nothing may be stored: a question is answered from
+        // the state as read, but a change is refused rather than dropped.
         HubState state = read();
         expire(state, now);
+        const HubState asRead = state;
         body(state);
+        if (state != asRead) throw HubError(HubError::Code::unsaved, "the hub folder can't be locked");
         return;
     }
     std::lock_guard chores(housekeeping_->mutex);

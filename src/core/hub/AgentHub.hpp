@@ -41,7 +41,7 @@ namespace tolvane {
 // server) throws `busy` when another process held the lock for longer than the
 // limit and `unavailable` when the lock file could not be opened or locked at
 // all; a hub without a limit waits as long as it takes and, without the lock,
-// answers from the state as read without storing anything. Every hub throws
+// answers questions from the state as read and refuses changes (`unsaved`). Every hub throws
 // `unsaved` when the state a transaction needed could not be read or its new
 // state could not be stored (nothing of that transaction took effect; `detail`
 // says why), and `foreignFolder` when the hub folder belongs to another user
@@ -103,7 +103,7 @@ class AgentHub final {
     // regular file, over 16 MiB, or one we may not read) is set aside under a
     // new name only once its fresh replacement is written. For a hub without a
     // wait limit that can't get the lock at all, the body runs once on the
-    // state as read and its changes are dropped.
+    // state as read; if it changed anything, HubError(unsaved) follows.
     template <typename Body> auto update(TimePoint now, Body&& body) -> std::invoke_result_t<Body&, HubState&> {
         using R = std::invoke_result_t<Body&, HubState&>;
         if constexpr (std::is_void_v<R>) {

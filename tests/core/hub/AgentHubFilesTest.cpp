@@ -307,3 +307,18 @@ TEST_F(AgentHubFilesTest, ASequenceNoWriterCouldReachIsDamage) {
     EXPECT_LE(number, HubState::maxSequence);
     EXPECT_EQ(setAside(hub).size(), 1u);
 }
+
+// A hub that waits as long as it takes but can't lock at all (a folder stands
+// at .lock) still answers questions, and refuses changes instead of dropping them.
+TEST_F(AgentHubFilesTest, WithoutTheLockQuestionsAreAnsweredAndChangesRefused) {
+    registerOne(T0);
+    AgentHub patient(hub.directory(), allAlive());
+    const std::string lockFile = hub.directory() + "/.lock";
+    ASSERT_EQ(::unlink(lockFile.c_str()), 0);
+    ASSERT_EQ(::mkdir(lockFile.c_str(), 0700), 0);
+    EXPECT_EQ(patient.update(T0, [](HubState& s) { return s.agents.size(); }), 1u);
+    const auto error = errorOf([&] { registerOne(patient, T0, 2); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), HubError::Code::unsaved);
+    EXPECT_EQ(hub.read().agents.size(), 1u);
+}
