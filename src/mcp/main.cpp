@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -80,18 +81,30 @@ int main() {
     std::optional<HardwareInfo> hardwareCache;
     ProcessAnalyzer analyzer(ProcessReader::workingDirectory);
 
+    // hardware.json lives in the data folder: never read or write one that
+    // another user owns (left by a run under sudo, say).
+    auto loadHardware = [&hardwareStore]() -> HardwareInfo {
+        const std::string dataFolder = platform::DataPaths::dataFolder();
+        if (platform::claimFolder(dataFolder) == platform::FolderOwnership::foreign)
+            throw HubError(HubError::Code::foreignFolder, dataFolder);
+        return hardwareStore.loadOrScan(HardwareScanner::quick(), [] { return HardwareScanner::scan(Time::now()); })
+            .info;
+    };
+    // The profile is looked up while the agent is still starting, so its first
+    // call does not pay for the scan. A failed look-up is repeated by the call
+    // that needs it, which then reports the error.
+    auto warming = std::async(std::launch::async, [&loadHardware]() -> std::optional<HardwareInfo> {
+        try {
+            return loadHardware();
+        } catch (...) {
+            return std::nullopt;
+        }
+    });
+
     // Used by the main thread only, like the cache it fills.
     auto hardware = [&]() -> HardwareInfo {
-        if (!hardwareCache) {
-            // hardware.json lives in the data folder: never read or write one
-            // that another user owns (left by a run under sudo, say).
-            const std::string dataFolder = platform::DataPaths::dataFolder();
-            if (platform::claimFolder(dataFolder) == platform::FolderOwnership::foreign)
-                throw HubError(HubError::Code::foreignFolder, dataFolder);
-            hardwareCache =
-                hardwareStore.loadOrScan(HardwareScanner::quick(), [] { return HardwareScanner::scan(Time::now()); })
-                    .info;
-        }
+        if (!hardwareCache && warming.valid()) hardwareCache = warming.get();
+        if (!hardwareCache) hardwareCache = loadHardware();
         return *hardwareCache;
     };
 

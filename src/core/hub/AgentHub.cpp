@@ -405,6 +405,15 @@ AgentHub::SignOfLife::~SignOfLife() {
 
 void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& body) {
     prepareFolder();
+    // Outlives the lock (destroyed after it): the replaced state file, held
+    // open so that freeing its blocks, which can wait on the disk, happens
+    // after the lock is released instead of inside the rename.
+    struct Replaced {
+        int fd = -1;
+        ~Replaced() {
+            if (fd >= 0) ::close(fd);
+        }
+    } replaced;
     FileLock lock;
     const auto outcome = lock.acquire(Files::join(directory_, ".lock"), lockWaitLimit_);
     if (outcome != FileLock::Outcome::locked) {
@@ -497,6 +506,7 @@ void AgentHub::transact(TimePoint now, const std::function<void(HubState&)>& bod
             writeNotice(*aside.name); // retried by later transactions when it fails
         }
     }
+    if (!damaged) replaced.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (::rename(temp.c_str(), path.c_str()) != 0) fail(Files::describeError(errno));
 }
 
