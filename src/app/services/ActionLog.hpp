@@ -1,0 +1,45 @@
+// The user's record of what the app did on their behalf: one JSON line per
+// entry in nhat-ky.jsonl of the data folder, only ever appended to.
+#pragma once
+
+#include "base/Time.hpp"
+#include "readings/MeasuredDrop.hpp"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tolvane {
+
+struct LogEntry {
+    QString id; // upper-case UUID
+    TimePoint timestamp = 0;
+    QString action;
+    QString target;
+    uint64_t freed = 0;
+    QString outcome;
+    std::optional<MeasuredDrop> measured;
+
+    bool operator==(const LogEntry&) const = default;
+
+    // A new entry: new id, `now` (whole seconds).
+    static LogEntry make(TimePoint now, QString action, QString target, uint64_t freed, QString outcome,
+                         std::optional<MeasuredDrop> measured = std::nullopt);
+};
+
+namespace ActionLog {
+// $HOME/.local/share/Tolvane/nhat-ky.jsonl; the folder is created 0700.
+QString file();
+// Appends one line; errors lose the entry silently.
+void write(const LogEntry& entry, const QString& path = file());
+// The newest `maxCount` lines, newest first; damaged lines are skipped.
+std::vector<LogEntry> read(int maxCount, const QString& path = file());
+void tightenPermissions(const QString& path = file());
+// One line's JSON and back (pure).
+QByteArray encode(const LogEntry& entry);
+std::optional<LogEntry> decode(const QByteArray& line);
+} // namespace ActionLog
+
+} // namespace tolvane
