@@ -65,7 +65,7 @@ class Inbox final : public QObject {
     static QByteArray encode(const std::vector<InboxEntry>& entries);
     static std::optional<std::vector<InboxEntry>> decode(const QByteArray& bytes);
 
-  signals:
+  Q_SIGNALS:
     void changed();
 
   private:

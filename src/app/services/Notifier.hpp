@@ -45,7 +45,7 @@ class Notifier final : public QObject {
     static QString freezeWarningText(double swapMBPerMin, int windowSeconds, int pressure, const QString& suspect);
     static QString infoID(const QString& title);
 
-  signals:
+  Q_SIGNALS:
     // The user clicked one of our notifications.
     void openFreeRAM();
 

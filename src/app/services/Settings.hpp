@@ -56,7 +56,7 @@ class Settings final : public QObject {
 
     QString fileName() const { return store_.fileName(); }
 
-  signals:
+  Q_SIGNALS:
     void changed(const QString& key);
 
   private:

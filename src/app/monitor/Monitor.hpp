@@ -1,0 +1,290 @@
+// The application's one model: reads the machine on two timers, keeps the
+// measurement log and the incident record, evaluates levels, candidates and
+// advice, raises alerts, shares the machine status with agents, and offers
+// the pages their readings. Lives on the GUI thread; the process analysis runs
+// on one worker thread, the disk and launch-item reads on the thread pool, and
+// every result comes back through a queued call that is dropped once the
+// Monitor is gone.
+#pragma once
+
+#include "monitor/DerivedReadings.hpp"
+#include "monitor/Page.hpp"
+#include "base/Time.hpp"
+#include "hub/AgentHub.hpp"
+#include "hub/HubRecords.hpp"
+#include "inventory/BackgroundItemReader.hpp"
+#include "inventory/DiskScanner.hpp"
+#include "inventory/HardwareInfo.hpp"
+#include "inventory/HardwareScanner.hpp"
+#include "inventory/OptimizationProfile.hpp"
+#include "measurements/BlackBox.hpp"
+#include "measurements/FreezeForecast.hpp"
+#include "measurements/MeasurementRecorder.hpp"
+#include "processes/ProcessSnapshot.hpp"
+#include "processes/QuitCandidate.hpp"
+#include "processes/RAMBudget.hpp"
+#include "processes/Suggestion.hpp"
+#include "readings/SystemMetrics.hpp"
+#include "readings/Thresholds.hpp"
+#include "readings/VMStats.hpp"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QThread;
+
+namespace tolvane {
+
+class Inbox;
+class Notifier;
+class Settings;
+
+// One point per successful system reading.
+struct HistoryPoint {
+    TimePoint timestamp = 0;
+    double swapGB = 0;
+    double ramRatio = 0; // (app + wired + compressed) / total, at most 1
+    double load = 0;     // 1-minute load average
+    uint64_t wired = 0;
+    bool operator==(const HistoryPoint&) const = default;
+
+    static HistoryPoint from(const SystemSnapshot& snapshot);
+};
+
+// A heavy-job slot held too long while its holder's job still runs.
+struct OverdueSlot {
+    std::string id;
+    std::string holder;
+    std::string kind;
+    TimePoint since = 0;
+    std::vector<std::string> busyWith;
+    bool operator==(const OverdueSlot&) const = default;
+
+    // The overdue slots of `state` at `now`, in slot order.
+    static std::vector<OverdueSlot> of(const HubState& state, TimePoint now);
+};
+
+class Monitor final : public QObject {
+    Q_OBJECT
+  public:
+    // What the Monitor reads the machine with. Tests (and screenshots) give
+    // their own; the defaults read this machine.
+    struct Sources {
+        std::function<std::optional<SystemSnapshot>(std::optional<Disk>)> readSystem;
+        std::function<std::optional<VMCounters>()> readCounters;
+        std::function<Disk()> readDisk; // free space of "/"; may block, runs on the pool
+        // Runs on the analysis thread, one call at a time.
+        std::function<ProcessSnapshot(const std::vector<RunningApp>&, TimePoint)> analyse;
+        // Runs on the analysis thread; the frontmost mark is added from `frontmost`.
+        std::function<std::vector<RunningApp>()> runningApps;
+        std::function<std::optional<pid_t>()> frontmost; // GUI thread
+        std::function<TimePoint()> clock;
+        std::function<HardwareInfo()> scanHardware;
+        std::function<HardwareScanner::Quick()> quickHardware;
+        std::function<std::vector<BackgroundItem>()> readBackgroundItems;
+        // The settings file; every other file follows HOME (and the two
+        // override variables), which `home`, when given, replaces for the process.
+        QString settingsFile;
+        std::optional<QString> home;
+        // Seconds the GUI thread may wait for the agent hub's lock.
+        double hubLockWait = 2.0;
+        // Whether sleep and wake are watched on the system bus.
+        bool watchSleep = true;
+
+        static Sources live();
+    };
+
+    explicit Monitor(Sources sources = Sources::live(), QObject* parent = nullptr);
+    ~Monitor() override;
+
+    // ---- Published state ----
+    const std::optional<SystemSnapshot>& system() const { return system_; }
+    const ProcessSnapshot& processes() const { return processes_; }
+    const std::vector<HistoryPoint>& history() const { return history_; }
+    const std::map<Metric, Level>& levels() const { return levels_; }
+    const std::vector<Suggestion>& suggestions() const { return suggestions_; }
+    const std::vector<DiskItem>& disk() const { return disk_; }
+    bool scanningDisk() const { return scanningDisk_; }
+    std::optional<TimePoint> lastDiskScan() const { return lastDiskScan_; }
+    const std::vector<BackgroundItem>& backgroundItems() const { return backgroundItems_; }
+    Page page() const { return page_; }
+    void setPage(Page page);
+    bool showPalette() const { return showPalette_; }
+    void setShowPalette(bool show);
+    const std::vector<QuitCandidate>& candidates() const { return candidates_; }
+    const std::optional<std::vector<QuitCandidate>>& pendingConfirmation() const { return pendingConfirmation_; }
+    void setPendingConfirmation(std::optional<std::vector<QuitCandidate>> candidates);
+    const std::optional<std::set<std::string>>& freeRAMPreselect() const { return freeRAMPreselect_; }
+    void setFreeRAMPreselect(std::optional<std::set<std::string>> ids);
+    bool showWelcome() const { return showWelcome_; }
+    void setShowWelcome(bool show);
+    const std::set<std::string>& keptIDs() const { return keptIDs_; }
+    const std::vector<OverdueSlot>& overdueSlots() const { return overdueSlots_; }
+    const Thresholds& thresholds() const { return thresholds_; }
+    void setThresholds(const Thresholds& thresholds);
+    MenuBarStyle menuBarStyle() const { return menuBarStyle_; }
+    void setMenuBarStyle(MenuBarStyle style);
+    bool sendNotifications() const { return sendNotifications_; }
+    void setSendNotifications(bool on);
+    const AgentPolicy& agentPolicy() const { return agentPolicy_; }
+    void setAgentPolicy(const AgentPolicy& policy);
+    const HubState& agentState() const { return agentState_; }
+    const HardwareInfo& hardware() const { return hardware_; }
+    const OptimizationProfile& profile() const { return profile_; }
+    const std::optional<QString>& hardwareNotice() const { return hardwareNotice_; }
+    const std::optional<Incident>& lastIncident() const { return lastIncident_; }
+    TimePoint monitoringStart() const { return monitoringStart_; }
+
+    // ---- Derived readings ----
+    int score() const;
+    std::optional<RAMBudget> budget() const;
+    std::optional<double> processesAge() const;
+    std::optional<uint64_t> wiredRise() const;
+    uint64_t freeableFromCandidates() const;
+    QString explanation() const;
+    DerivedReadings::ActivityStatus status(double cpu, TimePoint lastActive, TimePoint now) const;
+
+    // ---- Operations ----
+    void reportVisibility(const QString& id, bool visible);
+    void sampleProcesses();
+    void scanDisk();
+    void readBackgroundItems();
+    void rescanHardware();
+    void releaseOverdue(const OverdueSlot& slot);
+
+    // ---- Texts and the machine's applications ----
+    static QString title(const Incident& incident);
+    static QString describe(const Incident& incident);
+    static std::vector<RunningApp> runningApps();
+
+    Notifier& notifier() { return *notifier_; }
+    Settings& settings() { return *settings_; }
+    AgentHub& agentHub() { return *agentHub_; }
+    BlackBox& blackBox() { return *blackBox_; }
+    MeasurementRecorder& recorder() { return *recorder_; }
+    // Whether this instance holds the measurement lock (the first one running).
+    bool holdsMeasurementLock() const { return holdsLock_; }
+
+    // For tests: one system tick now, and the timers' intervals.
+    void sampleSystem();
+    int systemInterval() const { return systemTimer_.interval(); }
+    int processInterval() const { return processTimer_.interval(); }
+
+  Q_SIGNALS:
+    void systemChanged();
+    void processesChanged();
+    void historyChanged();
+    void levelsChanged();
+    void suggestionsChanged();
+    void diskChanged();
+    void scanningDiskChanged();
+    void lastDiskScanChanged();
+    void backgroundItemsChanged();
+    void pageChanged();
+    void showPaletteChanged();
+    void candidatesChanged();
+    void pendingConfirmationChanged();
+    void freeRAMPreselectChanged();
+    void showWelcomeChanged();
+    void keptIDsChanged();
+    void overdueSlotsChanged();
+    void thresholdsChanged();
+    void menuBarStyleChanged();
+    void sendNotificationsChanged();
+    void agentPolicyChanged();
+    void agentStateChanged();
+    void hardwareChanged();
+    void profileChanged();
+    void hardwareNoticeChanged();
+    void lastIncidentChanged();
+
+  private Q_SLOTS:
+    // logind's PrepareForSleep(bool) on the system bus.
+    void prepareForSleep(bool sleeping);
+
+  private:
+    TimePoint now() const { return sources_.clock(); }
+    void startUp();
+    void evaluate();
+    void watchForFreeze(const SystemSnapshot& snapshot);
+    void report(const Incident& incident);
+    void announce(const Incident& incident);
+    void shareWithAgents(const SystemSnapshot& snapshot);
+    void checkOverdue(const HubState& state, TimePoint now);
+    void readDiskIfNeeded();
+    void scheduleSystemTimer();
+    void scheduleProcessTimer();
+    bool heavyStrain() const;
+    void applyProfile();
+    void saveThresholds();
+    int sessionCount() const;
+    std::string hardwareFile() const;
+
+    Sources sources_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<Notifier> notifier_;
+    Inbox* inbox_ = nullptr;
+
+    std::optional<SystemSnapshot> system_;
+    ProcessSnapshot processes_;
+    std::vector<HistoryPoint> history_;
+    std::map<Metric, Level> levels_;
+    std::vector<Suggestion> suggestions_;
+    std::vector<DiskItem> disk_;
+    bool scanningDisk_ = false;
+    std::optional<TimePoint> lastDiskScan_;
+    std::vector<BackgroundItem> backgroundItems_;
+    Page page_ = Page::overview;
+    bool showPalette_ = false;
+    std::vector<QuitCandidate> candidates_;
+    std::optional<std::vector<QuitCandidate>> pendingConfirmation_;
+    std::optional<std::set<std::string>> freeRAMPreselect_;
+    bool showWelcome_ = false;
+    std::set<std::string> keptIDs_;
+    std::vector<OverdueSlot> overdueSlots_;
+    std::set<std::string> notifiedOverdue_;
+    std::set<std::string> announcedCorruptions_;
+    Thresholds thresholds_;
+    MenuBarStyle menuBarStyle_ = MenuBarStyle::ringAndSwap;
+    bool sendNotifications_ = true;
+    std::set<QString> visibleViews_;
+
+    std::unique_ptr<QThread> analysisThread_;
+    QObject* analysisContext_ = nullptr; // lives on analysisThread_
+    std::shared_ptr<MeasurementStore> store_;
+    std::unique_ptr<MeasurementRecorder> recorder_;
+    std::unique_ptr<BlackBox> blackBox_;
+    FreezeForecast forecast_;
+    std::unique_ptr<AgentHub> agentHub_;
+    AgentPolicy agentPolicy_;
+    HubState agentState_;
+    HardwareInfo hardware_;
+    OptimizationProfile profile_;
+    std::optional<QString> hardwareNotice_;
+    std::optional<Incident> lastIncident_;
+    std::string runMarker_;
+    bool holdsLock_ = false;
+    bool reportedUILag_ = false;
+    std::optional<TimePoint> lastProcessSample_;
+    std::shared_ptr<ResponsivenessProbe> probe_;
+    AlertThrottle alertThrottle_{1800};
+    QTimer systemTimer_;
+    QTimer processTimer_;
+    bool samplingProcesses_ = false;
+    static constexpr size_t historyLimit = 720;
+    TimePoint monitoringStart_ = 0;
+    std::optional<Disk> cachedDisk_;
+    TimePoint lastDiskRead_ = distantPast;
+};
+
+} // namespace tolvane
