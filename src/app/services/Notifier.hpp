@@ -26,6 +26,10 @@ class Notifier final : public QObject {
     explicit Notifier(Inbox& inbox, QObject* parent = nullptr);
     ~Notifier() override;
 
+    // The bus to reach at the first send (tests run a private one); empty, the
+    // default, is the session bus. Has no effect after the first send.
+    void setBusAddress(const QString& address);
+
     void gui(Metric metric, Level level, const SystemSnapshot& system, int sessionCount,
              const std::vector<Suggestion>& suggestions);
     void freezeWarning(double swapMBPerMin, int windowSeconds, int pressure, const QString& suspect);
@@ -49,9 +53,17 @@ class Notifier final : public QObject {
     // The user clicked one of our notifications.
     void openFreeRAM();
 
+  private slots:
+    // The notification server's signal: the user clicked a notification.
+    void actionInvoked(uint serverID, const QString& action);
+
   private:
     struct Bus;
+    void reachBus();
+    void post(const QString& id, const QString& title, const QString& body, bool loud);
+
     Inbox& inbox_;
+    QString busAddress_;
     Bus* bus_ = nullptr; // created at the first send
 };
 

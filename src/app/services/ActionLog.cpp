@@ -1,0 +1,203 @@
+// The action log: one JSON object per line, only ever appended to, read back
+// line by line so that one damaged line costs only itself.
+#include "services/ActionLog.hpp"
+
+#include "base/Files.hpp"
+#include "platform/DataPaths.hpp"
+
+#include <QUuid>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tolvane {
+
+namespace {
+
+// The log is never trimmed; reading keeps to its tail so an old, huge log
+// can't make the log page slow. 300 lines fit in a few hundred KB.
+constexpr off_t maxTailBytes = 32 * 1024 * 1024;
+
+std::optional<QString> canonicalUUID(const std::string& text) {
+    if (text.size() != 36) return std::nullopt;
+    const QString s = QString::fromStdString(text);
+    const QUuid uuid = QUuid::fromString(s);
+    if (uuid.toString(QUuid::WithoutBraces) != s.toLower()) return std::nullopt;
+    return s.toUpper();
+}
+
+std::string parentOf(const QString& path) { return Files::parent(path.toStdString()); }
+
+// The last byte of the file behind `fd` (opened write-only), read through a
+// second descriptor on the same file; none when it can't be read.
+std::optional<char> lastByte(const std::string& path, const struct stat& written) {
+    if (written.st_size == 0) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<char> result;
+    struct stat st {};
+    char c = 0;
+    if (::fstat(fd, &st) == 0 && st.st_dev == written.st_dev && st.st_ino == written.st_ino &&
+        ::pread(fd, &c, 1, written.st_size - 1) == 1)
+        result = c;
+    ::close(fd);
+    return result;
+}
+
+// The bytes from the first whole line within the last `maxTailBytes` of the file.
+std::optional<std::string> readTail(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const off_t start = std::max<off_t>(0, st.st_size - maxTailBytes);
+    std::string bytes(size_t(st.st_size - start), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, start + off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    if (start > 0) {
+        // The first line was cut by the window: it is not an entry.
+        const size_t lf = bytes.find('\n');
+        bytes.erase(0, lf == std::string::npos ? bytes.size() : lf + 1);
+    }
+    return bytes;
+}
+
+} // namespace
+
+LogEntry LogEntry::make(TimePoint now, QString action, QString target, uint64_t freed, QString outcome,
+                        std::optional<MeasuredDrop> measured) {
+    return LogEntry{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                    std::floor(now),
+                    std::move(action),
+                    std::move(target),
+                    freed,
+                    std::move(outcome),
+                    measured};
+}
+
+namespace ActionLog {
+
+QString file() {
+    const std::string folder = platform::DataPaths::appSupport();
+    Files::ensureDirectory(folder, 0700);
+    return QString::fromStdString(Files::join(folder, "nhat-ky.jsonl"));
+}
+
+QByteArray encode(const LogEntry& entry) {
+    nlohmann::json j = {
+        {"id", entry.id.toStdString()},
+        {"thoiDiem", Time::iso8601(entry.timestamp)},
+        {"hanhDong", entry.action.toStdString()},
+        {"doiTuong", entry.target.toStdString()},
+        {"giaiPhong", entry.freed},
+        {"ketQua", entry.outcome.toStdString()},
+    };
+    if (entry.measured) j["doDuoc"] = entry.measured->toJSON();
+    const std::string text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+std::optional<LogEntry> decode(const QByteArray& line) {
+    // The parser rejects bytes that are not UTF-8, so a garbled line fails here.
+    const auto j = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto it = j.find(key);
+        if (it == j.end() || !it->is_string()) return std::nullopt;
+        return it->get<std::string>();
+    };
+    const auto id = text("id");
+    const auto when = text("thoiDiem");
+    const auto action = text("hanhDong");
+    const auto target = text("doiTuong");
+    const auto outcome = text("ketQua");
+    const auto freed = j.find("giaiPhong");
+    if (!id || !when || !action || !target || !outcome || freed == j.end() || !freed->is_number_unsigned())
+        return std::nullopt;
+    const auto uuid = canonicalUUID(*id);
+    // We write whole seconds only; any other form is not ours.
+    const auto timestamp = Time::parseISO8601Strict(*when);
+    if (!uuid || !timestamp) return std::nullopt;
+    std::optional<MeasuredDrop> measured;
+    if (const auto m = j.find("doDuoc"); m != j.end() && !m->is_null()) {
+        measured = MeasuredDrop::fromJSON(*m);
+        if (!measured) return std::nullopt;
+    }
+    return LogEntry{*uuid,
+                    *timestamp,
+                    QString::fromStdString(*action),
+                    QString::fromStdString(*target),
+                    freed->get<uint64_t>(),
+                    QString::fromStdString(*outcome),
+                    measured};
+}
+
+void write(const LogEntry& entry, const QString& path) {
+    const QByteArray line = encode(entry) + '\n';
+    const std::string p = path.toStdString();
+    Files::ensureDirectory(parentOf(path), 0700);
+    // Appended in place, never replaced: concurrent readers and other writers
+    // (a second instance) never lose lines to a rewrite.
+    const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    std::string bytes;
+    // A line cut short by a crash would swallow this entry: start a fresh line.
+    if (const auto last = lastByte(p, st); last && *last != '\n') bytes += '\n';
+    bytes.append(line.constData(), size_t(line.size()));
+    Files::writeAll(fd, bytes);
+    if ((st.st_mode & 077) != 0) ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+std::vector<LogEntry> read(int maxCount, const QString& path) {
+    std::vector<LogEntry> result;
+    if (maxCount <= 0) return result;
+    const auto bytes = readTail(path.toStdString());
+    if (!bytes) return result;
+    std::vector<std::string_view> lines;
+    std::string_view rest(*bytes);
+    while (!rest.empty()) {
+        const size_t lf = rest.find('\n');
+        const std::string_view line = rest.substr(0, lf);
+        if (!line.empty()) lines.push_back(line);
+        if (lf == std::string_view::npos) break;
+        rest.remove_prefix(lf + 1);
+    }
+    const size_t first = lines.size() > size_t(maxCount) ? lines.size() - size_t(maxCount) : 0;
+    for (size_t i = lines.size(); i-- > first;) {
+        if (auto entry = decode(QByteArray(lines[i].data(), qsizetype(lines[i].size())))) result.push_back(*entry);
+    }
+    return result;
+}
+
+void tightenPermissions(const QString& path) {
+    const std::string p = path.toStdString();
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if ((st.st_mode & 077) != 0) ::chmod(p.c_str(), 0600);
+}
+
+} // namespace ActionLog
+} // namespace tolvane
