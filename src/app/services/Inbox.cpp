@@ -25,27 +25,6 @@ constexpr double sameTitleWindow = 600;
 // 100 entries of ordinary notices take some tens of KB; anything far larger is not ours.
 constexpr uint64_t maxFileBytes = 16 * 1024 * 1024;
 
-// The stored name of each page (the case name). Kept here so the inbox does
-// not depend on the page module's code.
-const char* pageRaw(Page page) {
-    switch (page) {
-    case Page::overview: return "overview";
-    case Page::memory: return "memory";
-    case Page::agents: return "agents";
-    case Page::devServers: return "devServers";
-    case Page::processes: return "processes";
-    case Page::disk: return "disk";
-    case Page::backgroundItems: return "backgroundItems";
-    case Page::machine: return "machine";
-    case Page::freeRAM: return "freeRAM";
-    case Page::log: return "log";
-    case Page::inbox: return "inbox";
-    case Page::settings: return "settings";
-    case Page::about: return "about";
-    }
-    return "overview";
-}
-
 QString newID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 std::optional<QString> canonicalUUID(const std::string& text) {
@@ -135,7 +114,7 @@ void Inbox::load() {
 
 void Inbox::setEntries(std::vector<InboxEntry> entries) {
     entries_ = std::move(entries);
-    emit changed();
+    Q_EMIT changed();
 }
 
 std::vector<InboxEntry> Inbox::unread() const {
@@ -150,7 +129,7 @@ void Inbox::markRead(const QString& id) {
         if (e.id != id) continue;
         if (e.read) return;
         e.read = true;
-        emit changed();
+        Q_EMIT changed();
         save();
         return;
     }
@@ -163,7 +142,7 @@ void Inbox::markAllRead() {
         e.read = true;
     }
     if (!any) return;
-    emit changed();
+    Q_EMIT changed();
     save();
 }
 
@@ -179,7 +158,7 @@ void Inbox::resolve(const std::map<Metric, Level>& levels) {
         any = true;
     }
     if (!any) return;
-    emit changed();
+    Q_EMIT changed();
     save();
 }
 
@@ -224,13 +203,13 @@ void Inbox::add(Level level, const QString& title, const QString& body, Page pag
     entry.level = Levels::rawValue(level);
     entry.title = title;
     entry.body = body;
-    entry.page = QString::fromLatin1(pageRaw(page));
+    entry.page = QString::fromLatin1(Pages::rawValue(page).data(), qsizetype(Pages::rawValue(page).size()));
     entry.read = false;
     if (metric) entry.metric = QString::fromStdString(std::string(Metrics::rawValue(*metric)));
     if (alreadyOver) entry.resolvedAt = now;
     entries_.insert(entries_.begin(), std::move(entry));
     entries_ = trimmed(std::move(entries_), now);
-    emit changed();
+    Q_EMIT changed();
     save();
 }
 

@@ -256,7 +256,7 @@ void Notifier::actionInvoked(uint serverID, const QString& action) {
     // The signal goes to every client of the server; only our own count.
     const bool ours = std::any_of(bus_->byID.begin(), bus_->byID.end(),
                                   [serverID](const auto& s) { return s.second.serverID == serverID; });
-    if (ours && serverID != 0) emit openFreeRAM();
+    if (ours && serverID != 0) Q_EMIT openFreeRAM();
 }
 
 } // namespace tolvane

@@ -53,7 +53,7 @@ class Notifier final : public QObject {
     // The user clicked one of our notifications.
     void openFreeRAM();
 
-  private slots:
+  private Q_SLOTS:
     // The notification server's signal: the user clicked a notification.
     void actionInvoked(uint serverID, const QString& action);
 

@@ -26,9 +26,9 @@ class FakeNotifications : public QObject {
   public:
     explicit FakeNotifications(QString log) : log_(std::move(log)) {}
 
-    void invoke(uint id) { emit ActionInvoked(id, QStringLiteral("default")); }
+    void invoke(uint id) { Q_EMIT ActionInvoked(id, QStringLiteral("default")); }
 
-  public slots:
+  public Q_SLOTS:
     QStringList GetCapabilities() { return {"actions", "body", "sound"}; }
 
     uint Notify(const QString& appName, uint replacesID, const QString& appIcon, const QString& summary,
@@ -59,7 +59,7 @@ class FakeNotifications : public QObject {
         return id;
     }
 
-    void CloseNotification(uint id) { emit NotificationClosed(id, 3); }
+    void CloseNotification(uint id) { Q_EMIT NotificationClosed(id, 3); }
 
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
         vendor = "Tolvane tests";
@@ -68,7 +68,7 @@ class FakeNotifications : public QObject {
         return "FakeNotifications";
     }
 
-  signals:
+  Q_SIGNALS:
     void ActionInvoked(uint id, const QString& actionKey);
     void NotificationClosed(uint id, uint reason);
 

@@ -38,7 +38,7 @@ QByteArray line(const LogEntry& e) { return ActionLog::encode(e) + '\n'; }
 
 class ActionLogTest : public QObject {
     Q_OBJECT
-  private slots:
+  private Q_SLOTS:
     void firstWriteCreatesPrivateFolderAndFileThenAppends() {
         QTemporaryDir home;
         qputenv("HOME", home.path().toUtf8());

@@ -74,7 +74,7 @@ class InboxTest : public QObject {
     }
     bool wasWritten() { return !contents(file_).endsWith(' '); }
 
-  private slots:
+  private Q_SLOTS:
     void init() {
         QVERIFY(dir_.isValid());
         file_ = dir_.filePath("thong-bao.json");

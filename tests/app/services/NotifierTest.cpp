@@ -111,7 +111,7 @@ class NotifierTest : public QObject {
         return bus;
     }
 
-  private slots:
+  private Q_SLOTS:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         Localization::setLanguage(Language::vietnamese);
