@@ -248,6 +248,12 @@ std::vector<std::string> dataFolders(const Environment& environment) {
     return out;
 }
 
+std::optional<std::string> unitOf(const Root& root, int32_t pid, uint32_t uid) {
+    auto content = root.read("/proc/" + std::to_string(pid) + "/cgroup");
+    if (!content) return std::nullopt;
+    return appUnit(*content, uid);
+}
+
 std::vector<DesktopApp> list(const Root& root, const Environment& environment) {
     ProcFS::ProcRoot proc(root);
     if (!proc.valid()) return {};

@@ -70,6 +70,10 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view content, std::str
 // /usr/share), then the Flatpak export folders when not already named.
 std::vector<std::string> dataFolders(const Environment& environment);
 
+// The application unit of one process (its /proc/PID/cgroup), under `uid`'s
+// manager; no value when it has none or is gone.
+std::optional<std::string> unitOf(const Root& root, int32_t pid, uint32_t uid);
+
 // The running applications, one per unit, in the order of their main
 // processes' pids. Units without a displayable entry are left out.
 std::vector<DesktopApp> list(const Root& root, const Environment& environment);

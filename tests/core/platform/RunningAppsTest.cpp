@@ -170,6 +170,10 @@ TEST(RunningApps, OwnProcessNeverListedAndAMissingProcIsEmpty) {
     EXPECT_EQ(apps[3].desktopId, "tolvane");
 
     EXPECT_TRUE(list(platform::Root(test::fixture("hardware")), env).empty());
+
+    EXPECT_EQ(unitOf(root, 100, 1000), "app-gnome-org.gnome.Terminal-1234.scope");
+    EXPECT_EQ(unitOf(root, 600, 1000), std::nullopt);
+    EXPECT_EQ(unitOf(root, 12345, 1000), std::nullopt);
 }
 
 TEST(RunningApps, TheLiveMachineNeverListsThisProcess) {
