@@ -5,6 +5,7 @@
 
 #include "processes/ProcessSnapshot.hpp"
 
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace tolvane::RunningApps {
 std::vector<RunningApp> list();
 // GUI thread: the pid of the active window's owner, when the display says.
 std::optional<pid_t> frontmostPid();
-// Marks the app whose pid is `frontmost`.
+// Marks the app whose pid is `frontmost` (or, when none has it, the app whose
+// unit holds that process); every other app is unmarked.
 void markFrontmost(std::vector<RunningApp>& apps, std::optional<pid_t> frontmost);
 } // namespace tolvane::RunningApps

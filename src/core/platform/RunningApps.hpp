@@ -1,0 +1,81 @@
+// The user's running desktop applications: processes that systemd keeps in
+// per-application user units ("app-…-<random>.scope", "app-…@<random>.service"),
+// each unit resolved to its desktop entry in the XDG data folders. Read under
+// a root folder; the unit-name and desktop-entry parsers are pure.
+#pragma once
+
+#include "platform/Root.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::platform::RunningApps {
+
+// One running application: the unit's main process and its desktop entry.
+struct DesktopApp {
+    int32_t pid = 0;
+    std::string desktopId; // "org.gnome.Terminal" (without ".desktop")
+    std::string name;      // the entry's Name, localized when it has one for the language
+    std::string entryPath; // the .desktop file
+    bool operator==(const DesktopApp&) const = default;
+};
+
+// What the scan depends on besides the files: the environment of this
+// process, given explicitly so a fixture tree can stand in for the machine.
+struct Environment {
+    std::string home;                    // ~ for the user data folders
+    std::optional<std::string> dataHome; // XDG_DATA_HOME when set and not empty
+    std::optional<std::string> dataDirs; // XDG_DATA_DIRS when set and not empty
+    std::string language;                // "vi", "en": the Name[<language>] to prefer
+    uint32_t uid = 0;                    // whose user manager's units count
+    int32_t ownPid = 0;                  // never listed
+
+    // This process: DataPaths::home(), the XDG variables, the process
+    // language, getuid(), getpid().
+    static Environment current();
+};
+
+// Decodes systemd's "\xNN" escapes; any other backslash stays as it is.
+std::string decodeUnitEscapes(std::string_view text);
+
+// The desktop ids a unit name may stand for, most specific (longest) first,
+// still to be checked against the entries that exist. "app-gnome-org.gnome.
+// Terminal-1234.scope" gives "gnome-org.gnome.Terminal" and
+// "org.gnome.Terminal"; "app-org.kde.dolphin@a1b2.service" gives
+// "org.kde.dolphin". Empty for any other unit.
+std::vector<std::string> desktopIdCandidates(std::string_view unit);
+
+// The application unit that holds a process, from the contents of its
+// /proc/PID/cgroup: the deepest "app-*.scope" / "app-*.service" component of
+// the unified (or, on cgroup v1, the name=systemd) hierarchy's path, when
+// that path lies in the user manager of `uid`. No value otherwise.
+std::optional<std::string> appUnit(std::string_view cgroupContent, uint32_t uid);
+
+// The fields of a desktop entry's [Desktop Entry] group that matter here.
+struct DesktopEntry {
+    std::optional<std::string> name;          // Name=, escapes decoded
+    std::optional<std::string> localizedName; // Name[<language>]=
+    bool noDisplay = false;
+    bool hidden = false;
+    bool operator==(const DesktopEntry&) const = default;
+};
+// No value when the text has no [Desktop Entry] group.
+std::optional<DesktopEntry> parseDesktopEntry(std::string_view content, std::string_view language);
+
+// The folders searched for "applications/<id>.desktop", most important
+// first: the user data folder, XDG_DATA_DIRS (or /usr/local/share and
+// /usr/share), then the Flatpak export folders when not already named.
+std::vector<std::string> dataFolders(const Environment& environment);
+
+// The application unit of one process (its /proc/PID/cgroup), under `uid`'s
+// manager; no value when it has none or is gone.
+std::optional<std::string> unitOf(const Root& root, int32_t pid, uint32_t uid);
+
+// The running applications, one per unit, in the order of their main
+// processes' pids. Units without a displayable entry are left out.
+std::vector<DesktopApp> list(const Root& root, const Environment& environment);
+
+} // namespace tolvane::platform::RunningApps
