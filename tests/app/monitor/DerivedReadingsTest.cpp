@@ -60,7 +60,7 @@ Incident sleepIncident(TimePoint start) {
 class DerivedReadingsTest : public QObject {
     Q_OBJECT
 
-  private slots:
+  private Q_SLOTS:
     void initTestCase() {
         qputenv("TZ", "UTC");
         ::tzset();

@@ -29,7 +29,7 @@ class IncidentTextsTest : public QObject {
         return i;
     }
 
-  private slots:
+  private Q_SLOTS:
     void initTestCase() {
         qputenv("TZ", "UTC");
         ::tzset();

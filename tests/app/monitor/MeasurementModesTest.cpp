@@ -51,7 +51,7 @@ class MeasurementModesTest : public QObject {
     std::string folder;
     std::vector<MinuteRow> stored; // in minute order, as the modes read them
 
-  private slots:
+  private Q_SLOTS:
     void initTestCase() {
         qputenv("TZ", "UTC");
         ::tzset();
