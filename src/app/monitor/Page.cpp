@@ -22,7 +22,8 @@ struct PageRow {
 // QT_TRANSLATE_NOOP marks the keys for lupdate; the lookup happens at each call
 // so a translator installed later is honoured.
 const std::array<PageRow, 13> pageRows{{
-    {Page::overview, "overview", QT_TRANSLATE_NOOP("Tolvane", "Tổng quan"), "gauge.with.dots.needle.67percent", '1', true},
+    {Page::overview, "overview", QT_TRANSLATE_NOOP("Tolvane", "Tổng quan"), "gauge.with.dots.needle.67percent", '1',
+     true},
     {Page::memory, "memory", QT_TRANSLATE_NOOP("Tolvane", "Bộ nhớ"), "memorychip", '4', true},
     {Page::agents, "agents", QT_TRANSLATE_NOOP("Tolvane", "Agent AI"), "sparkles", '2', true},
     {Page::devServers, "devServers", QT_TRANSLATE_NOOP("Tolvane", "Dev server"), "server.rack", '3', true},

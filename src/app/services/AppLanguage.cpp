@@ -18,10 +18,8 @@ bool install(QCoreApplication& app, Language language) {
         // Parented to the app, so it lives as long as the lookups that use it.
         auto* translator = new QTranslator(&app);
         loaded = translator->load(QStringLiteral(":/i18n/tolvane_en.qm"));
-        if (loaded)
-            QCoreApplication::installTranslator(translator);
-        else
-            delete translator;
+        if (loaded) QCoreApplication::installTranslator(translator);
+        else delete translator;
     }
     // The core asks from any thread; QCoreApplication::translate is thread-safe.
     Localization::setTranslator([](std::string_view context, std::string_view key) {

@@ -23,8 +23,8 @@ enum class Kind {
 struct Key {
     const char* name;
     Kind kind;
-    QVariant fallback;     // for thresholds: none, the caller decides
-    QStringList choices;   // for choice
+    QVariant fallback;   // for thresholds: none, the caller decides
+    QStringList choices; // for choice
 };
 
 const std::array<Key, 10>& table() {
@@ -34,11 +34,15 @@ const std::array<Key, 10>& table() {
         {"kieuThanhMenu", Kind::choice, QStringLiteral("vongVaSwap"), {"vongVaSwap", "chiVong", "vongVaRAM"}},
         {"guiThongBao", Kind::flag, true, {}},
         {"profileDefaults", Kind::thresholds, {}, {}},
-        {"mauNhan", Kind::choice, QStringLiteral("emerald"),
+        {"mauNhan",
+         Kind::choice,
+         QStringLiteral("emerald"),
          {"emerald", "blue", "purple", "orange", "pink", "graphite"}},
         {"giaoDien", Kind::choice, QStringLiteral("system"), {"system", "light", "dark"}},
         {"daChao", Kind::flag, false, {}},
-        {"tabCaiDat", Kind::choice, QStringLiteral("general"),
+        {"tabCaiDat",
+         Kind::choice,
+         QStringLiteral("general"),
          {"general", "look", "notifications", "thresholds", "agents"}},
         {"AppleLanguages", Kind::list, QStringList{}, {}},
     }};
@@ -54,12 +58,9 @@ const Key& key(const char* name) {
 std::optional<Thresholds> decodeThresholds(const QVariant& stored) {
     if (!stored.isValid()) return std::nullopt;
     QByteArray text;
-    if (stored.typeId() == QMetaType::QByteArray)
-        text = stored.toByteArray();
-    else if (stored.typeId() == QMetaType::QString)
-        text = stored.toString().toUtf8();
-    else
-        return std::nullopt; // a list (an INI line with commas) is no JSON text
+    if (stored.typeId() == QMetaType::QByteArray) text = stored.toByteArray();
+    else if (stored.typeId() == QMetaType::QString) text = stored.toString().toUtf8();
+    else return std::nullopt; // a list (an INI line with commas) is no JSON text
     const auto json = nlohmann::json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
     if (json.is_discarded()) return std::nullopt;
     return Thresholds::fromJSON(json);
@@ -103,10 +104,8 @@ QVariant Settings::read(const char* name) const {
 
 void Settings::write(const char* name, const QVariant& value) {
     const QString k = QLatin1String(key(name).name);
-    if (value.isValid())
-        store_.setValue(k, value);
-    else
-        store_.remove(k);
+    if (value.isValid()) store_.setValue(k, value);
+    else store_.remove(k);
     store_.sync();
     emit changed(k);
 }
@@ -154,7 +153,8 @@ void Settings::setSettingsTab(const QString& tab) { write("tabCaiDat", tab); }
 
 std::optional<Language> Settings::language() const {
     const QStringList list = read("AppleLanguages").toStringList();
-    if (list.isEmpty()) return std::nullopt;
+    // An empty INI value reads as one empty text: no choice, like an empty list.
+    if (list.isEmpty() || list.first().isEmpty()) return std::nullopt;
     return list.first().startsWith(QLatin1String("en")) ? Language::english : Language::vietnamese;
 }
 void Settings::setLanguage(std::optional<Language> language) {

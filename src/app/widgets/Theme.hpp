@@ -36,7 +36,19 @@ std::pair<QColor, QColor> accentTones(const QString& accent);
 // The tone the app draws with: always the light one.
 QColor accent(const QString& accent);
 
-enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption, figure };
+enum class TextStyle {
+    largeTitle,
+    title,
+    title2,
+    title3,
+    headline,
+    body,
+    callout,
+    subheadline,
+    footnote,
+    caption,
+    figure
+};
 
 // The style's font, sized from the application font (the body size); `figure`
 // is the large semibold face of the figures on cards.
