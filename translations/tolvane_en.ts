@@ -276,7 +276,7 @@
     </message>
     <message>
         <source>Máy ảo Cowork của app Claude, đã chạy %1. Thoát app Claude (Ctrl+Q) khi không dùng Cowork để trả RAM.</source>
-        <translation>The Claude app's Cowork virtual machine, running for %1. Quit the Claude app (Ctrl+Q) when you are not using Cowork to give the RAM back.</translation>
+        <translation>The Claude app&apos;s Cowork virtual machine, running for %1. Quit the Claude app (Ctrl+Q) when you are not using Cowork to give the RAM back.</translation>
     </message>
     <message>
         <source>Dịch vụ nền</source>
@@ -332,7 +332,7 @@
     </message>
     <message>
         <source>Tiến trình gốc của hệ thống.</source>
-        <translation>The system's root process.</translation>
+        <translation>The system&apos;s root process.</translation>
     </message>
     <message>
         <source>Chính app này.</source>
@@ -532,7 +532,7 @@
     </message>
     <message>
         <source>Mục mcpServers trong tệp có dạng lạ. Không ghi gì.</source>
-        <translation>The file's mcpServers entry has an unexpected shape. Nothing was written.</translation>
+        <translation>The file&apos;s mcpServers entry has an unexpected shape. Nothing was written.</translation>
     </message>
     <message>
         <source>Đã có mục tolvane. Không ghi gì.</source>
