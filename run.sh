@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Tolvane (RelWithDebInfo) and starts it.
-#   ./run.sh        build, then start the application (until it exists: the MCP server)
-#   ./run.sh mcp    build, then run the MCP server tolvane-mcp on this terminal's
-#                   standard input and output (what an MCP client does; see README.md)
+#   ./run.sh [options]  build, then start the tray application build/tolvane
+#                       (needs a desktop session: X11 or Wayland)
+#   ./run.sh mcp        build, then run the MCP server tolvane-mcp on this terminal's
+#                       standard input and output (what an MCP client does; see README.md)
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-app}
@@ -20,10 +21,9 @@ if [ "$mode" = mcp ]; then
 fi
 
 build
-if [ -x build/tolvane ]; then
-  exec build/tolvane "$@"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Tolvane is a desktop application and needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+  echo "Start it from a desktop session, or run the MCP server with ./run.sh mcp." >&2
+  exit 1
 fi
-# The desktop application is not part of the build yet: the program a user runs
-# today is the MCP server, which MCP clients start (see README.md).
-echo "Starting build/tolvane-mcp (the MCP server) on this terminal: type JSON-RPC lines, end with Ctrl-D." >&2
-exec build/tolvane-mcp
+exec build/tolvane "$@"

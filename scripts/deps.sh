@@ -3,9 +3,11 @@
 # Usage: scripts/deps.sh run|test
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libtomlplusplus-dev)
+packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libtomlplusplus-dev
+          qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libxcb1-dev bootstrap-icons fonts-dejavu-core)
 if [ "${1:-run}" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 procps)
+  # The app tests run under a virtual X server and a private session bus.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 procps dbus xvfb xauth imagemagick)
 fi
 
 missing=()

@@ -60,7 +60,10 @@ class Settings final : public QObject {
     void changed(const QString& key);
 
   private:
-    void write(const QString& key, const QVariant& value);
+    // The stored value of a key of the table, or its fallback when missing or unusable.
+    QVariant read(const char* key) const;
+    // Stores (an invalid value removes) the key, syncs and emits `changed`.
+    void write(const char* key, const QVariant& value);
     QSettings store_;
 };
 

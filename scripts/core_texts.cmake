@@ -1,0 +1,27 @@
+# Writes every translate("TolvaneCore", "…") key of the core sources as a
+# QT_TRANSLATE_NOOP line, for lupdate, which skips calls with a third argument.
+# Usage: cmake -DOUTPUT=<file> -DCORE=<src/core> -P core_texts.cmake
+file(GLOB_RECURSE sources ${CORE}/*.cpp)
+list(SORT sources)
+set(lines "// Generated from the core sources for lupdate; not compiled.\n")
+set(literal "\"([^\"\\\\]|\\\\.)*\"")
+foreach(src ${sources})
+  file(READ ${src} text)
+  # CMake lists split on ";" and pair "[" with "]": hide both while matching.
+  string(REPLACE ";" "@SEMI@" text "${text}")
+  string(REPLACE "[" "@OPEN@" text "${text}")
+  string(REPLACE "]" "@CLOSE@" text "${text}")
+  string(REGEX MATCHALL "translate\\(\"TolvaneCore\",[ \t\r\n]*(${literal}[ \t\r\n]*)+" calls "${text}")
+  foreach(call ${calls})
+    string(REGEX REPLACE "^translate\\(\"TolvaneCore\",[ \t\r\n]*" "" key "${call}")
+    string(REGEX REPLACE "[ \t\r\n]+" " " key "${key}")
+    string(STRIP "${key}" key)
+    string(APPEND lines "QT_TRANSLATE_NOOP(\"TolvaneCore\", ${key})\n")
+  endforeach()
+endforeach()
+string(REPLACE "@SEMI@" ";" lines "${lines}")
+string(REPLACE "@OPEN@" "[" lines "${lines}")
+string(REPLACE "@CLOSE@" "]" lines "${lines}")
+file(WRITE ${OUTPUT}.new "${lines}")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.new)

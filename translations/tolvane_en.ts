@@ -1,0 +1,550 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="vi_VN">
+<context>
+    <name>Tolvane</name>
+    <message>
+        <source>Tổng quan</source>
+        <translation>Overview</translation>
+    </message>
+    <message>
+        <source>Bộ nhớ</source>
+        <translation>Memory</translation>
+    </message>
+    <message>
+        <source>Agent AI</source>
+        <translation>AI agents</translation>
+    </message>
+    <message>
+        <source>Dev server</source>
+        <translation>Dev servers</translation>
+    </message>
+    <message>
+        <source>Tiến trình</source>
+        <translation>Processes</translation>
+    </message>
+    <message>
+        <source>Ổ đĩa</source>
+        <translation>Disk</translation>
+    </message>
+    <message>
+        <source>Chạy nền</source>
+        <translation>Background</translation>
+    </message>
+    <message>
+        <source>Máy</source>
+        <translation>Machine</translation>
+    </message>
+    <message>
+        <source>Dọn RAM</source>
+        <translation>Free RAM</translation>
+    </message>
+    <message>
+        <source>Nhật ký</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>Thông báo</source>
+        <translation>Notifications</translation>
+    </message>
+    <message>
+        <source>Cài đặt</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Giới thiệu</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Vòng tròn và swap</source>
+        <translation>Ring and swap</translation>
+    </message>
+    <message>
+        <source>Chỉ vòng tròn</source>
+        <translation>Ring only</translation>
+    </message>
+    <message>
+        <source>Vòng tròn và % RAM</source>
+        <translation>Ring and % RAM</translation>
+    </message>
+    <message>
+        <source>Ngọc lục bảo</source>
+        <translation>Emerald</translation>
+    </message>
+    <message>
+        <source>Xanh dương</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>Tím</source>
+        <translation>Purple</translation>
+    </message>
+    <message>
+        <source>Cam</source>
+        <translation>Orange</translation>
+    </message>
+    <message>
+        <source>Hồng</source>
+        <translation>Pink</translation>
+    </message>
+    <message>
+        <source>Than chì</source>
+        <translation>Graphite</translation>
+    </message>
+    <message>
+        <source>Xem</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Xử lý</source>
+        <translation>Act</translation>
+    </message>
+    <message>
+        <source>Ứng dụng</source>
+        <translation>App</translation>
+    </message>
+</context>
+<context>
+    <name>TolvaneCore</name>
+    <message>
+        <source>%1 giây</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 phút</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 giờ</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>%1 ngày</source>
+        <translation>%1 d</translation>
+    </message>
+    <message>
+        <source>%1 ngày %2 giờ</source>
+        <translation>%1 d %2 h</translation>
+    </message>
+    <message>
+        <source>Dọn bằng ccache -C.</source>
+        <translation>Clear with ccache -C.</translation>
+    </message>
+    <message>
+        <source>Cache gói npm; có thể cần tải lại khi cài gói.</source>
+        <translation>npm package cache; packages may need downloading again on install.</translation>
+    </message>
+    <message>
+        <source>Dọn bằng pip cache purge.</source>
+        <translation>Clear with pip cache purge.</translation>
+    </message>
+    <message>
+        <source>Dọn bằng uv cache clean.</source>
+        <translation>Clear with uv cache clean.</translation>
+    </message>
+    <message>
+        <source>Dọn bằng brew cleanup.</source>
+        <translation>Clear with brew cleanup.</translation>
+    </message>
+    <message>
+        <source>Gradle tải lại khi build.</source>
+        <translation>Gradle downloads it again when building.</translation>
+    </message>
+    <message>
+        <source>Tạo lại khi dùng Codex.</source>
+        <translation>Recreated when you use Codex.</translation>
+    </message>
+    <message>
+        <source>Tải lại khi dùng Codex.</source>
+        <translation>Downloaded again when you use Codex.</translation>
+    </message>
+    <message>
+        <source>Trình duyệt Playwright</source>
+        <translation>Playwright browsers</translation>
+    </message>
+    <message>
+        <source>Tải lại bằng playwright install.</source>
+        <translation>Download again with playwright install.</translation>
+    </message>
+    <message>
+        <source>Trình duyệt Puppeteer</source>
+        <translation>Puppeteer browsers</translation>
+    </message>
+    <message>
+        <source>Tải lại khi chạy Puppeteer.</source>
+        <translation>Downloaded again when Puppeteer runs.</translation>
+    </message>
+    <message>
+        <source>Tải lại khi build app Electron.</source>
+        <translation>Downloaded again when building an Electron app.</translation>
+    </message>
+    <message>
+        <source>Dữ liệu Docker</source>
+        <translation>Docker data</translation>
+    </message>
+    <message>
+        <source>Có thể chứa database, volume. Xem bằng docker system df.</source>
+        <translation>May hold databases and volumes. Inspect with docker system df.</translation>
+    </message>
+    <message>
+        <source>Cargo tải lại khi build.</source>
+        <translation>Cargo downloads it again when building.</translation>
+    </message>
+    <message>
+        <source>Dọn bằng go clean -cache.</source>
+        <translation>Clear with go clean -cache.</translation>
+    </message>
+    <message>
+        <source>Dữ liệu Flatpak</source>
+        <translation>Flatpak data</translation>
+    </message>
+    <message>
+        <source>Gồm runtime và ứng dụng Flatpak dùng chung. Dọn bằng flatpak uninstall --unused.</source>
+        <translation>Shared Flatpak runtimes and apps. Clear with flatpak uninstall --unused.</translation>
+    </message>
+    <message>
+        <source>Dọn bằng yarn cache clean.</source>
+        <translation>Clear with yarn cache clean.</translation>
+    </message>
+    <message>
+        <source>Model AI. Tải lại lâu.</source>
+        <translation>AI models. Slow to download again.</translation>
+    </message>
+    <message>
+        <source>Có thể còn dùng để build.</source>
+        <translation>May still be needed for builds.</translation>
+    </message>
+    <message>
+        <source>Android (emulator, cấu hình)</source>
+        <translation>Android (emulators, settings)</translation>
+    </message>
+    <message>
+        <source>Chứa máy ảo emulator.</source>
+        <translation>Holds the emulator virtual machines.</translation>
+    </message>
+    <message>
+        <source>App Claude: máy ảo</source>
+        <translation>Claude app: virtual machine</translation>
+    </message>
+    <message>
+        <source>Của app Claude. Không xoá từ ngoài.</source>
+        <translation>Belongs to the Claude app. Do not delete it from outside.</translation>
+    </message>
+    <message>
+        <source>Dữ liệu Zalo</source>
+        <translation>Zalo data</translation>
+    </message>
+    <message>
+        <source>Dọn trong app Zalo.</source>
+        <translation>Clear it inside the Zalo app.</translation>
+    </message>
+    <message>
+        <source>Dữ liệu WeChat</source>
+        <translation>WeChat data</translation>
+    </message>
+    <message>
+        <source>Dọn trong app WeChat.</source>
+        <translation>Clear it inside the WeChat app.</translation>
+    </message>
+    <message>
+        <source>Tải về</source>
+        <translation>Downloads</translation>
+    </message>
+    <message>
+        <source>Xem và xoá bằng trình quản lý tệp.</source>
+        <translation>Review and delete with the file manager.</translation>
+    </message>
+    <message>
+        <source>Agent dòng lệnh</source>
+        <translation>Command-line agents</translation>
+    </message>
+    <message>
+        <source>App AI</source>
+        <translation>AI apps</translation>
+    </message>
+    <message>
+        <source>IDE có AI</source>
+        <translation>AI IDEs</translation>
+    </message>
+    <message>
+        <source>Claude: máy ảo Cowork</source>
+        <translation>Claude: Cowork virtual machine</translation>
+    </message>
+    <message>
+        <source>Không gồm %1 (%2), xem ở Agent dòng lệnh.</source>
+        <translation>Excludes %1 (%2), see Command-line agents.</translation>
+    </message>
+    <message>
+        <source>Máy ảo Cowork của app Claude, đã chạy %1. Thoát app Claude (Ctrl+Q) khi không dùng Cowork để trả RAM.</source>
+        <translation>The Claude app&apos;s Cowork virtual machine, running for %1. Quit the Claude app (Ctrl+Q) when you are not using Cowork to give the RAM back.</translation>
+    </message>
+    <message>
+        <source>Dịch vụ nền</source>
+        <translation>Background services</translation>
+    </message>
+    <message>
+        <source>Mồ côi</source>
+        <translation>Orphaned</translation>
+    </message>
+    <message>
+        <source>Mồ côi của %1</source>
+        <translation>Orphaned from %1</translation>
+    </message>
+    <message>
+        <source>phiên %1 ở dự án %2</source>
+        <translation>session %1 in project %2</translation>
+    </message>
+    <message>
+        <source>phiên %1</source>
+        <translation>session %1</translation>
+    </message>
+    <message>
+        <source>Mồ côi của %1.</source>
+        <translation>Orphaned from %1.</translation>
+    </message>
+    <message>
+        <source>Mồ côi của %1, kết thúc %2 trước.</source>
+        <translation>Orphaned from %1, which ended %2 ago.</translation>
+    </message>
+    <message>
+        <source>App Claude</source>
+        <translation>Claude app</translation>
+    </message>
+    <message>
+        <source>Máy ảo Claude</source>
+        <translation>Claude virtual machine</translation>
+    </message>
+    <message>
+        <source>Biên dịch</source>
+        <translation>Builds</translation>
+    </message>
+    <message>
+        <source>Máy ảo Docker</source>
+        <translation>Docker virtual machine</translation>
+    </message>
+    <message>
+        <source>Máy ảo khác</source>
+        <translation>Other virtual machines</translation>
+    </message>
+    <message>
+        <source>Hệ thống</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Tiến trình gốc của hệ thống.</source>
+        <translation>The system&apos;s root process.</translation>
+    </message>
+    <message>
+        <source>Chính app này.</source>
+        <translation>This app itself.</translation>
+    </message>
+    <message>
+        <source>Dừng loginwindow sẽ đăng xuất. Mọi app mất việc chưa lưu.</source>
+        <translation>Stopping loginwindow logs you out. Every app loses unsaved work.</translation>
+    </message>
+    <message>
+        <source>Một phần của hệ thống. Dừng có thể làm máy lỗi.</source>
+        <translation>Part of the system. Stopping it may break the machine.</translation>
+    </message>
+    <message>
+        <source>App Claude được bảo vệ để tránh ngắt công việc bên trong. Hãy quản lý phiên tại nơi bạn mở nó.</source>
+        <translation>The Claude app is protected so the work inside it is not cut off. Manage its sessions where you opened them.</translation>
+    </message>
+    <message>
+        <source>Phiên Claude Code được bảo vệ. Kết thúc phiên tại Terminal hoặc app nơi bạn mở nó.</source>
+        <translation>Claude Code sessions are protected. End a session in the terminal or app where you opened it.</translation>
+    </message>
+    <message>
+        <source>Không rõ thư mục</source>
+        <translation>Unknown folder</translation>
+    </message>
+    <message>
+        <source> Gửi tín hiệu dừng nhẹ.</source>
+        <translation> Sends a gentle stop signal.</translation>
+    </message>
+    <message>
+        <source>Tắt mọi máy Simulator đang bật. Dữ liệu trong máy ảo vẫn giữ.</source>
+        <translation>Shuts down every running Simulator device. Data in the devices is kept.</translation>
+    </message>
+    <message>
+        <source>Lần build sau tự khởi động lại.</source>
+        <translation>Starts again with the next build.</translation>
+    </message>
+    <message>
+        <source>Máy Android ảo sẽ tắt.</source>
+        <translation>The Android virtual device shuts down.</translation>
+    </message>
+    <message>
+        <source>%1 tiến trình. App có thể hỏi lưu trước khi đóng.</source>
+        <translation>%1 processes. The app may ask to save before it closes.</translation>
+    </message>
+    <message>
+        <source>%1 bản app đang chạy, %2 tiến trình. App có thể hỏi lưu trước khi đóng.</source>
+        <translation>%1 app instances running, %2 processes. The app may ask to save before it closes.</translation>
+    </message>
+    <message>
+        <source>Gồm cả máy ảo Docker. Container đang chạy sẽ dừng.</source>
+        <translation>Includes the Docker virtual machine. Running containers will stop.</translation>
+    </message>
+    <message>
+        <source>Finder là một phần của macOS.</source>
+        <translation>Finder is part of macOS.</translation>
+    </message>
+    <message>
+        <source>Dock là một phần của macOS.</source>
+        <translation>The Dock is part of macOS.</translation>
+    </message>
+    <message>
+        <source>Một phần của macOS.</source>
+        <translation>Part of macOS.</translation>
+    </message>
+    <message>
+        <source>, cổng %1</source>
+        <translation>, port %1</translation>
+    </message>
+    <message>
+        <source>Mồ côi: người chạy đã thoát nhưng tiến trình vẫn chạy.</source>
+        <translation>Orphaned: whatever started it has exited but the process still runs.</translation>
+    </message>
+    <message>
+        <source>Chạy từ %1.</source>
+        <translation>Running from %1.</translation>
+    </message>
+    <message>
+        <source>%1 tiến trình mồ côi của %2</source>
+        <translation>%1 orphaned processes from %2</translation>
+    </message>
+    <message>
+        <source>Kiểm tra %1 phiên Claude Code ít hoạt động</source>
+        <translation>Check %1 idle Claude Code sessions</translation>
+    </message>
+    <message>
+        <source>Ít dùng CPU trên %1; có thể đang chờ phản hồi. Nếu đã xong, kết thúc tại nơi bạn mở phiên.</source>
+        <translation>Little CPU use for over %1; it may be waiting for a reply. If it is done, end it where you opened the session.</translation>
+    </message>
+    <message>
+        <source>Tắt %1</source>
+        <translation>Stop %1</translation>
+    </message>
+    <message>
+        <source>Ít dùng CPU trong %1. Hãy kiểm tra trước khi đóng.</source>
+        <translation>Little CPU use for %1. Check it before closing.</translation>
+    </message>
+    <message>
+        <source>%1 tăng %2 mỗi 10 phút</source>
+        <translation>%1 grows %2 every 10 minutes</translation>
+    </message>
+    <message>
+        <source>%1 chiếm %2</source>
+        <translation>%1 takes %2</translation>
+    </message>
+    <message>
+        <source>Gõ /exit rồi mở lại bằng claude -c để trả RAM. /clear không trả RAM. App không tự làm.</source>
+        <translation>Type /exit, then reopen with claude -c to give the RAM back. /clear does not free RAM. The app does not do this for you.</translation>
+    </message>
+    <message>
+        <source>Thoát phiên rồi mở lại để trả RAM. App không tự làm.</source>
+        <translation>Quit the session and reopen it to give the RAM back. The app does not do this for you.</translation>
+    </message>
+    <message>
+        <source>Trình duyệt</source>
+        <translation>Browsers</translation>
+    </message>
+    <message>
+        <source>Chat, họp</source>
+        <translation>Chat, meetings</translation>
+    </message>
+    <message>
+        <source>Đồng bộ đám mây</source>
+        <translation>Cloud sync</translation>
+    </message>
+    <message>
+        <source>IDE, AI khác</source>
+        <translation>IDEs, other AI</translation>
+    </message>
+    <message>
+        <source>App khác</source>
+        <translation>Other apps</translation>
+    </message>
+    <message>
+        <source>Máy đang mượt</source>
+        <translation>Running smoothly</translation>
+    </message>
+    <message>
+        <source>Máy hơi nặng</source>
+        <translation>Somewhat loaded</translation>
+    </message>
+    <message>
+        <source>Máy đang chậm</source>
+        <translation>Running slow</translation>
+    </message>
+    <message>
+        <source>Máy đang quá tải</source>
+        <translation>Overloaded</translation>
+    </message>
+    <message>
+        <source>Cảnh báo</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Nguy hiểm</source>
+        <translation>Critical</translation>
+    </message>
+    <message>
+        <source>Bình thường</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Áp lực bộ nhớ</source>
+        <translation>Memory pressure</translation>
+    </message>
+    <message>
+        <source>Ổ đĩa</source>
+        <translation>Disk</translation>
+    </message>
+    <message>
+        <source>Tải CPU</source>
+        <translation>CPU load</translation>
+    </message>
+    <message>
+        <source>Phiên Claude Code</source>
+        <translation>Claude Code sessions</translation>
+    </message>
+    <message>
+        <source>Máy chậm</source>
+        <translation>Machine slow</translation>
+    </message>
+    <message>
+        <source>Không ghi được %1: %2</source>
+        <translation>Could not write %1: %2</translation>
+    </message>
+    <message>
+        <source>Không ghi được tệp %1. Tệp cũ vẫn giữ nguyên.</source>
+        <translation>Could not write the file %1. The old file is unchanged.</translation>
+    </message>
+    <message>
+        <source>Tệp %1 vừa bị chương trình khác sửa. Không ghi gì; hãy thử lại.</source>
+        <translation>Another program just changed %1. Nothing was written; try again.</translation>
+    </message>
+    <message>
+        <source>Tệp cấu hình hỏng hoặc không phải JSON thường. Không ghi gì.</source>
+        <translation>The configuration file is damaged or not plain JSON. Nothing was written.</translation>
+    </message>
+    <message>
+        <source>Mục mcpServers trong tệp có dạng lạ. Không ghi gì.</source>
+        <translation>The file&apos;s mcpServers entry has an unexpected shape. Nothing was written.</translation>
+    </message>
+    <message>
+        <source>Đã có mục tolvane. Không ghi gì.</source>
+        <translation>A tolvane entry already exists. Nothing was written.</translation>
+    </message>
+    <message>
+        <source>Không thấy mục tolvane. Không ghi gì.</source>
+        <translation>No tolvane entry found. Nothing was written.</translation>
+    </message>
+    <message>
+        <source>Kiểm lại sau khi sửa không khớp. Không ghi gì.</source>
+        <translation>The check after the edit did not match. Nothing was written.</translation>
+    </message>
+</context>
+</TS>
