@@ -1,7 +1,39 @@
-// tolvane: the tray application.
+// tolvane: the tray application. The measurement modes answer first, before
+// anything of the app exists; otherwise the app starts its one Monitor.
+#include "monitor/MeasurementModes.hpp"
+#include "monitor/Monitor.hpp"
+#include "services/AppLanguage.hpp"
+#include "services/QuitSignals.hpp"
+#include "services/Settings.hpp"
+#include "platform/DataPaths.hpp"
+
 #include <QApplication>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 int main(int argc, char** argv) {
+    using namespace tolvane;
+    const std::vector<std::string> arguments(argv, argv + argc);
+    if (const auto outcome = MeasurementModes::run(arguments, platform::DataPaths::measurements())) {
+        std::fwrite(outcome->output.data(), 1, outcome->output.size(), stdout);
+        std::fflush(stdout);
+        return outcome->exitCode;
+    }
+
     QApplication app(argc, argv);
-    return 0;
+    // First, so that a signal during the start-up still ends the app through its quit path.
+    QuitSignals::install();
+    QApplication::setApplicationName("Tolvane");
+    QApplication::setOrganizationName("Tolvane");
+    QApplication::setDesktopFileName("tolvane");
+    QApplication::setQuitOnLastWindowClosed(false);
+    {
+        const Settings settings;
+        AppLanguage::install(app, AppLanguage::decide(settings.language()));
+    }
+
+    Monitor monitor;
+    return app.exec();
 }

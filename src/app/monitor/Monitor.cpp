@@ -125,7 +125,7 @@ void Monitor::startUp() {
 
     // 4–5.
     forecast_ = FreezeForecast(FreezeForecast::severeMBPerMin, FreezeForecast::risingMBPerMin);
-    agentHub_ = std::make_unique<AgentHub>(AgentHub::defaultDirectory(), HubChecks::live(), sources_.hubLockWait);
+    agentHub_ = std::make_unique<AgentHub>(AgentHub::defaultDirectory(), sources_.hubChecks.value_or(HubChecks::live()), sources_.hubLockWait);
 
     // 6.
     const std::string blackboxFolder = Files::join(platform::DataPaths::dataFolder(), "blackbox");
@@ -418,7 +418,7 @@ void Monitor::watchForFreeze(const SystemSnapshot& snapshot) {
     sample.uptime = platform::monotonicSeconds();
     if (auto incident = blackBox_->add(sample)) report(*incident);
 
-    const double lag = probe_->lastMainLag();
+    const double lag = sources_.mainLag ? sources_.mainLag() : probe_->lastMainLag();
     bool stalled = false;
     if (lag >= 10 && !reportedUILag_) {
         if (auto incident = blackBox_->uiLag(lag, snapshot.timestamp)) {

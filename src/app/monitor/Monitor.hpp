@@ -11,6 +11,7 @@
 #include "monitor/Page.hpp"
 #include "base/Time.hpp"
 #include "hub/AgentHub.hpp"
+#include "hub/HubChecks.hpp"
 #include "hub/HubRecords.hpp"
 #include "inventory/BackgroundItemReader.hpp"
 #include "inventory/DiskScanner.hpp"
@@ -96,6 +97,10 @@ class Monitor final : public QObject {
         // override variables), which `home`, when given, replaces for the process.
         QString settingsFile;
         std::optional<QString> home;
+        // The hub's probes of agent processes; the live ones by default.
+        std::optional<HubChecks> hubChecks;
+        // The GUI thread's latest lag; the responsiveness probe's by default.
+        std::function<double()> mainLag;
         // Seconds the GUI thread may wait for the agent hub's lock.
         double hubLockWait = 2.0;
         // Whether sleep and wake are watched on the system bus.

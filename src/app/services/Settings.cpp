@@ -107,7 +107,7 @@ void Settings::write(const char* name, const QVariant& value) {
     if (value.isValid()) store_.setValue(k, value);
     else store_.remove(k);
     store_.sync();
-    emit changed(k);
+    Q_EMIT changed(k);
 }
 
 Thresholds Settings::thresholds() const { return decodeThresholds(read("nguong")).value_or(Thresholds{}); }

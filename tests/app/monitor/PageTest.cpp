@@ -10,7 +10,7 @@ using namespace tolvane;
 
 class PageTest : public QObject {
     Q_OBJECT
-  private slots:
+  private Q_SLOTS:
     void rawValuesAreTheCaseNamesAndRoundTrip() {
         const std::vector<std::string_view> expected{
             "overview", "memory",  "agents", "devServers", "processes", "disk", "backgroundItems",

@@ -15,7 +15,7 @@ using namespace tolvane;
 
 class AppLanguageTest : public QObject {
     Q_OBJECT
-  private slots:
+  private Q_SLOTS:
     void theUsersChoiceWinsOverTheEnvironment() {
         QCOMPARE(AppLanguage::decide(Language::english), Language::english);
         QCOMPARE(AppLanguage::decide(Language::vietnamese), Language::vietnamese);

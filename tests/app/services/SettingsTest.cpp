@@ -51,7 +51,7 @@ class SettingsTest : public QObject {
         return path;
     }
 
-  private slots:
+  private Q_SLOTS:
     void storedValuesReadWithFallbacks_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QByteArray>("ini"); // the line as another program or an old version left it

@@ -33,7 +33,7 @@ std::pair<int, int> paintedAndForeign(const QPixmap& pm, const QColor& tint) {
 
 class SymbolTest : public QObject {
     Q_OBJECT
-  private slots:
+  private Q_SLOTS:
     void everyTableNameResolvesToAnEmbeddedFile() {
         QVERIFY(Symbol::names().size() > 40);
         for (const auto& name : Symbol::names()) QVERIFY2(Symbol::resolves(name), name.c_str());

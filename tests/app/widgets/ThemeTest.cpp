@@ -8,7 +8,7 @@ using namespace tolvane;
 
 class ThemeTest : public QObject {
     Q_OBJECT
-  private slots:
+  private Q_SLOTS:
     void everyColourHasALightAndADarkValue() {
         for (auto name : Theme::colourNames()) {
             QVERIFY(Theme::colour(name, Theme::Appearance::light).isValid());

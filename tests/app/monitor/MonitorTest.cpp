@@ -1,0 +1,362 @@
+// The Monitor with injected readings and clock over a temporary HOME: the
+// history bound, the timers, rationing under strain, alerts, the stall latch,
+// overdue slots and a hub lock held by somebody else.
+#include "monitor/Monitor.hpp"
+#include "services/Inbox.hpp"
+#include "services/Notifier.hpp"
+#include "services/Settings.hpp"
+#include "base/Files.hpp"
+#include "platform/DataPaths.hpp"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace tolvane;
+
+namespace {
+
+constexpr uint64_t GiB = 1ull << 30;
+
+SystemSnapshot reading(TimePoint at, MemoryPressure pressure = MemoryPressure::normal, uint64_t freeDisk = 200 * GiB) {
+    SystemSnapshot s;
+    s.timestamp = at;
+    s.memory.total = 16 * GiB;
+    s.memory.app = 6 * GiB;
+    s.memory.wired = 2 * GiB;
+    s.pressure = pressure;
+    s.swap = {4 * GiB, 1 * GiB};
+    s.disk.total = 500 * GiB;
+    s.disk.free = freeDisk;
+    s.load = {1, 1, 1};
+    s.coreCount = 8;
+    return s;
+}
+
+} // namespace
+
+class MonitorTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    QTemporaryDir settingsDir_;
+    TimePoint clock_ = 1'800'000'000;
+    bool failReading_ = false;
+    MemoryPressure pressure_ = MemoryPressure::normal;
+    uint64_t freeDisk_ = 200 * GiB;
+    double lag_ = 0;
+    std::shared_ptr<std::atomic<int>> analyses_ = std::make_shared<std::atomic<int>>(0);
+    bool holderBusy_ = false;
+
+    QString dataFolder() const { return home_.path() + "/.local/share/Tolvane"; }
+
+    Monitor::Sources sources() {
+        Monitor::Sources s = Monitor::Sources::live();
+        s.home = home_.path();
+        s.settingsFile = settingsDir_.path() + "/Tolvane.conf";
+        s.clock = [this] { return clock_; };
+        s.readSystem = [this](std::optional<Disk>) -> std::optional<SystemSnapshot> {
+            if (failReading_) return std::nullopt;
+            return reading(clock_, pressure_, freeDisk_);
+        };
+        s.readCounters = [] { return std::optional<VMCounters>(); };
+        s.readDisk = [] { return Disk{}; };
+        auto analyses = analyses_;
+        s.analyse = [analyses](const std::vector<RunningApp>&, TimePoint at) {
+            ++*analyses;
+            ProcessSnapshot snapshot;
+            snapshot.timestamp = at;
+            return snapshot;
+        };
+        s.runningApps = [] { return std::vector<RunningApp>{}; };
+        s.frontmost = [] { return std::optional<pid_t>(); };
+        s.readBackgroundItems = [] { return std::vector<BackgroundItem>{}; };
+        s.mainLag = [this] { return lag_; };
+        s.hubChecks = HubChecks{[](const ProcessIdentity&) { return true; },
+                                [this](const ProcessIdentity&) {
+                                    return holderBusy_ ? std::vector<std::string>{"Xcode build"}
+                                                       : std::vector<std::string>{};
+                                }};
+        s.watchSleep = false;
+        return s;
+    }
+
+    // Waits until the start-up's process analysis is back.
+    void settle(Monitor& monitor) { QTRY_VERIFY(monitor.processesAge().has_value()); }
+
+    std::vector<InboxEntry> entriesTitled(const QString& title) {
+        std::vector<InboxEntry> found;
+        for (const auto& e : Inbox::shared().entries())
+            if (e.title == title) found.push_back(e);
+        return found;
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        qputenv("HOME", home_.path().toUtf8());
+        qunsetenv("TOLVANE_MEASUREMENTS_DIR");
+        qunsetenv("TOLVANE_AGENTS_DIR");
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS"); // no notification service: the inbox only
+    }
+
+    void init() {
+        failReading_ = false;
+        pressure_ = MemoryPressure::normal;
+        freeDisk_ = 200 * GiB;
+        lag_ = 0;
+        holderBusy_ = false;
+        QFile::remove(settingsDir_.path() + "/Tolvane.conf");
+        Inbox::shared().setEntries({});
+    }
+
+    void historyKeepsTheNewest720Points() {
+        Monitor monitor(sources());
+        const TimePoint first = clock_;
+        for (int i = 0; i < 720; ++i) {
+            clock_ += 5;
+            monitor.sampleSystem();
+        }
+        QCOMPARE(monitor.history().size(), size_t(720));
+        QCOMPARE(monitor.history().front().timestamp, first + 5); // the start-up's reading dropped
+        QCOMPARE(monitor.history().back().timestamp, clock_);
+    }
+
+    void failedReadingSkipsTheTick() {
+        Monitor monitor(sources());
+        const auto points = monitor.history().size();
+        const TimePoint shown = monitor.system()->timestamp;
+        QSignalSpy changes(&monitor, &Monitor::systemChanged);
+        failReading_ = true;
+        clock_ += 5;
+        monitor.sampleSystem();
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(monitor.history().size(), points);
+        QCOMPARE(monitor.system()->timestamp, shown);
+
+        // Before the first reading: the derived readings say nothing yet.
+        Monitor blind(sources());
+        QVERIFY(!blind.system().has_value());
+        QCOMPARE(blind.score(), 100);
+        QVERIFY(!blind.budget().has_value());
+        QVERIFY(blind.explanation().isEmpty());
+    }
+
+    void systemTimerSlowsOnlyUnderCriticalPressure() {
+        Monitor monitor(sources());
+        QCOMPARE(monitor.systemInterval(), 5000);
+        struct Step {
+            MemoryPressure pressure;
+            int interval;
+        };
+        for (const Step& step : {Step{MemoryPressure::critical, 15000}, Step{MemoryPressure::warning, 5000},
+                                 Step{MemoryPressure::normal, 5000}, Step{MemoryPressure::critical, 15000}}) {
+            pressure_ = step.pressure;
+            clock_ += 5;
+            monitor.sampleSystem();
+            QCOMPARE(monitor.systemInterval(), step.interval);
+        }
+    }
+
+    void processTimerFollowsWhatIsVisible() {
+        Monitor monitor(sources());
+        settle(monitor);
+        const int background = int(monitor.profile().backgroundScanSeconds * 1000);
+        QCOMPARE(monitor.processInterval(), background);
+
+        // The popover opens: an analysis at once and the fast interval.
+        const int before = *analyses_;
+        clock_ += 1;
+        monitor.reportVisibility("popover", true);
+        QTRY_COMPARE(analyses_->load(), before + 1);
+        QCOMPARE(monitor.processInterval(), 10000);
+        monitor.reportVisibility("popover", false);
+        QCOMPARE(monitor.processInterval(), background);
+
+        // The main window on a page without live data, then on a live one.
+        monitor.setPage(Page::disk);
+        monitor.reportVisibility("main-window", true);
+        QCOMPARE(monitor.processInterval(), background);
+        monitor.setPage(Page::memory);
+        QCOMPARE(monitor.processInterval(), 10000);
+        monitor.setPage(Page::disk);
+        QCOMPARE(monitor.processInterval(), background);
+    }
+
+    void heavyStrainRationsTheAnalysis() {
+        pressure_ = MemoryPressure::critical;
+        Monitor monitor(sources());
+        settle(monitor);
+        const int before = *analyses_;
+        clock_ += 20;
+        monitor.sampleProcesses();
+        QTest::qWait(0); // let any queued work run
+        QCOMPARE(analyses_->load(), before);
+        clock_ += 10; // 30 s after the last one
+        QSignalSpy done(&monitor, &Monitor::processesChanged);
+        monitor.sampleProcesses();
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(analyses_->load(), before + 1);
+    }
+
+    void diskAlertMakesOneInboxEntryUnlessNotificationsAreOff() {
+        const QString title = Notifier::alertTitle(Metric::disk, Level::critical);
+        for (bool on : {false, true}) {
+            init();
+            {
+                Settings settings(settingsDir_.path() + "/Tolvane.conf");
+                settings.setSendNotifications(on);
+            }
+            freeDisk_ = 5 * GiB; // below the red limit
+            Monitor monitor(sources());
+            QCOMPARE(monitor.levels().at(Metric::disk), Level::critical);
+            clock_ += 5;
+            monitor.sampleSystem(); // the throttle lets one alert through per rise
+            QTRY_COMPARE(entriesTitled(title).size(), size_t(on ? 1 : 0));
+            QTest::qWait(0);
+            QCOMPARE(entriesTitled(title).size(), size_t(on ? 1 : 0));
+            if (on) QCOMPARE(entriesTitled(title).front().page, QString("disk"));
+        }
+    }
+
+    void stallIsReportedOnceUntilTheLagFalls() {
+        Monitor monitor(sources());
+        QSignalSpy incidents(&monitor, &Monitor::lastIncidentChanged);
+        auto tick = [&](double lag) {
+            lag_ = lag;
+            clock_ += 5;
+            monitor.sampleSystem();
+        };
+        tick(12);
+        QCOMPARE(incidents.count(), 1);
+        QCOMPARE(monitor.lastIncident()->kind, Incident::Kind::uiStall);
+        tick(12);
+        tick(5); // neither reports nor re-arms
+        tick(12);
+        QCOMPARE(incidents.count(), 1);
+        tick(0.5); // re-arms
+        tick(12);
+        QCOMPARE(incidents.count(), 2);
+    }
+
+    void overdueSlotIsListedAndAnnouncedOnce() {
+        holderBusy_ = true;
+        const std::string hubFolder = platform::DataPaths::agents();
+        {
+            AgentHub hub(hubFolder, *sources().hubChecks);
+            hub.update(clock_, [&](HubState& state) {
+                AgentRecord agent;
+                agent.id = "a1";
+                agent.tool = "Claude Code";
+                agent.project = "shop";
+                agent.pid = 4242;
+                agent.registeredAt = agent.lastSeen = clock_;
+                agent.mcp = ProcessIdentity(4242, 1, 0);
+                agent.session = ProcessIdentity(4241, 1, 0);
+                state.agents = {agent};
+                SlotRecord slot;
+                slot.id = "s1";
+                slot.agentID = "a1";
+                slot.kind = "build";
+                slot.acquiredAt = clock_ - 3 * 3600;
+                slot.expiresAt = clock_ - 600;
+                state.slots = {slot};
+            });
+        }
+        const QString title = "Chỗ việc nặng bị giữ quá 2 giờ";
+        Monitor monitor(sources());
+        QCOMPARE(monitor.overdueSlots().size(), size_t(1));
+        QCOMPARE(monitor.overdueSlots().front().holder, std::string("Claude Code (shop)"));
+        QTRY_COMPARE(entriesTitled(title).size(), size_t(1));
+        clock_ += 5;
+        monitor.sampleSystem();
+        QTest::qWait(0);
+        QCOMPARE(entriesTitled(title).size(), size_t(1));
+
+        // Released by the user: the row goes and the action is logged.
+        monitor.releaseOverdue(monitor.overdueSlots().front());
+        QVERIFY(monitor.overdueSlots().empty());
+        QVERIFY(monitor.agentState().slots.empty());
+        QFile log(dataFolder() + "/nhat-ky.jsonl");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("Nhả chỗ xong, không dừng tiến trình"));
+        QFile::remove(QString::fromStdString(hubFolder + "/state.json"));
+    }
+
+    void aHeldHubLockDelaysTheTickOnlyBriefly() {
+        holderBusy_ = true;
+        const std::string hubFolder = platform::DataPaths::agents();
+        {
+            AgentHub hub(hubFolder, *sources().hubChecks);
+            hub.update(clock_, [&](HubState& state) {
+                AgentRecord agent;
+                agent.id = "a1";
+                agent.tool = "Codex";
+                agent.project = "api";
+                agent.registeredAt = agent.lastSeen = clock_;
+                agent.mcp = ProcessIdentity(4242, 1, 0);
+                agent.session = ProcessIdentity(4241, 1, 0);
+                state.agents = {agent};
+                SlotRecord slot;
+                slot.id = "s1";
+                slot.agentID = "a1";
+                slot.kind = "tests";
+                slot.acquiredAt = clock_ - 60;
+                slot.expiresAt = clock_ + 60;
+                state.slots = {slot};
+            });
+        }
+        Monitor monitor(sources());
+        const HubState shown = monitor.agentState();
+        QCOMPARE(shown.slots.size(), size_t(1));
+
+        // Somebody holds the hub lock and never lets go; the lease runs out,
+        // so the tick wants a transaction.
+        const int fd = ::open((hubFolder + "/.lock").c_str(), O_RDWR | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX), 0);
+        clock_ += 120;
+        const auto began = std::chrono::steady_clock::now();
+        monitor.sampleSystem();
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        ::close(fd);
+        QVERIFY2(waited < 6, qPrintable(QString("the tick waited %1 s").arg(waited)));
+        QCOMPARE(monitor.agentState(), shown); // kept, not emptied
+        QFile::remove(QString::fromStdString(hubFolder + "/state.json"));
+    }
+
+    void thresholdsAreStoredAndEvaluatedEvenWhenUnchanged() {
+        Monitor monitor(sources());
+        QSignalSpy levels(&monitor, &Monitor::thresholdsChanged);
+        Thresholds t = monitor.thresholds();
+        monitor.setThresholds(t);
+        QCOMPARE(levels.count(), 1);
+        t.diskFreeRedGB = 250; // 200 GB free is now critical
+        monitor.setThresholds(t);
+        QCOMPARE(monitor.levels().at(Metric::disk), Level::critical);
+        Settings stored(settingsDir_.path() + "/Tolvane.conf");
+        QCOMPARE(stored.thresholds().diskFreeRedGB, 250.0);
+    }
+
+    void onlyTheFirstInstanceKeepsTheCleanExitMarker() {
+        const QString marker = dataFolder() + "/blackbox/running";
+        QFile::remove(marker);
+        Monitor first(sources());
+        QVERIFY(first.holdsMeasurementLock());
+        QVERIFY(QFile::exists(marker));
+        QCOMPARE(QFileInfo(marker).permissions() & 0x0077, QFileDevice::Permissions());
+        QFile::remove(marker);
+        Monitor second(sources());
+        QVERIFY(!second.holdsMeasurementLock());
+        QVERIFY(!QFile::exists(marker)); // the second neither creates nor reads it
+    }
+};
+
+QTEST_GUILESS_MAIN(MonitorTest)
+#include "MonitorTest.moc"
