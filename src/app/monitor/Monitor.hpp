@@ -25,6 +25,7 @@
 #include "processes/QuitCandidate.hpp"
 #include "processes/RAMBudget.hpp"
 #include "processes/Suggestion.hpp"
+#include "readings/MeasuredDrop.hpp"
 #include "readings/SystemMetrics.hpp"
 #include "readings/Thresholds.hpp"
 #include "readings/VMStats.hpp"
@@ -75,6 +76,20 @@ struct OverdueSlot {
     static std::vector<OverdueSlot> of(const HubState& state, TimePoint now);
 };
 
+// The progress of one candidate's quit.
+enum class ActionState { quitting = 0, quit = 1, notQuit = 2 };
+
+// The result of one quit batch or one force quit.
+struct FreedSummary {
+    QString id; // new for every summary
+    uint64_t bytes = 0;
+    int count = 0;
+    int failed = 0;
+    std::optional<MeasuredDrop> measured;
+    bool measuring = false;
+    bool operator==(const FreedSummary&) const = default;
+};
+
 class Monitor final : public QObject {
     Q_OBJECT
   public:
@@ -103,6 +118,16 @@ class Monitor final : public QObject {
         std::function<double()> mainLag;
         // Seconds the GUI thread may wait for the agent hub's lock.
         double hubLockWait = 2.0;
+        // How candidates are quit and memory is measured; ProcessActions and
+        // MemoryReading by default. The waits are the designed ones unless a
+        // test shortens them.
+        std::function<void(const QuitCandidate&)> quit;
+        std::function<void(const QuitCandidate&)> forceQuit;
+        std::function<bool(const QuitCandidate&)> isRunning;
+        std::function<std::optional<MemoryReading>()> readMemory;
+        double quitCheckInterval = 1;  // seconds between the ten checks
+        double forceQuitWait = 2;      // seconds before the one check
+        double remeasureDelay = MeasuredDrop::delay;
         // Whether sleep and wake are watched on the system bus.
         bool watchSleep = true;
 
@@ -135,6 +160,11 @@ class Monitor final : public QObject {
     void setShowWelcome(bool show);
     const std::set<std::string>& keptIDs() const { return keptIDs_; }
     const std::vector<OverdueSlot>& overdueSlots() const { return overdueSlots_; }
+    const std::optional<FreedSummary>& lastFreed() const { return lastFreed_; }
+    void setLastFreed(std::optional<FreedSummary> summary);
+    const std::optional<QuitCandidate>& pendingForceQuit() const { return pendingForceQuit_; }
+    void setPendingForceQuit(std::optional<QuitCandidate> candidate);
+    const std::map<std::string, ActionState>& actionStates() const { return actionStates_; }
     const Thresholds& thresholds() const { return thresholds_; }
     void setThresholds(const Thresholds& thresholds);
     MenuBarStyle menuBarStyle() const { return menuBarStyle_; }
@@ -166,6 +196,10 @@ class Monitor final : public QObject {
     void readBackgroundItems();
     void rescanHardware();
     void releaseOverdue(const OverdueSlot& slot);
+    void quitAll(const std::vector<QuitCandidate>& candidates);
+    void forceQuit(const QuitCandidate& candidate);
+    void keep(const std::string& id, bool on);
+    QuitCandidate candidates(const ProcessRow& row) const;
 
     // ---- Texts and the machine's applications ----
     static QString title(const Incident& incident);
@@ -203,6 +237,9 @@ class Monitor final : public QObject {
     void showWelcomeChanged();
     void keptIDsChanged();
     void overdueSlotsChanged();
+    void lastFreedChanged();
+    void pendingForceQuitChanged();
+    void actionStatesChanged();
     void thresholdsChanged();
     void menuBarStyleChanged();
     void sendNotificationsChanged();
@@ -231,6 +268,8 @@ class Monitor final : public QObject {
     void scheduleProcessTimer();
     bool heavyStrain() const;
     void applyProfile();
+    void finishBatchItem(uint64_t freed, bool failed);
+    void showFreed(FreedSummary summary, std::optional<MemoryReading> before);
     void saveThresholds();
     int sessionCount() const;
     std::string hardwareFile() const;
@@ -258,6 +297,14 @@ class Monitor final : public QObject {
     std::set<std::string> keptIDs_;
     std::vector<OverdueSlot> overdueSlots_;
     std::set<std::string> notifiedOverdue_;
+    std::optional<FreedSummary> lastFreed_;
+    std::optional<QuitCandidate> pendingForceQuit_;
+    std::map<std::string, ActionState> actionStates_;
+    int batchPending_ = 0;
+    uint64_t batchFreed_ = 0;
+    int batchCount_ = 0;
+    int batchFailed_ = 0;
+    std::optional<MemoryReading> batchBefore_;
     std::set<std::string> announcedCorruptions_;
     Thresholds thresholds_;
     MenuBarStyle menuBarStyle_ = MenuBarStyle::ringAndSwap;

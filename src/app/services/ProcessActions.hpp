@@ -1,0 +1,32 @@
+// Quitting what the user picked: apps (their windows asked to close, else
+// SIGTERM), the simulator (through its control tool) and groups of processes
+// (SIGTERM; force = SIGKILL), always through the pinned process identity.
+// Stateless and blocking: called on thread-pool threads only.
+#pragma once
+
+#include "processes/QuitCandidate.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvane::ProcessActions {
+
+struct CommandResult {
+    enum class Status { ran, couldNotRun, timedOut };
+    Status status = Status::couldNotRun;
+    int exitCode = -1;  // when it ran
+    std::string output; // standard output, read to its end
+};
+
+// Starts `arguments` (never through a shell) with stdin /dev/null and stderr
+// discarded; ends it after `timeout` seconds (SIGTERM, then SIGKILL 5 s later).
+CommandResult runCommand(const std::vector<std::string>& arguments, double timeout = 30);
+
+// Does nothing for a candidate with a blocked reason.
+void quitAll(const QuitCandidate& candidate);
+void forceQuit(const QuitCandidate& candidate);
+// Whether any identity of the candidate still names the same live process.
+bool isRunning(const QuitCandidate& candidate);
+
+} // namespace tolvane::ProcessActions
