@@ -5,6 +5,7 @@
 #include "monitor/IncidentTexts.hpp"
 #include "services/Inbox.hpp"
 #include "services/Notifier.hpp"
+#include "services/ProcessActions.hpp"
 #include "services/ActionLog.hpp"
 #include "services/RunningApps.hpp"
 #include "services/Settings.hpp"
@@ -19,6 +20,7 @@
 #include "platform/DataPaths.hpp"
 #include "processes/MemoryGrowth.hpp"
 #include "processes/ProcessAnalyzer.hpp"
+#include "processes/ProcessGuard.hpp"
 #include "processes/SessionHeadroom.hpp"
 #include "readings/HealthScore.hpp"
 
@@ -26,8 +28,11 @@
 #include <QDBusConnection>
 #include <QThread>
 #include <QThreadPool>
+#include <QUuid>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,6 +90,10 @@ Monitor::Sources Monitor::Sources::live() {
     s.quickHardware = [] { return HardwareScanner::quick(); };
     s.readBackgroundItems = [] { return BackgroundItemReader::readAll(); };
     s.settingsFile = Settings::defaultFile();
+    s.quit = ProcessActions::quitAll;
+    s.forceQuit = ProcessActions::forceQuit;
+    s.isRunning = ProcessActions::isRunning;
+    s.readMemory = [] { return MemoryReading::now(); };
     return s;
 }
 
@@ -94,6 +103,7 @@ Monitor::Monitor(Sources sources, QObject* parent) : QObject(parent), sources_(s
 }
 
 Monitor::~Monitor() {
+    *stopping_ = true;
     if (probe_) probe_->stop();
     if (analysisThread_) {
         analysisThread_->quit();
@@ -514,6 +524,166 @@ void Monitor::releaseOverdue(const OverdueSlot& slot) {
     if (overdueSlots_.size() != before) Q_EMIT overdueSlotsChanged();
 }
 
+// ---- Quit batches -------------------------------------------------------------------------
+
+namespace {
+
+QString newID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+// Sleeps `seconds` on a pool thread; returns early once `stopping` is set, so
+// that quitting the app never waits for a batch's checks.
+void pause(double seconds, const std::atomic<bool>& stopping) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, seconds));
+    while (!stopping && std::chrono::steady_clock::now() < end) QThread::msleep(20);
+}
+
+} // namespace
+
+void Monitor::setLastFreed(std::optional<FreedSummary> summary) {
+    lastFreed_ = std::move(summary);
+    Q_EMIT lastFreedChanged();
+}
+
+void Monitor::setPendingForceQuit(std::optional<QuitCandidate> candidate) {
+    pendingForceQuit_ = std::move(candidate);
+    Q_EMIT pendingForceQuitChanged();
+}
+
+void Monitor::quitAll(const std::vector<QuitCandidate>& items) {
+    if (batchPending_ == 0) {
+        batchFreed_ = 0;
+        batchCount_ = 0;
+        batchFailed_ = 0;
+        batchBefore_ = sources_.readMemory();
+    }
+    batchPending_ += int(items.size());
+    if (items.empty()) return;
+    for (const QuitCandidate& item : items) {
+        actionStates_[item.id] = ActionState::quitting;
+        QPointer<Monitor> self(this);
+        auto quit = sources_.quit;
+        auto isRunning = sources_.isRunning;
+        const double interval = sources_.quitCheckInterval;
+        QThreadPool::globalInstance()->start([self, item, quit, isRunning, interval, stopping = stopping_] {
+            quit(item);
+            bool running = true;
+            for (int check = 0; check < 10 && running && !*stopping; ++check) {
+                pause(interval, *stopping);
+                running = isRunning(item);
+            }
+            if (self) post(self.data(), [self, item, running] {
+                if (!self) return;
+                self->actionStates_[item.id] = running ? ActionState::notQuit : ActionState::quit;
+                Q_EMIT self->actionStatesChanged();
+                ActionLog::write(LogEntry::make(self->now(), item.isProcess() ? tr("Dừng") : tr("Thoát"),
+                                                QString::fromStdString(item.name), item.footprint,
+                                                running ? tr("Chưa thoát") : tr("Đã thoát")));
+                self->finishBatchItem(running ? 0 : item.footprint, running);
+                self->sampleProcesses();
+            });
+        });
+    }
+    Q_EMIT actionStatesChanged();
+}
+
+void Monitor::finishBatchItem(uint64_t freed, bool failed) {
+    if (failed) {
+        ++batchFailed_;
+    } else {
+        batchFreed_ += freed;
+        ++batchCount_;
+    }
+    if (batchPending_ >= 2) {
+        --batchPending_;
+        return;
+    }
+    batchPending_ = 0;
+    if (batchCount_ >= 1) showFreed({newID(), batchFreed_, batchCount_, batchFailed_, std::nullopt, true}, batchBefore_);
+}
+
+void Monitor::forceQuit(const QuitCandidate& item) {
+    actionStates_[item.id] = ActionState::quitting;
+    Q_EMIT actionStatesChanged();
+    const std::optional<MemoryReading> before = sources_.readMemory();
+    QPointer<Monitor> self(this);
+    auto force = sources_.forceQuit;
+    auto isRunning = sources_.isRunning;
+    const double wait = sources_.forceQuitWait;
+    QThreadPool::globalInstance()->start([self, item, force, isRunning, wait, before, stopping = stopping_] {
+        force(item);
+        pause(wait, *stopping);
+        const bool running = isRunning(item);
+        if (self) post(self.data(), [self, item, running, before] {
+            if (!self) return;
+            self->actionStates_[item.id] = running ? ActionState::notQuit : ActionState::quit;
+            Q_EMIT self->actionStatesChanged();
+            ActionLog::write(LogEntry::make(self->now(), item.isProcess() ? tr("Buộc dừng") : tr("Buộc thoát"),
+                                            QString::fromStdString(item.name), item.footprint,
+                                            running ? tr("Chưa thoát") : tr("Đã thoát")));
+            if (!running) self->showFreed({newID(), item.footprint, 1, 0, std::nullopt, true}, before);
+            self->sampleProcesses();
+        });
+    });
+}
+
+void Monitor::showFreed(FreedSummary summary, std::optional<MemoryReading> before) {
+    summary.measuring = before.has_value();
+    setLastFreed(summary);
+    if (!before) return;
+    QPointer<Monitor> self(this);
+    auto readMemory = sources_.readMemory;
+    const double delay = sources_.remeasureDelay;
+    QTimer::singleShot(int(std::lround(delay * 1000)), this, [self, readMemory, summary, before] {
+        QThreadPool::globalInstance()->start([self, readMemory, summary, before] {
+            const std::optional<MemoryReading> after = readMemory();
+            if (self) post(self.data(), [self, summary, before, after] {
+                if (!self) return;
+                const std::optional<MeasuredDrop> measured =
+                    after ? std::optional<MeasuredDrop>(MeasuredDrop::between(*before, *after)) : std::nullopt;
+                if (self->lastFreed_ && self->lastFreed_->id == summary.id) {
+                    self->lastFreed_->measured = measured;
+                    self->lastFreed_->measuring = false;
+                    Q_EMIT self->lastFreedChanged();
+                }
+                ActionLog::write(LogEntry::make(self->now(), tr("Đo sau khi dọn"),
+                                                tr("%1 mục").arg(summary.count), summary.bytes,
+                                                after ? tr("Đo sau 10 giây") : tr("Không đo được"), measured));
+            });
+        });
+    });
+}
+
+void Monitor::keep(const std::string& id, bool on) {
+    if (on)
+        keptIDs_.insert(id);
+    else
+        keptIDs_.erase(id);
+    settings_->setKeptIDs(keptIDs_);
+    Q_EMIT keptIDsChanged();
+    evaluate();
+}
+
+QuitCandidate Monitor::candidates(const ProcessRow& row) const {
+    for (const AppUsage& usage : processes_.apps) {
+        if (usage.app.pid != row.pid) continue;
+        const std::string id = "app:" + usage.app.bundlePath;
+        for (const QuitCandidate& candidate : candidates_)
+            if (candidate.id == id) return candidate;
+        break;
+    }
+    QuitCandidate candidate;
+    candidate.id = "pid:" + row.id;
+    candidate.name = row.name + " (PID " + std::to_string(row.pid) + ")";
+    candidate.group = row.kind.group;
+    candidate.quitMethod = QuitCandidate::QuitMethod::processes({ProcessIdentity(row.pid, row.startDate)});
+    candidate.footprint = row.footprint.value_or(0);
+    candidate.cpu = row.cpu;
+    candidate.startDate = candidate.lastActive = row.startDate;
+    candidate.note = tr("Gửi tín hiệu dừng nhẹ (SIGTERM).").toStdString();
+    candidate.blockedReason = ProcessGuard::reason(row, int32_t(::getpid()));
+    return candidate;
+}
+
 // ---- Disk, launch items, hardware and profile -----------------------------------------
 
 void Monitor::scanDisk() {
@@ -521,9 +691,9 @@ void Monitor::scanDisk() {
     scanningDisk_ = true;
     Q_EMIT scanningDiskChanged();
     QPointer<Monitor> self(this);
-    QThreadPool::globalInstance()->start([self] {
+    QThreadPool::globalInstance()->start([self, stopping = stopping_] {
         for (const DiskItem& item : DiskScanner::catalog()) {
-            const auto size = DiskScanner::measureSize(item.path);
+            const auto size = DiskScanner::measureSize(item.path, [&stopping] { return stopping->load(); });
             if (!self) return;
             post(self.data(), [self, path = item.path, size] {
                 if (!self) return;

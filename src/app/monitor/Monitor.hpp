@@ -35,6 +35,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -311,6 +312,8 @@ class Monitor final : public QObject {
     bool sendNotifications_ = true;
     std::set<QString> visibleViews_;
 
+    // Set when the Monitor goes: pool work stops waiting and measuring.
+    std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<QThread> analysisThread_;
     QObject* analysisContext_ = nullptr; // lives on analysisThread_
     std::shared_ptr<MeasurementStore> store_;

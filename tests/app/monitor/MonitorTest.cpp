@@ -2,6 +2,7 @@
 // history bound, the timers, rationing under strain, alerts, the stall latch,
 // overdue slots and a hub lock held by somebody else.
 #include "monitor/Monitor.hpp"
+#include "services/ActionLog.hpp"
 #include "services/Inbox.hpp"
 #include "services/Notifier.hpp"
 #include "services/Settings.hpp"
@@ -53,6 +54,8 @@ class MonitorTest : public QObject {
     double lag_ = 0;
     std::shared_ptr<std::atomic<int>> analyses_ = std::make_shared<std::atomic<int>>(0);
     bool holderBusy_ = false;
+    std::set<std::string> stubborn_; // candidates that never quit
+    std::vector<std::optional<MemoryReading>> memory_; // readings handed out in turn; then none
 
     QString dataFolder() const { return home_.path() + "/.local/share/Tolvane"; }
 
@@ -84,6 +87,18 @@ class MonitorTest : public QObject {
                                                        : std::vector<std::string>{};
                                 }};
         s.watchSleep = false;
+        s.quit = [](const QuitCandidate&) {};
+        s.forceQuit = [](const QuitCandidate&) {};
+        s.isRunning = [this](const QuitCandidate& c) { return stubborn_.count(c.id) > 0; };
+        s.readMemory = [this]() -> std::optional<MemoryReading> {
+            if (memory_.empty()) return std::nullopt;
+            auto next = memory_.front();
+            memory_.erase(memory_.begin());
+            return next;
+        };
+        s.quitCheckInterval = 0.01;
+        s.forceQuitWait = 0.01;
+        s.remeasureDelay = 0.05;
         return s;
     }
 
@@ -96,6 +111,18 @@ class MonitorTest : public QObject {
             if (e.title == title) found.push_back(e);
         return found;
     }
+
+    static QuitCandidate candidate(const std::string& id, uint64_t footprint, bool processes = true) {
+        QuitCandidate c;
+        c.id = id;
+        c.name = id;
+        c.footprint = footprint;
+        c.quitMethod = processes ? QuitCandidate::QuitMethod::processes({})
+                                 : QuitCandidate::QuitMethod::app(ProcessIdentity(1, 1, 0), std::nullopt, {});
+        return c;
+    }
+
+    std::vector<LogEntry> logged() { return ActionLog::read(1000, dataFolder() + "/nhat-ky.jsonl"); }
 
   private Q_SLOTS:
     void initTestCase() {
@@ -112,6 +139,9 @@ class MonitorTest : public QObject {
         freeDisk_ = 200 * GiB;
         lag_ = 0;
         holderBusy_ = false;
+        stubborn_.clear();
+        memory_.clear();
+        QFile::remove(dataFolder() + "/nhat-ky.jsonl");
         QFile::remove(settingsDir_.path() + "/Tolvane.conf");
         Inbox::shared().setEntries({});
     }
@@ -342,6 +372,148 @@ class MonitorTest : public QObject {
         QCOMPARE(monitor.levels().at(Metric::disk), Level::critical);
         Settings stored(settingsDir_.path() + "/Tolvane.conf");
         QCOMPARE(stored.thresholds().diskFreeRedGB, 250.0);
+    }
+
+    void batchSummaryCountsWhatEndedAfterTheLastItem() {
+        Monitor monitor(sources());
+        memory_ = {MemoryReading{8 * GiB, 2 * GiB}, MemoryReading{7 * GiB, 2 * GiB}};
+        stubborn_ = {"c"};
+        QSignalSpy freed(&monitor, &Monitor::lastFreedChanged);
+        monitor.quitAll({candidate("a", 100), candidate("b", 200, false)});
+        monitor.quitAll({candidate("c", 400)}); // joins the running batch
+        QCOMPARE(monitor.actionStates().at("a"), ActionState::quitting);
+        QTRY_VERIFY(monitor.lastFreed().has_value());
+        QCOMPARE(monitor.actionStates().at("c"), ActionState::notQuit); // shown only after c's ten checks
+        const FreedSummary summary = *monitor.lastFreed();
+        QCOMPARE(summary.count, 2);
+        QCOMPARE(summary.failed, 1);
+        QCOMPARE(summary.bytes, uint64_t(300));
+        QVERIFY(summary.measuring);
+        // Ten seconds later (shortened here) the drop is measured and logged.
+        QTRY_VERIFY(!monitor.lastFreed()->measuring);
+        QCOMPARE(monitor.lastFreed()->measured->ram, int64_t(GiB));
+        const auto log = logged();
+        QCOMPARE(log.size(), size_t(4));
+        QCOMPARE(log.front().action, QString("Đo sau khi dọn"));
+        QCOMPARE(log.front().target, QString("2 mục"));
+        QCOMPARE(log.front().outcome, QString("Đo sau 10 giây"));
+        QVERIFY(log.front().measured.has_value());
+        std::map<QString, std::pair<QString, QString>> quits;
+        for (const auto& e : log) quits[e.target] = {e.action, e.outcome};
+        QCOMPARE(quits["a"], std::make_pair(QString("Dừng"), QString("Đã thoát")));
+        QCOMPARE(quits["b"], std::make_pair(QString("Thoát"), QString("Đã thoát")));
+        QCOMPARE(quits["c"], std::make_pair(QString("Dừng"), QString("Chưa thoát")));
+    }
+
+    void batchWhereNothingEndsShowsNoSummary() {
+        Monitor monitor(sources());
+        monitor.setLastFreed(FreedSummary{"OLD", 1, 1, 0, std::nullopt, false});
+        stubborn_ = {"a", "b"};
+        monitor.quitAll({candidate("a", 100), candidate("b", 200)});
+        QTRY_COMPARE(logged().size(), size_t(2));
+        QCOMPARE(monitor.lastFreed()->id, QString("OLD"));
+        // An empty list only starts a new batch's counters.
+        monitor.quitAll({});
+        QCOMPARE(monitor.lastFreed()->id, QString("OLD"));
+    }
+
+    void forceQuitAndAFailedAfterReading() {
+        Monitor monitor(sources());
+        stubborn_ = {"stuck"};
+        monitor.forceQuit(candidate("stuck", 100));
+        QTRY_COMPARE(logged().size(), size_t(1));
+        QCOMPARE(logged().front().action, QString("Buộc dừng"));
+        QCOMPARE(logged().front().outcome, QString("Chưa thoát"));
+        QVERIFY(!monitor.lastFreed().has_value());
+
+        memory_ = {MemoryReading{8 * GiB, 0}}; // the after-reading fails
+        monitor.forceQuit(candidate("app", 500, false));
+        QTRY_VERIFY(monitor.lastFreed().has_value());
+        QCOMPARE(monitor.lastFreed()->count, 1);
+        QTRY_COMPARE(logged().size(), size_t(3));
+        QCOMPARE(logged().front().outcome, QString("Không đo được"));
+        QVERIFY(!monitor.lastFreed()->measured.has_value());
+        QVERIFY(!monitor.lastFreed()->measuring);
+    }
+
+    void aNewerSummaryIsLeftAloneByTheOldMeasurement() {
+        Monitor monitor(sources());
+        memory_ = {MemoryReading{8 * GiB, 0}, MemoryReading{8 * GiB, 0}, MemoryReading{7 * GiB, 0}};
+        monitor.forceQuit(candidate("first", 100));
+        QTRY_VERIFY(monitor.lastFreed().has_value());
+        const QString first = monitor.lastFreed()->id;
+        monitor.setLastFreed(FreedSummary{"NEWER", 5, 1, 0, std::nullopt, true});
+        QTRY_COMPARE(logged().front().action, QString("Đo sau khi dọn"));
+        QCOMPARE(monitor.lastFreed()->id, QString("NEWER"));
+        QVERIFY(monitor.lastFreed()->measuring);
+        QVERIFY(first != "NEWER");
+    }
+
+    void keepStoresTheIdsAndReEvaluates() {
+        Monitor monitor(sources());
+        QSignalSpy kept(&monitor, &Monitor::keptIDsChanged);
+        monitor.keep("app:/usr/share/applications/firefox.desktop", true);
+        monitor.keep("simulator", true);
+        monitor.keep("simulator", false);
+        QCOMPARE(kept.count(), 3);
+        Settings stored(settingsDir_.path() + "/Tolvane.conf");
+        QCOMPARE(stored.keptIDs(), std::set<std::string>{"app:/usr/share/applications/firefox.desktop"});
+    }
+
+    void aProcessRowBecomesAProcessCandidate() {
+        Monitor monitor(sources());
+        ProcessRow row;
+        row.id = "4242-17";
+        row.pid = 4242;
+        row.name = "node";
+        row.footprint = 300 << 20;
+        row.startDate = 1'700'000'000;
+        const QuitCandidate c = monitor.candidates(row);
+        QCOMPARE(c.id, std::string("pid:4242-17"));
+        QCOMPARE(c.name, std::string("node (PID 4242)"));
+        QVERIFY(c.isProcess());
+        QCOMPARE(c.footprint, uint64_t(300) << 20);
+        QCOMPARE(c.note, std::string("Gửi tín hiệu dừng nhẹ (SIGTERM)."));
+        row.pid = int32_t(::getpid());
+        QVERIFY(monitor.candidates(row).blockedReason.has_value()); // never our own process
+    }
+
+    void secondDiskScanWhileOneRunsStartsNothing() {
+        Monitor monitor(sources());
+        QSignalSpy scanning(&monitor, &Monitor::scanningDiskChanged);
+        monitor.scanDisk();
+        monitor.scanDisk();
+        QCOMPARE(scanning.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor.scanningDisk(), 60000);
+        QVERIFY(monitor.lastDiskScan().has_value());
+        QCOMPARE(scanning.count(), 2);
+    }
+
+    void damagedHubNoticeIsPostedOncePerName() {
+        const QString title = "Tệp phối hợp agent bị hỏng";
+        const std::string notice = platform::DataPaths::agents() + "/corrupt-notice.txt";
+        Monitor monitor(sources());
+        auto leave = [&](const char* name) {
+            QFile file(QString::fromStdString(notice));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name);
+        };
+        auto tick = [&](const char* name) {
+            leave(name);
+            clock_ += 5;
+            monitor.sampleSystem();
+            QVERIFY(!QFile::exists(QString::fromStdString(notice)));
+        };
+        // A repost would replace the entry with a new one (same title within 600 s).
+        tick("state.json.bad-2026-12-16T10-00-00Z");
+        QTRY_COMPARE(entriesTitled(title).size(), size_t(1));
+        const QString firstID = entriesTitled(title).front().id;
+        tick("state.json.bad-2026-12-16T10-00-00Z");
+        QTest::qWait(0);
+        QCOMPARE(entriesTitled(title).front().id, firstID);
+        tick("state.json.bad-2026-12-16T11-00-00Z");
+        QTRY_VERIFY(entriesTitled(title).front().id != firstID);
+        QVERIFY(entriesTitled(title).front().body.contains("T11-00-00Z"));
     }
 
     void onlyTheFirstInstanceKeepsTheCleanExitMarker() {
