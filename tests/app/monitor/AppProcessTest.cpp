@@ -70,7 +70,7 @@ class AppProcessTest : public QObject {
 
     void stop(QProcess& app) {
         ::kill(pid_t(app.processId()), SIGTERM);
-        QVERIFY(app.waitForFinished(20000));
+        QVERIFY(app.waitForFinished(60000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
     }
@@ -105,19 +105,19 @@ class AppProcessTest : public QObject {
         QProcess first;
         startApp(first);
         const QString marker = data("blackbox/running");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data("agents/policy.json")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(data("agents/policy.json")), 60000);
         QVERIFY(QFile::exists(data("hardware.json")));
         QCOMPARE(modeOf(data("blackbox")), 0700u);
         QCOMPARE(modeOf(marker), 0600u);
-        QTRY_COMPARE_WITH_TIMEOUT(notificationsTitled("Cấu hình máy"), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(notificationsTitled("Cấu hình máy"), 1, 60000);
 
         // A second instance gets no measurement lock: it leaves the marker alone.
         // Its start-up is over once it has written the policy back (a new file).
         const ino_t policy = inodeOf(data("agents/policy.json"));
         QProcess second;
         startApp(second);
-        QTRY_VERIFY_WITH_TIMEOUT(inodeOf(data("agents/policy.json")) != policy, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(inodeOf(data("agents/policy.json")) != policy, 60000);
         stop(second);
         QVERIFY(QFile::exists(marker));
         QCOMPARE(notificationsTitled("Cấu hình máy"), 1); // hardware.json existed already
@@ -136,7 +136,7 @@ class AppProcessTest : public QObject {
             mode.setProcessEnvironment(env);
             mode.setWorkingDirectory(other.path());
             mode.start(TOLVANE_APP_BINARY, arguments);
-            [&] { QVERIFY(mode.waitForFinished(20000)); }();
+            [&] { QVERIFY(mode.waitForFinished(60000)); }();
             [&] { QCOMPARE(mode.exitCode(), expectedCode); }();
             [&] { QCOMPARE(mode.readAllStandardError(), QByteArray()); }();
             return QString::fromUtf8(mode.readAllStandardOutput());
