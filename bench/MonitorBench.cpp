@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <ctime>
+#include <memory>
+#include <optional>
 
 using namespace tolvane;
 
@@ -45,17 +47,23 @@ struct Bench {
         waitForAnalysis();
     }
 
-    void waitForAnalysis() {
-        bool done = false;
-        auto connection = QObject::connect(monitor.get(), &Monitor::processesChanged, [&] { done = true; });
-        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // Waits for the analysis to come back; returns the GUI thread's CPU for
+    // taking the result in (the recorder and the evaluation).
+    double waitForAnalysis() {
+        std::optional<double> arrived;
+        auto connection =
+            QObject::connect(monitor.get(), &Monitor::processesChanged, [&] { arrived = threadCPUSeconds(); });
+        while (!arrived) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        const double taken = threadCPUSeconds() - *arrived;
         QObject::disconnect(connection);
+        return taken;
     }
 };
 
+std::unique_ptr<Bench> instance;
 Bench& bench() {
-    static Bench b;
-    return b;
+    if (!instance) instance = std::make_unique<Bench>();
+    return *instance;
 }
 
 void BM_SystemTick(benchmark::State& state) {
@@ -74,9 +82,9 @@ void BM_ProcessTick(benchmark::State& state) {
     for (auto _ : state) {
         b.analysisCPU = 0;
         const double began = threadCPUSeconds();
-        b.monitor->sampleProcesses();
-        b.waitForAnalysis();
-        const double guiPart = threadCPUSeconds() - began;
+        b.monitor->sampleProcesses(); // the running apps and the hand-over
+        const double asked = threadCPUSeconds() - began;
+        const double guiPart = asked + b.waitForAnalysis();
         analysis += b.analysisCPU;
         gui += guiPart;
         state.SetIterationTime(b.analysisCPU + guiPart);
@@ -93,5 +101,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    instance.reset(); // before the application object goes
     return 0;
 }
