@@ -103,6 +103,74 @@
         <source>Ứng dụng</source>
         <translation>App</translation>
     </message>
+    <message>
+        <source>Đang thu thập số liệu</source>
+        <translation>Gathering readings</translation>
+    </message>
+    <message>
+        <source>Chờ số đo hệ thống và tiến trình trước khi đánh giá.</source>
+        <translation>Waiting for system and process readings before judging.</translation>
+    </message>
+    <message>
+        <source>Còn chỗ cho khoảng %1 phiên agent nữa.</source>
+        <translation>Room for about %1 more agent sessions.</translation>
+    </message>
+    <message>
+        <source>RAM gần đầy, chưa nên mở thêm phiên.</source>
+        <translation>RAM is nearly full; better not open more sessions yet.</translation>
+    </message>
+    <message>
+        <source>%1 và %2 app khác</source>
+        <translation>%1 and %2 other apps</translation>
+    </message>
+    <message>
+        <source>Ổ hệ thống sắp đầy</source>
+        <translation>System disk almost full</translation>
+    </message>
+    <message>
+        <source>Xem dung lượng ổ đĩa</source>
+        <translation>View disk usage</translation>
+    </message>
+    <message>
+        <source>%1 mục ít hoạt động đang giữ khoảng %2</source>
+        <translation>%1 little-used item(s) holding about %2</translation>
+    </message>
+    <message>
+        <source>%1 ít hoạt động hơn %2 phút. Hãy kiểm tra việc đang làm trước khi đóng.</source>
+        <translation>%1: little activity for over %2 minutes. Check the work in progress before closing.</translation>
+    </message>
+    <message>
+        <source>Xem và đóng</source>
+        <translation>Review and close</translation>
+    </message>
+    <message>
+        <source>%1 phiên Claude Code đã mở hơn 1 ngày</source>
+        <translation>%1 Claude Code session(s) open for over a day</translation>
+    </message>
+    <message>
+        <source>Chúng giữ khoảng %1. Mở lâu không có nghĩa là đã xong. Hãy kiểm tra và kết thúc phiên tại nơi bạn mở nó. Đang mở %2 phiên; ngưỡng vàng là %3.</source>
+        <translation>They hold about %1. Open for long does not mean finished. Check them and end each session where you opened it. %2 sessions open; the yellow threshold is %3.</translation>
+    </message>
+    <message>
+        <source>Xem các phiên</source>
+        <translation>View sessions</translation>
+    </message>
+    <message>
+        <source>Xem nên đóng gì</source>
+        <translation>See what to close</translation>
+    </message>
+    <message>
+        <source>Có thể liên quan đến việc máy chậm. </source>
+        <translation>This may be why the machine is slow. </translation>
+    </message>
+    <message>
+        <source>Đang mở %1 phiên Claude Code, giữ khoảng %2</source>
+        <translation>%1 Claude Code sessions open, holding about %2</translation>
+    </message>
+    <message>
+        <source>Máy đang ổn</source>
+        <translation>Machine is doing fine</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

@@ -1,0 +1,70 @@
+// The one piece of headline advice the app gives: a level, a headline, a
+// sentence of explanation and at most one action (free RAM, review the
+// sessions, review the disk), decided by the first of six rules that applies.
+// Pure functions; the Monitor passes its state in and performs the action.
+#pragma once
+
+#include "base/Time.hpp"
+#include "processes/ProcessSnapshot.hpp"
+#include "processes/RAMBudget.hpp"
+#include "processes/SessionHeadroom.hpp"
+#include "processes/Suggestion.hpp"
+#include "readings/SystemMetrics.hpp"
+#include "readings/Thresholds.hpp"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tolvane {
+
+struct Advice {
+    // What the button does; performing it only navigates.
+    enum class Action { freeRAM, reviewSessions, reviewDisk, none };
+
+    Level level = Level::ok;
+    QString headline;
+    QString detail;                     // may be empty
+    std::optional<QString> actionTitle; // no button when absent
+    Action action = Action::none;
+
+    bool operator==(const Advice&) const = default;
+};
+
+// What the rules read of the Monitor's state.
+struct AdviceInput {
+    std::optional<SystemSnapshot> system;
+    // Not owned; must outlive the call. Null reads as the empty snapshot.
+    const ProcessSnapshot* processes = nullptr;
+    // Seconds since the last process analysis, absent when there is none
+    // usable (see Monitor::processesAge).
+    std::optional<double> processesAge;
+    std::map<Metric, Level> levels;
+    std::vector<Suggestion> suggestions;
+    Thresholds thresholds;
+    int score = 100;
+    std::optional<RAMBudget> budget;
+    QString explanation;
+    // Memory kept free when estimating room for more agent sessions.
+    uint64_t reserve = SessionHeadroom::reserve;
+    TimePoint now = 0;
+};
+
+namespace AdviceRules {
+
+// The advice for this state.
+Advice advice(const AdviceInput& input);
+
+// The Claude Code sessions, in their order, started more than a day before `now`.
+std::vector<ClaudeCodeSession> longRunningSessions(const std::vector<ClaudeCodeSession>& sessions, TimePoint now);
+
+// The candidate names of quit suggestions as one short text: up to two names
+// joined by ", ", else the first two and how many other apps there are.
+QString names(const std::vector<QString>& names);
+
+} // namespace AdviceRules
+
+} // namespace tolvane
