@@ -808,6 +808,42 @@ DerivedReadings::ActivityStatus Monitor::status(double cpu, TimePoint lastActive
     return DerivedReadings::status(cpu, lastActive, at, thresholds_.idleMinutes, monitoringStart_);
 }
 
+Advice Monitor::advice() const {
+    AdviceInput input;
+    input.system = system_;
+    input.processes = &processes_;
+    input.processesAge = processesAge();
+    input.levels = levels_;
+    input.suggestions = suggestions_;
+    input.thresholds = thresholds_;
+    input.score = score();
+    input.budget = budget();
+    input.explanation = explanation();
+    input.reserve = SessionHeadroom::currentReserve;
+    input.now = now();
+    return AdviceRules::advice(input);
+}
+
+std::vector<ClaudeCodeSession> Monitor::longRunningSessions() const {
+    return AdviceRules::longRunningSessions(processes_.sessions, now());
+}
+
+void Monitor::perform(Advice::Action action) {
+    switch (action) {
+    case Advice::Action::freeRAM: {
+        std::set<std::string> ids;
+        for (const Suggestion& s : suggestions_)
+            if (const auto* quit = std::get_if<Suggestion::Kind::QuitAll>(&s.kind.value)) ids.insert(quit->candidate.id);
+        setFreeRAMPreselect(std::move(ids));
+        setPage(Page::freeRAM);
+        break;
+    }
+    case Advice::Action::reviewSessions: setPage(Page::agents); break;
+    case Advice::Action::reviewDisk: setPage(Page::disk); break;
+    case Advice::Action::none: break;
+    }
+}
+
 QString Monitor::title(const Incident& incident) { return IncidentTexts::title(incident); }
 QString Monitor::describe(const Incident& incident) { return IncidentTexts::describe(incident); }
 

@@ -7,6 +7,7 @@
 // Monitor is gone.
 #pragma once
 
+#include "monitor/Advice.hpp"
 #include "monitor/DerivedReadings.hpp"
 #include "monitor/Page.hpp"
 #include "base/Time.hpp"
@@ -189,6 +190,9 @@ class Monitor final : public QObject {
     uint64_t freeableFromCandidates() const;
     QString explanation() const;
     DerivedReadings::ActivityStatus status(double cpu, TimePoint lastActive, TimePoint now) const;
+    // The one headline advice, built afresh from the current state.
+    Advice advice() const;
+    std::vector<ClaudeCodeSession> longRunningSessions() const;
 
     // ---- Operations ----
     void reportVisibility(const QString& id, bool visible);
@@ -197,6 +201,9 @@ class Monitor final : public QObject {
     void readBackgroundItems();
     void rescanHardware();
     void releaseOverdue(const OverdueSlot& slot);
+    // freeRAM preselects the quit suggestions' candidates and opens the free-RAM
+    // page; the others open the agents or disk page; none does nothing.
+    void perform(Advice::Action action);
     void quitAll(const std::vector<QuitCandidate>& candidates);
     void forceQuit(const QuitCandidate& candidate);
     void keep(const std::string& id, bool on);

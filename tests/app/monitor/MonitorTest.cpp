@@ -449,6 +449,21 @@ class MonitorTest : public QObject {
         QVERIFY(first != "NEWER");
     }
 
+    void performOpensThePageTheAdviceNames() {
+        Monitor monitor(sources());
+        QCOMPARE(monitor.advice().level, Level::ok);
+        monitor.perform(Advice::Action::none);
+        QCOMPARE(monitor.page(), Page::overview);
+        monitor.perform(Advice::Action::reviewDisk);
+        QCOMPARE(monitor.page(), Page::disk);
+        monitor.perform(Advice::Action::reviewSessions);
+        QCOMPARE(monitor.page(), Page::agents);
+        QVERIFY(!monitor.freeRAMPreselect().has_value());
+        monitor.perform(Advice::Action::freeRAM);
+        QCOMPARE(monitor.page(), Page::freeRAM);
+        QVERIFY(monitor.freeRAMPreselect().has_value()); // the quit suggestions' ids (none here)
+    }
+
     void keepStoresTheIdsAndReEvaluates() {
         Monitor monitor(sources());
         QSignalSpy kept(&monitor, &Monitor::keptIDsChanged);
