@@ -171,6 +171,274 @@
         <source>Máy đang ổn</source>
         <translation>Machine is doing fine</translation>
     </message>
+    <message>
+        <source>Các app cần %1, máy có %2.</source>
+        <translation>Apps need %1; the machine has %2.</translation>
+    </message>
+    <message>
+        <source>Áp lực bộ nhớ: %1.</source>
+        <translation>Memory pressure: %1.</translation>
+    </message>
+    <message>
+        <source>Swap đang dùng %1. Dung lượng swap cao chưa đủ để kết luận máy chậm.</source>
+        <translation>Swap in use: %1. A lot of swap alone does not mean the machine is slow.</translation>
+    </message>
+    <message>
+        <source>CPU đang tải %1 trên %2 nhân.</source>
+        <translation>CPU load is %1 on %2 cores.</translation>
+    </message>
+    <message>
+        <source>Ổ chỉ còn %1.</source>
+        <translation>Only %1 left on the disk.</translation>
+    </message>
+    <message>
+        <source>RAM wired của hệ thống tăng %1 trong 30 phút, chưa xác định nguyên nhân. Nếu máy chậm và mức này tiếp tục tăng, hãy lưu việc và cân nhắc khởi động lại.</source>
+        <translation>The system's wired RAM rose by %1 in 30 minutes, cause unknown. If the machine is slow and this keeps rising, save your work and consider restarting.</translation>
+    </message>
+    <message>
+        <source>Các chỉ số đang theo dõi chưa vượt ngưỡng cảnh báo đã đặt.</source>
+        <translation>The readings being watched are below the warning thresholds you set.</translation>
+    </message>
+    <message>
+        <source>Đang chạy</source>
+        <translation>Running</translation>
+    </message>
+    <message>
+        <source>Ít CPU %1</source>
+        <translation>Little CPU for %1</translation>
+    </message>
+    <message>
+        <source>Đang theo dõi</source>
+        <translation>Watching</translation>
+    </message>
+    <message>
+        <source>Có CPU %1 trước</source>
+        <translation>Used CPU %1 ago</translation>
+    </message>
+    <message>
+        <source>Theo dõi bị gián đoạn lâu khi swap rất nặng</source>
+        <translation>Monitoring stopped for long under very heavy swapping</translation>
+    </message>
+    <message>
+        <source>Theo dõi bị gián đoạn khi máy căng</source>
+        <translation>Monitoring was interrupted while the machine was strained</translation>
+    </message>
+    <message>
+        <source>Tolvane phản hồi chậm khi máy căng</source>
+        <translation>Tolvane responded slowly while the machine was strained</translation>
+    </message>
+    <message>
+        <source>Lần trước app kết thúc bất thường khi máy căng</source>
+        <translation>Last time the app ended abnormally while the machine was strained</translation>
+    </message>
+    <message>
+        <source>Máy ngủ</source>
+        <translation>Machine slept</translation>
+    </message>
+    <message>
+        <source>Lúc %1, app không lấy được số đo trong %2 khi máy đang căng.</source>
+        <translation>At %1, the app got no readings for %2 while the machine was strained.</translation>
+    </message>
+    <message>
+        <source>Lúc %1, Tolvane trả lời chậm %2 khi máy đang chịu tải; chưa xác định nguyên nhân.</source>
+        <translation>At %1, Tolvane was slow to respond for %2 under load; cause unknown.</translation>
+    </message>
+    <message>
+        <source>Lần chạy trước của app kết thúc lúc %1 khi máy đang căng; sau đó máy đã khởi động lại.</source>
+        <translation>The app's previous run ended at %1 while the machine was strained; the machine restarted after that.</translation>
+    </message>
+    <message>
+        <source>Lần chạy trước của app kết thúc lúc %1 khi máy đang căng, không thoát bình thường.</source>
+        <translation>The app's previous run ended at %1 while the machine was strained, without quitting normally.</translation>
+    </message>
+    <message>
+        <source>Máy ngủ lúc %1, %2.</source>
+        <translation>The machine slept at %1, %2.</translation>
+    </message>
+    <message>
+        <source>Swap lúc đó khoảng %1 GB mỗi phút.</source>
+        <translation>Swap was about %1 GB per minute then.</translation>
+    </message>
+    <message>
+        <source>Có thể liên quan: %1.</source>
+        <translation>Possibly related: %1.</translation>
+    </message>
+    <message>
+        <source>Đã nhận diện máy: %1. Dùng hồ sơ %2.</source>
+        <translation>Machine recognised: %1. Using the %2 profile.</translation>
+    </message>
+    <message>
+        <source>Cấu hình máy</source>
+        <translation>Machine configuration</translation>
+    </message>
+    <message>
+        <source>Tệp phối hợp agent bị hỏng</source>
+        <translation>Agent coordination file was damaged</translation>
+    </message>
+    <message>
+        <source>Đã cất tệp hỏng thành %1 và tạo tệp mới. Agent cần xin lại chỗ.</source>
+        <translation>The damaged file was set aside as %1 and a new one was created. Agents need to ask for their slot again.</translation>
+    </message>
+    <message>
+        <source>Chỗ việc nặng bị giữ quá 2 giờ</source>
+        <translation>Heavy-job slot held for over 2 hours</translation>
+    </message>
+    <message>
+        <source>%1 vẫn chạy %2. App không dừng việc này. Mở Cài đặt &gt; Agent AI để nhả chỗ nếu cần.</source>
+        <translation>%1 is still running %2. The app does not stop this job. Open Settings &gt; AI agents to release the slot if needed.</translation>
+    </message>
+    <message>
+        <source>Nhả chỗ việc nặng</source>
+        <translation>Release heavy-job slot</translation>
+    </message>
+    <message>
+        <source>Nhả chỗ xong, không dừng tiến trình</source>
+        <translation>Slot released, no process stopped</translation>
+    </message>
+    <message>
+        <source>Chỗ đã không còn</source>
+        <translation>The slot no longer exists</translation>
+    </message>
+    <message>
+        <source>Dừng</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Thoát</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Chưa thoát</source>
+        <translation>Still running</translation>
+    </message>
+    <message>
+        <source>Đã thoát</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Buộc dừng</source>
+        <translation>Force stop</translation>
+    </message>
+    <message>
+        <source>Buộc thoát</source>
+        <translation>Force quit</translation>
+    </message>
+    <message>
+        <source>Đo sau khi dọn</source>
+        <translation>Measured after freeing</translation>
+    </message>
+    <message>
+        <source>%1 mục</source>
+        <translation>%1 items</translation>
+    </message>
+    <message>
+        <source>Đo sau 10 giây</source>
+        <translation>Measured after 10 seconds</translation>
+    </message>
+    <message>
+        <source>Không đo được</source>
+        <translation>Could not measure</translation>
+    </message>
+    <message>
+        <source>Gửi tín hiệu dừng nhẹ (SIGTERM).</source>
+        <translation>Sends a gentle stop signal (SIGTERM).</translation>
+    </message>
+    <message>
+        <source>Swap đang rất nặng</source>
+        <translation>Swap is very heavy</translation>
+    </message>
+    <message>
+        <source>Swap đang ở mức 1,2 GB mỗi phút. Hãy lưu việc đang làm và đóng bớt phiên hoặc app.</source>
+        <translation>Swap is at 1.2 GB per minute. Save your work and close some sessions or apps.</translation>
+    </message>
+    <message>
+        <source>Phiên Claude Code: cảnh báo</source>
+        <translation>Claude Code sessions: warning</translation>
+    </message>
+    <message>
+        <source>Đang mở 28 phiên Claude Code. Kiểm tra và kết thúc phiên đã xong tại nơi bạn mở nó.</source>
+        <translation>28 Claude Code sessions are open. Check them and end finished sessions where you opened them.</translation>
+    </message>
+    <message>
+        <source>Lúc 13:05, app không lấy được số đo trong 40 giây khi máy đang căng. Có thể liên quan: Claude, Chrome.</source>
+        <translation>At 13:05, the app got no readings for 40 seconds while the machine was strained. Possibly related: Claude, Chrome.</translation>
+    </message>
+    <message>
+        <source>Ổ đĩa: cảnh báo</source>
+        <translation>Disk: warning</translation>
+    </message>
+    <message>
+        <source>Ổ chỉ còn 38 GB trống.</source>
+        <translation>Only 38 GB free on the disk.</translation>
+    </message>
+    <message>
+        <source>Máy đang chậm</source>
+        <translation>The machine is slow</translation>
+    </message>
+    <message>
+        <source>%1: nguy hiểm</source>
+        <translation>%1: critical</translation>
+    </message>
+    <message>
+        <source>%1: cảnh báo</source>
+        <translation>%1: warning</translation>
+    </message>
+    <message>
+        <source>Áp lực bộ nhớ đang ở mức %1. Mở app để xem nên tắt gì.</source>
+        <translation>Memory pressure is %1. Open the app to see what to close.</translation>
+    </message>
+    <message>
+        <source>Swap đang dùng %1. Máy có thể chậm khi phải đọc ghi swap nhiều.</source>
+        <translation>Swap in use: %1. The machine may slow down when it swaps a lot.</translation>
+    </message>
+    <message>
+        <source>Ổ chỉ còn %1 trống.</source>
+        <translation>Only %1 free on the disk.</translation>
+    </message>
+    <message>
+        <source>Tải CPU 5 phút là %1, máy có %2 nhân.</source>
+        <translation>The 5-minute CPU load is %1 on %2 cores.</translation>
+    </message>
+    <message>
+        <source>Đang mở %1 phiên Claude Code. Kiểm tra và kết thúc phiên đã xong tại nơi bạn mở nó.</source>
+        <translation>%1 Claude Code sessions are open. Check them and end finished sessions where you opened them.</translation>
+    </message>
+    <message>
+        <source>Swap %1, tải %2.</source>
+        <translation>Swap %1, load %2.</translation>
+    </message>
+    <message>
+        <source> Bấm để xem nên tắt gì.</source>
+        <translation> Click to see what to close.</translation>
+    </message>
+    <message>
+        <source> Gợi ý: </source>
+        <translation> Suggestions: </translation>
+    </message>
+    <message>
+        <source>. Bấm để xem.</source>
+        <translation>. Click to see.</translation>
+    </message>
+    <message>
+        <source>nguy cấp</source>
+        <translation>critical</translation>
+    </message>
+    <message>
+        <source>cảnh báo</source>
+        <translation>warning</translation>
+    </message>
+    <message>
+        <source>bình thường</source>
+        <translation>normal</translation>
+    </message>
+    <message>
+        <source>Swap vào ra trung bình %1 GB mỗi phút trong %2 giây gần nhất. Áp lực bộ nhớ: %3. Máy có thể chậm; nên lưu việc đang làm và đóng bớt phiên hoặc app.</source>
+        <translation>Swap in and out averaged %1 GB per minute over the last %2 seconds. Memory pressure: %3. The machine may slow down; save your work and close some sessions or apps.</translation>
+    </message>
+    <message>
+        <source> Tăng RAM nhiều nhất gần đây (chưa chắc là nguyên nhân): %1.</source>
+        <translation> Largest recent RAM growth (not necessarily the cause): %1.</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

@@ -53,7 +53,6 @@ template <typename Work> void post(QObject* context, Work&& work) {
     QMetaObject::invokeMethod(context, std::forward<Work>(work), Qt::QueuedConnection);
 }
 
-QString tr(const char* key) { return QCoreApplication::translate("Tolvane", key); }
 
 } // namespace
 
@@ -185,9 +184,9 @@ void Monitor::startUp() {
 
     // 15.
     if (loaded.rescanned) {
-        hardwareNotice_ = tr("Đã nhận diện máy: %1. Dùng hồ sơ %2.")
+        hardwareNotice_ = QCoreApplication::translate("Tolvane", "Đã nhận diện máy: %1. Dùng hồ sơ %2.")
                               .arg(QString::fromStdString(hardware_.summary()), QString::fromStdString(profile_.name()));
-        if (!hadStoredProfile) notifier_->info(tr("Cấu hình máy"), *hardwareNotice_, false);
+        if (!hadStoredProfile) notifier_->info(QCoreApplication::translate("Tolvane", "Cấu hình máy"), *hardwareNotice_, false);
     }
 
     // 16. A missing or damaged policy reads as the default level, written back.
@@ -479,8 +478,8 @@ void Monitor::shareWithAgents(const SystemSnapshot& snapshot) {
         ::unlink(agentHub_->corruptionNotice().c_str());
         const std::string name = notice.bytes;
         if (announcedCorruptions_.insert(name).second)
-            notifier_->info(tr("Tệp phối hợp agent bị hỏng"),
-                            tr("Đã cất tệp hỏng thành %1 và tạo tệp mới. Agent cần xin lại chỗ.")
+            notifier_->info(QCoreApplication::translate("Tolvane", "Tệp phối hợp agent bị hỏng"),
+                            QCoreApplication::translate("Tolvane", "Đã cất tệp hỏng thành %1 và tạo tệp mới. Agent cần xin lại chỗ.")
                                 .arg(QString::fromUtf8(name.data(), int(name.size()))),
                             true);
     }
@@ -500,8 +499,8 @@ void Monitor::checkOverdue(const HubState& state, TimePoint at) {
         if (!notifiedOverdue_.insert(row.id).second) continue;
         QStringList busy;
         for (const auto& job : row.busyWith) busy << QString::fromStdString(job);
-        notifier_->info(tr("Chỗ việc nặng bị giữ quá 2 giờ"),
-                        tr("%1 vẫn chạy %2. App không dừng việc này. Mở Cài đặt > Agent AI để nhả chỗ nếu cần.")
+        notifier_->info(QCoreApplication::translate("Tolvane", "Chỗ việc nặng bị giữ quá 2 giờ"),
+                        QCoreApplication::translate("Tolvane", "%1 vẫn chạy %2. App không dừng việc này. Mở Cài đặt > Agent AI để nhả chỗ nếu cần.")
                             .arg(QString::fromStdString(row.holder), busy.join(", ")),
                         true);
     }
@@ -514,9 +513,9 @@ void Monitor::releaseOverdue(const OverdueSlot& slot) {
     } catch (const HubError&) {
         return; // nothing was done: the row stays and nothing is logged
     }
-    ActionLog::write(LogEntry::make(now(), tr("Nhả chỗ việc nặng"),
+    ActionLog::write(LogEntry::make(now(), QCoreApplication::translate("Tolvane", "Nhả chỗ việc nặng"),
                                     QString::fromStdString(slot.holder + ", " + slot.kind), 0,
-                                    released ? tr("Nhả chỗ xong, không dừng tiến trình") : tr("Chỗ đã không còn")));
+                                    released ? QCoreApplication::translate("Tolvane", "Nhả chỗ xong, không dừng tiến trình") : QCoreApplication::translate("Tolvane", "Chỗ đã không còn")));
     agentState_ = agentHub_->read();
     Q_EMIT agentStateChanged();
     const auto before = overdueSlots_.size();
@@ -575,9 +574,9 @@ void Monitor::quitAll(const std::vector<QuitCandidate>& items) {
                 if (!self) return;
                 self->actionStates_[item.id] = running ? ActionState::notQuit : ActionState::quit;
                 Q_EMIT self->actionStatesChanged();
-                ActionLog::write(LogEntry::make(self->now(), item.isProcess() ? tr("Dừng") : tr("Thoát"),
+                ActionLog::write(LogEntry::make(self->now(), item.isProcess() ? QCoreApplication::translate("Tolvane", "Dừng") : QCoreApplication::translate("Tolvane", "Thoát"),
                                                 QString::fromStdString(item.name), item.footprint,
-                                                running ? tr("Chưa thoát") : tr("Đã thoát")));
+                                                running ? QCoreApplication::translate("Tolvane", "Chưa thoát") : QCoreApplication::translate("Tolvane", "Đã thoát")));
                 self->finishBatchItem(running ? 0 : item.footprint, running);
                 self->sampleProcesses();
             });
@@ -617,9 +616,9 @@ void Monitor::forceQuit(const QuitCandidate& item) {
             if (!self) return;
             self->actionStates_[item.id] = running ? ActionState::notQuit : ActionState::quit;
             Q_EMIT self->actionStatesChanged();
-            ActionLog::write(LogEntry::make(self->now(), item.isProcess() ? tr("Buộc dừng") : tr("Buộc thoát"),
+            ActionLog::write(LogEntry::make(self->now(), item.isProcess() ? QCoreApplication::translate("Tolvane", "Buộc dừng") : QCoreApplication::translate("Tolvane", "Buộc thoát"),
                                             QString::fromStdString(item.name), item.footprint,
-                                            running ? tr("Chưa thoát") : tr("Đã thoát")));
+                                            running ? QCoreApplication::translate("Tolvane", "Chưa thoát") : QCoreApplication::translate("Tolvane", "Đã thoát")));
             if (!running) self->showFreed({newID(), item.footprint, 1, 0, std::nullopt, true}, before);
             self->sampleProcesses();
         });
@@ -645,9 +644,9 @@ void Monitor::showFreed(FreedSummary summary, std::optional<MemoryReading> befor
                     self->lastFreed_->measuring = false;
                     Q_EMIT self->lastFreedChanged();
                 }
-                ActionLog::write(LogEntry::make(self->now(), tr("Đo sau khi dọn"),
-                                                tr("%1 mục").arg(summary.count), summary.bytes,
-                                                after ? tr("Đo sau 10 giây") : tr("Không đo được"), measured));
+                ActionLog::write(LogEntry::make(self->now(), QCoreApplication::translate("Tolvane", "Đo sau khi dọn"),
+                                                QCoreApplication::translate("Tolvane", "%1 mục").arg(summary.count), summary.bytes,
+                                                after ? QCoreApplication::translate("Tolvane", "Đo sau 10 giây") : QCoreApplication::translate("Tolvane", "Không đo được"), measured));
             });
         });
     });
@@ -679,7 +678,7 @@ QuitCandidate Monitor::candidates(const ProcessRow& row) const {
     candidate.footprint = row.footprint.value_or(0);
     candidate.cpu = row.cpu;
     candidate.startDate = candidate.lastActive = row.startDate;
-    candidate.note = tr("Gửi tín hiệu dừng nhẹ (SIGTERM).").toStdString();
+    candidate.note = QCoreApplication::translate("Tolvane", "Gửi tín hiệu dừng nhẹ (SIGTERM).").toStdString();
     candidate.blockedReason = ProcessGuard::reason(row, int32_t(::getpid()));
     return candidate;
 }
@@ -736,7 +735,7 @@ void Monitor::rescanHardware() {
     profile_ = OptimizationProfile::forHardware(info);
     Q_EMIT profileChanged();
     applyProfile();
-    hardwareNotice_ = tr("Đã nhận diện máy: %1. Dùng hồ sơ %2.")
+    hardwareNotice_ = QCoreApplication::translate("Tolvane", "Đã nhận diện máy: %1. Dùng hồ sơ %2.")
                           .arg(QString::fromStdString(info.summary()), QString::fromStdString(profile_.name()));
     Q_EMIT hardwareNoticeChanged();
     scheduleProcessTimer();
