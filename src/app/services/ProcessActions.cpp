@@ -153,7 +153,12 @@ CommandResult runCommand(const std::vector<std::string>& arguments, double timeo
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return result;
-    Descriptor out(pipeFds[0]), in(pipeFds[1]);
+    // Above the standard descriptors, which the child's own are opened onto
+    // (a program started with one of them closed gets a pipe end there).
+    Descriptor out(::fcntl(pipeFds[0], F_DUPFD_CLOEXEC, 3)), in(::fcntl(pipeFds[1], F_DUPFD_CLOEXEC, 3));
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    if (out.get() < 0 || in.get() < 0) return result;
     ::fcntl(out.get(), F_SETFL, ::fcntl(out.get(), F_GETFL) | O_NONBLOCK);
 
     posix_spawn_file_actions_t actions;
@@ -162,7 +167,8 @@ CommandResult runCommand(const std::vector<std::string>& arguments, double timeo
     posix_spawn_file_actions_adddup2(&actions, in.get(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     // The child starts with every signal at its default and none blocked,
-    // whatever this program has set up for itself.
+    // whatever this program has set up for itself, and leads a process group
+    // of its own, so that ending it at the timeout ends what it started too.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none, all;
@@ -170,7 +176,8 @@ CommandResult runCommand(const std::vector<std::string>& arguments, double timeo
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -182,7 +189,8 @@ CommandResult runCommand(const std::vector<std::string>& arguments, double timeo
     in.reset();
     if (spawned != 0) return result;
 
-    // Our own unreaped child: its pid can't be reused, so plain kill is safe.
+    // Our own unreaped child: its pid (and so its group) can't be reused, so
+    // plain kill is safe until it is reaped.
     bool unsupported = false;
     const Descriptor pidfd(ProcFS::pidfdOpen(pid, unsupported));
     std::string output;
@@ -192,10 +200,10 @@ CommandResult runCommand(const std::vector<std::string>& arguments, double timeo
         result.exitCode = *code;
     } else {
         result.status = CommandResult::Status::timedOut;
-        ::kill(pid, SIGTERM);
+        ::kill(-pid, SIGTERM);
         const auto grace = Clock::now() + std::chrono::milliseconds(int64_t(killGrace * 1000));
         if (!waitForChild(pid, pidfd.get(), out, output, grace)) {
-            ::kill(pid, SIGKILL);
+            ::kill(-pid, SIGKILL);
             reap(pid, true);
         }
     }

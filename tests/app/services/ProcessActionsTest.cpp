@@ -32,6 +32,14 @@ std::string commandName(pid_t pid) {
     return name;
 }
 
+char stateOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const auto end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() ? line[end + 2] : '?';
+}
+
 // The child's identity once it runs `name` (the program it was started for),
 // so a signal never reaches the test's own code in the forked child.
 ProcessIdentity identityOnce(ChildProcess& child, const std::string& name) {
@@ -54,7 +62,7 @@ QuitCandidate processes(std::vector<ProcessIdentity> identities) {
 }
 
 QuitCandidate app(ProcessIdentity main, std::vector<ProcessIdentity> others = {}) {
-    return candidate(QuitCandidate::QuitMethod::app(main, std::nullopt, std::move(others)));
+    return candidate(QuitCandidate::QuitMethod::app(main, "test.desktop", std::move(others)));
 }
 
 // The signal that ended a reaped child, 0 when it exited.
@@ -242,7 +250,7 @@ class ProcessActionsTest : public QObject {
         ChildProcess child({"sleep", "60"});
         const auto identity = identityOnce(child, "sleep");
         for (const auto& c : {candidate(QuitCandidate::QuitMethod::processes({identity}), "protected"),
-                              candidate(QuitCandidate::QuitMethod::app(identity, std::nullopt, {}), "protected")}) {
+                              candidate(QuitCandidate::QuitMethod::app(identity, "test.desktop", {}), "protected")}) {
             ProcessActions::quitAll(c);
             ProcessActions::forceQuit(c);
             QVERIFY(ProcessActions::isRunning(c));
@@ -373,6 +381,13 @@ class ProcessActionsTest : public QObject {
         errno = 0;
         QCOMPARE(::waitpid(-1, nullptr, WNOHANG), pid_t(-1));
         QCOMPARE(errno, ECHILD);
+
+        // What the child started is ended with it.
+        const auto spawner = ProcessActions::runCommand({"/bin/sh", "-c", "sleep 60 & echo $!; wait"}, 0.5);
+        QCOMPARE(spawner.status, Status::timedOut);
+        const pid_t grandchild = pid_t(std::atoi(spawner.output.c_str()));
+        QVERIFY(grandchild > 0);
+        QTRY_VERIFY(commandName(grandchild) != "sleep" || stateOf(grandchild) == 'Z');
 
         // One that ignores SIGTERM is killed after the grace period.
         const auto stubborn = ProcessActions::runCommand({"/bin/sh", "-c", "trap '' TERM; exec sleep 60"}, 0.2);
