@@ -193,7 +193,19 @@ std::string hostName() {
 
 class ProcessActionsTest : public QObject {
     Q_OBJECT
+    // A client of the test's own for its whole run: an X server without a
+    // session resets when its last client leaves and refuses connections
+    // meanwhile, which would fail the next case's connection.
+    xcb_connection_t* keeper_ = nullptr;
+
   private Q_SLOTS:
+    void initTestCase() {
+        if (const char* display = std::getenv("DISPLAY"); display && *display) keeper_ = xcb_connect(display, nullptr);
+    }
+    void cleanupTestCase() {
+        if (keeper_) xcb_disconnect(keeper_);
+    }
+
     void processCandidateEndsOnSigterm() {
         ChildProcess child({"sleep", "60"});
         const auto c = processes({identityOnce(child, "sleep")});
