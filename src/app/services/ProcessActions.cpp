@@ -70,6 +70,20 @@ int millisecondsUntil(Clock::time_point deadline) {
     return int(std::clamp<long long>(left, 0, 60'000));
 }
 
+// One read of the child's output; false at its end (or a failed read), when
+// `out` is closed.
+bool readSome(Descriptor& out, std::string& output) {
+    char buffer[16384];
+    const ssize_t n = ::read(out.get(), buffer, sizeof buffer);
+    if (n > 0) {
+        output.append(buffer, std::min(size_t(n), outputLimit - std::min(outputLimit, output.size())));
+        return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return errno == EINTR;
+    out.reset();
+    return false;
+}
+
 // Waits for the child to end until `deadline`, reading its output meanwhile
 // when `out` is open. Its exit code when it ended.
 std::optional<int> waitForChild(pid_t pid, int pidfd, Descriptor& out, std::string& output,
@@ -78,28 +92,15 @@ std::optional<int> waitForChild(pid_t pid, int pidfd, Descriptor& out, std::stri
         if (const auto code = reap(pid, false)) {
             // What it wrote before it ended is still in the pipe; a
             // grandchild that holds the pipe open does not keep us waiting.
-            char buffer[16384];
-            while (out.get() >= 0) {
-                const ssize_t n = ::read(out.get(), buffer, sizeof buffer);
-                if (n > 0)
-                    output.append(buffer, std::min(size_t(n), outputLimit - std::min(outputLimit, output.size())));
-                else if (n < 0 && errno == EINTR) continue;
-                else break;
-            }
+            while (out.get() >= 0 && readSome(out, output)) {}
             return code;
         }
         const int left = millisecondsUntil(deadline);
         if (left == 0) return std::nullopt;
         pollfd fds[2] = {{out.get(), POLLIN, 0}, {pidfd, POLLIN, 0}};
         // Without a pidfd the child's end is noticed by looking every 20 ms.
-        const int timeout = pidfd < 0 ? std::min(left, 20) : left;
-        const int ready = ::poll(fds, 2, timeout);
-        if (ready < 0 && errno != EINTR) return std::nullopt;
-        if (ready <= 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        char buffer[16384];
-        const ssize_t n = ::read(out.get(), buffer, sizeof buffer);
-        if (n > 0) output.append(buffer, std::min(size_t(n), outputLimit - std::min(outputLimit, output.size())));
-        else if (n == 0 || (errno != EINTR && errno != EAGAIN)) out.reset(); // end of output
+        const int ready = ::poll(fds, 2, pidfd < 0 ? std::min(left, 20) : left);
+        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) readSome(out, output);
     }
 }
 
