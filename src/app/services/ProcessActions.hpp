@@ -19,14 +19,18 @@ struct CommandResult {
     std::string output; // standard output, read to its end
 };
 
-// Starts `arguments` (never through a shell) with stdin /dev/null and stderr
-// discarded; ends it after `timeout` seconds (SIGTERM, then SIGKILL 5 s later).
+// Starts `arguments` (never through a shell; the first is the program's path)
+// with stdin /dev/null and stderr discarded, and reads its output, made valid
+// UTF-8. After `timeout` seconds its process group is ended (SIGTERM, then
+// SIGKILL 5 s later); the child is always reaped.
 CommandResult runCommand(const std::vector<std::string>& arguments, double timeout = 30);
 
 // Does nothing for a candidate with a blocked reason.
 void quitAll(const QuitCandidate& candidate);
 void forceQuit(const QuitCandidate& candidate);
-// Whether any identity of the candidate still names the same live process.
+// Whether any identity of the candidate still names the same live process (an
+// ended one its parent has not collected yet counts as gone). The simulator
+// counts as running while its control tool can't list the booted devices.
 bool isRunning(const QuitCandidate& candidate);
 
 } // namespace tolvane::ProcessActions
