@@ -6,6 +6,7 @@
 #include "readings/HealthScore.hpp"
 #include "services/Inbox.hpp"
 #include "shell/AccentChoice.hpp"
+#include "shell/AppAppearance.hpp"
 #include "shell/ForceQuitDialog.hpp"
 #include "shell/HostedViews.hpp"
 #include "shell/PageFactory.hpp"
@@ -106,6 +107,7 @@ MainWindow::MainWindow(Monitor& monitor, QWidget* parent) : QMainWindow(parent),
     split->addWidget(detail_);
     split->setStretchFactor(1, 1);
     split->setSizes({210, 770});
+    split->setHandleWidth(1);
     row->addWidget(split);
     setCentralWidget(central_);
     central_->installEventFilter(this);
@@ -240,8 +242,14 @@ QWidget* MainWindow::buildSidebar() {
     sidebar_->header()->setStretchLastSection(false);
     sidebar_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     sidebar_->header()->setSectionResizeMode(1, QHeaderView::Fixed);
-    sidebar_->header()->resizeSection(1, 40);
-    layout->addWidget(sidebar_, 1);
+    sidebar_->header()->resizeSection(1, 36);
+    // The column's own background shows through the list.
+    sidebar_->setAutoFillBackground(false);
+    sidebar_->viewport()->setAutoFillBackground(false);
+    auto* listBox = new QVBoxLayout;
+    listBox->setContentsMargins(8, 0, 8, 8);
+    listBox->addWidget(sidebar_);
+    layout->addLayout(listBox, 1);
     fillSidebar();
     connect(sidebar_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (updatingSidebar_) return;
@@ -264,19 +272,27 @@ void MainWindow::fillSidebar() {
         auto* title = new QTreeWidgetItem(sidebar_, {group.title});
         title->setFlags(Qt::ItemIsEnabled);
         title->setFont(0, groupFont);
-        title->setForeground(0, Theme::colour("secondaryText"));
+        title->setForeground(0, Theme::colour("secondaryText", AppAppearances::inForce()));
         for (Page page : group.pages) {
             auto* item = new QTreeWidgetItem(sidebar_, {Pages::name(page)});
             item->setData(0, Qt::UserRole, raw(page));
-            item->setIcon(0, Symbol::icon(Pages::symbol(page), symbolColour, 16));
+            QIcon icon = Symbol::icon(Pages::symbol(page), symbolColour, 16);
+            icon.addPixmap(Symbol::pixmap(Pages::symbol(page), Qt::white, 16, devicePixelRatio()), QIcon::Selected);
+            item->setIcon(0, icon);
+            item->setSizeHint(0, QSize(0, 24));
             const auto hint = Pages::shortcutHint(page);
             item->setToolTip(0, hint ? Pages::name(page) + " (" + *hint + ")" : Pages::name(page));
             if (page == Page::inbox) {
-                badge_ = new QLabel;
+                auto* cell = new QWidget;
+                auto* centre = new QHBoxLayout(cell);
+                centre->setContentsMargins(0, 0, 4, 0);
+                badge_ = new QLabel(cell);
                 badge_->setObjectName("inboxBadge");
                 badge_->setAlignment(Qt::AlignCenter);
                 badge_->setFont(Theme::font(Theme::TextStyle::caption));
-                sidebar_->setItemWidget(item, 1, badge_);
+                badge_->setMinimumSize(20, 16);
+                centre->addWidget(badge_, 0, Qt::AlignRight | Qt::AlignVCenter);
+                sidebar_->setItemWidget(item, 1, cell);
             }
         }
     }
@@ -310,7 +326,8 @@ void MainWindow::updateHeader() {
     summary_->setText(QString::fromStdString(HealthScore::summary(score)));
     const QString band = scoreColourName(score);
     dot_->setProperty("band", band);
-    dot_->setStyleSheet(QString("background: %1; border-radius: 4px;").arg(Theme::colour(band.toStdString()).name()));
+    dot_->setStyleSheet(QString("background: %1; border-radius: 4px;")
+                            .arg(Theme::colour(band.toStdString(), AppAppearances::inForce()).name()));
     scoreText_->setText(text("Điểm %1").arg(score));
 }
 
@@ -318,12 +335,20 @@ void MainWindow::updateBadge() {
     if (!badge_) return;
     const size_t unread = Inbox::shared().unread().size();
     badge_->setText(unread > 0 ? QString::number(unread) : QString());
-    badge_->setVisible(unread > 0);
+    const QColor accent = AccentChoices::colour(AccentChoices::current(monitor_.settings()));
+    badge_->setStyleSheet(
+        unread > 0 ? QString("background: %1; color: white; border-radius: 8px; padding: 0 5px;").arg(accent.name())
+                   : QString());
 }
 
 void MainWindow::updatePalette() {
     if (!monitor_.showPalette()) {
-        delete paletteLayer_;
+        // Later: the veil's own click may be what closes it.
+        if (paletteLayer_) {
+            paletteLayer_->hide();
+            paletteLayer_->deleteLater();
+            paletteLayer_ = nullptr;
+        }
         return;
     }
     if (paletteLayer_) return;
@@ -348,7 +373,10 @@ void MainWindow::updateWelcome() {
     sheet->setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(sheet);
     layout->addWidget(HostedViews::welcome()(monitor_));
-    connect(sheet, &QDialog::finished, this, [this] { monitor_.setShowWelcome(false); });
+    connect(sheet, &QDialog::finished, this, [this] {
+        welcomeSheet_ = nullptr;
+        monitor_.setShowWelcome(false);
+    });
     welcomeSheet_ = sheet;
     sheet->show();
 }
@@ -373,7 +401,11 @@ void MainWindow::updateQuitSheet() {
     sheet->setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(sheet);
     layout->addWidget(HostedViews::quitConfirmation()(monitor_, request.items));
-    connect(sheet, &QDialog::finished, this, [this] { monitor_.setPendingConfirmation(std::nullopt); });
+    connect(sheet, &QDialog::finished, this, [this] {
+        quitSheet_ = nullptr;
+        quitSheetID_.clear();
+        monitor_.setPendingConfirmation(std::nullopt);
+    });
     quitSheet_ = sheet;
     quitSheetID_ = request.id();
     sheet->show();
@@ -389,7 +421,10 @@ void MainWindow::updateForceQuit() {
     auto* dialog = new ForceQuitDialog(
         *pending, [this](const QuitCandidate& c) { monitor_.forceQuit(c); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::finished, this, [this] { monitor_.setPendingForceQuit(std::nullopt); });
+    connect(dialog, &QDialog::finished, this, [this] {
+        forceQuitDialog_ = nullptr;
+        monitor_.setPendingForceQuit(std::nullopt);
+    });
     forceQuitDialog_ = dialog;
     dialog->show();
 }
@@ -437,6 +472,16 @@ void MainWindow::placeOverlays() {
         const int height = resultCard_->sizeHint().height();
         resultCard_->setGeometry((detail_->width() - width) / 2, detail_->height() - 20 - height, width, height);
     }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    // Colours resolved while filling follow the new appearance.
+    if (event->type() == QEvent::PaletteChange && sidebar_) {
+        fillSidebar();
+        selectPageRow();
+        updateHeader();
+    }
+    QMainWindow::changeEvent(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

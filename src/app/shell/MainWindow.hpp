@@ -55,6 +55,7 @@ class MainWindow final : public QMainWindow {
     std::function<void()> resultCardClose() const { return resultCardClose_; }
 
   protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
