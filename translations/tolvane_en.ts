@@ -103,6 +103,62 @@
         <source>Ứng dụng</source>
         <translation>App</translation>
     </message>
+    <message>
+        <source>Sáng</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>Tối</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Theo hệ thống</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Buộc thoát</source>
+        <translation>Force Quit</translation>
+    </message>
+    <message>
+        <source>Huỷ</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Buộc thoát %1?</source>
+        <translation>Force quit %1?</translation>
+    </message>
+    <message>
+        <source>App chưa tự đóng sau 10 giây. Buộc thoát có thể làm mất dữ liệu chưa lưu.</source>
+        <translation>The app did not close within 10 seconds. Force quitting may lose unsaved data.</translation>
+    </message>
+    <message>
+        <source>Cài đặt…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>Giới thiệu %1</source>
+        <translation>About %1</translation>
+    </message>
+    <message>
+        <source>Bảng lệnh…</source>
+        <translation>Command Palette…</translation>
+    </message>
+    <message>
+        <source>Điểm %1</source>
+        <translation>Score %1</translation>
+    </message>
+    <message>
+        <source>Chào mừng đến với Tolvane</source>
+        <translation>Welcome to Tolvane</translation>
+    </message>
+    <message>
+        <source>Đóng</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Đã giải phóng %1</source>
+        <translation>Freed %1</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

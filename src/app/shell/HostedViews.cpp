@@ -13,8 +13,6 @@ namespace tolvane::HostedViews {
 
 namespace {
 
-QString tr(const char* key) { return QCoreApplication::translate("Tolvane", key); }
-
 QPushButton* button(const QString& text, const char* name, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
@@ -24,15 +22,15 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent) {
 QWidget* standInPalette(Monitor&) {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
-    layout->addWidget(new QLabel(tr("Bảng lệnh…"), box));
+    layout->addWidget(new QLabel(QCoreApplication::translate("Tolvane", "Bảng lệnh…"), box));
     return box;
 }
 
 QWidget* standInWelcome(Monitor& monitor) {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
-    layout->addWidget(new QLabel(tr("Chào mừng đến với Tolvane"), box));
-    auto* close = button(tr("Đóng"), "welcomeClose", box);
+    layout->addWidget(new QLabel(QCoreApplication::translate("Tolvane", "Chào mừng đến với Tolvane"), box));
+    auto* close = button(QCoreApplication::translate("Tolvane", "Đóng"), "welcomeClose", box);
     QObject::connect(close, &QPushButton::clicked, box, [&monitor] { monitor.setShowWelcome(false); });
     layout->addWidget(close, 0, Qt::AlignRight);
     return box;
@@ -42,7 +40,7 @@ QWidget* standInQuitConfirmation(Monitor& monitor, const std::vector<QuitCandida
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     for (const QuitCandidate& c : items) layout->addWidget(new QLabel(QString::fromStdString(c.name), box));
-    auto* cancel = button(tr("Huỷ"), "quitCancel", box);
+    auto* cancel = button(QCoreApplication::translate("Tolvane", "Huỷ"), "quitCancel", box);
     QObject::connect(cancel, &QPushButton::clicked, box, [&monitor] { monitor.setPendingConfirmation(std::nullopt); });
     layout->addWidget(cancel, 0, Qt::AlignRight);
     return box;
@@ -52,10 +50,12 @@ QWidget* standInResultCard(Monitor&, const FreedSummary& summary, std::function<
                            std::function<void()> openLog) {
     auto* box = new QWidget;
     auto* layout = new QHBoxLayout(box);
-    layout->addWidget(new QLabel(tr("Đã giải phóng %1").arg(QString::fromStdString(Format::bytes(summary.bytes))), box),
+    layout->addWidget(new QLabel(QCoreApplication::translate("Tolvane", "Đã giải phóng %1")
+                                     .arg(QString::fromStdString(Format::bytes(summary.bytes))),
+                                 box),
                       1);
-    auto* log = button(tr("Nhật ký"), "resultCardLog", box);
-    auto* done = button(tr("Đóng"), "resultCardClose", box);
+    auto* log = button(QCoreApplication::translate("Tolvane", "Nhật ký"), "resultCardLog", box);
+    auto* done = button(QCoreApplication::translate("Tolvane", "Đóng"), "resultCardClose", box);
     QObject::connect(log, &QPushButton::clicked, box, std::move(openLog));
     QObject::connect(done, &QPushButton::clicked, box, std::move(close));
     layout->addWidget(log);

@@ -34,8 +34,6 @@ namespace tolvane {
 
 namespace {
 
-QString text(const char* key) { return QCoreApplication::translate("Tolvane", key); }
-
 QString raw(Page page) {
     const auto r = Pages::rawValue(page);
     return QString::fromUtf8(r.data(), int(r.size()));
@@ -162,14 +160,14 @@ void MainWindow::buildMenus() {
     QMenu* app = menuBar()->addMenu("Tolvane");
     app->setObjectName("tolvaneMenu");
     // The About panel connects here once it exists.
-    auto* about = app->addAction(text("Giới thiệu %1").arg("Tolvane"));
+    auto* about = app->addAction(QCoreApplication::translate("Tolvane", "Giới thiệu %1").arg("Tolvane"));
     about->setObjectName("aboutAction");
     about->setMenuRole(QAction::NoRole);
     about->setEnabled(false);
     app->addAction(SettingsMenuItem::make(
         monitor_, [this] { present(); }, this));
 
-    QMenu* view = menuBar()->addMenu(text("Xem"));
+    QMenu* view = menuBar()->addMenu(QCoreApplication::translate("Tolvane", "Xem"));
     view->setObjectName("viewMenu");
     for (const auto& group : Pages::sidebarGroups()) {
         for (Page page : group.pages) {
@@ -184,7 +182,7 @@ void MainWindow::buildMenus() {
         }
     }
     view->addSeparator();
-    auto* palette = view->addAction(text("Bảng lệnh…"));
+    auto* palette = view->addAction(QCoreApplication::translate("Tolvane", "Bảng lệnh…"));
     palette->setObjectName("paletteAction");
     palette->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
     connect(palette, &QAction::triggered, this, [this] { monitor_.setShowPalette(!monitor_.showPalette()); });
@@ -328,7 +326,7 @@ void MainWindow::updateHeader() {
     dot_->setProperty("band", band);
     dot_->setStyleSheet(QString("background: %1; border-radius: 4px;")
                             .arg(Theme::colour(band.toStdString(), AppAppearances::inForce()).name()));
-    scoreText_->setText(text("Điểm %1").arg(score));
+    scoreText_->setText(QCoreApplication::translate("Tolvane", "Điểm %1").arg(score));
 }
 
 void MainWindow::updateBadge() {
