@@ -2,6 +2,9 @@
 // the main window's visibility ("main-window <page> visible|hidden") and one
 // when the tray icon was made ("tray"): how the process tests see a window
 // under a bare X server. Nothing is written without it.
+// TOLVANE_SHELL_TOUR=1 opens the main window once after start, shows every
+// page in sidebar order and closes it again ("tour done" in the trace): how
+// bench/app_rss.sh measures what closed pages leave behind.
 #include "shell/TolvaneApp.hpp"
 
 #include "services/ActionLog.hpp"
@@ -39,6 +42,24 @@ TolvaneApp::TolvaneApp(Monitor& monitor, QStringList arguments, QObject* parent)
                                   }},
                                  this);
     QTimer::singleShot(0, launchTask_, &LaunchTask::start);
+    if (qEnvironmentVariable("TOLVANE_SHELL_TOUR") == "1") QTimer::singleShot(2000, this, &TolvaneApp::tour);
+}
+
+void TolvaneApp::tour() {
+    std::vector<Page> pages;
+    for (const auto& group : Pages::sidebarGroups()) pages.insert(pages.end(), group.pages.begin(), group.pages.end());
+    openMainWindow();
+    // One page every 300 ms: each is laid out and painted before the next replaces it.
+    for (size_t i = 0; i <= pages.size(); ++i) {
+        QTimer::singleShot(int(300 * (i + 1)), this, [this, pages, i] {
+            if (i < pages.size()) {
+                monitor_.setPage(pages[i]);
+                return;
+            }
+            if (window_) window_->close();
+            trace("tour done");
+        });
+    }
 }
 
 TolvaneApp::~TolvaneApp() { delete window_; }

@@ -31,6 +31,7 @@ class TolvaneApp final : public QObject {
 
   private:
     void trace(const QString& line);
+    void tour();
 
     Monitor& monitor_;
     QStringList arguments_;
