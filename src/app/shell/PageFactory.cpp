@@ -20,7 +20,7 @@ std::map<Page, Maker>& table() {
 }
 
 // A scrolling frame holding the page's title only.
-// TODO(merge): builds on QScrollArea until the shared page frame lands; switch to it then.
+// A plain QScrollArea until the shared page frame exists; it then takes its place.
 QWidget* emptyPage(Page page) {
     auto* area = new QScrollArea;
     area->setFrameShape(QFrame::NoFrame);
