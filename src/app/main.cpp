@@ -1,10 +1,12 @@
 // tolvane: the tray application. The measurement modes answer first, before
-// anything of the app exists; otherwise the app starts its one Monitor.
+// anything of the app exists; otherwise the app starts its one Monitor and
+// the shell around it (tray, main window, launch options).
 #include "monitor/MeasurementModes.hpp"
 #include "monitor/Monitor.hpp"
 #include "services/AppLanguage.hpp"
 #include "services/QuitSignals.hpp"
 #include "services/Settings.hpp"
+#include "shell/TolvaneApp.hpp"
 #include "platform/DataPaths.hpp"
 
 #include <QApplication>
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
     QuitSignals::install();
     QApplication::setApplicationName("Tolvane");
     QApplication::setOrganizationName("Tolvane");
+    QApplication::setApplicationDisplayName("Tolvane");
     QApplication::setDesktopFileName("tolvane");
     QApplication::setQuitOnLastWindowClosed(false);
     {
@@ -35,5 +38,6 @@ int main(int argc, char** argv) {
     }
 
     Monitor monitor;
+    TolvaneApp shell(monitor, QApplication::arguments());
     return app.exec();
 }

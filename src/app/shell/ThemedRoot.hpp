@@ -1,0 +1,36 @@
+// Keeps one root window in step with the stored look: applies "giaoDien" to
+// the whole application when the root is shown and whenever the setting
+// changes, tints the root with the accent of "mauNhan", and asks the root to
+// rebuild its content when the accent changes (views read the accent while
+// they are built).
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace tolvane {
+
+class Settings;
+
+class ThemedRoot final : public QObject {
+    Q_OBJECT
+  public:
+    ThemedRoot(QWidget& root, Settings& settings, std::function<void()> rebuild);
+
+    // The stored appearance, applied now.
+    void applyStoredAppearance();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void tint();
+    QPointer<QWidget> root_;
+    Settings& settings_;
+    std::function<void()> rebuild_;
+};
+
+} // namespace tolvane

@@ -1,0 +1,298 @@
+// The main window over a real Monitor: sizes, title, menus and shortcuts, the
+// sidebar (selection, tooltips, badge, score dot), the page built afresh per
+// switch, the hosts over the pages and their closing rules, the window that
+// only hides, and pictures of it in both appearances.
+#include "ShellTestSupport.hpp"
+
+#include "services/Inbox.hpp"
+#include "services/Settings.hpp"
+#include "shell/AppAppearance.hpp"
+#include "shell/ForceQuitDialog.hpp"
+#include "shell/MainWindow.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace tolvane;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir home_;
+    std::unique_ptr<Monitor> monitor_;
+    std::unique_ptr<MainWindow> window_;
+    std::vector<QuitCandidate> forceQuits_;
+
+    QTreeWidgetItem* row(Page page) {
+        auto* tree = window_->findChild<QTreeWidget*>("sidebar");
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->data(0, Qt::UserRole).toString() == QString(Pages::rawValue(page).data()))
+                return tree->topLevelItem(i);
+        return nullptr;
+    }
+
+    void press(QKeySequence keys) {
+        QTest::keySequence(window_.get(), keys);
+        QCoreApplication::processEvents();
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        qputenv("HOME", home_.path().toUtf8());
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        auto sources = shelltest::sources(home_.path(), home_.path() + "/Tolvane.conf");
+        sources.forceQuit = [this](const QuitCandidate& c) { forceQuits_.push_back(c); };
+        monitor_ = std::make_unique<Monitor>(sources);
+        QTRY_VERIFY(monitor_->processesAge().has_value());
+    }
+
+    void init() {
+        monitor_->setPage(Page::overview);
+        monitor_->setShowPalette(false);
+        Inbox::shared().setEntries({});
+        window_ = std::make_unique<MainWindow>(*monitor_);
+        window_->present();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    void cleanup() { window_.reset(); }
+
+    void cleanupTestCase() { monitor_.reset(); }
+
+    void sizesTitleAndClosingOnlyHides() {
+        QCOMPARE(window_->objectName(), QString("chinh"));
+        QCOMPARE(window_->size(), QSize(980, 680));
+        QCOMPARE(window_->minimumSize(), QSize(720, 480));
+        QCOMPARE(window_->windowTitle(), Pages::name(Page::overview));
+        monitor_->setPage(Page::disk);
+        QCOMPARE(window_->windowTitle(), Pages::name(Page::disk));
+        QPointer<MainWindow> alive(window_.get());
+        QVERIFY(window_->close());
+        QVERIFY(alive && !window_->isVisible());
+    }
+
+    void menusListThePagesInSidebarOrderWithoutSettings() {
+        const auto menus = window_->menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+        auto* app = window_->findChild<QMenu*>("tolvaneMenu");
+        QVERIFY(app);
+        QCOMPARE(app->actions().at(0)->text(), QString("Giới thiệu Tolvane"));
+        QCOMPARE(app->actions().at(1)->text(), QString("Cài đặt…"));
+        QCOMPARE(app->actions().at(1)->shortcut(), QKeySequence("Ctrl+,"));
+        auto* view = window_->findChild<QMenu*>("viewMenu");
+        QStringList names;
+        for (QAction* a : view->actions())
+            names << (a->isSeparator() ? QString("|")
+                                       : a->objectName().remove("view-") + " " + a->shortcut().toString());
+        QCOMPARE(names, QStringList({"agents Ctrl+2", "devServers Ctrl+3", "overview Ctrl+1", "memory Ctrl+4",
+                                     "processes Ctrl+6", "disk Ctrl+7", "backgroundItems Ctrl+8", "machine Ctrl+I",
+                                     "freeRAM Ctrl+5", "log Ctrl+9", "inbox Ctrl+0", "about ", "|",
+                                     "paletteAction Ctrl+K", "|"}));
+        Q_UNUSED(menus);
+    }
+
+    void shortcutsSwitchPagesAndToggleThePalette() {
+        QPointer<QWidget> first = window_->page();
+        QCOMPARE(first->objectName(), QString("overview"));
+        press(QKeySequence("Ctrl+2"));
+        QCOMPARE(monitor_->page(), Page::agents);
+        QVERIFY(!first); // the page before is gone
+        QCOMPARE(window_->page()->objectName(), QString("agents"));
+        press(QKeySequence("Ctrl+4"));
+        QCOMPARE(monitor_->page(), Page::memory);
+        press(QKeySequence("Ctrl+I"));
+        QCOMPARE(monitor_->page(), Page::machine);
+        QCOMPARE(window_->findChild<QWidget*>("machine"), window_->page());
+
+        press(QKeySequence("Ctrl+K"));
+        QVERIFY(monitor_->showPalette());
+        QVERIFY(window_->paletteLayer() && window_->paletteLayer()->isVisible());
+        press(QKeySequence("Ctrl+K"));
+        QVERIFY(!monitor_->showPalette());
+        QVERIFY(!window_->paletteLayer());
+        // A page key while the palette is up shows the page and closes the palette.
+        press(QKeySequence("Ctrl+K"));
+        press(QKeySequence("Ctrl+5"));
+        QCOMPARE(monitor_->page(), Page::freeRAM);
+        QVERIFY(!monitor_->showPalette());
+        // A click on the veil closes it too.
+        monitor_->setShowPalette(true);
+        QTest::mouseClick(window_->paletteLayer()->findChild<QWidget*>("paletteVeil"), Qt::LeftButton, {},
+                          QPoint(5, 400));
+        QVERIFY(!monitor_->showPalette());
+        // Ctrl+, is the settings item's.
+        press(QKeySequence("Ctrl+,"));
+        QCOMPARE(monitor_->page(), Page::settings);
+    }
+
+    void sidebarSelectionTooltipsAndBadge() {
+        auto* tree = window_->findChild<QTreeWidget*>("sidebar");
+        tree->setCurrentItem(row(Page::log));
+        QCOMPARE(monitor_->page(), Page::log);
+        QCOMPARE(window_->page()->objectName(), QString("log"));
+        // An empty selection or a group title keeps the page.
+        tree->setCurrentItem(nullptr);
+        QCOMPARE(monitor_->page(), Page::log);
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QCOMPARE(monitor_->page(), Page::log);
+        QCOMPARE(tree->currentItem(), row(Page::log));
+
+        QCOMPARE(row(Page::overview)->toolTip(0), Pages::name(Page::overview) + " (Ctrl+1)");
+        QCOMPARE(row(Page::machine)->toolTip(0), Pages::name(Page::machine) + " (Ctrl+I)");
+        QCOMPARE(row(Page::about)->toolTip(0), Pages::name(Page::about));
+        QStringList groups;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->data(0, Qt::UserRole).isNull()) groups << tree->topLevelItem(i)->text(0);
+        QCOMPARE(groups.size(), 4);
+
+        auto* badge = window_->findChild<QLabel*>("inboxBadge");
+        QVERIFY(badge && badge->text().isEmpty());
+        InboxEntry entry;
+        entry.id = "A";
+        entry.date = 1'800'000'000;
+        entry.title = "t";
+        entry.page = "inbox";
+        InboxEntry read = entry;
+        read.id = "B";
+        read.read = true;
+        Inbox::shared().setEntries({entry, read, [&] {
+                                        auto e = entry;
+                                        e.id = "C";
+                                        return e;
+                                    }()});
+        QTRY_COMPARE(badge->text(), QString("2"));
+        Inbox::shared().markAllRead();
+        QTRY_VERIFY(badge->text().isEmpty());
+    }
+
+    void scoreDotBands_data() {
+        QTest::addColumn<int>("score");
+        QTest::addColumn<QString>("band");
+        for (auto [score, band] : std::vector<std::pair<int, const char*>>{{100, "green"},
+                                                                           {85, "green"},
+                                                                           {84, "yellow"},
+                                                                           {65, "yellow"},
+                                                                           {64, "orange"},
+                                                                           {40, "orange"},
+                                                                           {39, "red"},
+                                                                           {0, "red"}})
+            QTest::addRow("%d", score) << score << QString(band);
+    }
+    void scoreDotBands() {
+        QFETCH(int, score);
+        QFETCH(QString, band);
+        QCOMPARE(MainWindow::scoreColourName(score), band);
+    }
+
+    void headerShowsTheMonitorsScore() {
+        const int score = monitor_->score();
+        QCOMPARE(window_->findChild<QLabel*>("scoreText")->text(), QString("Điểm %1").arg(score));
+        QCOMPARE(window_->findChild<QLabel*>("scoreDot")->property("band").toString(),
+                 MainWindow::scoreColourName(score));
+    }
+
+    void quitSheetIsKeyedByItsRequest() {
+        monitor_->setPendingConfirmation(
+            std::vector{shelltest::candidate("a", "App A"), shelltest::candidate("b", "B")});
+        QTRY_VERIFY(window_->quitSheet() && window_->quitSheet()->isVisible());
+        QPointer<QDialog> first = window_->quitSheet();
+        QCOMPARE(first->property("requestId").toString(), QString("a,b"));
+        // The same request keeps the sheet; another one replaces its contents and keeps the list.
+        monitor_->setPendingConfirmation(
+            std::vector{shelltest::candidate("a", "App A"), shelltest::candidate("b", "B")});
+        QCOMPARE(window_->quitSheet(), first.data());
+        monitor_->setPendingConfirmation(std::vector{shelltest::candidate("c", "C")});
+        QTRY_VERIFY(!first);
+        QCOMPARE(window_->quitSheet()->property("requestId").toString(), QString("c"));
+        QVERIFY(monitor_->pendingConfirmation().has_value());
+        // Closing the sheet by any way clears the list.
+        window_->quitSheet()->reject();
+        QVERIFY(!monitor_->pendingConfirmation());
+        QTRY_VERIFY(!window_->quitSheet());
+        monitor_->setPendingConfirmation(std::vector{shelltest::candidate("d", "D")});
+        QTRY_VERIFY(window_->quitSheet());
+        QTest::mouseClick(window_->quitSheet()->findChild<QPushButton*>("quitCancel"), Qt::LeftButton);
+        QVERIFY(!monitor_->pendingConfirmation());
+        QTRY_VERIFY(!window_->quitSheet());
+    }
+
+    void forceQuitActsOnTheCandidateItWasOpenedFor() {
+        forceQuits_.clear();
+        monitor_->setPendingForceQuit(shelltest::candidate("x", "Xcode"));
+        QTRY_VERIFY(window_->forceQuitDialog());
+        QCOMPARE(window_->forceQuitDialog()->findChild<QLabel*>("forceQuitTitle")->text(),
+                 QString("Buộc thoát Xcode?"));
+        // Cancel quits nothing and clears the pending value.
+        QTest::mouseClick(window_->forceQuitDialog()->findChild<QPushButton*>("forceQuitCancel"), Qt::LeftButton);
+        QVERIFY(!monitor_->pendingForceQuit());
+        QVERIFY(forceQuits_.empty());
+        QTRY_VERIFY(!window_->forceQuitDialog());
+
+        monitor_->setPendingForceQuit(shelltest::candidate("x", "Xcode"));
+        QTRY_VERIFY(window_->forceQuitDialog());
+        monitor_->setPendingForceQuit(shelltest::candidate("y", "Other")); // changes under the open dialog
+        QTest::mouseClick(window_->forceQuitDialog()->findChild<QPushButton*>("forceQuitConfirm"), Qt::LeftButton);
+        QCOMPARE(forceQuits_.size(), size_t(1));
+        QCOMPARE(forceQuits_[0].id, std::string("x"));
+        QVERIFY(!monitor_->pendingForceQuit());
+    }
+
+    void resultCardCloseClearsOnlyItsOwnSummary() {
+        FreedSummary first{"S1", 500 * 1048576ull, 2, 0, std::nullopt, true};
+        monitor_->setLastFreed(first);
+        QTRY_VERIFY(window_->resultCard() && window_->resultCard()->isVisible());
+        QCOMPARE(window_->resultCard()->property("summaryId").toString(), QString("S1"));
+        QVERIFY(window_->resultCard()->width() <= 460);
+        const auto closeFirst = window_->resultCardClose();
+        FreedSummary second = first;
+        second.id = "S2";
+        monitor_->setLastFreed(second);
+        QCOMPARE(window_->resultCard()->property("summaryId").toString(), QString("S2"));
+        closeFirst(); // the first card's late close
+        QVERIFY(monitor_->lastFreed() && monitor_->lastFreed()->id == "S2");
+        QTest::mouseClick(window_->resultCard()->findChild<QPushButton*>("resultCardClose"), Qt::LeftButton);
+        QVERIFY(!monitor_->lastFreed());
+        QTRY_VERIFY(!window_->resultCard());
+        // Open log: the log page and no card.
+        monitor_->setLastFreed(first);
+        QTRY_VERIFY(window_->resultCard());
+        QTest::mouseClick(window_->resultCard()->findChild<QPushButton*>("resultCardLog"), Qt::LeftButton);
+        QCOMPARE(monitor_->page(), Page::log);
+        QVERIFY(!monitor_->lastFreed());
+    }
+
+    void welcomeSheetIsBoundBothWays() {
+        monitor_->setShowWelcome(true);
+        QTRY_VERIFY(window_->welcomeSheet() && window_->welcomeSheet()->isVisible());
+        window_->welcomeSheet()->reject();
+        QVERIFY(!monitor_->showWelcome());
+        monitor_->setShowWelcome(true);
+        QTRY_VERIFY(window_->welcomeSheet());
+        monitor_->setShowWelcome(false);
+        QTRY_VERIFY(!window_->welcomeSheet());
+    }
+
+    void pictures() {
+        QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
+        monitor_->setPage(Page::memory);
+        FreedSummary card{"S9", 1536 * 1048576ull, 2, 1, std::nullopt, true};
+        monitor_->setLastFreed(card);
+        Inbox::shared().setEntries({InboxEntry{"A", 1'800'000'000, 1, "t", "b", "inbox", false, {}, {}}});
+        for (auto [appearance, file] : {std::pair{AppAppearance::light, "/screens/main-window-light.png"},
+                                        std::pair{AppAppearance::dark, "/screens/main-window-dark.png"}}) {
+            AppAppearances::apply(appearance);
+            QCoreApplication::processEvents();
+            QVERIFY(window_->grab().save(QString(TOLVANE_BINARY_DIR) + file));
+        }
+        AppAppearances::apply(AppAppearance::system);
+        monitor_->setLastFreed(std::nullopt);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

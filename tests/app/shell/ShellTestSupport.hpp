@@ -1,0 +1,60 @@
+// A Monitor over a temporary HOME with fixed readings and no real process
+// analysis, for the shell's widget tests.
+#pragma once
+
+#include "monitor/Monitor.hpp"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tolvane::shelltest {
+
+inline constexpr uint64_t GiB = 1073741824;
+
+inline SystemSnapshot reading(TimePoint at) {
+    SystemSnapshot s;
+    s.timestamp = at;
+    s.memory.total = 16 * GiB;
+    s.memory.app = 6 * GiB;
+    s.memory.wired = 2 * GiB;
+    s.swap = {4 * GiB, 1 * GiB};
+    s.disk.total = 500 * GiB;
+    s.disk.free = 200 * GiB;
+    s.load = {1, 1, 1};
+    s.coreCount = 8;
+    return s;
+}
+
+// Call once per process before any Monitor or Inbox exists: HOME becomes `home`.
+inline Monitor::Sources sources(const QString& home, const QString& settingsFile) {
+    Monitor::Sources s = Monitor::Sources::live();
+    s.home = home;
+    s.settingsFile = settingsFile;
+    s.clock = [] { return TimePoint(1'800'000'000); };
+    s.readSystem = [](std::optional<Disk>) { return std::optional<SystemSnapshot>(reading(1'800'000'000)); };
+    s.readCounters = [] { return std::optional<VMCounters>(); };
+    s.readDisk = [] { return Disk{}; };
+    s.analyse = [](const std::vector<RunningApp>&, TimePoint at) {
+        ProcessSnapshot snapshot;
+        snapshot.timestamp = at;
+        return snapshot;
+    };
+    s.runningApps = [] { return std::vector<RunningApp>{}; };
+    s.frontmost = [] { return std::optional<pid_t>(); };
+    s.readBackgroundItems = [] { return std::vector<BackgroundItem>{}; };
+    s.mainLag = [] { return 0.0; };
+    s.hubChecks = HubChecks{[](const ProcessIdentity&) { return true; },
+                            [](const ProcessIdentity&) { return std::vector<std::string>{}; }};
+    s.watchSleep = false;
+    return s;
+}
+
+inline QuitCandidate candidate(const std::string& id, const std::string& name) {
+    QuitCandidate c;
+    c.id = id;
+    c.name = name;
+    return c;
+}
+
+} // namespace tolvane::shelltest
