@@ -193,7 +193,7 @@
     </message>
     <message>
         <source>RAM wired của hệ thống tăng %1 trong 30 phút, chưa xác định nguyên nhân. Nếu máy chậm và mức này tiếp tục tăng, hãy lưu việc và cân nhắc khởi động lại.</source>
-        <translation>The system's wired RAM rose by %1 in 30 minutes, cause unknown. If the machine is slow and this keeps rising, save your work and consider restarting.</translation>
+        <translation>The system&apos;s wired RAM rose by %1 in 30 minutes, cause unknown. If the machine is slow and this keeps rising, save your work and consider restarting.</translation>
     </message>
     <message>
         <source>Các chỉ số đang theo dõi chưa vượt ngưỡng cảnh báo đã đặt.</source>
@@ -245,11 +245,11 @@
     </message>
     <message>
         <source>Lần chạy trước của app kết thúc lúc %1 khi máy đang căng; sau đó máy đã khởi động lại.</source>
-        <translation>The app's previous run ended at %1 while the machine was strained; the machine restarted after that.</translation>
+        <translation>The app&apos;s previous run ended at %1 while the machine was strained; the machine restarted after that.</translation>
     </message>
     <message>
         <source>Lần chạy trước của app kết thúc lúc %1 khi máy đang căng, không thoát bình thường.</source>
-        <translation>The app's previous run ended at %1 while the machine was strained, without quitting normally.</translation>
+        <translation>The app&apos;s previous run ended at %1 while the machine was strained, without quitting normally.</translation>
     </message>
     <message>
         <source>Máy ngủ lúc %1, %2.</source>
@@ -438,6 +438,58 @@
     <message>
         <source> Tăng RAM nhiều nhất gần đây (chưa chắc là nguyên nhân): %1.</source>
         <translation> Largest recent RAM growth (not necessarily the cause): %1.</translation>
+    </message>
+    <message>
+        <source>Sáng</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>Tối</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Theo hệ thống</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Huỷ</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Buộc thoát %1?</source>
+        <translation>Force quit %1?</translation>
+    </message>
+    <message>
+        <source>App chưa tự đóng sau 10 giây. Buộc thoát có thể làm mất dữ liệu chưa lưu.</source>
+        <translation>The app did not close within 10 seconds. Force quitting may lose unsaved data.</translation>
+    </message>
+    <message>
+        <source>Bảng lệnh…</source>
+        <translation>Command Palette…</translation>
+    </message>
+    <message>
+        <source>Chào mừng đến với Tolvane</source>
+        <translation>Welcome to Tolvane</translation>
+    </message>
+    <message>
+        <source>Đóng</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Đã giải phóng %1</source>
+        <translation>Freed %1</translation>
+    </message>
+    <message>
+        <source>Giới thiệu %1</source>
+        <translation>About %1</translation>
+    </message>
+    <message>
+        <source>Điểm %1</source>
+        <translation>Score %1</translation>
+    </message>
+    <message>
+        <source>Cài đặt…</source>
+        <translation>Settings…</translation>
     </message>
 </context>
 <context>

@@ -47,7 +47,10 @@ class MainWindowTest : public QObject {
         qputenv("HOME", home_.path().toUtf8());
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         auto sources = shelltest::sources(home_.path(), home_.path() + "/Tolvane.conf");
-        sources.forceQuit = [this](const QuitCandidate& c) { forceQuits_.push_back(c); };
+        // Called on a pool thread: noted on the GUI thread.
+        sources.forceQuit = [this](const QuitCandidate& c) {
+            QMetaObject::invokeMethod(this, [this, c] { forceQuits_.push_back(c); }, Qt::QueuedConnection);
+        };
         monitor_ = std::make_unique<Monitor>(sources);
         QTRY_VERIFY(monitor_->processesAge().has_value());
     }
@@ -237,7 +240,7 @@ class MainWindowTest : public QObject {
         QTRY_VERIFY(window_->forceQuitDialog());
         monitor_->setPendingForceQuit(shelltest::candidate("y", "Other")); // changes under the open dialog
         QTest::mouseClick(window_->forceQuitDialog()->findChild<QPushButton*>("forceQuitConfirm"), Qt::LeftButton);
-        QCOMPARE(forceQuits_.size(), size_t(1));
+        QTRY_COMPARE(forceQuits_.size(), size_t(1));
         QCOMPARE(forceQuits_[0].id, std::string("x"));
         QVERIFY(!monitor_->pendingForceQuit());
     }
