@@ -5,10 +5,12 @@
 #include "services/ActionLog.hpp"
 #include "services/Inbox.hpp"
 #include "services/Notifier.hpp"
+#include "services/ProcessActions.hpp"
 #include "services/Settings.hpp"
 #include "base/Files.hpp"
 #include "platform/DataPaths.hpp"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -462,6 +464,56 @@ class MonitorTest : public QObject {
         monitor.perform(Advice::Action::freeRAM);
         QCOMPARE(monitor.page(), Page::freeRAM);
         QVERIFY(monitor.freeRAMPreselect().has_value()); // the quit suggestions' ids (none here)
+    }
+
+    void aRealChildQuitIsLoggedAndMeasured() {
+        QProcess child;
+        child.start("sleep", {"60"});
+        QVERIFY(child.waitForStarted());
+        const auto identity = ProcessIdentity::read(int32_t(child.processId()));
+        QVERIFY(identity.has_value());
+        auto s = sources();
+        s.quit = ProcessActions::quitAll;
+        s.isRunning = ProcessActions::isRunning;
+        s.readMemory = [] { return MemoryReading::now(); };
+        s.quitCheckInterval = 0.05;
+        Monitor monitor(s);
+        QuitCandidate sleeper = candidate("pid:sleep", 1 << 20);
+        sleeper.quitMethod = QuitCandidate::QuitMethod::processes({identity->first});
+        monitor.quitAll({sleeper});
+        QTRY_COMPARE(monitor.actionStates().at("pid:sleep"), ActionState::quit);
+        QTRY_COMPARE(child.state(), QProcess::NotRunning);
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit); // ended by the signal
+        QTRY_VERIFY(!logged().empty() && logged().front().action == "Đo sau khi dọn");
+        const auto log = logged();
+        QCOMPARE(log.back().action, QString("Dừng"));
+        QCOMPARE(log.back().outcome, QString("Đã thoát"));
+        QVERIFY(log.front().measured.has_value());
+        QCOMPARE(log.front().outcome, QString("Đo sau 10 giây"));
+    }
+
+    void rescanKeepsTheThresholdsTheUserChanged() {
+        auto s = sources();
+        HardwareInfo machine = s.scanHardware();
+        machine.ramBytes = 8 * GiB;
+        s.scanHardware = [&machine] { return machine; };
+        s.quickHardware = [] { return HardwareScanner::Quick{}; }; // never matches: every start scans
+        Monitor monitor(s);
+        const Thresholds small = OptimizationProfile::forHardware(machine).thresholds;
+        QCOMPARE(monitor.thresholds(), small);
+        Thresholds mine = small;
+        mine.swapYellowGB = 4;
+        monitor.setThresholds(mine);
+
+        machine.ramBytes = 16 * GiB;
+        monitor.rescanHardware();
+        const Thresholds bigger = OptimizationProfile::forHardware(machine).thresholds;
+        QCOMPARE(monitor.thresholds().swapYellowGB, 4.0);
+        QCOMPARE(monitor.thresholds().swapRedGB, bigger.swapRedGB);
+        QCOMPARE(monitor.thresholds().idleMinutes, bigger.idleMinutes);
+        QCOMPARE(*Settings(settingsDir_.path() + "/Tolvane.conf").profileDefaults(), bigger);
+        QVERIFY(monitor.hardwareNotice().has_value());
+        QVERIFY(monitor.hardwareNotice()->contains("16 GB"));
     }
 
     void keepStoresTheIdsAndReEvaluates() {
