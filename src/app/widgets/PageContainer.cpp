@@ -8,8 +8,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace tolvane {
 
 namespace {
@@ -55,13 +53,11 @@ bool PageContainer::scrollEndRequested(const QStringList& arguments) {
     return arguments.contains(QStringLiteral("--scroll-end"), Qt::CaseSensitive);
 }
 
-void PageContainer::scrollToTop() { verticalScrollBar()->setValue(top_->y()); }
+// The anchors sit inside the page's margins; scrolling to the very top and end
+// keeps those margins in view instead of cutting them off.
+void PageContainer::scrollToTop() { verticalScrollBar()->setValue(verticalScrollBar()->minimum()); }
 
-void PageContainer::scrollToEnd() {
-    QScrollBar* bar = verticalScrollBar();
-    const int target = bottom_->y() - viewport()->height();
-    bar->setValue(std::clamp(target, bar->minimum(), bar->maximum()));
-}
+void PageContainer::scrollToEnd() { verticalScrollBar()->setValue(verticalScrollBar()->maximum()); }
 
 void PageContainer::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
