@@ -72,7 +72,7 @@ class Swatch : public QWidget {
     QColor colour_;
 };
 
-// Columns of at least `minimum` wide, `columnGap` apart, rows `rowGap` apart.
+// Columns of at least `minimum` (and the widest item) wide, `columnGap` apart, rows `rowGap` apart.
 class ColumnFlow : public QLayout {
   public:
     ColumnFlow(QWidget* parent, int minimum, int columnGap, int rowGap)
@@ -89,19 +89,25 @@ class ColumnFlow : public QLayout {
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override { return QSize(minimum_, heightForWidth(minimum_)); }
-    QSize minimumSize() const override { return QSize(minimum_, heightForWidth(minimum_)); }
+    QSize sizeHint() const override { return QSize(columnMinimum(), heightForWidth(columnMinimum())); }
+    QSize minimumSize() const override { return QSize(columnMinimum(), heightForWidth(columnMinimum())); }
     void setGeometry(const QRect& r) override {
         QLayout::setGeometry(r);
         arrange(r, true);
     }
 
   private:
-    int columns(int width) const { return std::max(1, (width + columnGap_) / (minimum_ + columnGap_)); }
+    // A column is never narrower than the widest item, so no name is cut.
+    int columnMinimum() const {
+        int widest = minimum_;
+        for (const QLayoutItem* item : items_) widest = std::max(widest, item->sizeHint().width());
+        return widest;
+    }
     int arrange(const QRect& r, bool place) const {
         if (items_.isEmpty()) return 0;
-        const int cols = columns(r.width());
-        const int colWidth = std::max(minimum_, (r.width() - columnGap_ * (cols - 1)) / cols);
+        const int least = columnMinimum();
+        const int cols = std::max(1, (r.width() + columnGap_) / (least + columnGap_));
+        const int colWidth = std::max(least, (r.width() - columnGap_ * (cols - 1)) / cols);
         int y = r.y(), rowHeight = 0;
         for (int i = 0; i < items_.size(); ++i) {
             const int col = i % cols;

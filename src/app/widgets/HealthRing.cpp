@@ -96,7 +96,10 @@ void HealthRing::paintEvent(QPaintEvent*) {
         y += nm.height();
         p.setFont(caption);
         p.setPen(Theme::colour("secondaryText"));
-        p.drawText(QRectF(w, y, size_ - 2 * w, cm.height()), Qt::AlignCenter, label_);
+        // Inside the ring's hole; a caption too long for it is elided, not cut.
+        const double inner = size_ - 2.6 * w;
+        p.drawText(QRectF((size_ - inner) / 2, y, inner, cm.height()), Qt::AlignCenter,
+                   cm.elidedText(label_, Qt::ElideRight, inner));
     }
 }
 

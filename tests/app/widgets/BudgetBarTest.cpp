@@ -87,13 +87,13 @@ class BudgetBarTest : public QObject {
 
     void theLegendFlowsIntoColumnsOfAtLeast150() {
         BudgetBar bar(budget(8 * GiB, GiB, {{WorkCategory::chat, GiB}, {WorkCategory::docker, GiB}}), 14);
-        bar.resize(330, 200);
+        bar.resize(440, 200);
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         auto items = bar.findChildren<QWidget*>("budgetLegendItem");
         QCOMPARE(items.size(), 3);
-        QCOMPARE(items[1]->y(), items[0]->y()); // two columns fit in 330
-        QVERIFY(items[1]->x() >= 150 + 12);
+        QCOMPARE(items[1]->y(), items[0]->y()); // two columns fit in 440
+        QVERIFY(items[1]->x() >= std::max(150, items[0]->sizeHint().width()) + 12);
         QVERIFY(items[2]->y() > items[0]->y());
         QCOMPARE(items[2]->x(), items[0]->x());
         QVERIFY(bar.height() >= items[2]->geometry().bottom());
