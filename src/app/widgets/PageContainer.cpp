@@ -63,7 +63,8 @@ void PageContainer::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
     if (event->spontaneous()) return;
     if (scrollEndRequested(QCoreApplication::arguments())) {
-        QTimer::singleShot(endDelay, this, &PageContainer::scrollToEnd);
+        // Precise: a coarse timer of 2 s may fire up to 100 ms early.
+        QTimer::singleShot(endDelay, Qt::PreciseTimer, this, &PageContainer::scrollToEnd);
         return;
     }
     for (int delay : topDelays) QTimer::singleShot(delay, this, &PageContainer::scrollToTop);

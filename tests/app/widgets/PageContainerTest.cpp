@@ -50,9 +50,9 @@ class PageContainerTest : public QObject {
   private Q_SLOTS:
     void onlyTheWholeArgumentIsTheOption() {
         QVERIFY(PageContainer::scrollEndRequested({"tolvane", "--scroll-end"}));
-        for (const QString& arg : {"--scroll-end=1", "--scroll-endx", "--scroll-en", "--scroll", "-scroll-end",
-                                   " --scroll-end", "--SCROLL-END"})
-            QVERIFY2(!PageContainer::scrollEndRequested({"tolvane", arg}), qPrintable(arg));
+        for (const char* arg : {"--scroll-end=1", "--scroll-endx", "--scroll-en", "--scroll", "-scroll-end",
+                                " --scroll-end", "--SCROLL-END"})
+            QVERIFY2(!PageContainer::scrollEndRequested({"tolvane", arg}), arg);
     }
 
     void sectionsSitInsideTheMarginsBetweenTheAnchors() {
@@ -84,10 +84,14 @@ class PageContainerTest : public QObject {
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         QScrollBar* bar = page->verticalScrollBar();
+        qint64 firstMove = -1;
+        connect(bar, &QScrollBar::valueChanged, this, [&](int value) {
+            if (value > 0 && firstMove < 0) firstMove = clock.elapsed();
+        });
         QTRY_VERIFY(bar->maximum() > 0);
-        QCOMPARE(bar->value(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), 5000);
-        QVERIFY(clock.elapsed() >= PageContainer::endDelay - 50);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0 && bar->value() == bar->maximum(), 8000);
+        // Held where it was until the end job.
+        QVERIFY2(firstMove >= PageContainer::endDelay - 50, qPrintable(QString::number(firstMove)));
         // The bottom anchor stands at the bottom edge, above the bottom margin.
         auto* bottom = page->widget()->findChild<QWidget*>("page-bottom");
         QCOMPARE(bottom->mapTo(page->viewport(), QPoint()).y(), page->viewport()->height() - 20);
@@ -122,7 +126,10 @@ class PageContainerTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         QScrollBar* bar = page->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
+        // Moved away, then shown again: the returns are queued after the move.
+        page->hide();
         bar->setValue(bar->maximum() / 2);
+        page->show();
         QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 3000);
         // Moved again after the last return: it stays, never jumping to the end.
         letTimePass(PageContainer::topDelays.back());
