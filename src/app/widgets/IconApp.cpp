@@ -1,0 +1,81 @@
+// Reads the entry's own [Desktop Entry] group; QIcon::fromTheme does the
+// theme lookup and QFileIconProvider covers everything else.
+#include "widgets/IconApp.hpp"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHash>
+#include <QPainter>
+#include <QTextStream>
+
+namespace tolvane {
+
+namespace {
+
+// The Icon= value of the [Desktop Entry] group, or an empty text.
+QString desktopIconName(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QTextStream in(&f);
+    bool inEntry = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(u'[')) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inEntry) continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0 && line.left(eq).trimmed() == QLatin1String("Icon")) return line.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+QIcon lookUp(const QString& path) {
+    if (path.endsWith(QLatin1String(".desktop"))) {
+        const QString name = desktopIconName(path);
+        if (!name.isEmpty()) {
+            if (QFileInfo(name).isAbsolute()) {
+                if (QFileInfo::exists(name)) {
+                    QIcon icon(name);
+                    if (!icon.isNull()) return icon;
+                }
+            } else if (QIcon icon = QIcon::fromTheme(name); !icon.isNull()) {
+                return icon;
+            }
+        }
+    }
+    return QFileIconProvider().icon(QFileInfo(path));
+}
+
+} // namespace
+
+QIcon IconApp::icon(const QString& path) {
+    // Emptied while the application object still exists: icons must not
+    // outlive the GUI.
+    static auto* cache = [] {
+        static QHash<QString, QIcon> hash;
+        qAddPostRoutine([] { hash.clear(); });
+        return &hash;
+    }();
+    if (const auto it = cache->constFind(path); it != cache->constEnd()) return *it;
+    QIcon icon = lookUp(path);
+    cache->insert(path, icon);
+    return icon;
+}
+
+IconApp::IconApp(const QString& path, int size, QWidget* parent) : QWidget(parent), icon_(icon(path)), size_(size) {
+    setObjectName(QStringLiteral("iconApp"));
+    setFixedSize(size, size);
+}
+
+void IconApp::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap pm = icon_.pixmap(QSize(size_, size_), devicePixelRatioF());
+    p.drawPixmap(QRectF(0, 0, size_, size_), pm, QRectF(pm.rect()));
+}
+
+} // namespace tolvane

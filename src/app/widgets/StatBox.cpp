@@ -1,0 +1,46 @@
+// Three stacked labels, 2 apart, inset 10, on the text colour at 4 %.
+#include "widgets/StatBox.hpp"
+
+#include "widgets/TintedLabel.hpp"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tolvane {
+
+StatBox::StatBox(const QString& label, const QString& value, const QColor& colour, const QString& subtitle,
+                 QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("statBox"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(2);
+    auto* caption = new TintedLabel(label, Theme::TextStyle::callout, "secondaryText", this);
+    caption->setObjectName(QStringLiteral("statBoxLabel"));
+    auto* figure = new TintedLabel(value, Theme::TextStyle::title3, colour, this);
+    figure->setObjectName(QStringLiteral("statBoxValue"));
+    QFont f = figure->font();
+    f.setWeight(QFont::Medium);
+    figure->setFont(f);
+    column->addWidget(caption);
+    column->addWidget(figure);
+    if (!subtitle.isEmpty()) {
+        auto* note = new TintedLabel(subtitle, Theme::TextStyle::callout, "secondaryText", this);
+        note->setObjectName(QStringLiteral("statBoxSubtitle"));
+        column->addWidget(note);
+    }
+    column->addStretch();
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void StatBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = Theme::colour("primaryText");
+    fill.setAlphaF(0.04f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+} // namespace tolvane

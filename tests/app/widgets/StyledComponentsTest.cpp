@@ -1,0 +1,127 @@
+// Score bands, the health ring's arc, line and caption rules, the status
+// pill's capsule, and the candidate icon's choice between app icon and tile.
+#include "widgets/CandidateIcon.hpp"
+#include "widgets/GroupIcon.hpp"
+#include "widgets/HealthRing.hpp"
+#include "widgets/IconApp.hpp"
+#include "widgets/Palette.hpp"
+#include "widgets/StatusPill.hpp"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tolvane;
+
+class StyledComponentsTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void scoresFallIntoTheirBands_data() {
+        QTest::addColumn<int>("score");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("100") << 100 << "mint"
+                             << "green";
+        QTest::newRow("85") << 85 << "mint"
+                            << "green";
+        QTest::newRow("84") << 84 << "green"
+                            << "yellow";
+        QTest::newRow("65") << 65 << "green"
+                            << "yellow";
+        QTest::newRow("64") << 64 << "yellow"
+                            << "orange";
+        QTest::newRow("40") << 40 << "yellow"
+                            << "orange";
+        QTest::newRow("39") << 39 << "orange"
+                            << "red";
+        QTest::newRow("0") << 0 << "orange"
+                           << "red";
+    }
+    void scoresFallIntoTheirBands() {
+        QFETCH(int, score);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        for (auto a : {Theme::Appearance::light, Theme::Appearance::dark}) {
+            const auto g = Palette::scoreGradient(score, a);
+            QCOMPARE(g[0], Theme::colour(first.toStdString(), a));
+            QCOMPARE(g[1], Theme::colour(second.toStdString(), a));
+        }
+    }
+
+    void headroomFollowsTheAppearance() {
+        QCOMPARE(Palette::headroom(Theme::Appearance::light), QColor::fromRgbF(0.13f, 0.55f, 0.27f));
+        QCOMPARE(Palette::headroom(Theme::Appearance::dark), QColor::fromRgbF(0.80f, 0.97f, 0.50f));
+    }
+
+    void theRingsRules() {
+        QCOMPARE(HealthRing::arcShare(0), 0.02);
+        QCOMPARE(HealthRing::arcShare(100), 1.0);
+        QCOMPARE(HealthRing::lineWidth(40), 6.0);
+        QCOMPARE(HealthRing::lineWidth(200), 17.0);
+        QVERIFY(!HealthRing::showsLabel(99, "Tốt"));
+        QVERIFY(HealthRing::showsLabel(100, "Tốt"));
+        QVERIFY(!HealthRing::showsLabel(160, ""));
+        HealthRing ring(72, 120, "Khá");
+        QCOMPARE(ring.size(), QSize(120, 120));
+        QCOMPARE(ring.accessibleName(),
+                 QCoreApplication::translate("Tolvane", "Điểm sức khoẻ máy %1 trên 100").arg(72));
+        ring.setScore(30);
+        QCOMPARE(ring.accessibleName(),
+                 QCoreApplication::translate("Tolvane", "Điểm sức khoẻ máy %1 trên 100").arg(30));
+    }
+
+    void theRingStartsAtTwelveOClockInTheBandColour() {
+        HealthRing ring(30, 100);
+        const QImage img = ring.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const qreal dpr = img.devicePixelRatio();
+        const double w = HealthRing::lineWidth(100);
+        // Just right of the top: the arc in orange (first colour of a low score).
+        const QColor top = img.pixelColor(int(52 * dpr), int(w / 2 * dpr));
+        QVERIFY2(top.red() > 200 && top.green() > 100 && top.blue() < 80, qPrintable(top.name()));
+        // The left side (past 30 %) holds only the faint track.
+        const QColor left = img.pixelColor(int(w / 2 * dpr), int(50 * dpr));
+        QVERIFY2(!(left.red() > 200 && left.blue() < 80), qPrintable(left.name()));
+    }
+
+    void aSecondaryPillGetsAPrimaryCapsule() {
+        QColor primary = Theme::colour("primaryText");
+        primary.setAlphaF(0.12f);
+        QCOMPARE(StatusPill::capsule(Theme::colour("secondaryText")), primary);
+        QColor green = Theme::colour("green");
+        QCOMPARE(StatusPill::capsule(green).rgb(), green.rgb());
+        QCOMPARE(StatusPill::capsule(green).alpha(), QColor::fromRgbF(0, 0, 0, 0.12f).alpha());
+        // Never truncated: its width is the whole text plus 16.
+        StatusPill pill("Miễn phí 100%", green);
+        QVERIFY(pill.sizeHint().width() >
+                QFontMetrics(Theme::font(Theme::TextStyle::callout)).horizontalAdvance(pill.text()));
+    }
+
+    void aCandidateShowsItsAppOrItsCategoryTile() {
+        QTemporaryDir dir;
+        const QString simulator = dir.filePath("Simulator.app");
+        QuitCandidate sim;
+        sim.id = "simulator";
+        sim.group = WorkCategory::xcode;
+        QCOMPARE(CandidateIcon::iconPath(sim, simulator), QString());
+        QVERIFY(QDir().mkpath(simulator));
+        QCOMPARE(CandidateIcon::iconPath(sim, simulator), simulator);
+
+        QuitCandidate app;
+        app.id = "app:/usr/share/applications/x.desktop";
+        QCOMPARE(CandidateIcon::iconPath(app), "/usr/share/applications/x.desktop");
+
+        // Without the Simulator application: the tile at 85 %.
+        CandidateIcon tile(sim, 40);
+        QCOMPARE(tile.size(), QSize(40, 40));
+        auto* icon = tile.findChild<GroupIcon*>();
+        QVERIFY(icon);
+        QCOMPARE(icon->size(), QSize(34, 34));
+        QCOMPARE(icon->group(), WorkCategory::xcode);
+        CandidateIcon shown(app, 24);
+        QVERIFY(shown.findChild<IconApp*>());
+        QVERIFY(!shown.findChild<GroupIcon*>());
+    }
+};
+
+QTEST_MAIN(StyledComponentsTest)
+#include "StyledComponentsTest.moc"
