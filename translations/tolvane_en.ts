@@ -491,6 +491,34 @@
         <source>Cài đặt…</source>
         <translation>Settings…</translation>
     </message>
+    <message>
+        <source>Các app cần %1, máy có %2</source>
+        <translation>Apps need %1; the machine has %2</translation>
+    </message>
+    <message>
+        <source>Vượt %1, phải nén hoặc đẩy xuống swap</source>
+        <translation>%1 over, to be compressed or pushed to swap</translation>
+    </message>
+    <message>
+        <source>Vạch dọc: RAM máy %1</source>
+        <translation>Vertical line: machine RAM %1</translation>
+    </message>
+    <message>
+        <source>Wired (hệ thống giữ)</source>
+        <translation>Wired (held by the system)</translation>
+    </message>
+    <message>
+        <source>Đang thu thập</source>
+        <translation>Collecting</translation>
+    </message>
+    <message>
+        <source>Số đo ước tính, không phải kiểm tra tốc độ. Điểm dựa trên áp lực bộ nhớ, swap vào ra, tải CPU và ổ trống.</source>
+        <translation>An estimate, not a speed test. The score is based on memory pressure, swap in and out, CPU load and free disk space.</translation>
+    </message>
+    <message>
+        <source>Điểm sức khoẻ máy %1 trên 100</source>
+        <translation>Machine health score %1 out of 100</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

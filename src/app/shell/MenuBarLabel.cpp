@@ -1,5 +1,6 @@
 // Redrawn on every reading, level or style change.
 #include "shell/MenuBarLabel.hpp"
+#include "widgets/MenuBarIcon.hpp"
 
 #include "base/Format.hpp"
 #include "widgets/Theme.hpp"
@@ -14,28 +15,6 @@
 namespace tolvane {
 
 namespace {
-
-// The tray ring, drawn here until the shared ring of the widgets exists:
-// inset by 2/16, a 25 % circle in the label colour, then the arc from the top
-// clockwise over max(ratio, 0.04) of a turn, round caps.
-QImage standInRing(double ratio, const QColor& colour, int px) {
-    QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double unit = px / 16.0;
-    const QRectF box(2 * unit, 2 * unit, 12 * unit, 12 * unit);
-    QColor track = QApplication::palette().color(QPalette::WindowText);
-    track.setAlphaF(0.25f);
-    p.setPen(QPen(track, 2.2 * unit));
-    p.drawEllipse(box);
-    QPen arc(colour, 2.2 * unit);
-    arc.setCapStyle(Qt::RoundCap);
-    p.setPen(arc);
-    if (ratio >= 1) p.drawEllipse(box);
-    else p.drawArc(box, 90 * 16, -int(std::round(360 * 16 * std::max(ratio, 0.04))));
-    return image;
-}
 
 } // namespace
 
@@ -81,9 +60,8 @@ QString MenuBarLabel::text(MenuBarStyle style, const std::optional<SystemSnapsho
 QString MenuBarLabel::toolTip(const QString& text) { return text.isEmpty() ? "Tolvane" : "Tolvane · " + text; }
 
 QIcon MenuBarLabel::icon(double ratio, const QColor& colour) {
-    QIcon icon;
-    for (int px : {16, 22, 24, 32}) icon.addPixmap(QPixmap::fromImage(standInRing(ratio, colour, px)));
-    return icon;
+    const qreal pixelRatio = qApp ? qApp->devicePixelRatio() : 1.0;
+    return MenuBarIcon::icon(ratio, colour, pixelRatio);
 }
 
 void MenuBarLabel::refresh() {

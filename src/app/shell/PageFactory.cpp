@@ -1,5 +1,7 @@
 // The page table, and the frame shown for a page that has no maker.
 #include "shell/PageFactory.hpp"
+#include "widgets/PageContainer.hpp"
+#include "widgets/SectionTitle.hpp"
 
 #include "monitor/Monitor.hpp"
 #include "widgets/Theme.hpp"
@@ -19,22 +21,11 @@ std::map<Page, Maker>& table() {
     return makers;
 }
 
-// A scrolling frame holding the page's title only.
-// A plain QScrollArea until the shared page frame exists; it then takes its place.
+// The page frame holding the page's title only, until the page is registered.
 QWidget* emptyPage(Page page) {
-    auto* area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 20, 24, 20);
-    auto* title = new QLabel(Pages::name(page));
-    title->setObjectName("pageTitle");
-    title->setFont(Theme::font(Theme::TextStyle::title2));
-    layout->addWidget(title);
-    layout->addStretch();
-    area->setWidget(content);
-    return area;
+    auto* frame = new PageContainer;
+    frame->addSection(new SectionTitle(Pages::name(page)));
+    return frame;
 }
 
 } // namespace
