@@ -124,6 +124,32 @@ class MonitorTest : public QObject {
         return c;
     }
 
+    // One registered agent holding slot "s1" of `kind`, written through the hub.
+    std::string hubWithSlot(const std::string& tool, const std::string& project, const std::string& kind,
+                            TimePoint acquiredAt, TimePoint expiresAt) {
+        const std::string hubFolder = platform::DataPaths::agents();
+        AgentHub hub(hubFolder, *sources().hubChecks);
+        hub.update(clock_, [&](HubState& state) {
+            AgentRecord agent;
+            agent.id = "a1";
+            agent.tool = tool;
+            agent.project = project;
+            agent.pid = 4242;
+            agent.registeredAt = agent.lastSeen = clock_;
+            agent.mcp = ProcessIdentity(4242, 1, 0);
+            agent.session = ProcessIdentity(4241, 1, 0);
+            state.agents = {agent};
+            SlotRecord slot;
+            slot.id = "s1";
+            slot.agentID = "a1";
+            slot.kind = kind;
+            slot.acquiredAt = acquiredAt;
+            slot.expiresAt = expiresAt;
+            state.slots = {slot};
+        });
+        return hubFolder;
+    }
+
     std::vector<LogEntry> logged() { return ActionLog::read(1000, dataFolder() + "/nhat-ky.jsonl"); }
 
   private Q_SLOTS:
@@ -279,28 +305,7 @@ class MonitorTest : public QObject {
 
     void overdueSlotIsListedAndAnnouncedOnce() {
         holderBusy_ = true;
-        const std::string hubFolder = platform::DataPaths::agents();
-        {
-            AgentHub hub(hubFolder, *sources().hubChecks);
-            hub.update(clock_, [&](HubState& state) {
-                AgentRecord agent;
-                agent.id = "a1";
-                agent.tool = "Claude Code";
-                agent.project = "shop";
-                agent.pid = 4242;
-                agent.registeredAt = agent.lastSeen = clock_;
-                agent.mcp = ProcessIdentity(4242, 1, 0);
-                agent.session = ProcessIdentity(4241, 1, 0);
-                state.agents = {agent};
-                SlotRecord slot;
-                slot.id = "s1";
-                slot.agentID = "a1";
-                slot.kind = "build";
-                slot.acquiredAt = clock_ - 3 * 3600;
-                slot.expiresAt = clock_ - 600;
-                state.slots = {slot};
-            });
-        }
+        const std::string hubFolder = hubWithSlot("Claude Code", "shop", "build", clock_ - 3 * 3600, clock_ - 600);
         const QString title = "Chỗ việc nặng bị giữ quá 2 giờ";
         Monitor monitor(sources());
         QCOMPARE(monitor.overdueSlots().size(), size_t(1));
@@ -323,27 +328,7 @@ class MonitorTest : public QObject {
 
     void aHeldHubLockDelaysTheTickOnlyBriefly() {
         holderBusy_ = true;
-        const std::string hubFolder = platform::DataPaths::agents();
-        {
-            AgentHub hub(hubFolder, *sources().hubChecks);
-            hub.update(clock_, [&](HubState& state) {
-                AgentRecord agent;
-                agent.id = "a1";
-                agent.tool = "Codex";
-                agent.project = "api";
-                agent.registeredAt = agent.lastSeen = clock_;
-                agent.mcp = ProcessIdentity(4242, 1, 0);
-                agent.session = ProcessIdentity(4241, 1, 0);
-                state.agents = {agent};
-                SlotRecord slot;
-                slot.id = "s1";
-                slot.agentID = "a1";
-                slot.kind = "tests";
-                slot.acquiredAt = clock_ - 60;
-                slot.expiresAt = clock_ + 60;
-                state.slots = {slot};
-            });
-        }
+        const std::string hubFolder = hubWithSlot("Codex", "api", "tests", clock_ - 60, clock_ + 60);
         Monitor monitor(sources());
         const HubState shown = monitor.agentState();
         QCOMPARE(shown.slots.size(), size_t(1));
