@@ -21,14 +21,20 @@ QColor TintedLabel::textColour() const { return fixed_ ? *fixed_ : Theme::colour
 
 void TintedLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) tint();
+    // The application palette reaches a label with its own palette either way,
+    // depending on where the change came from; tinting sets our own palette
+    // again, which must not start another round.
+    if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) && !tinting_)
+        tint();
 }
 
 void TintedLabel::tint() {
+    tinting_ = true;
     QPalette p = palette();
     p.setColor(QPalette::WindowText, textColour());
     p.setColor(QPalette::Text, textColour());
     setPalette(p);
+    tinting_ = false;
 }
 
 } // namespace tolvane

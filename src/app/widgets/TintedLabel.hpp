@@ -29,6 +29,7 @@ class TintedLabel : public QLabel {
     void tint();
     std::string colourName_;
     std::optional<QColor> fixed_;
+    bool tinting_ = false;
 };
 
 } // namespace tolvane
