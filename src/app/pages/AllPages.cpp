@@ -1,0 +1,13 @@
+// One line per page or hosted view: PageFactory::add(Page::x, …) or
+// HostedViews::…() = ….
+#include "pages/AllPages.hpp"
+
+#include "shell/HostedViews.hpp"
+#include "shell/PageFactory.hpp"
+
+namespace tolvane::AllPages {
+
+void registerAll() {
+}
+
+} // namespace tolvane::AllPages
