@@ -519,6 +519,254 @@
         <source>Điểm sức khoẻ máy %1 trên 100</source>
         <translation>Machine health score %1 out of 100</translation>
     </message>
+    <message>
+        <source>Khi được nạp</source>
+        <translation>When loaded</translation>
+    </message>
+    <message>
+        <source>Có quy tắc giữ chạy</source>
+        <translation>Kept running by a rule</translation>
+    </message>
+    <message>
+        <source>Các mục tự khởi động (autostart) và dịch vụ systemd tìm thấy trên máy; không có nghĩa tất cả đang chạy. App chỉ xem. Bạn có thể kiểm tra thêm trong phần Ứng dụng khởi động của hệ thống.</source>
+        <translation>Autostart entries and systemd services found on this machine; not all of them are necessarily running. The app only shows them. You can check further in the system&apos;s Startup Applications.</translation>
+    </message>
+    <message>
+        <source>Mở Ứng dụng khởi động</source>
+        <translation>Open Startup Applications</translation>
+    </message>
+    <message>
+        <source>Của bạn</source>
+        <translation>Yours</translation>
+    </message>
+    <message>
+        <source>Mọi người dùng</source>
+        <translation>All users</translation>
+    </message>
+    <message>
+        <source>Dịch vụ hệ thống (root)</source>
+        <translation>System services (root)</translation>
+    </message>
+    <message>
+        <source>Chưa phát hiện dev server nào</source>
+        <translation>No dev servers detected yet</translation>
+    </message>
+    <message>
+        <source>Server chạy bằng npm, Vite, Next.js, Python... sẽ hiện ở đây kèm cổng.</source>
+        <translation>Servers run with npm, Vite, Next.js, Python... will show here with their ports.</translation>
+    </message>
+    <message>
+        <source>Dự án</source>
+        <translation>Project</translation>
+    </message>
+    <message>
+        <source>Loại</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>Cổng</source>
+        <translation>Ports</translation>
+    </message>
+    <message>
+        <source>Chạy từ</source>
+        <translation>Started by</translation>
+    </message>
+    <message>
+        <source>Trạng thái</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Bấm cổng để mở localhost trong trình duyệt. “Mồ côi”: không còn thấy tiến trình cha đã khởi chạy server; server có thể vẫn cần dùng. “mạng”: có thể nhận kết nối từ máy khác, tuỳ tường lửa.</source>
+        <translation>Click a port to open localhost in the browser. “Orphan”: the parent process that started the server is gone; the server may still be needed. “network”: may accept connections from other machines, depending on the firewall.</translation>
+    </message>
+    <message>
+        <source>Mở http://localhost:%1 trong trình duyệt</source>
+        <translation>Open http://localhost:%1 in the browser</translation>
+    </message>
+    <message>
+        <source>Mở cổng %1 trong trình duyệt</source>
+        <translation>Open port %1 in the browser</translation>
+    </message>
+    <message>
+        <source>mạng</source>
+        <translation>network</translation>
+    </message>
+    <message>
+        <source>Lắng nghe trên địa chỉ ngoài localhost. Khả năng truy cập từ máy khác còn tuỳ mạng và tường lửa.</source>
+        <translation>Listens on an address other than localhost. Whether other machines can reach it depends on the network and the firewall.</translation>
+    </message>
+    <message>
+        <source>%1 cổng đang mở</source>
+        <translation>%1 ports open</translation>
+    </message>
+    <message>
+        <source>Mồ côi</source>
+        <translation>Orphans</translation>
+    </message>
+    <message>
+        <source>Không có</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Gồm cả tiến trình con</source>
+        <translation>Child processes included</translation>
+    </message>
+    <message>
+        <source>Không rõ dự án</source>
+        <translation>Unknown project</translation>
+    </message>
+    <message>
+        <source>Dừng…</source>
+        <translation>Stop…</translation>
+    </message>
+    <message>
+        <source>Dừng %1. Sẽ hỏi lại trước khi dừng.</source>
+        <translation>Stop %1. You will be asked before it stops.</translation>
+    </message>
+    <message>
+        <source>Dừng %1 mồ côi…</source>
+        <translation>Stop %1 orphans…</translation>
+    </message>
+    <message>
+        <source>Mở localhost:%1 trong trình duyệt</source>
+        <translation>Open localhost:%1 in the browser</translation>
+    </message>
+    <message>
+        <source>Hiện thư mục trong trình quản lý tệp</source>
+        <translation>Show folder in the file manager</translation>
+    </message>
+    <message>
+        <source>Dừng %1 mồ côi của %2…</source>
+        <translation>Stop %1 orphans of %2…</translation>
+    </message>
+    <message>
+        <source>Dừng %1…</source>
+        <translation>Stop %1…</translation>
+    </message>
+    <message>
+        <source>Dừng %1 mục…</source>
+        <translation>Stop %1 items…</translation>
+    </message>
+    <message>
+        <source>Đang quét…</source>
+        <translation>Scanning…</translation>
+    </message>
+    <message>
+        <source>Quét lúc %1</source>
+        <translation>Scanned at %1</translation>
+    </message>
+    <message>
+        <source>Chưa quét</source>
+        <translation>Not scanned yet</translation>
+    </message>
+    <message>
+        <source>Cache có thể tạo lại</source>
+        <translation>Rebuildable caches</translation>
+    </message>
+    <message>
+        <source>Thường tạo lại hoặc tải lại được; lần chạy sau có thể lâu hơn. Nên đóng công cụ liên quan trước khi tự dọn.</source>
+        <translation>Usually rebuilt or downloaded again; the next run may take longer. Close the related tool before cleaning it yourself.</translation>
+    </message>
+    <message>
+        <source>Cần xem kỹ</source>
+        <translation>Look carefully</translation>
+    </message>
+    <message>
+        <source>Có thể chứa dữ liệu còn dùng. Bạn tự quyết.</source>
+        <translation>May hold data still in use. Your call.</translation>
+    </message>
+    <message>
+        <source>Dữ liệu cần tự xem</source>
+        <translation>Data to review yourself</translation>
+    </message>
+    <message>
+        <source>Dọn trong app tương ứng; thư mục Tải về xem bằng trình quản lý tệp.</source>
+        <translation>Clean inside the matching app; look at the Downloads folder in the file manager.</translation>
+    </message>
+    <message>
+        <source>App chỉ đo dung lượng. Không xoá gì.</source>
+        <translation>The app only measures sizes. It deletes nothing.</translation>
+    </message>
+    <message>
+        <source>Ổ hệ thống</source>
+        <translation>System disk</translation>
+    </message>
+    <message>
+        <source>Trống %1 / %2</source>
+        <translation>%1 free of %2</translation>
+    </message>
+    <message>
+        <source>Đã dùng %1</source>
+        <translation>%1 used</translation>
+    </message>
+    <message>
+        <source>Quét lại</source>
+        <translation>Scan again</translation>
+    </message>
+    <message>
+        <source>Quét</source>
+        <translation>Scan</translation>
+    </message>
+    <message>
+        <source>Tổng %1</source>
+        <translation>Total %1</translation>
+    </message>
+    <message>
+        <source>Không có hoặc không đọc được</source>
+        <translation>Missing or unreadable</translation>
+    </message>
+    <message>
+        <source>Hiện trong trình quản lý tệp</source>
+        <translation>Show in the file manager</translation>
+    </message>
+    <message>
+        <source>Hiện %1 trong trình quản lý tệp</source>
+        <translation>Show %1 in the file manager</translation>
+    </message>
+    <message>
+        <source>Tên</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Nhóm</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>Tên, nhóm hoặc PID</source>
+        <translation>Name, group or PID</translation>
+    </message>
+    <message>
+        <source>Đã chọn %1 tiến trình · %2</source>
+        <translation>%1 processes selected · %2</translation>
+    </message>
+    <message>
+        <source>%1 mục bị bỏ qua</source>
+        <translation>%1 skipped</translation>
+    </message>
+    <message>
+        <source>Không thể thoát</source>
+        <translation>Cannot be quit</translation>
+    </message>
+    <message>
+        <source>Không có tiến trình nào thoát được trong mục đã chọn.</source>
+        <translation>None of the selected processes can be quit.</translation>
+    </message>
+    <message>
+        <source>Chọn dòng (giữ Ctrl để chọn nhiều) hoặc chuột phải để thoát tiến trình của bạn.</source>
+        <translation>Select rows (hold Ctrl to select several) or right-click to quit your processes.</translation>
+    </message>
+    <message>
+        <source>Thoát %1…</source>
+        <translation>Quit %1…</translation>
+    </message>
+    <message>
+        <source>Thoát %1 tiến trình…</source>
+        <translation>Quit %1 processes…</translation>
+    </message>
+    <message>
+        <source>Thoát…</source>
+        <translation>Quit…</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

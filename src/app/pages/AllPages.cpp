@@ -2,12 +2,20 @@
 // HostedViews::…() = ….
 #include "pages/AllPages.hpp"
 
+#include "pages/BackgroundPage.hpp"
+#include "pages/DevServersPage.hpp"
+#include "pages/DiskPage.hpp"
+#include "pages/ProcessesPage.hpp"
 #include "shell/HostedViews.hpp"
 #include "shell/PageFactory.hpp"
 
 namespace tolvane::AllPages {
 
 void registerAll() {
+    PageFactory::add(Page::devServers, [](Monitor& m) { return new DevServersPage(m); });
+    PageFactory::add(Page::processes, [](Monitor& m) { return new ProcessesPage(m); });
+    PageFactory::add(Page::disk, [](Monitor& m) { return new DiskPage(m); });
+    PageFactory::add(Page::backgroundItems, [](Monitor& m) { return new BackgroundPage(m); });
 }
 
 } // namespace tolvane::AllPages

@@ -1,0 +1,47 @@
+// The development-servers page: what local servers run, on which ports, in
+// which project, who started them and whether that is gone. Ports open in
+// the browser, folders in the file manager; every stop only fills the
+// Monitor's pending confirmation.
+#pragma once
+
+#include "processes/DevServer.hpp"
+
+#include <QWidget>
+
+#include <set>
+#include <string>
+
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+
+namespace tolvane {
+
+class Monitor;
+
+class DevServersPage final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit DevServersPage(Monitor& monitor, QWidget* parent = nullptr);
+
+    // Opens http://localhost:<port> in the default browser.
+    static void openInBrowser(uint16_t port);
+    // The row context menu over the servers whose ids are in `ids`, not yet shown.
+    QMenu* menuFor(const std::set<std::string>& ids);
+    QTableWidget* table() const { return table_; }
+
+  private:
+    void reload();
+    QWidget* portsCell(const DevServer& server);
+
+    Monitor& monitor_;
+    QHBoxLayout* boxes_ = nullptr;
+    QStackedWidget* list_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QPushButton* stopOrphans_ = nullptr;
+};
+
+} // namespace tolvane

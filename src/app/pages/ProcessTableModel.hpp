@@ -1,0 +1,60 @@
+// The processes page's table: the latest snapshot's rows filtered by the
+// search text, stably sorted by the clicked column and cut to the first 400.
+// A plain table model (not a proxy) so that the cap applies after the sort.
+#pragma once
+
+#include "processes/ProcessSnapshot.hpp"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace tolvane {
+
+class ProcessTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    enum Column { name = 0, group, ram, cpu, pid, columnCount_ };
+    static constexpr int cap = 400;
+
+    explicit ProcessTableModel(QObject* parent = nullptr);
+
+    // The sort keys of a row.
+    static uint64_t ramSort(const ProcessRow& row) { return row.footprint.value_or(0); }
+    static int64_t pidSort(const ProcessRow& row) { return row.pid; }
+    static QString groupName(const ProcessRow& row);
+
+    // The rows shown for `rows` (snapshot order): filter, stable sort, first 400.
+    static std::vector<ProcessRow> shown(const std::vector<ProcessRow>& rows, const QString& search, Column column,
+                                         Qt::SortOrder order);
+    static bool matches(const ProcessRow& row, const QString& search);
+
+    // Replaces the snapshot's rows; the view state (search, sort) stays.
+    void setRows(std::vector<ProcessRow> rows);
+    void setSearch(const QString& search);
+    const QString& search() const { return search_; }
+    Column sortColumn() const { return column_; }
+    Qt::SortOrder sortOrder() const { return order_; }
+    const std::vector<ProcessRow>& rows() const { return shown_; }
+    // -1 when the id is not among the rows shown.
+    int rowOf(const std::string& id) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+  private:
+    void refresh();
+
+    std::vector<ProcessRow> all_;
+    std::vector<ProcessRow> shown_;
+    QString search_;
+    Column column_ = ram;
+    Qt::SortOrder order_ = Qt::DescendingOrder;
+};
+
+} // namespace tolvane
