@@ -519,6 +519,26 @@
         <source>Điểm sức khoẻ máy %1 trên 100</source>
         <translation>Machine health score %1 out of 100</translation>
     </message>
+    <message>
+        <source>Tự động (theo máy)</source>
+        <translation>Automatic (system)</translation>
+    </message>
+    <message>
+        <source>Swap</source>
+        <translation>Swap</translation>
+    </message>
+    <message>
+        <source>Ổ trống</source>
+        <translation>Free disk</translation>
+    </message>
+    <message>
+        <source>Tải CPU 5 phút</source>
+        <translation>5-minute CPU load</translation>
+    </message>
+    <message>
+        <source>Phiên Claude Code</source>
+        <translation>Claude Code sessions</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

@@ -105,8 +105,9 @@ class AppLanguageTest : public QObject {
     }
 
     void labelsAndRawValues() {
-        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese));
-        QCOMPARE(AppLanguage::label(AppLanguage::Choice::automatic), QStringLiteral("Tự động (theo máy)"));
+        // Only "automatic" is looked up; the language names read the same in every language.
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::english));
+        QCOMPARE(AppLanguage::label(AppLanguage::Choice::automatic), QStringLiteral("Automatic (system)"));
         QCOMPARE(AppLanguage::label(AppLanguage::Choice::vi), QStringLiteral("Tiếng Việt"));
         QCOMPARE(AppLanguage::label(AppLanguage::Choice::en), QStringLiteral("English"));
         for (auto c : AppLanguage::allChoices) QCOMPARE(AppLanguage::fromRaw(AppLanguage::rawValue(c)), c);
