@@ -1,8 +1,12 @@
 // Settles the process's language and connects the core's texts to Qt's
-// translation lookup.
+// translation lookup; stores the user's choice and reopens the app.
 #include "services/AppLanguage.hpp"
 
+#include "services/Settings.hpp"
+
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTranslator>
 
 namespace tolvane {
@@ -27,6 +31,63 @@ bool install(QCoreApplication& app, Language language) {
         return QCoreApplication::translate(c.c_str(), k.c_str()).toStdString();
     });
     return loaded;
+}
+
+QString rawValue(Choice choice) {
+    switch (choice) {
+    case Choice::automatic: return QStringLiteral("automatic");
+    case Choice::vi: return QStringLiteral("vi");
+    case Choice::en: return QStringLiteral("en");
+    }
+    return QStringLiteral("automatic");
+}
+
+std::optional<Choice> fromRaw(const QString& raw) {
+    for (Choice c : allChoices)
+        if (rawValue(c) == raw) return c;
+    return std::nullopt;
+}
+
+QString label(Choice choice) {
+    switch (choice) {
+    case Choice::automatic: return QCoreApplication::translate("Tolvane", "Tự động (theo máy)");
+    case Choice::vi: return QStringLiteral("Tiếng Việt");
+    case Choice::en: return QStringLiteral("English");
+    }
+    return {};
+}
+
+void save(Choice choice, Settings& settings) {
+    switch (choice) {
+    case Choice::automatic: settings.setLanguage(std::nullopt); break;
+    case Choice::vi: settings.setLanguage(Language::vietnamese); break;
+    case Choice::en: settings.setLanguage(Language::english); break;
+    }
+}
+
+Choice current(const Settings& settings) {
+    const auto language = settings.language();
+    if (!language) return Choice::automatic;
+    return *language == Language::english ? Choice::en : Choice::vi;
+}
+
+std::optional<QString> relaunch(const QString& executablePath, qint64 oldPid, const QString& shell) {
+    const QFileInfo target(executablePath);
+    if (!target.isFile() || !target.isExecutable())
+        return executablePath + QStringLiteral(": ") +
+               (target.exists() ? QStringLiteral("not an executable file") : QStringLiteral("no such file"));
+    // The new copy must start after this one has ended, so it can take the
+    // measurement lock and this run can finish its own shutdown first. $0 is
+    // the program, $1 the old pid; neither is ever part of the command text.
+    static const QString script =
+        QStringLiteral("i=0; while kill -0 \"$1\" 2>/dev/null && [ \"$i\" -lt 100 ]; do sleep 0.1; i=$((i+1)); done; "
+                       "exec \"$0\"");
+    QProcess process;
+    process.setProgram(shell);
+    process.setArguments({QStringLiteral("-c"), script, executablePath, QString::number(oldPid)});
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!process.startDetached()) return process.errorString();
+    return std::nullopt;
 }
 
 } // namespace AppLanguage

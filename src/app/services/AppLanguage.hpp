@@ -1,12 +1,21 @@
 // The language of the running app: decided once at start-up from the user's
 // choice or the environment, then given to the core and to Qt's translator.
+// Also the user's choice itself (stored as "AppleLanguages"), and reopening
+// the app so a new choice takes effect.
 #pragma once
 
 #include "base/Localization.hpp"
 
+#include <QString>
+
+#include <array>
 #include <optional>
 
 class QCoreApplication;
+
+namespace tolvane {
+class Settings;
+}
 
 namespace tolvane {
 
@@ -20,6 +29,34 @@ Language decide(std::optional<Language> chosen);
 // by QCoreApplication::translate. Call once, before any text is formatted.
 // Returns false when the English translation could not be loaded.
 bool install(QCoreApplication& app, Language language);
+
+// What the user picks on the settings page.
+enum class Choice { automatic, vi, en };
+inline constexpr std::array<Choice, 3> allChoices = {Choice::automatic, Choice::vi, Choice::en};
+
+// "automatic", "vi", "en"; fromRaw gives no value for anything else.
+QString rawValue(Choice choice);
+std::optional<Choice> fromRaw(const QString& raw);
+
+// The picker's text: "Tự động (theo máy)" looked up; "Tiếng Việt" and
+// "English" as they are in every language.
+QString label(Choice choice);
+
+// Stores the choice: automatic removes "AppleLanguages", the others write
+// the one-element list ["vi"] or ["en"].
+void save(Choice choice, Settings& settings);
+
+// The stored choice: a first entry starting "en" is English, any other first
+// entry Vietnamese; missing, empty, another form or unreadable is automatic.
+Choice current(const Settings& settings);
+
+// Starts a new copy of `executablePath` once the process `oldPid` has ended
+// (waiting at most about 10 s), through `shell` so it outlives this process.
+// The path reaches the shell as an argument, never as command text. Returns
+// the reason when nothing could be started; then the caller keeps running.
+// Otherwise the caller quits through its ordinary path.
+std::optional<QString> relaunch(const QString& executablePath, qint64 oldPid,
+                                const QString& shell = QStringLiteral("/bin/sh"));
 
 } // namespace AppLanguage
 
