@@ -767,6 +767,26 @@
         <source>Thoát…</source>
         <translation>Quit…</translation>
     </message>
+    <message>
+        <source>Tự động (theo máy)</source>
+        <translation>Automatic (system)</translation>
+    </message>
+    <message>
+        <source>Swap</source>
+        <translation>Swap</translation>
+    </message>
+    <message>
+        <source>Ổ trống</source>
+        <translation>Free disk</translation>
+    </message>
+    <message>
+        <source>Tải CPU 5 phút</source>
+        <translation>5-minute CPU load</translation>
+    </message>
+    <message>
+        <source>Phiên Claude Code</source>
+        <translation>Claude Code sessions</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>
