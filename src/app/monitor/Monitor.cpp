@@ -53,6 +53,7 @@ template <typename Work> void post(QObject* context, Work&& work) {
     QMetaObject::invokeMethod(context, std::forward<Work>(work), Qt::QueuedConnection);
 }
 
+
 } // namespace
 
 HistoryPoint HistoryPoint::from(const SystemSnapshot& snapshot) {
@@ -133,13 +134,13 @@ void Monitor::startUp() {
 
     // 4–5.
     forecast_ = FreezeForecast(FreezeForecast::severeMBPerMin, FreezeForecast::risingMBPerMin);
-    agentHub_ = std::make_unique<AgentHub>(AgentHub::defaultDirectory(), sources_.hubChecks.value_or(HubChecks::live()),
-                                           sources_.hubLockWait);
+    agentHub_ = std::make_unique<AgentHub>(AgentHub::defaultDirectory(), sources_.hubChecks.value_or(HubChecks::live()), sources_.hubLockWait);
 
     // 6.
     const std::string blackboxFolder = Files::join(platform::DataPaths::dataFolder(), "blackbox");
     runMarker_ = Files::join(blackboxFolder, "running");
-    probe_ = std::make_shared<ResponsivenessProbe>([this](std::function<void()> work) { post(this, std::move(work)); });
+    probe_ = std::make_shared<ResponsivenessProbe>(
+        [this](std::function<void()> work) { post(this, std::move(work)); });
     monitoringStart_ = now();
     lastDiskRead_ = distantPast;
 
@@ -183,11 +184,9 @@ void Monitor::startUp() {
 
     // 15.
     if (loaded.rescanned) {
-        hardwareNotice_ =
-            QCoreApplication::translate("Tolvane", "Đã nhận diện máy: %1. Dùng hồ sơ %2.")
-                .arg(QString::fromStdString(hardware_.summary()), QString::fromStdString(profile_.name()));
-        if (!hadStoredProfile)
-            notifier_->info(QCoreApplication::translate("Tolvane", "Cấu hình máy"), *hardwareNotice_, false);
+        hardwareNotice_ = QCoreApplication::translate("Tolvane", "Đã nhận diện máy: %1. Dùng hồ sơ %2.")
+                              .arg(QString::fromStdString(hardware_.summary()), QString::fromStdString(profile_.name()));
+        if (!hadStoredProfile) notifier_->info(QCoreApplication::translate("Tolvane", "Cấu hình máy"), *hardwareNotice_, false);
     }
 
     // 16. A missing or damaged policy reads as the default level, written back.
@@ -228,8 +227,10 @@ void Monitor::startUp() {
 }
 
 void Monitor::prepareForSleep(bool sleeping) {
-    if (sleeping) blackBox_->noteSleep(now());
-    else blackBox_->noteWake(now());
+    if (sleeping)
+        blackBox_->noteSleep(now());
+    else
+        blackBox_->noteWake(now());
 }
 
 // ---- Published fields with side effects -----------------------------------------
@@ -308,8 +309,8 @@ void Monitor::sampleSystem() {
     if (history_.size() > historyLimit) history_.erase(history_.begin(), history_.end() - historyLimit);
     Q_EMIT historyChanged();
     evaluate();
-    if (previousPressure &&
-        ((*previousPressure == MemoryPressure::critical) != (reading->pressure == MemoryPressure::critical)))
+    if (previousPressure && ((*previousPressure == MemoryPressure::critical) !=
+                             (reading->pressure == MemoryPressure::critical)))
         scheduleSystemTimer();
 }
 
@@ -320,10 +321,9 @@ void Monitor::readDiskIfNeeded() {
     auto readDisk = sources_.readDisk;
     QThreadPool::globalInstance()->start([self, readDisk] {
         const Disk disk = readDisk();
-        if (self)
-            post(self.data(), [self, disk] {
-                if (self) self->cachedDisk_ = disk;
-            });
+        if (self) post(self.data(), [self, disk] {
+            if (self) self->cachedDisk_ = disk;
+        });
     });
 }
 
@@ -365,16 +365,18 @@ void Monitor::sampleProcesses() {
 }
 
 void Monitor::scheduleProcessTimer() {
-    const bool live =
-        visibleViews_.count("popover") || (visibleViews_.count("main-window") && Pages::showsLiveProcesses(page_));
+    const bool live = visibleViews_.count("popover") ||
+                      (visibleViews_.count("main-window") && Pages::showsLiveProcesses(page_));
     const double seconds = live ? 10 : std::max(1.0, profile_.backgroundScanSeconds);
     processTimer_.start(int(std::lround(seconds * 1000)));
 }
 
 void Monitor::reportVisibility(const QString& id, bool visible) {
     const bool wasEmpty = visibleViews_.empty();
-    if (visible) visibleViews_.insert(id);
-    else visibleViews_.erase(id);
+    if (visible)
+        visibleViews_.insert(id);
+    else
+        visibleViews_.erase(id);
     if (wasEmpty == visibleViews_.empty()) return;
     if (!visibleViews_.empty()) sampleProcesses();
     scheduleProcessTimer();
@@ -478,8 +480,7 @@ void Monitor::shareWithAgents(const SystemSnapshot& snapshot) {
         const std::string name = notice.bytes;
         if (announcedCorruptions_.insert(name).second)
             notifier_->info(QCoreApplication::translate("Tolvane", "Tệp phối hợp agent bị hỏng"),
-                            QCoreApplication::translate(
-                                "Tolvane", "Đã cất tệp hỏng thành %1 và tạo tệp mới. Agent cần xin lại chỗ.")
+                            QCoreApplication::translate("Tolvane", "Đã cất tệp hỏng thành %1 và tạo tệp mới. Agent cần xin lại chỗ.")
                                 .arg(QString::fromUtf8(name.data(), int(name.size()))),
                             true);
     }
@@ -499,12 +500,10 @@ void Monitor::checkOverdue(const HubState& state, TimePoint at) {
         if (!notifiedOverdue_.insert(row.id).second) continue;
         QStringList busy;
         for (const auto& job : row.busyWith) busy << QString::fromStdString(job);
-        notifier_->info(
-            QCoreApplication::translate("Tolvane", "Chỗ việc nặng bị giữ quá 2 giờ"),
-            QCoreApplication::translate(
-                "Tolvane", "%1 vẫn chạy %2. App không dừng việc này. Mở Cài đặt > Agent AI để nhả chỗ nếu cần.")
-                .arg(QString::fromStdString(row.holder), busy.join(", ")),
-            true);
+        notifier_->info(QCoreApplication::translate("Tolvane", "Chỗ việc nặng bị giữ quá 2 giờ"),
+                        QCoreApplication::translate("Tolvane", "%1 vẫn chạy %2. App không dừng việc này. Mở Cài đặt > Agent AI để nhả chỗ nếu cần.")
+                            .arg(QString::fromStdString(row.holder), busy.join(", ")),
+                        true);
     }
 }
 
@@ -517,9 +516,7 @@ void Monitor::releaseOverdue(const OverdueSlot& slot) {
     }
     ActionLog::write(LogEntry::make(now(), QCoreApplication::translate("Tolvane", "Nhả chỗ việc nặng"),
                                     QString::fromStdString(slot.holder + ", " + slot.kind), 0,
-                                    released
-                                        ? QCoreApplication::translate("Tolvane", "Nhả chỗ xong, không dừng tiến trình")
-                                        : QCoreApplication::translate("Tolvane", "Chỗ đã không còn")));
+                                    released ? QCoreApplication::translate("Tolvane", "Nhả chỗ xong, không dừng tiến trình") : QCoreApplication::translate("Tolvane", "Chỗ đã không còn")));
     agentState_ = agentHub_->read();
     Q_EMIT agentStateChanged();
     const auto before = overdueSlots_.size();
@@ -574,20 +571,16 @@ void Monitor::quitAll(const std::vector<QuitCandidate>& items) {
                 pause(interval, *stopping);
                 running = isRunning(item);
             }
-            if (self)
-                post(self.data(), [self, item, running] {
-                    if (!self) return;
-                    self->actionStates_[item.id] = running ? ActionState::notQuit : ActionState::quit;
-                    Q_EMIT self->actionStatesChanged();
-                    ActionLog::write(LogEntry::make(self->now(),
-                                                    item.isProcess() ? QCoreApplication::translate("Tolvane", "Dừng")
-                                                                     : QCoreApplication::translate("Tolvane", "Thoát"),
-                                                    QString::fromStdString(item.name), item.footprint,
-                                                    running ? QCoreApplication::translate("Tolvane", "Chưa thoát")
-                                                            : QCoreApplication::translate("Tolvane", "Đã thoát")));
-                    self->finishBatchItem(running ? 0 : item.footprint, running);
-                    self->sampleProcesses();
-                });
+            if (self) post(self.data(), [self, item, running] {
+                if (!self) return;
+                self->actionStates_[item.id] = running ? ActionState::notQuit : ActionState::quit;
+                Q_EMIT self->actionStatesChanged();
+                ActionLog::write(LogEntry::make(self->now(), item.isProcess() ? QCoreApplication::translate("Tolvane", "Dừng") : QCoreApplication::translate("Tolvane", "Thoát"),
+                                                QString::fromStdString(item.name), item.footprint,
+                                                running ? QCoreApplication::translate("Tolvane", "Chưa thoát") : QCoreApplication::translate("Tolvane", "Đã thoát")));
+                self->finishBatchItem(running ? 0 : item.footprint, running);
+                self->sampleProcesses();
+            });
         });
     }
     Q_EMIT actionStatesChanged();
@@ -605,8 +598,7 @@ void Monitor::finishBatchItem(uint64_t freed, bool failed) {
         return;
     }
     batchPending_ = 0;
-    if (batchCount_ >= 1)
-        showFreed({newID(), batchFreed_, batchCount_, batchFailed_, std::nullopt, true}, batchBefore_);
+    if (batchCount_ >= 1) showFreed({newID(), batchFreed_, batchCount_, batchFailed_, std::nullopt, true}, batchBefore_);
 }
 
 void Monitor::forceQuit(const QuitCandidate& item) {
@@ -621,20 +613,16 @@ void Monitor::forceQuit(const QuitCandidate& item) {
         force(item);
         pause(wait, *stopping);
         const bool running = isRunning(item);
-        if (self)
-            post(self.data(), [self, item, running, before] {
-                if (!self) return;
-                self->actionStates_[item.id] = running ? ActionState::notQuit : ActionState::quit;
-                Q_EMIT self->actionStatesChanged();
-                ActionLog::write(LogEntry::make(self->now(),
-                                                item.isProcess() ? QCoreApplication::translate("Tolvane", "Buộc dừng")
-                                                                 : QCoreApplication::translate("Tolvane", "Buộc thoát"),
-                                                QString::fromStdString(item.name), item.footprint,
-                                                running ? QCoreApplication::translate("Tolvane", "Chưa thoát")
-                                                        : QCoreApplication::translate("Tolvane", "Đã thoát")));
-                if (!running) self->showFreed({newID(), item.footprint, 1, 0, std::nullopt, true}, before);
-                self->sampleProcesses();
-            });
+        if (self) post(self.data(), [self, item, running, before] {
+            if (!self) return;
+            self->actionStates_[item.id] = running ? ActionState::notQuit : ActionState::quit;
+            Q_EMIT self->actionStatesChanged();
+            ActionLog::write(LogEntry::make(self->now(), item.isProcess() ? QCoreApplication::translate("Tolvane", "Buộc dừng") : QCoreApplication::translate("Tolvane", "Buộc thoát"),
+                                            QString::fromStdString(item.name), item.footprint,
+                                            running ? QCoreApplication::translate("Tolvane", "Chưa thoát") : QCoreApplication::translate("Tolvane", "Đã thoát")));
+            if (!running) self->showFreed({newID(), item.footprint, 1, 0, std::nullopt, true}, before);
+            self->sampleProcesses();
+        });
     });
 }
 
@@ -648,30 +636,28 @@ void Monitor::showFreed(FreedSummary summary, std::optional<MemoryReading> befor
     QTimer::singleShot(int(std::lround(delay * 1000)), this, [self, readMemory, summary, before] {
         QThreadPool::globalInstance()->start([self, readMemory, summary, before] {
             const std::optional<MemoryReading> after = readMemory();
-            if (self)
-                post(self.data(), [self, summary, before, after] {
-                    if (!self) return;
-                    const std::optional<MeasuredDrop> measured =
-                        after ? std::optional<MeasuredDrop>(MeasuredDrop::between(*before, *after)) : std::nullopt;
-                    if (self->lastFreed_ && self->lastFreed_->id == summary.id) {
-                        self->lastFreed_->measured = measured;
-                        self->lastFreed_->measuring = false;
-                        Q_EMIT self->lastFreedChanged();
-                    }
-                    ActionLog::write(LogEntry::make(
-                        self->now(), QCoreApplication::translate("Tolvane", "Đo sau khi dọn"),
-                        QCoreApplication::translate("Tolvane", "%1 mục").arg(summary.count), summary.bytes,
-                        after ? QCoreApplication::translate("Tolvane", "Đo sau 10 giây")
-                              : QCoreApplication::translate("Tolvane", "Không đo được"),
-                        measured));
-                });
+            if (self) post(self.data(), [self, summary, before, after] {
+                if (!self) return;
+                const std::optional<MeasuredDrop> measured =
+                    after ? std::optional<MeasuredDrop>(MeasuredDrop::between(*before, *after)) : std::nullopt;
+                if (self->lastFreed_ && self->lastFreed_->id == summary.id) {
+                    self->lastFreed_->measured = measured;
+                    self->lastFreed_->measuring = false;
+                    Q_EMIT self->lastFreedChanged();
+                }
+                ActionLog::write(LogEntry::make(self->now(), QCoreApplication::translate("Tolvane", "Đo sau khi dọn"),
+                                                QCoreApplication::translate("Tolvane", "%1 mục").arg(summary.count), summary.bytes,
+                                                after ? QCoreApplication::translate("Tolvane", "Đo sau 10 giây") : QCoreApplication::translate("Tolvane", "Không đo được"), measured));
+            });
         });
     });
 }
 
 void Monitor::keep(const std::string& id, bool on) {
-    if (on) keptIDs_.insert(id);
-    else keptIDs_.erase(id);
+    if (on)
+        keptIDs_.insert(id);
+    else
+        keptIDs_.erase(id);
     settings_->setKeptIDs(keptIDs_);
     Q_EMIT keptIDsChanged();
     evaluate();
@@ -719,14 +705,13 @@ void Monitor::scanDisk() {
                 Q_EMIT self->diskChanged();
             });
         }
-        if (self)
-            post(self.data(), [self] {
-                if (!self) return;
-                self->scanningDisk_ = false;
-                self->lastDiskScan_ = self->now();
-                Q_EMIT self->scanningDiskChanged();
-                Q_EMIT self->lastDiskScanChanged();
-            });
+        if (self) post(self.data(), [self] {
+            if (!self) return;
+            self->scanningDisk_ = false;
+            self->lastDiskScan_ = self->now();
+            Q_EMIT self->scanningDiskChanged();
+            Q_EMIT self->lastDiskScanChanged();
+        });
     });
 }
 
@@ -735,12 +720,11 @@ void Monitor::readBackgroundItems() {
     auto read = sources_.readBackgroundItems;
     QThreadPool::globalInstance()->start([self, read] {
         auto items = read();
-        if (self)
-            post(self.data(), [self, items = std::move(items)]() mutable {
-                if (!self) return;
-                self->backgroundItems_ = std::move(items);
-                Q_EMIT self->backgroundItemsChanged();
-            });
+        if (self) post(self.data(), [self, items = std::move(items)]() mutable {
+            if (!self) return;
+            self->backgroundItems_ = std::move(items);
+            Q_EMIT self->backgroundItemsChanged();
+        });
     });
 }
 
@@ -849,8 +833,7 @@ void Monitor::perform(Advice::Action action) {
     case Advice::Action::freeRAM: {
         std::set<std::string> ids;
         for (const Suggestion& s : suggestions_)
-            if (const auto* quit = std::get_if<Suggestion::Kind::QuitAll>(&s.kind.value))
-                ids.insert(quit->candidate.id);
+            if (const auto* quit = std::get_if<Suggestion::Kind::QuitAll>(&s.kind.value)) ids.insert(quit->candidate.id);
         setFreeRAMPreselect(std::move(ids));
         setPage(Page::freeRAM);
         break;

@@ -127,8 +127,8 @@ class Monitor final : public QObject {
         std::function<void(const QuitCandidate&)> forceQuit;
         std::function<bool(const QuitCandidate&)> isRunning;
         std::function<std::optional<MemoryReading>()> readMemory;
-        double quitCheckInterval = 1; // seconds between the ten checks
-        double forceQuitWait = 2;     // seconds before the one check
+        double quitCheckInterval = 1;  // seconds between the ten checks
+        double forceQuitWait = 2;      // seconds before the one check
         double remeasureDelay = MeasuredDrop::delay;
         // Whether sleep and wake are watched on the system bus.
         bool watchSleep = true;
