@@ -285,10 +285,11 @@ void Monitor::setSendNotifications(bool on) {
     Q_EMIT sendNotificationsChanged();
 }
 
-void Monitor::setAgentPolicy(const AgentPolicy& policy) {
-    agentPolicy_ = policy;
-    agentHub_->savePolicy(policy);
+bool Monitor::setAgentPolicy(const AgentPolicy& policy) {
+    const bool saved = agentHub_->savePolicy(policy);
+    agentPolicy_ = saved ? policy : agentHub_->loadPolicy();
     Q_EMIT agentPolicyChanged();
+    return saved;
 }
 
 // ---- Sampling ----------------------------------------------------------------------

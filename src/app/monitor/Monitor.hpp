@@ -174,7 +174,9 @@ class Monitor final : public QObject {
     bool sendNotifications() const { return sendNotifications_; }
     void setSendNotifications(bool on);
     const AgentPolicy& agentPolicy() const { return agentPolicy_; }
-    void setAgentPolicy(const AgentPolicy& policy);
+    // Stores the policy in policy.json. False when it could not be saved: the
+    // published policy is then the one read back from the file.
+    bool setAgentPolicy(const AgentPolicy& policy);
     const HubState& agentState() const { return agentState_; }
     const HardwareInfo& hardware() const { return hardware_; }
     const OptimizationProfile& profile() const { return profile_; }
