@@ -787,6 +787,198 @@
         <source>Phiên Claude Code</source>
         <translation>Claude Code sessions</translation>
     </message>
+    <message>
+        <source>Máy đang thiếu RAM, chưa nên mở thêm phiên</source>
+        <translation>The machine is short of RAM; better not open more sessions yet</translation>
+    </message>
+    <message>
+        <source>Gần hết RAM, chưa nên mở thêm phiên</source>
+        <translation>RAM is almost full; better not open more sessions yet</translation>
+    </message>
+    <message>
+        <source>Ước tính còn chỗ cho khoảng %1 phiên agent nữa</source>
+        <translation>Estimated room for about %1 more agent sessions</translation>
+    </message>
+    <message>
+        <source>Phiên agent</source>
+        <translation>Agent sessions</translation>
+    </message>
+    <message>
+        <source>Các công cụ dòng lệnh đã nhận diện</source>
+        <translation>Command-line tools recognised</translation>
+    </message>
+    <message>
+        <source>Phiên rảnh</source>
+        <translation>Idle sessions</translation>
+    </message>
+    <message>
+        <source>Ít CPU trên %1 phút</source>
+        <translation>Little CPU for over %1 minutes</translation>
+    </message>
+    <message>
+        <source>RAM công cụ AI</source>
+        <translation>AI tools' RAM</translation>
+    </message>
+    <message>
+        <source>MCP server chạy nhiều bản</source>
+        <translation>MCP servers running several copies</translation>
+    </message>
+    <message>
+        <source>%1: %2 bản</source>
+        <translation>%1: %2 copies</translation>
+    </message>
+    <message>
+        <source>Nhiều phiên hoặc app có thể chạy các bản MCP riêng. Nhiều bản không nhất thiết là lỗi. Kiểm tra phiên đã xong hoặc MCP ít dùng để giảm RAM.</source>
+        <translation>Several sessions or apps may each run their own MCP copies. Several copies are not necessarily a fault. Check finished sessions or rarely used MCP servers to save RAM.</translation>
+    </message>
+    <message>
+        <source>Chưa thấy công cụ AI nào đang mở.</source>
+        <translation>No AI tool is open.</translation>
+    </message>
+    <message>
+        <source>“Rảnh” nghĩa là ít dùng CPU từ lúc theo dõi; phiên có thể đang chờ phản hồi. Kết thúc phiên tại Terminal hoặc app nơi bạn mở nó.</source>
+        <translation>“Idle” means little CPU since monitoring began; a session may be waiting for a reply. End sessions in the terminal or app where you opened them.</translation>
+    </message>
+    <message>
+        <source>Mở Claude</source>
+        <translation>Open Claude</translation>
+    </message>
+    <message>
+        <source>Các app đang cần hơn RAM máy khoảng %1. Đóng bớt phiên hoặc app không dùng trước.</source>
+        <translation>Apps need about %1 more than the machine's RAM. Close unused sessions or apps first.</translation>
+    </message>
+    <message>
+        <source>Mỗi phiên mới cần khoảng %1, nhiều hơn phần RAM còn trống theo ước tính.</source>
+        <translation>Each new session needs about %1, more than the estimated free RAM.</translation>
+    </message>
+    <message>
+        <source>Mỗi phiên cần khoảng %1, RAM còn trống theo ước tính khoảng %2.</source>
+        <translation>Each session needs about %1; estimated free RAM is about %2.</translation>
+    </message>
+    <message>
+        <source>Chỉ là ước tính theo RAM các app đang cần, không bảo đảm máy không swap.</source>
+        <translation>Only an estimate from the RAM apps need now; it does not guarantee the machine won't swap.</translation>
+    </message>
+    <message>
+        <source>Thu gọn</source>
+        <translation>Show less</translation>
+    </message>
+    <message>
+        <source>Hiện cả %1 phiên</source>
+        <translation>Show all %1 sessions</translation>
+    </message>
+    <message>
+        <source>%1 phiên</source>
+        <translation>%1 sessions</translation>
+    </message>
+    <message>
+        <source>Đang dùng</source>
+        <translation>In use</translation>
+    </message>
+    <message>
+        <source>%1 rảnh</source>
+        <translation>%1 idle</translation>
+    </message>
+    <message>
+        <source>Không rõ thư mục</source>
+        <translation>Folder unknown</translation>
+    </message>
+    <message>
+        <source>lâu ngày</source>
+        <translation>long-running</translation>
+    </message>
+    <message>
+        <source>Mở %1 · PID %2</source>
+        <translation>Open %1 · PID %2</translation>
+    </message>
+    <message>
+        <source>Chưa có agent nào đăng ký.</source>
+        <translation>No agent has registered yet.</translation>
+    </message>
+    <message>
+        <source>%1 agent</source>
+        <translation>%1 agents</translation>
+    </message>
+    <message>
+        <source>; %1 giữ chỗ %2, còn %3 phút</source>
+        <translation>; %1 holds the %2 slot, %3 minutes left</translation>
+    </message>
+    <message>
+        <source>; %1 đang chờ</source>
+        <translation>; %1 waiting</translation>
+    </message>
+    <message>
+        <source>Quyền</source>
+        <translation>Access</translation>
+    </message>
+    <message>
+        <source>Quyền của agent</source>
+        <translation>Agent access</translation>
+    </message>
+    <message>
+        <source>Agent đọc trạng thái máy và phối hợp với nhau qua MCP. Không tool nào tắt tiến trình hay xoá tệp.</source>
+        <translation>Agents read the machine's state and coordinate with each other over MCP. No tool stops a process or deletes a file.</translation>
+    </message>
+    <message>
+        <source>Bản này chưa có việc tự làm nào: mức này hiện giống &quot;Đọc + phối hợp&quot;.</source>
+        <translation>This version does nothing on its own yet: this level currently works like &quot;Read + coordinate&quot;.</translation>
+    </message>
+    <message>
+        <source>Agent tự dừng mồ côi của chính phiên</source>
+        <translation>Agents stop their own session's orphans</translation>
+    </message>
+    <message>
+        <source>Chưa hỗ trợ. Bạn có thể tự chọn dừng tại trang Dev server; app sẽ hỏi xác nhận.</source>
+        <translation>Not supported yet. You can choose to stop them on the Dev servers page; the app asks you to confirm.</translation>
+    </message>
+    <message>
+        <source>Sắp có</source>
+        <translation>Coming soon</translation>
+    </message>
+    <message>
+        <source>Hoạt động</source>
+        <translation>Activity</translation>
+    </message>
+    <message>
+        <source>Đang kết nối</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>Chỉ đọc</source>
+        <translation>Read only</translation>
+    </message>
+    <message>
+        <source>Đọc + phối hợp</source>
+        <translation>Read + coordinate</translation>
+    </message>
+    <message>
+        <source>Tự làm việc rủi ro thấp</source>
+        <translation>Do low-risk work on their own</translation>
+    </message>
+    <message>
+        <source>Không lưu được quyền: %1</source>
+        <translation>Could not save the access level: %1</translation>
+    </message>
+    <message>
+        <source>%1 giữ chỗ %2 quá 2 giờ</source>
+        <translation>%1 has held the %2 slot for over 2 hours</translation>
+    </message>
+    <message>
+        <source>Từ %1. Việc vẫn chạy: %2. App không dừng việc này.</source>
+        <translation>Since %1. Still running: %2. The app does not stop this job.</translation>
+    </message>
+    <message>
+        <source>Nhả chỗ</source>
+        <translation>Release slot</translation>
+    </message>
+    <message>
+        <source>Nhả chỗ việc nặng?</source>
+        <translation>Release the heavy-job slot?</translation>
+    </message>
+    <message>
+        <source>Chỉ bỏ lượt giữ chỗ của %1. Không dừng tiến trình nào; %2 vẫn chạy. Agent khác có thể bắt đầu việc nặng sau đó.</source>
+        <translation>This only drops %1's hold on the slot. No process is stopped; %2 keeps running. Another agent may then start a heavy job.</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>
@@ -1229,6 +1421,219 @@
     <message>
         <source>Kiểm lại sau khi sửa không khớp. Không ghi gì.</source>
         <translation>The check after the edit did not match. Nothing was written.</translation>
+    </message>
+</context>
+<context>
+    <name>tolvane::AgentAccessSettings</name>
+    <message>
+        <source>Chưa có agent nào đăng ký.</source>
+        <translation type="vanished">No agent has registered yet.</translation>
+    </message>
+    <message>
+        <source>%1 agent</source>
+        <translation type="vanished">%1 agents</translation>
+    </message>
+    <message>
+        <source>; %1 giữ chỗ %2, còn %3 phút</source>
+        <translation type="vanished">; %1 holds the %2 slot, %3 minutes left</translation>
+    </message>
+    <message>
+        <source>; %1 đang chờ</source>
+        <translation type="vanished">; %1 waiting</translation>
+    </message>
+    <message>
+        <source>Quyền</source>
+        <translation type="vanished">Access</translation>
+    </message>
+    <message>
+        <source>Quyền của agent</source>
+        <translation type="vanished">Agent access</translation>
+    </message>
+    <message>
+        <source>Agent đọc trạng thái máy và phối hợp với nhau qua MCP. Không tool nào tắt tiến trình hay xoá tệp.</source>
+        <translation type="vanished">Agents read the machine&apos;s state and coordinate with each other over MCP. No tool stops a process or deletes a file.</translation>
+    </message>
+    <message>
+        <source>Bản này chưa có việc tự làm nào: mức này hiện giống &quot;Đọc + phối hợp&quot;.</source>
+        <translation type="vanished">This version does nothing on its own yet: this level currently works like &quot;Read + coordinate&quot;.</translation>
+    </message>
+    <message>
+        <source>Agent tự dừng mồ côi của chính phiên</source>
+        <translation type="vanished">Agents stop their own session&apos;s orphans</translation>
+    </message>
+    <message>
+        <source>Chưa hỗ trợ. Bạn có thể tự chọn dừng tại trang Dev server; app sẽ hỏi xác nhận.</source>
+        <translation type="vanished">Not supported yet. You can choose to stop them on the Dev servers page; the app asks you to confirm.</translation>
+    </message>
+    <message>
+        <source>Sắp có</source>
+        <translation type="vanished">Coming soon</translation>
+    </message>
+    <message>
+        <source>Hoạt động</source>
+        <translation type="vanished">Activity</translation>
+    </message>
+    <message>
+        <source>Đang kết nối</source>
+        <translation type="vanished">Connected</translation>
+    </message>
+    <message>
+        <source>Chỉ đọc</source>
+        <translation type="vanished">Read only</translation>
+    </message>
+    <message>
+        <source>Đọc + phối hợp</source>
+        <translation type="vanished">Read + coordinate</translation>
+    </message>
+    <message>
+        <source>Tự làm việc rủi ro thấp</source>
+        <translation type="vanished">Do low-risk work on their own</translation>
+    </message>
+    <message>
+        <source>Không lưu được quyền: %1</source>
+        <translation type="vanished">Could not save the access level: %1</translation>
+    </message>
+</context>
+<context>
+    <name>tolvane::AgentsPage</name>
+    <message>
+        <source>Máy đang thiếu RAM, chưa nên mở thêm phiên</source>
+        <translation type="vanished">The machine is short of RAM; better not open more sessions yet</translation>
+    </message>
+    <message>
+        <source>Gần hết RAM, chưa nên mở thêm phiên</source>
+        <translation type="vanished">RAM is almost full; better not open more sessions yet</translation>
+    </message>
+    <message>
+        <source>Ước tính còn chỗ cho khoảng %1 phiên agent nữa</source>
+        <translation type="vanished">Estimated room for about %1 more agent sessions</translation>
+    </message>
+    <message>
+        <source>Phiên agent</source>
+        <translation type="vanished">Agent sessions</translation>
+    </message>
+    <message>
+        <source>Các công cụ dòng lệnh đã nhận diện</source>
+        <translation type="vanished">Command-line tools recognised</translation>
+    </message>
+    <message>
+        <source>Phiên rảnh</source>
+        <translation type="vanished">Idle sessions</translation>
+    </message>
+    <message>
+        <source>Ít CPU trên %1 phút</source>
+        <translation type="vanished">Little CPU for over %1 minutes</translation>
+    </message>
+    <message>
+        <source>RAM công cụ AI</source>
+        <translation type="vanished">AI tools&apos; RAM</translation>
+    </message>
+    <message>
+        <source>Gồm cả tiến trình con</source>
+        <translation type="vanished">Child processes included</translation>
+    </message>
+    <message>
+        <source>MCP server chạy nhiều bản</source>
+        <translation type="vanished">MCP servers running several copies</translation>
+    </message>
+    <message>
+        <source>%1: %2 bản</source>
+        <translation type="vanished">%1: %2 copies</translation>
+    </message>
+    <message>
+        <source>Nhiều phiên hoặc app có thể chạy các bản MCP riêng. Nhiều bản không nhất thiết là lỗi. Kiểm tra phiên đã xong hoặc MCP ít dùng để giảm RAM.</source>
+        <translation type="vanished">Several sessions or apps may each run their own MCP copies. Several copies are not necessarily a fault. Check finished sessions or rarely used MCP servers to save RAM.</translation>
+    </message>
+    <message>
+        <source>Chưa thấy công cụ AI nào đang mở.</source>
+        <translation type="vanished">No AI tool is open.</translation>
+    </message>
+    <message>
+        <source>“Rảnh” nghĩa là ít dùng CPU từ lúc theo dõi; phiên có thể đang chờ phản hồi. Kết thúc phiên tại Terminal hoặc app nơi bạn mở nó.</source>
+        <translation type="vanished">“Idle” means little CPU since monitoring began; a session may be waiting for a reply. End sessions in the terminal or app where you opened them.</translation>
+    </message>
+    <message>
+        <source>Mở Claude</source>
+        <translation type="vanished">Open Claude</translation>
+    </message>
+    <message>
+        <source>Các app đang cần hơn RAM máy khoảng %1. Đóng bớt phiên hoặc app không dùng trước.</source>
+        <translation type="vanished">Apps need about %1 more than the machine&apos;s RAM. Close unused sessions or apps first.</translation>
+    </message>
+    <message>
+        <source>Mỗi phiên mới cần khoảng %1, nhiều hơn phần RAM còn trống theo ước tính.</source>
+        <translation type="vanished">Each new session needs about %1, more than the estimated free RAM.</translation>
+    </message>
+    <message>
+        <source>Mỗi phiên cần khoảng %1, RAM còn trống theo ước tính khoảng %2.</source>
+        <translation type="vanished">Each session needs about %1; estimated free RAM is about %2.</translation>
+    </message>
+    <message>
+        <source>Chỉ là ước tính theo RAM các app đang cần, không bảo đảm máy không swap.</source>
+        <translation type="vanished">Only an estimate from the RAM apps need now; it does not guarantee the machine won&apos;t swap.</translation>
+    </message>
+    <message>
+        <source>Dọn RAM</source>
+        <translation type="vanished">Free RAM</translation>
+    </message>
+    <message>
+        <source>Thu gọn</source>
+        <translation type="vanished">Show less</translation>
+    </message>
+    <message>
+        <source>Hiện cả %1 phiên</source>
+        <translation type="vanished">Show all %1 sessions</translation>
+    </message>
+    <message>
+        <source>%1 phiên</source>
+        <translation type="vanished">%1 sessions</translation>
+    </message>
+    <message>
+        <source>Đang dùng</source>
+        <translation type="vanished">In use</translation>
+    </message>
+    <message>
+        <source>%1 rảnh</source>
+        <translation type="vanished">%1 idle</translation>
+    </message>
+    <message>
+        <source>Không rõ thư mục</source>
+        <translation type="vanished">Unknown folder</translation>
+    </message>
+    <message>
+        <source>lâu ngày</source>
+        <translation type="vanished">long-running</translation>
+    </message>
+    <message>
+        <source>Mở %1 · PID %2</source>
+        <translation type="vanished">Open %1 · PID %2</translation>
+    </message>
+</context>
+<context>
+    <name>tolvane::OverdueSlotsView</name>
+    <message>
+        <source>%1 giữ chỗ %2 quá 2 giờ</source>
+        <translation type="vanished">%1 has held the %2 slot for over 2 hours</translation>
+    </message>
+    <message>
+        <source>Từ %1. Việc vẫn chạy: %2. App không dừng việc này.</source>
+        <translation type="vanished">Since %1. Still running: %2. The app does not stop this job.</translation>
+    </message>
+    <message>
+        <source>Nhả chỗ</source>
+        <translation type="vanished">Release slot</translation>
+    </message>
+    <message>
+        <source>Nhả chỗ việc nặng?</source>
+        <translation type="vanished">Release the heavy-job slot?</translation>
+    </message>
+    <message>
+        <source>Chỉ bỏ lượt giữ chỗ của %1. Không dừng tiến trình nào; %2 vẫn chạy. Agent khác có thể bắt đầu việc nặng sau đó.</source>
+        <translation type="vanished">This only drops %1&apos;s hold on the slot. No process is stopped; %2 keeps running. Another agent may then start a heavy job.</translation>
+    </message>
+    <message>
+        <source>Huỷ</source>
+        <translation type="vanished">Cancel</translation>
     </message>
 </context>
 </TS>

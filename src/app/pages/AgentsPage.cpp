@@ -32,7 +32,6 @@ namespace tolvane {
 
 namespace {
 
-QString tr(const char* key) { return QCoreApplication::translate("Tolvane", key); }
 QString sizeText(uint64_t bytes) { return QString::fromStdString(Format::bytes(bytes, 1)); }
 QString cpuText(double cpu) { return QString::fromStdString(Format::number(cpu, 0)) + "%"; }
 
@@ -71,13 +70,13 @@ std::optional<std::string> AgentsPage::autoExpandChoice(const std::vector<AITool
 
 AgentsPage::HeadroomLook AgentsPage::headroomLook(const SessionHeadroom& h) {
     if (h.overflow > 0)
-        return {"red", {}, "exclamationmark.triangle.fill", tr("Máy đang thiếu RAM, chưa nên mở thêm phiên"), true};
+        return {"red", {}, "exclamationmark.triangle.fill", QCoreApplication::translate("Tolvane", "Máy đang thiếu RAM, chưa nên mở thêm phiên"), true};
     if (h.sessionCount <= 0)
-        return {"orange", {}, "gauge.with.dots.needle.100percent", tr("Gần hết RAM, chưa nên mở thêm phiên"), true};
+        return {"orange", {}, "gauge.with.dots.needle.100percent", QCoreApplication::translate("Tolvane", "Gần hết RAM, chưa nên mở thêm phiên"), true};
     return {h.sessionCount == 1 ? "orange" : "green",
             h.sessionCount < 10 ? QString("~%1").arg(h.sessionCount) : QString("~9+"),
             {},
-            tr("Ước tính còn chỗ cho khoảng %1 phiên agent nữa").arg(h.sessionCount),
+            QCoreApplication::translate("Tolvane", "Ước tính còn chỗ cho khoảng %1 phiên agent nữa").arg(h.sessionCount),
             false};
 }
 
@@ -125,13 +124,13 @@ void AgentsPage::rebuild() {
     const auto idleCount = std::count_if(sessions.begin(), sessions.end(), [&](const auto& s) { return idle(s, now); });
     uint64_t total = 0;
     for (const auto& t : tools) total += t.footprint;
-    statRow->addWidget(new StatBox(tr("Phiên agent"), QString::number(sessions.size()), Theme::colour("primaryText"),
-                                   tr("Các công cụ dòng lệnh đã nhận diện")));
+    statRow->addWidget(new StatBox(QCoreApplication::translate("Tolvane", "Phiên agent"), QString::number(sessions.size()), Theme::colour("primaryText"),
+                                   QCoreApplication::translate("Tolvane", "Các công cụ dòng lệnh đã nhận diện")));
     statRow->addWidget(new StatBox(
-        tr("Phiên rảnh"), QString::number(idleCount), Theme::colour(idleCount > 0 ? "orange" : "primaryText"),
-        tr("Ít CPU trên %1 phút").arg(QString::fromStdString(Format::number(monitor_.thresholds().idleMinutes, 0)))));
+        QCoreApplication::translate("Tolvane", "Phiên rảnh"), QString::number(idleCount), Theme::colour(idleCount > 0 ? "orange" : "primaryText"),
+        QCoreApplication::translate("Tolvane", "Ít CPU trên %1 phút").arg(QString::fromStdString(Format::number(monitor_.thresholds().idleMinutes, 0)))));
     statRow->addWidget(
-        new StatBox(tr("RAM công cụ AI"), sizeText(total), Theme::colour("primaryText"), tr("Gồm cả tiến trình con")));
+        new StatBox(QCoreApplication::translate("Tolvane", "RAM công cụ AI"), sizeText(total), Theme::colour("primaryText"), QCoreApplication::translate("Tolvane", "Gồm cả tiến trình con")));
     container_->addSection(stats);
 
     const auto duplicates = MCPBuilder::duplicates(monitor_.processes().mcpServers);
@@ -140,17 +139,17 @@ void AgentsPage::rebuild() {
         card->setObjectName("duplicateMCP");
         auto* col = new QVBoxLayout(card);
         col->setSpacing(6);
-        auto* title = new QLabel(tr("MCP server chạy nhiều bản"));
+        auto* title = new QLabel(QCoreApplication::translate("Tolvane", "MCP server chạy nhiều bản"));
         title->setFont(Theme::font(Theme::TextStyle::headline));
         col->addWidget(title);
         for (const auto& d : duplicates) {
             auto* line = new QHBoxLayout;
-            line->addWidget(new QLabel(tr("%1: %2 bản").arg(QString::fromStdString(d.name)).arg(d.count)));
+            line->addWidget(new QLabel(QCoreApplication::translate("Tolvane", "%1: %2 bản").arg(QString::fromStdString(d.name)).arg(d.count)));
             line->addStretch(1);
             line->addWidget(fixedRight(sizeText(d.footprint), 80, "secondaryText"));
             col->addLayout(line);
         }
-        auto* note = new TintedLabel(tr("Nhiều phiên hoặc app có thể chạy các bản MCP riêng. Nhiều bản không nhất "
+        auto* note = new TintedLabel(QCoreApplication::translate("Tolvane", "Nhiều phiên hoặc app có thể chạy các bản MCP riêng. Nhiều bản không nhất "
                                         "thiết là lỗi. Kiểm tra phiên đã xong hoặc MCP ít dùng để giảm RAM."),
                                      Theme::TextStyle::callout, "secondaryText");
         note->setWordWrap(true);
@@ -167,7 +166,7 @@ void AgentsPage::rebuild() {
         container_->addSection(table(ofKind, now));
     }
     if (tools.empty()) {
-        auto* empty = new TintedLabel(tr("Chưa thấy công cụ AI nào đang mở."), Theme::TextStyle::body, "secondaryText");
+        auto* empty = new TintedLabel(QCoreApplication::translate("Tolvane", "Chưa thấy công cụ AI nào đang mở."), Theme::TextStyle::body, "secondaryText");
         empty->setObjectName("agentsEmpty");
         container_->addSection(empty);
     }
@@ -175,13 +174,13 @@ void AgentsPage::rebuild() {
     auto* footer = new QWidget;
     auto* footRow = new QHBoxLayout(footer);
     footRow->setContentsMargins(0, 0, 0, 0);
-    auto* note = new TintedLabel(tr("“Rảnh” nghĩa là ít dùng CPU từ lúc theo dõi; phiên có thể đang chờ phản hồi. "
+    auto* note = new TintedLabel(QCoreApplication::translate("Tolvane", "“Rảnh” nghĩa là ít dùng CPU từ lúc theo dõi; phiên có thể đang chờ phản hồi. "
                                     "Kết thúc phiên tại Terminal hoặc app nơi bạn mở nó."),
                                  Theme::TextStyle::callout, "secondaryText");
     note->setWordWrap(true);
     footRow->addWidget(note, 1);
     if (std::any_of(tools.begin(), tools.end(), [](const AITool& t) { return t.name == "Claude Code"; })) {
-        auto* open = new QPushButton(tr("Mở Claude"));
+        auto* open = new QPushButton(QCoreApplication::translate("Tolvane", "Mở Claude"));
         open->setObjectName("openClaude");
         connect(open, &QPushButton::clicked, this, &AgentsPage::openClaude);
         footRow->addWidget(open, 0, Qt::AlignTop);
@@ -230,23 +229,23 @@ QWidget* AgentsPage::headroomCard(const SessionHeadroom& h) {
     texts->addWidget(headline);
     QString detail;
     if (h.overflow > 0)
-        detail = tr("Các app đang cần hơn RAM máy khoảng %1. Đóng bớt phiên hoặc app không dùng trước.")
+        detail = QCoreApplication::translate("Tolvane", "Các app đang cần hơn RAM máy khoảng %1. Đóng bớt phiên hoặc app không dùng trước.")
                      .arg(sizeText(h.overflow));
     else if (h.sessionCount <= 0)
         detail =
-            tr("Mỗi phiên mới cần khoảng %1, nhiều hơn phần RAM còn trống theo ước tính.").arg(sizeText(h.perSession));
+            QCoreApplication::translate("Tolvane", "Mỗi phiên mới cần khoảng %1, nhiều hơn phần RAM còn trống theo ước tính.").arg(sizeText(h.perSession));
     else
-        detail = tr("Mỗi phiên cần khoảng %1, RAM còn trống theo ước tính khoảng %2.")
+        detail = QCoreApplication::translate("Tolvane", "Mỗi phiên cần khoảng %1, RAM còn trống theo ước tính khoảng %2.")
                      .arg(sizeText(h.perSession), sizeText(h.availableRAM));
     for (const QString& text :
-         {detail, tr("Chỉ là ước tính theo RAM các app đang cần, không bảo đảm máy không swap.")}) {
+         {detail, QCoreApplication::translate("Tolvane", "Chỉ là ước tính theo RAM các app đang cần, không bảo đảm máy không swap.")}) {
         auto* l = new TintedLabel(text, Theme::TextStyle::callout, "secondaryText");
         l->setWordWrap(true);
         texts->addWidget(l);
     }
     row->addLayout(texts, 1);
     if (look.freeRAMButton) {
-        auto* button = new QPushButton(tr("Dọn RAM"));
+        auto* button = new QPushButton(QCoreApplication::translate("Tolvane", "Dọn RAM"));
         button->setObjectName("freeRAMButton");
         button->setDefault(true);
         connect(button, &QPushButton::clicked, this, [this] { monitor_.setPage(Page::freeRAM); });
@@ -273,8 +272,8 @@ QWidget* AgentsPage::table(const std::vector<const AITool*>& tools, TimePoint no
         const size_t shown = all ? sorted.size() : 8;
         for (size_t k = 0; k < shown; ++k) col->addWidget(sessionRow(sorted[k], now));
         if (sorted.size() > 10) {
-            auto* more = new QPushButton(showAllSessions_.count(tool.name) ? tr("Thu gọn")
-                                                                           : tr("Hiện cả %1 phiên").arg(sorted.size()));
+            auto* more = new QPushButton(showAllSessions_.count(tool.name) ? QCoreApplication::translate("Tolvane", "Thu gọn")
+                                                                           : QCoreApplication::translate("Tolvane", "Hiện cả %1 phiên").arg(sorted.size()));
             more->setObjectName("showAllSessions");
             more->setFlat(true);
             more->setStyleSheet("text-align: left; padding: 7px 0 7px 44px;");
@@ -317,7 +316,7 @@ QWidget* AgentsPage::toolRow(const AITool& tool, TimePoint now) {
     f.setWeight(QFont::Medium);
     name->setFont(f);
     names->addWidget(name);
-    QString sub = !tool.sessions.empty() ? tr("%1 phiên").arg(tool.sessions.size())
+    QString sub = !tool.sessions.empty() ? QCoreApplication::translate("Tolvane", "%1 phiên").arg(tool.sessions.size())
                   : tool.note            ? QString::fromStdString(*tool.note)
                                          : QString();
     if (!sub.isEmpty()) names->addWidget(new TintedLabel(sub, Theme::TextStyle::callout, "secondaryText"));
@@ -328,9 +327,9 @@ QWidget* AgentsPage::toolRow(const AITool& tool, TimePoint now) {
         std::count_if(tool.sessions.begin(), tool.sessions.end(), [&](const auto& s) { return idle(s, now); });
     QLabel* status;
     if (tool.isFrontmost) {
-        status = fixedRight(tr("Đang dùng"), 130, "green");
+        status = fixedRight(QCoreApplication::translate("Tolvane", "Đang dùng"), 130, "green");
     } else if (idleCount > 0) {
-        status = fixedRight(tr("%1 rảnh").arg(idleCount), 130, "orange");
+        status = fixedRight(QCoreApplication::translate("Tolvane", "%1 rảnh").arg(idleCount), 130, "orange");
     } else {
         const auto s = monitor_.status(tool.cpu, tool.lastActive, now);
         status = s.colour == DerivedReadings::StatusColour::secondary
@@ -360,16 +359,16 @@ QWidget* AgentsPage::sessionRow(const AgentSession& s, TimePoint now) {
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
     const auto project = s.projectName();
-    top->addWidget(new QLabel(s.directory && project ? QString::fromStdString(*project) : tr("Không rõ thư mục")));
+    top->addWidget(new QLabel(s.directory && project ? QString::fromStdString(*project) : QCoreApplication::translate("Tolvane", "Không rõ thư mục")));
     if (now - s.startDate > 86400) {
-        auto* pill = new StatusPill(tr("lâu ngày"), Theme::colour("orange"));
+        auto* pill = new StatusPill(QCoreApplication::translate("Tolvane", "lâu ngày"), Theme::colour("orange"));
         pill->setObjectName("longRunningPill");
         top->addWidget(pill);
     }
     top->addStretch(1);
     col->addLayout(top);
     col->addWidget(new TintedLabel(
-        tr("Mở %1 · PID %2").arg(QString::fromStdString(Format::duration(now - s.startDate))).arg(s.pid),
+        QCoreApplication::translate("Tolvane", "Mở %1 · PID %2").arg(QString::fromStdString(Format::duration(now - s.startDate))).arg(s.pid),
         Theme::TextStyle::callout, "secondaryText"));
     line->addLayout(col, 1);
     line->addWidget(fixedRight(sizeText(s.footprint), 80));

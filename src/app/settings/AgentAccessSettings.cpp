@@ -23,7 +23,6 @@ namespace tolvane {
 
 namespace {
 
-QString tr(const char* key) { return QCoreApplication::translate("Tolvane", key); }
 
 TimePoint realNow() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -54,8 +53,8 @@ QString AgentAccessSettings::connectedSummary(const HubState& state, TimePoint n
     std::vector<const AgentRecord*> active;
     for (const auto& agent : state.agents)
         if (now - agent.lastSeen <= 600) active.push_back(&agent);
-    if (active.empty()) return tr("Chưa có agent nào đăng ký.");
-    QString text = tr("%1 agent").arg(active.size());
+    if (active.empty()) return QCoreApplication::translate("Tolvane", "Chưa có agent nào đăng ký.");
+    QString text = QCoreApplication::translate("Tolvane", "%1 agent").arg(active.size());
     for (const auto& slot : state.slots) {
         if (!(slot.expiresAt > now)) continue;
         QString name = QString::fromStdString(slot.agentID);
@@ -65,9 +64,9 @@ QString AgentAccessSettings::connectedSummary(const HubState& state, TimePoint n
                 break;
             }
         const long long minutes = (long long)((slot.expiresAt - now) / 60);
-        text += tr("; %1 giữ chỗ %2, còn %3 phút").arg(name, QString::fromStdString(slot.kind)).arg(minutes);
+        text += QCoreApplication::translate("Tolvane", "; %1 giữ chỗ %2, còn %3 phút").arg(name, QString::fromStdString(slot.kind)).arg(minutes);
     }
-    if (!state.queue.empty()) text += tr("; %1 đang chờ").arg(state.queue.size());
+    if (!state.queue.empty()) text += QCoreApplication::translate("Tolvane", "; %1 đang chờ").arg(state.queue.size());
     return text;
 }
 
@@ -79,9 +78,9 @@ AgentAccessSettings::AgentAccessSettings(Monitor& monitor, MCPSetupController* c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
 
-    auto* access = new SettingsSection(tr("Quyền"), {}, this);
+    auto* access = new SettingsSection(QCoreApplication::translate("Tolvane", "Quyền"), {}, this);
     level_ = new PickerRow(
-        new FormLabel(tr("Quyền của agent"), tr("Agent đọc trạng thái máy và phối hợp với nhau qua MCP. Không tool nào "
+        new FormLabel(QCoreApplication::translate("Tolvane", "Quyền của agent"), QCoreApplication::translate("Tolvane", "Agent đọc trạng thái máy và phối hợp với nhau qua MCP. Không tool nào "
                                                 "tắt tiến trình hay xoá tệp.")),
         {});
     level_->setObjectName("levelPicker");
@@ -91,21 +90,21 @@ AgentAccessSettings::AgentAccessSettings(Monitor& monitor, MCPSetupController* c
     saveError_->setWordWrap(true);
     saveError_->hide();
     access->addRow(saveError_);
-    lowRiskNote_ = new TintedLabel(tr("Bản này chưa có việc tự làm nào: mức này hiện giống \"Đọc + phối hợp\"."),
+    lowRiskNote_ = new TintedLabel(QCoreApplication::translate("Tolvane", "Bản này chưa có việc tự làm nào: mức này hiện giống \"Đọc + phối hợp\"."),
                                    Theme::TextStyle::callout, "secondaryText");
     lowRiskNote_->setObjectName("lowRiskNote");
     lowRiskNote_->setWordWrap(true);
     access->addRow(lowRiskNote_);
-    auto* soon = new LabeledRow(new FormLabel(tr("Agent tự dừng mồ côi của chính phiên"),
-                                              tr("Chưa hỗ trợ. Bạn có thể tự chọn dừng tại trang Dev server; app "
+    auto* soon = new LabeledRow(new FormLabel(QCoreApplication::translate("Tolvane", "Agent tự dừng mồ côi của chính phiên"),
+                                              QCoreApplication::translate("Tolvane", "Chưa hỗ trợ. Bạn có thể tự chọn dừng tại trang Dev server; app "
                                                  "sẽ hỏi xác nhận.")),
-                                new StatusPill(tr("Sắp có"), Theme::colour("secondaryText")));
+                                new StatusPill(QCoreApplication::translate("Tolvane", "Sắp có"), Theme::colour("secondaryText")));
     soon->setObjectName("orphanStopRow");
     access->addRow(soon);
     column->addWidget(access);
 
-    auto* activity = new SettingsSection(tr("Hoạt động"), {}, this);
-    connected_ = new FormLabel(tr("Đang kết nối"), " ");
+    auto* activity = new SettingsSection(QCoreApplication::translate("Tolvane", "Hoạt động"), {}, this);
+    connected_ = new FormLabel(QCoreApplication::translate("Tolvane", "Đang kết nối"), " ");
     connected_->setObjectName("connectedLabel");
     activity->addRow(new LabeledRow(connected_, nullptr));
     activity->addRow(new OverdueSlotsView(monitor_));
@@ -124,10 +123,10 @@ AgentAccessSettings::AgentAccessSettings(Monitor& monitor, MCPSetupController* c
 
 void AgentAccessSettings::showPolicy() {
     const auto level = monitor_.agentPolicy().level;
-    std::vector<PickerRow::Option> options = {{tr("Chỉ đọc"), int(AgentPolicy::Level::readOnly)},
-                                              {tr("Đọc + phối hợp"), int(AgentPolicy::Level::coordinate)}};
+    std::vector<PickerRow::Option> options = {{QCoreApplication::translate("Tolvane", "Chỉ đọc"), int(AgentPolicy::Level::readOnly)},
+                                              {QCoreApplication::translate("Tolvane", "Đọc + phối hợp"), int(AgentPolicy::Level::coordinate)}};
     if (level == AgentPolicy::Level::lowRiskActions)
-        options.push_back({tr("Tự làm việc rủi ro thấp"), int(AgentPolicy::Level::lowRiskActions)});
+        options.push_back({QCoreApplication::translate("Tolvane", "Tự làm việc rủi ro thấp"), int(AgentPolicy::Level::lowRiskActions)});
     level_->setOptions(std::move(options));
     level_->setSelection(int(level));
     lowRiskNote_->setVisible(level == AgentPolicy::Level::lowRiskActions);
@@ -140,7 +139,7 @@ void AgentAccessSettings::pick(AgentPolicy::Level level) {
         saveError_->hide();
     } else {
         saveError_->setText(
-            tr("Không lưu được quyền: %1").arg(QString::fromStdString(monitor_.agentHub().policyFile())));
+            QCoreApplication::translate("Tolvane", "Không lưu được quyền: %1").arg(QString::fromStdString(monitor_.agentHub().policyFile())));
         saveError_->show();
     }
 }

@@ -20,7 +20,6 @@ namespace tolvane {
 
 namespace {
 
-QString tr(const char* key) { return QCoreApplication::translate("Tolvane", key); }
 
 QString joined(const std::vector<std::string>& jobs) {
     QStringList list;
@@ -65,7 +64,7 @@ void OverdueSlotsView::rebuild() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* title = new QLabel(
-            tr("%1 giữ chỗ %2 quá 2 giờ").arg(QString::fromStdString(slot.holder), QString::fromStdString(slot.kind)),
+            QCoreApplication::translate("Tolvane", "%1 giữ chỗ %2 quá 2 giờ").arg(QString::fromStdString(slot.holder), QString::fromStdString(slot.kind)),
             row);
         title->setObjectName("overdueTitle");
         QFont font = Theme::font(Theme::TextStyle::callout);
@@ -74,13 +73,13 @@ void OverdueSlotsView::rebuild() {
         title->setWordWrap(true);
         texts->addWidget(title);
         auto* detail = new TintedLabel(
-            tr("Từ %1. Việc vẫn chạy: %2. App không dừng việc này.").arg(time(slot.since), joined(slot.busyWith)),
+            QCoreApplication::translate("Tolvane", "Từ %1. Việc vẫn chạy: %2. App không dừng việc này.").arg(time(slot.since), joined(slot.busyWith)),
             Theme::TextStyle::callout, "secondaryText", row);
         detail->setObjectName("overdueDetail");
         detail->setWordWrap(true);
         texts->addWidget(detail);
         line->addLayout(texts, 1);
-        auto* release = new QPushButton(tr("Nhả chỗ"), row);
+        auto* release = new QPushButton(QCoreApplication::translate("Tolvane", "Nhả chỗ"), row);
         release->setObjectName("releaseButton");
         connect(release, &QPushButton::clicked, this, [this, slot] { ask(slot); });
         line->addWidget(release, 0, Qt::AlignTop);
@@ -90,16 +89,16 @@ void OverdueSlotsView::rebuild() {
 
 void OverdueSlotsView::ask(const OverdueSlot& slot) {
     if (confirm_) return; // one slot awaits an answer at a time
-    auto* box = new QMessageBox(QMessageBox::NoIcon, tr("Nhả chỗ việc nặng?"),
-                                tr("Chỉ bỏ lượt giữ chỗ của %1. Không dừng tiến trình nào; %2 vẫn chạy. Agent khác "
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::translate("Tolvane", "Nhả chỗ việc nặng?"),
+                                QCoreApplication::translate("Tolvane", "Chỉ bỏ lượt giữ chỗ của %1. Không dừng tiến trình nào; %2 vẫn chạy. Agent khác "
                                    "có thể bắt đầu việc nặng sau đó.")
                                     .arg(QString::fromStdString(slot.holder), joined(slot.busyWith)),
                                 QMessageBox::NoButton, this);
     box->setObjectName("releaseConfirm");
     box->setAttribute(Qt::WA_DeleteOnClose);
-    auto* release = box->addButton(tr("Nhả chỗ"), QMessageBox::AcceptRole);
+    auto* release = box->addButton(QCoreApplication::translate("Tolvane", "Nhả chỗ"), QMessageBox::AcceptRole);
     release->setObjectName("confirmRelease");
-    auto* cancel = box->addButton(tr("Huỷ"), QMessageBox::RejectRole);
+    auto* cancel = box->addButton(QCoreApplication::translate("Tolvane", "Huỷ"), QMessageBox::RejectRole);
     cancel->setObjectName("confirmCancel");
     box->setDefaultButton(cancel);
     connect(release, &QPushButton::clicked, this, [this, slot] { monitor_.releaseOverdue(slot); });
