@@ -519,6 +519,54 @@
         <source>Điểm sức khoẻ máy %1 trên 100</source>
         <translation>Machine health score %1 out of 100</translation>
     </message>
+    <message>
+        <source>Đi tới %1</source>
+        <translation>Go to %1</translation>
+    </message>
+    <message>
+        <source>Trang</source>
+        <translation>Page</translation>
+    </message>
+    <message>
+        <source>%1 phiên Claude Code đang mở</source>
+        <translation>%1 Claude Code sessions open</translation>
+    </message>
+    <message>
+        <source>Quét lại ổ đĩa</source>
+        <translation>Rescan disk</translation>
+    </message>
+    <message>
+        <source>Đo cache và dữ liệu app</source>
+        <translation>Measure caches and app data</translation>
+    </message>
+    <message>
+        <source>Hiện tệp nhật ký trong trình quản lý tệp</source>
+        <translation>Show the log file in the file manager</translation>
+    </message>
+    <message>
+        <source>Mọi lần thoát app đều được ghi</source>
+        <translation>Every app quit is recorded</translation>
+    </message>
+    <message>
+        <source>Tìm trang hoặc lệnh</source>
+        <translation>Search pages or commands</translation>
+    </message>
+    <message>
+        <source>chọn</source>
+        <translation>select</translation>
+    </message>
+    <message>
+        <source>chạy</source>
+        <translation>run</translation>
+    </message>
+    <message>
+        <source>Mọi lệnh thoát app vẫn hỏi xác nhận</source>
+        <translation>Every quit command still asks for confirmation</translation>
+    </message>
+    <message>
+        <source>Không có lệnh nào khớp</source>
+        <translation>No matching commands</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>
