@@ -567,6 +567,50 @@
         <source>Không có lệnh nào khớp</source>
         <translation>No matching commands</translation>
     </message>
+    <message>
+        <source>%1, %2 GB RAM. Ngưỡng cảnh báo đã chỉnh theo máy này.</source>
+        <translation>%1, %2 GB RAM. Warning thresholds are tuned for this machine.</translation>
+    </message>
+    <message>
+        <source>App gợi ý những mục ít hoạt động trên %1 phút và giữ từ 200 MB RAM. Có thể chưa có mục phù hợp. Xem trang Bộ nhớ để biết nhóm nào dùng nhiều RAM.</source>
+        <translation>The app suggests items idle for over %1 minutes that hold 200 MB of RAM or more. There may be none yet. See the Memory page for which groups use the most RAM.</translation>
+    </message>
+    <message>
+        <source>Theo dõi tài nguyên và gợi ý giảm tải khi chạy agent, Xcode, Docker trên Mac.</source>
+        <translation>Watches resources and suggests how to lighten the load while running agents, Xcode and Docker on a Mac.</translation>
+    </message>
+    <message>
+        <source>Đã nhận diện máy</source>
+        <translation>Machine recognised</translation>
+    </message>
+    <message>
+        <source>Biểu tượng nằm trên thanh menu</source>
+        <translation>The icon sits in the menu bar</translation>
+    </message>
+    <message>
+        <source>Vòng tròn nhỏ ở khay hệ thống, thường ở một góc màn hình. Một số môi trường desktop cần bật khay hệ thống mới thấy nó. Bấm vào vòng tròn, chọn &quot;Mở Tolvane&quot; để mở cửa sổ này.</source>
+        <translation>A small ring in the system tray, usually in a corner of the screen. Some desktop environments need the system tray turned on to show it. Click the ring and choose &quot;Open Tolvane&quot; to open this window.</translation>
+    </message>
+    <message>
+        <source>Không bắt bật gì thêm</source>
+        <translation>Nothing else to switch on</translation>
+    </message>
+    <message>
+        <source>Thông báo, kết nối agent (MCP) và mở cùng máy đều tuỳ chọn trong Cài đặt. App không tự thoát hay xoá gì; mọi lần đóng app đều hỏi bạn trước.</source>
+        <translation>Notifications, the agent connection (MCP) and starting at login are all optional in Settings. The app never quits or deletes anything by itself; every app quit asks you first.</translation>
+    </message>
+    <message>
+        <source>Bỏ qua</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>Xem bộ nhớ ngay</source>
+        <translation>View memory now</translation>
+    </message>
+    <message>
+        <source>Bắt đầu</source>
+        <translation>Get started</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

@@ -3,6 +3,7 @@
 #include "pages/AllPages.hpp"
 
 #include "pages/CommandPaletteView.hpp"
+#include "pages/WelcomeSheet.hpp"
 #include "shell/HostedViews.hpp"
 #include "shell/PageFactory.hpp"
 
@@ -10,6 +11,7 @@ namespace tolvane::AllPages {
 
 void registerAll() {
     HostedViews::palette() = [](Monitor& m) { return new CommandPaletteView(m); };
+    HostedViews::welcome() = [](Monitor& m) { return new WelcomeSheet(m); };
 }
 
 } // namespace tolvane::AllPages
