@@ -611,6 +611,122 @@
         <source>Bắt đầu</source>
         <translation>Get started</translation>
     </message>
+    <message>
+        <source>Không tự tắt, không tự xoá. Mọi lần thoát app đều cần bạn xác nhận.</source>
+        <translation>Never quits or deletes by itself. Every app quit needs your confirmation.</translation>
+    </message>
+    <message>
+        <source>App có giao diện nhận yêu cầu đóng cửa sổ; tiến trình nền nhận tín hiệu dừng. Hãy lưu việc trước.</source>
+        <translation>Apps with a window get a request to close it; background processes get a stop signal. Save your work first.</translation>
+    </message>
+    <message>
+        <source>Không cho thoát giao diện desktop, phiên đăng nhập và app Claude từ Tolvane.</source>
+        <translation>The desktop shell, the login session and the Claude app cannot be quit from Tolvane.</translation>
+    </message>
+    <message>
+        <source>Kết quả đóng app, dừng tiến trình, cài/gỡ MCP và nhả chỗ việc nặng được ghi vào Nhật ký.</source>
+        <translation>Closing apps, stopping processes, installing/removing MCP and releasing heavy-job slots are recorded in the Log.</translation>
+    </message>
+    <message>
+        <source>Trợ lý cho người Tolvane code trên máy Mac 8 GB. Theo dõi RAM, swap, CPU, ổ đĩa và giúp tắt app đang chiếm tài nguyên.</source>
+        <translation>An assistant for people who code on an 8 GB Mac. Watches RAM, swap, CPU and disk, and helps close apps that hog resources.</translation>
+    </message>
+    <message>
+        <source>Miễn phí 100%. Không quảng cáo, không thu phí ẩn, không cần tài khoản.</source>
+        <translation>100% free. No ads, no hidden fees, no account needed.</translation>
+    </message>
+    <message>
+        <source>Tolvane chạy hoàn toàn trên máy của bạn. App không thu thập, không gửi dữ liệu đi đâu, không cần tài khoản và không cần quyền quản trị.</source>
+        <translation>Tolvane runs entirely on your machine. The app collects nothing, sends no data anywhere, needs no account and no administrator rights.</translation>
+    </message>
+    <message>
+        <source>Giấy phép MIT</source>
+        <translation>MIT licence</translation>
+    </message>
+    <message>
+        <source>Miễn phí 100%.</source>
+        <translation>100% free.</translation>
+    </message>
+    <message>
+        <source>Phiên bản %1 (build %2)</source>
+        <translation>Version %1 (build %2)</translation>
+    </message>
+    <message>
+        <source>Miễn phí 100%</source>
+        <translation>100% free</translation>
+    </message>
+    <message>
+        <source>Bảng giới thiệu</source>
+        <translation>About panel</translation>
+    </message>
+    <message>
+        <source>Xem lại hướng dẫn</source>
+        <translation>Show the introduction again</translation>
+    </message>
+    <message>
+        <source>Tải bản mới nhất tại %1.</source>
+        <translation>Get the latest version at %1.</translation>
+    </message>
+    <message>
+        <source>Quyền riêng tư</source>
+        <translation>Privacy</translation>
+    </message>
+    <message>
+        <source>An toàn</source>
+        <translation>Safety</translation>
+    </message>
+    <message>
+        <source>Thông tin</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Nhà phát triển</source>
+        <translation>Developer</translation>
+    </message>
+    <message>
+        <source>Giá</source>
+        <translation>Price</translation>
+    </message>
+    <message>
+        <source>Tải về</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Bản quyền</source>
+        <translation>Copyright</translation>
+    </message>
+    <message>
+        <source>Giấy phép mã nguồn</source>
+        <translation>Source licence</translation>
+    </message>
+    <message>
+        <source>Yêu cầu</source>
+        <translation>Requirements</translation>
+    </message>
+    <message>
+        <source>Linux có Qt 6.4 trở lên, x86-64 hoặc ARM64</source>
+        <translation>Linux with Qt 6.4 or later, x86-64 or ARM64</translation>
+    </message>
+    <message>
+        <source>Thư viện bên thứ ba</source>
+        <translation>Third-party libraries</translation>
+    </message>
+    <message>
+        <source>Qt 6 (LGPLv3), nlohmann-json, toml++, Bootstrap Icons.</source>
+        <translation>Qt 6 (LGPLv3), nlohmann-json, toml++, Bootstrap Icons.</translation>
+    </message>
+    <message>
+        <source>Giấy phép Qt</source>
+        <translation>Qt licence</translation>
+    </message>
+    <message>
+        <source>Một sản phẩm của</source>
+        <translation>A product of</translation>
+    </message>
+    <message>
+        <source>, mở </source>
+        <translation>, open </translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

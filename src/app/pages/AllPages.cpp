@@ -2,6 +2,7 @@
 // HostedViews::…() = ….
 #include "pages/AllPages.hpp"
 
+#include "pages/AboutPage.hpp"
 #include "pages/CommandPaletteView.hpp"
 #include "pages/WelcomeSheet.hpp"
 #include "shell/HostedViews.hpp"
@@ -11,6 +12,7 @@ namespace tolvane::AllPages {
 
 void registerAll() {
     HostedViews::palette() = [](Monitor& m) { return new CommandPaletteView(m); };
+    PageFactory::add(Page::about, [](Monitor& m) { return new AboutPage(m); });
     HostedViews::welcome() = [](Monitor& m) { return new WelcomeSheet(m); };
 }
 
