@@ -7,6 +7,9 @@
 #include "pages/DiskPage.hpp"
 #include "pages/ProcessesPage.hpp"
 #include "pages/AgentsPage.hpp"
+#include "pages/AboutPage.hpp"
+#include "pages/CommandPaletteView.hpp"
+#include "pages/WelcomeSheet.hpp"
 #include "shell/HostedViews.hpp"
 #include "shell/PageFactory.hpp"
 
@@ -18,6 +21,9 @@ void registerAll() {
     PageFactory::add(Page::disk, [](Monitor& m) { return new DiskPage(m); });
     PageFactory::add(Page::backgroundItems, [](Monitor& m) { return new BackgroundPage(m); });
     PageFactory::add(Page::agents, [](Monitor& m) { return new AgentsPage(m); });
+    HostedViews::palette() = [](Monitor& m) { return new CommandPaletteView(m); };
+    PageFactory::add(Page::about, [](Monitor& m) { return new AboutPage(m); });
+    HostedViews::welcome() = [](Monitor& m) { return new WelcomeSheet(m); };
 }
 
 } // namespace tolvane::AllPages

@@ -3,6 +3,8 @@
 // over the bottom of the detail, both laid out by hand on every resize.
 #include "shell/MainWindow.hpp"
 
+#include "pages/Product.hpp"
+
 #include "readings/HealthScore.hpp"
 #include "services/Inbox.hpp"
 #include "shell/AccentChoice.hpp"
@@ -159,11 +161,10 @@ QString MainWindow::scoreColourName(int score) {
 void MainWindow::buildMenus() {
     QMenu* app = menuBar()->addMenu("Tolvane");
     app->setObjectName("tolvaneMenu");
-    // The About panel connects here once it exists.
     auto* about = app->addAction(QCoreApplication::translate("Tolvane", "Giới thiệu %1").arg("Tolvane"));
     about->setObjectName("aboutAction");
     about->setMenuRole(QAction::NoRole);
-    about->setEnabled(false);
+    connect(about, &QAction::triggered, this, [] { Product::openAboutPanel(); });
     app->addAction(SettingsMenuItem::make(
         monitor_, [this] { present(); }, this));
 
