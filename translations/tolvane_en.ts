@@ -817,7 +817,7 @@
     </message>
     <message>
         <source>RAM công cụ AI</source>
-        <translation>AI tools' RAM</translation>
+        <translation>AI tools&apos; RAM</translation>
     </message>
     <message>
         <source>MCP server chạy nhiều bản</source>
@@ -845,7 +845,7 @@
     </message>
     <message>
         <source>Các app đang cần hơn RAM máy khoảng %1. Đóng bớt phiên hoặc app không dùng trước.</source>
-        <translation>Apps need about %1 more than the machine's RAM. Close unused sessions or apps first.</translation>
+        <translation>Apps need about %1 more than the machine&apos;s RAM. Close unused sessions or apps first.</translation>
     </message>
     <message>
         <source>Mỗi phiên mới cần khoảng %1, nhiều hơn phần RAM còn trống theo ước tính.</source>
@@ -857,7 +857,7 @@
     </message>
     <message>
         <source>Chỉ là ước tính theo RAM các app đang cần, không bảo đảm máy không swap.</source>
-        <translation>Only an estimate from the RAM apps need now; it does not guarantee the machine won't swap.</translation>
+        <translation>Only an estimate from the RAM apps need now; it does not guarantee the machine won&apos;t swap.</translation>
     </message>
     <message>
         <source>Thu gọn</source>
@@ -917,7 +917,7 @@
     </message>
     <message>
         <source>Agent đọc trạng thái máy và phối hợp với nhau qua MCP. Không tool nào tắt tiến trình hay xoá tệp.</source>
-        <translation>Agents read the machine's state and coordinate with each other over MCP. No tool stops a process or deletes a file.</translation>
+        <translation>Agents read the machine&apos;s state and coordinate with each other over MCP. No tool stops a process or deletes a file.</translation>
     </message>
     <message>
         <source>Bản này chưa có việc tự làm nào: mức này hiện giống &quot;Đọc + phối hợp&quot;.</source>
@@ -925,7 +925,7 @@
     </message>
     <message>
         <source>Agent tự dừng mồ côi của chính phiên</source>
-        <translation>Agents stop their own session's orphans</translation>
+        <translation>Agents stop their own session&apos;s orphans</translation>
     </message>
     <message>
         <source>Chưa hỗ trợ. Bạn có thể tự chọn dừng tại trang Dev server; app sẽ hỏi xác nhận.</source>
@@ -977,7 +977,215 @@
     </message>
     <message>
         <source>Chỉ bỏ lượt giữ chỗ của %1. Không dừng tiến trình nào; %2 vẫn chạy. Agent khác có thể bắt đầu việc nặng sau đó.</source>
-        <translation>This only drops %1's hold on the slot. No process is stopped; %2 keeps running. Another agent may then start a heavy job.</translation>
+        <translation>This only drops %1&apos;s hold on the slot. No process is stopped; %2 keeps running. Another agent may then start a heavy job.</translation>
+    </message>
+    <message>
+        <source>Phiên bản %1 (build %2)</source>
+        <translation>Version %1 (build %2)</translation>
+    </message>
+    <message>
+        <source>Miễn phí 100%</source>
+        <translation>100% free</translation>
+    </message>
+    <message>
+        <source>Bảng giới thiệu</source>
+        <translation>About panel</translation>
+    </message>
+    <message>
+        <source>Xem lại hướng dẫn</source>
+        <translation>Show the introduction again</translation>
+    </message>
+    <message>
+        <source>Tải bản mới nhất tại %1.</source>
+        <translation>Get the latest version at %1.</translation>
+    </message>
+    <message>
+        <source>Quyền riêng tư</source>
+        <translation>Privacy</translation>
+    </message>
+    <message>
+        <source>An toàn</source>
+        <translation>Safety</translation>
+    </message>
+    <message>
+        <source>Không tự tắt, không tự xoá. Mọi lần thoát app đều cần bạn xác nhận.</source>
+        <translation>Never quits or deletes by itself. Every app quit needs your confirmation.</translation>
+    </message>
+    <message>
+        <source>App có giao diện nhận yêu cầu đóng cửa sổ; tiến trình nền nhận tín hiệu dừng. Hãy lưu việc trước.</source>
+        <translation>Apps with a window get a request to close it; background processes get a stop signal. Save your work first.</translation>
+    </message>
+    <message>
+        <source>Không cho thoát giao diện desktop, phiên đăng nhập và app Claude từ Tolvane.</source>
+        <translation>The desktop shell, the login session and the Claude app cannot be quit from Tolvane.</translation>
+    </message>
+    <message>
+        <source>Kết quả đóng app, dừng tiến trình, cài/gỡ MCP và nhả chỗ việc nặng được ghi vào Nhật ký.</source>
+        <translation>Closing apps, stopping processes, installing/removing MCP and releasing heavy-job slots are recorded in the Log.</translation>
+    </message>
+    <message>
+        <source>Thông tin</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Nhà phát triển</source>
+        <translation>Developer</translation>
+    </message>
+    <message>
+        <source>Giá</source>
+        <translation>Price</translation>
+    </message>
+    <message>
+        <source>Tải về</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Bản quyền</source>
+        <translation>Copyright</translation>
+    </message>
+    <message>
+        <source>Giấy phép mã nguồn</source>
+        <translation>Source licence</translation>
+    </message>
+    <message>
+        <source>Yêu cầu</source>
+        <translation>Requirements</translation>
+    </message>
+    <message>
+        <source>Linux có Qt 6.4 trở lên, x86-64 hoặc ARM64</source>
+        <translation>Linux with Qt 6.4 or later, x86-64 or ARM64</translation>
+    </message>
+    <message>
+        <source>Thư viện bên thứ ba</source>
+        <translation>Third-party libraries</translation>
+    </message>
+    <message>
+        <source>Qt 6 (LGPLv3), nlohmann-json, toml++, Bootstrap Icons.</source>
+        <translation>Qt 6 (LGPLv3), nlohmann-json, toml++, Bootstrap Icons.</translation>
+    </message>
+    <message>
+        <source>Giấy phép Qt</source>
+        <translation>Qt licence</translation>
+    </message>
+    <message>
+        <source>Một sản phẩm của</source>
+        <translation>A product of</translation>
+    </message>
+    <message>
+        <source>, mở </source>
+        <translation>, open </translation>
+    </message>
+    <message>
+        <source>Đi tới %1</source>
+        <translation>Go to %1</translation>
+    </message>
+    <message>
+        <source>Trang</source>
+        <translation>Page</translation>
+    </message>
+    <message>
+        <source>%1 phiên Claude Code đang mở</source>
+        <translation>%1 Claude Code sessions open</translation>
+    </message>
+    <message>
+        <source>Quét lại ổ đĩa</source>
+        <translation>Rescan disk</translation>
+    </message>
+    <message>
+        <source>Đo cache và dữ liệu app</source>
+        <translation>Measure caches and app data</translation>
+    </message>
+    <message>
+        <source>Hiện tệp nhật ký trong trình quản lý tệp</source>
+        <translation>Show the log file in the file manager</translation>
+    </message>
+    <message>
+        <source>Mọi lần thoát app đều được ghi</source>
+        <translation>Every app quit is recorded</translation>
+    </message>
+    <message>
+        <source>Tìm trang hoặc lệnh</source>
+        <translation>Search pages or commands</translation>
+    </message>
+    <message>
+        <source>chọn</source>
+        <translation>select</translation>
+    </message>
+    <message>
+        <source>chạy</source>
+        <translation>run</translation>
+    </message>
+    <message>
+        <source>Mọi lệnh thoát app vẫn hỏi xác nhận</source>
+        <translation>Every quit command still asks for confirmation</translation>
+    </message>
+    <message>
+        <source>Không có lệnh nào khớp</source>
+        <translation>No matching commands</translation>
+    </message>
+    <message>
+        <source>Trợ lý cho người Tolvane code trên máy Mac 8 GB. Theo dõi RAM, swap, CPU, ổ đĩa và giúp tắt app đang chiếm tài nguyên.</source>
+        <translation>An assistant for people who code on an 8 GB Mac. Watches RAM, swap, CPU and disk, and helps close apps that hog resources.</translation>
+    </message>
+    <message>
+        <source>Miễn phí 100%. Không quảng cáo, không thu phí ẩn, không cần tài khoản.</source>
+        <translation>100% free. No ads, no hidden fees, no account needed.</translation>
+    </message>
+    <message>
+        <source>Tolvane chạy hoàn toàn trên máy của bạn. App không thu thập, không gửi dữ liệu đi đâu, không cần tài khoản và không cần quyền quản trị.</source>
+        <translation>Tolvane runs entirely on your machine. The app collects nothing, sends no data anywhere, needs no account and no administrator rights.</translation>
+    </message>
+    <message>
+        <source>Giấy phép MIT</source>
+        <translation>MIT licence</translation>
+    </message>
+    <message>
+        <source>Miễn phí 100%.</source>
+        <translation>100% free.</translation>
+    </message>
+    <message>
+        <source>%1, %2 GB RAM. Ngưỡng cảnh báo đã chỉnh theo máy này.</source>
+        <translation>%1, %2 GB RAM. Warning thresholds are tuned for this machine.</translation>
+    </message>
+    <message>
+        <source>App gợi ý những mục ít hoạt động trên %1 phút và giữ từ 200 MB RAM. Có thể chưa có mục phù hợp. Xem trang Bộ nhớ để biết nhóm nào dùng nhiều RAM.</source>
+        <translation>The app suggests items idle for over %1 minutes that hold 200 MB of RAM or more. There may be none yet. See the Memory page for which groups use the most RAM.</translation>
+    </message>
+    <message>
+        <source>Theo dõi tài nguyên và gợi ý giảm tải khi chạy agent, Xcode, Docker trên Mac.</source>
+        <translation>Watches resources and suggests how to lighten the load while running agents, Xcode and Docker on a Mac.</translation>
+    </message>
+    <message>
+        <source>Đã nhận diện máy</source>
+        <translation>Machine recognised</translation>
+    </message>
+    <message>
+        <source>Biểu tượng nằm trên thanh menu</source>
+        <translation>The icon sits in the menu bar</translation>
+    </message>
+    <message>
+        <source>Vòng tròn nhỏ ở khay hệ thống, thường ở một góc màn hình. Một số môi trường desktop cần bật khay hệ thống mới thấy nó. Bấm vào vòng tròn, chọn &quot;Mở Tolvane&quot; để mở cửa sổ này.</source>
+        <translation>A small ring in the system tray, usually in a corner of the screen. Some desktop environments need the system tray turned on to show it. Click the ring and choose &quot;Open Tolvane&quot; to open this window.</translation>
+    </message>
+    <message>
+        <source>Không bắt bật gì thêm</source>
+        <translation>Nothing else to switch on</translation>
+    </message>
+    <message>
+        <source>Thông báo, kết nối agent (MCP) và mở cùng máy đều tuỳ chọn trong Cài đặt. App không tự thoát hay xoá gì; mọi lần đóng app đều hỏi bạn trước.</source>
+        <translation>Notifications, the agent connection (MCP) and starting at login are all optional in Settings. The app never quits or deletes anything by itself; every app quit asks you first.</translation>
+    </message>
+    <message>
+        <source>Bỏ qua</source>
+        <translation>Skip</translation>
+    </message>
+    <message>
+        <source>Xem bộ nhớ ngay</source>
+        <translation>View memory now</translation>
+    </message>
+    <message>
+        <source>Bắt đầu</source>
+        <translation>Get started</translation>
     </message>
 </context>
 <context>
