@@ -16,6 +16,7 @@
 #include "widgets/TintedLabel.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +29,12 @@
 namespace tolvane {
 
 namespace {
+
+// New sections appear at once (a layout would show them only on the next event-loop turn).
+void showSections(QLayout* layout) {
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* w = layout->itemAt(i)->widget()) w->show();
+}
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -148,6 +155,11 @@ void FreeRAMPage::showEvent(QShowEvent* event) {
     rebuild();
 }
 
+void FreeRAMPage::changeEvent(QEvent* event) {
+    PageContainer::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) scheduleRebuild();
+}
+
 void FreeRAMPage::scheduleRebuild() {
     // A row that caused the change may still be on the stack.
     if (rebuildPending_) return;
@@ -170,7 +182,10 @@ void FreeRAMPage::confirm() {
 void FreeRAMPage::rebuild() {
     auto* layout = static_cast<QVBoxLayout*>(content_->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const auto& candidates = monitor_.candidates();
@@ -213,6 +228,7 @@ void FreeRAMPage::rebuild() {
         layout->addWidget(keptCard(lists.kept));
     }
     layout->addWidget(bottomBar());
+    showSections(layout);
 }
 
 QWidget* FreeRAMPage::header() {

@@ -24,6 +24,8 @@ class FreeRAMPage : public PageContainer {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    // Colours resolved while building follow a new appearance.
+    void changeEvent(QEvent* event) override;
 
   private:
     void scheduleRebuild();

@@ -17,6 +17,7 @@
 #include "widgets/TintedLabel.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +32,12 @@
 namespace tolvane {
 
 namespace {
+
+// New sections appear at once (a layout would show them only on the next event-loop turn).
+void showSections(QLayout* layout) {
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* w = layout->itemAt(i)->widget()) w->show();
+}
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -143,6 +150,11 @@ OverviewPage::OverviewPage(Monitor& monitor, QWidget* parent) : PageContainer(pa
     rebuild();
 }
 
+void OverviewPage::changeEvent(QEvent* event) {
+    PageContainer::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) scheduleRebuild();
+}
+
 void OverviewPage::scheduleRebuild() {
     if (rebuildPending_) return;
     rebuildPending_ = true;
@@ -155,7 +167,10 @@ void OverviewPage::scheduleRebuild() {
 void OverviewPage::rebuild() {
     auto* layout = static_cast<QVBoxLayout*>(content_->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     const auto& system = monitor_.system();
@@ -213,6 +228,7 @@ void OverviewPage::rebuild() {
     layout->addWidget(grid);
     layout->addWidget(secondaryLine(s));
     layout->addWidget(topRAMUsers());
+    showSections(layout);
 }
 
 QWidget* OverviewPage::sessionRoomCard(const SystemSnapshot&) {

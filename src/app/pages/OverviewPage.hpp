@@ -31,6 +31,10 @@ class OverviewPage : public PageContainer {
     // Orange for warning, red for critical, else `fallback`.
     static std::string levelColour(const std::map<Metric, Level>& levels, Metric metric, std::string fallback);
 
+  protected:
+    // Colours resolved while building follow a new appearance.
+    void changeEvent(QEvent* event) override;
+
   private:
     void scheduleRebuild();
     void rebuild();

@@ -113,6 +113,8 @@ inline bool pictures(QWidget& widget, const QString& name) {
     for (auto [appearance, suffix] :
          {std::pair{AppAppearance::light, "-light.png"}, std::pair{AppAppearance::dark, "-dark.png"}}) {
         AppAppearances::apply(appearance);
+        // The palette change, then the rebuild it schedules.
+        QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         ok = widget.grab().save(QString(TOLVANE_BINARY_DIR) + "/screens/" + name + suffix) && ok;
     }
