@@ -731,6 +731,42 @@
         <source>Swap %1, tải %2 trên %3 nhân. Tắt bớt app rảnh để máy nhẹ lại.</source>
         <translation>Swap %1, load %2 on %3 cores. Close some idle apps to lighten the load.</translation>
     </message>
+    <message>
+        <source>Ước tính theo app</source>
+        <translation>Estimated from the apps</translation>
+    </message>
+    <message>
+        <source>Xem Nhật ký</source>
+        <translation>View Log</translation>
+    </message>
+    <message>
+        <source>Đã đóng 1 mục.</source>
+        <translation>Closed 1 item.</translation>
+    </message>
+    <message>
+        <source>Đã đóng %1 mục.</source>
+        <translation>Closed %1 items.</translation>
+    </message>
+    <message>
+        <source>1 mục chưa thoát</source>
+        <translation>1 item still running</translation>
+    </message>
+    <message>
+        <source>%1 mục chưa thoát</source>
+        <translation>%1 items still running</translation>
+    </message>
+    <message>
+        <source>Thay đổi sau khi đóng: RAM giảm %1, swap giảm %2. Số âm là tăng; có thể lẫn hoạt động khác.</source>
+        <translation>Change after closing: RAM down %1, swap down %2. A negative number is a rise; other activity may be mixed in.</translation>
+    </message>
+    <message>
+        <source>Đang đo lại RAM và swap sau 10 giây...</source>
+        <translation>Measuring RAM and swap again after 10 seconds...</translation>
+    </message>
+    <message>
+        <source>7 ngày qua, RAM các mục đã đóng (ước tính): %1 qua %2 mục.</source>
+        <translation>Past 7 days, RAM of closed items (estimate): %1 over %2 items.</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

@@ -5,6 +5,7 @@
 #include "pages/FreeRAMPage.hpp"
 #include "pages/OverviewPage.hpp"
 #include "pages/QuitConfirmation.hpp"
+#include "pages/RewardCard.hpp"
 #include "shell/HostedViews.hpp"
 #include "shell/PageFactory.hpp"
 
@@ -15,6 +16,10 @@ void registerAll() {
     PageFactory::add(Page::freeRAM, [](Monitor& m) { return new FreeRAMPage(m); });
     HostedViews::quitConfirmation() = [](Monitor& m, const std::vector<QuitCandidate>& items) {
         return new QuitConfirmation(m, items);
+    };
+    HostedViews::resultCard() = [](Monitor& m, const FreedSummary& s, std::function<void()> close,
+                                   std::function<void()> openLog) {
+        return new RewardCard(m, s, std::move(close), std::move(openLog));
     };
 }
 
