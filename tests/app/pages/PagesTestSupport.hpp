@@ -125,4 +125,11 @@ inline bool pictures(QWidget& widget, const QString& name) {
 
 template <typename T> T* find(QWidget& root, const char* name) { return root.findChild<T*>(QString::fromLatin1(name)); }
 
+// The shown one of a rebuilt page's widgets (replaced sections wait hidden for deletion).
+template <typename T> T* shown(QWidget& root, const char* name) {
+    for (T* w : root.findChildren<T*>(QString::fromLatin1(name)))
+        if (w->isVisibleTo(&root)) return w;
+    return nullptr;
+}
+
 } // namespace tolvane::pagestest
