@@ -767,6 +767,86 @@
         <source>7 ngày qua, RAM các mục đã đóng (ước tính): %1 qua %2 mục.</source>
         <translation>Past 7 days, RAM of closed items (estimate): %1 over %2 items.</translation>
     </message>
+    <message>
+        <source>%1 rảnh</source>
+        <translation>%1 idle</translation>
+    </message>
+    <message>
+        <source>Chờ đủ %1 ph</source>
+        <translation>Waiting %1 min</translation>
+    </message>
+    <message>
+        <source>Không có phiên rảnh</source>
+        <translation>No idle sessions</translation>
+    </message>
+    <message>
+        <source>Chạy %1</source>
+        <translation>Running %1</translation>
+    </message>
+    <message>
+        <source>Ngân sách RAM</source>
+        <translation>RAM budget</translation>
+    </message>
+    <message>
+        <source>Ước tính. Cập nhật %1 trước</source>
+        <translation>Estimate. Updated %1 ago</translation>
+    </message>
+    <message>
+        <source>Ước tính</source>
+        <translation>Estimate</translation>
+    </message>
+    <message>
+        <source>Ước tính tiến trình đọc được và RAM hệ thống giữ: %1. Máy có %2. Không gồm mọi tiến trình hệ thống.</source>
+        <translation>Estimated from the readable processes and the RAM the system holds: %1. The machine has %2. Not every system process is included.</translation>
+    </message>
+    <message>
+        <source>Đã dùng</source>
+        <translation>Used</translation>
+    </message>
+    <message>
+        <source>Trên %1</source>
+        <translation>Of %1</translation>
+    </message>
+    <message>
+        <source>Hệ thống giữ</source>
+        <translation>Held by the system</translation>
+    </message>
+    <message>
+        <source>Đã nén</source>
+        <translation>Compressed</translation>
+    </message>
+    <message>
+        <source>Hệ thống nén để đỡ swap</source>
+        <translation>Compressed by the system to spare swap</translation>
+    </message>
+    <message>
+        <source>Trên ổ đĩa, chậm</source>
+        <translation>On disk, slow</translation>
+    </message>
+    <message>
+        <source>Nhóm</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>Trạng thái</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Thu gọn</source>
+        <translation>Collapse</translation>
+    </message>
+    <message>
+        <source>Mở rộng</source>
+        <translation>Expand</translation>
+    </message>
+    <message>
+        <source>%1 tiến trình</source>
+        <translation>%1 processes</translation>
+    </message>
+    <message>
+        <source>%1 · %2 phiên</source>
+        <translation>%1 · %2 sessions</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

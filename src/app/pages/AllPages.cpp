@@ -3,6 +3,7 @@
 #include "pages/AllPages.hpp"
 
 #include "pages/FreeRAMPage.hpp"
+#include "pages/MemoryPage.hpp"
 #include "pages/OverviewPage.hpp"
 #include "pages/QuitConfirmation.hpp"
 #include "pages/RewardCard.hpp"
@@ -13,6 +14,7 @@ namespace tolvane::AllPages {
 
 void registerAll() {
     PageFactory::add(Page::overview, [](Monitor& m) { return new OverviewPage(m); });
+    PageFactory::add(Page::memory, [](Monitor& m) { return new MemoryPage(m); });
     PageFactory::add(Page::freeRAM, [](Monitor& m) { return new FreeRAMPage(m); });
     HostedViews::quitConfirmation() = [](Monitor& m, const std::vector<QuitCandidate>& items) {
         return new QuitConfirmation(m, items);
