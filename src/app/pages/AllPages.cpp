@@ -10,6 +10,11 @@
 #include "pages/AboutPage.hpp"
 #include "pages/CommandPaletteView.hpp"
 #include "pages/WelcomeSheet.hpp"
+#include "pages/FreeRAMPage.hpp"
+#include "pages/MemoryPage.hpp"
+#include "pages/OverviewPage.hpp"
+#include "pages/QuitConfirmation.hpp"
+#include "pages/RewardCard.hpp"
 #include "shell/HostedViews.hpp"
 #include "shell/PageFactory.hpp"
 
@@ -24,6 +29,16 @@ void registerAll() {
     HostedViews::palette() = [](Monitor& m) { return new CommandPaletteView(m); };
     PageFactory::add(Page::about, [](Monitor& m) { return new AboutPage(m); });
     HostedViews::welcome() = [](Monitor& m) { return new WelcomeSheet(m); };
+    PageFactory::add(Page::overview, [](Monitor& m) { return new OverviewPage(m); });
+    PageFactory::add(Page::memory, [](Monitor& m) { return new MemoryPage(m); });
+    PageFactory::add(Page::freeRAM, [](Monitor& m) { return new FreeRAMPage(m); });
+    HostedViews::quitConfirmation() = [](Monitor& m, const std::vector<QuitCandidate>& items) {
+        return new QuitConfirmation(m, items);
+    };
+    HostedViews::resultCard() = [](Monitor& m, const FreedSummary& s, std::function<void()> close,
+                                   std::function<void()> openLog) {
+        return new RewardCard(m, s, std::move(close), std::move(openLog));
+    };
 }
 
 } // namespace tolvane::AllPages

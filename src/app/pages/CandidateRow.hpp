@@ -1,0 +1,58 @@
+// One line of the free-RAM page's tables: a quit candidate with its tick box
+// (or lock), icon, name and note, what is happening to it, and its memory as a
+// bar against the largest candidate. A click anywhere on an unblocked row
+// toggles it; under the pointer it offers "Giữ"; a failed quit offers the
+// force quit through Monitor::setPendingForceQuit. It quits nothing itself.
+#pragma once
+
+#include "monitor/DerivedReadings.hpp"
+#include "monitor/Monitor.hpp"
+
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QPushButton;
+
+namespace tolvane {
+
+class CandidateRow : public QWidget {
+    Q_OBJECT
+  public:
+    enum class Status { quitting, quit, forceQuit, inUse, activity, none };
+    // What the status column shows, in its order of precedence.
+    static Status status(std::optional<ActionState> action, bool frontmost, DerivedReadings::StatusColour colour);
+    // Width of the memory bar's fill in a bar `width` wide.
+    static double fillWidth(double width, uint64_t footprint, uint64_t largest);
+
+    CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uint64_t largest, bool selected, TimePoint now,
+                 QWidget* parent = nullptr);
+
+    bool isSelected() const { return selected_; }
+    void setSelected(bool on);
+    bool isHovering() const { return hovering_; }
+
+  Q_SIGNALS:
+    // The user ticked or unticked the row.
+    void toggled(bool on);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void setHovering(bool on);
+
+    Monitor& monitor_;
+    QuitCandidate candidate_;
+    bool selected_ = false;
+    bool hovering_ = false;
+    QCheckBox* check_ = nullptr;
+    QPushButton* keep_ = nullptr;
+};
+
+} // namespace tolvane

@@ -1,0 +1,58 @@
+// What the free-RAM page decides from the Monitor's candidates: the suggested,
+// other and kept lists, the totals, the page's selection (first preselection,
+// preselection requests, pruning of vanished ids) and the list handed to the
+// confirmation. Pure: no widgets, no Monitor; the page passes its state in.
+#pragma once
+
+#include "base/Time.hpp"
+#include "processes/QuitCandidate.hpp"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tolvane::FreeRAMModel {
+
+using Ids = std::set<std::string>;
+
+inline constexpr uint64_t suggestMinimum = 209'715'200; // 200 MiB
+inline constexpr uint64_t listMinimum = 52'428'800;     // 50 MiB
+
+struct Lists {
+    std::vector<QuitCandidate> suggested;
+    std::vector<QuitCandidate> other;
+    std::vector<QuitCandidate> kept;
+};
+
+bool isSuggested(const QuitCandidate& c, const Ids& kept, double idleSeconds, TimePoint now);
+// All three keep the candidates' order.
+Lists lists(const std::vector<QuitCandidate>& candidates, const Ids& kept, const Ids& selection, double idleSeconds,
+            TimePoint now);
+// Every unblocked, unkept candidate, listed or not.
+uint64_t closableTotal(const std::vector<QuitCandidate>& candidates, const Ids& kept);
+uint64_t selectedTotal(const std::vector<QuitCandidate>& items, const Ids& selection);
+// The ids of `items` in `ids` that are neither blocked nor kept.
+Ids preselection(const Ids& ids, const std::vector<QuitCandidate>& items, const Ids& kept);
+// `selection` without ids that are no longer candidates.
+Ids pruned(const Ids& selection, const std::vector<QuitCandidate>& candidates);
+// The selected, unblocked candidates in order; kept ones that are still selected included.
+std::vector<QuitCandidate> confirmList(const std::vector<QuitCandidate>& candidates, const Ids& selection);
+// The footprint that fills a whole row bar: the first (largest) candidate's, or 1.
+uint64_t largest(const std::vector<QuitCandidate>& candidates);
+
+// The page's selection over its lifetime.
+struct Selection {
+    Ids ids;
+    bool preselected = false;
+
+    // The page came on screen. Returns true when a pending request was consumed.
+    bool appear(const std::optional<Ids>& request, const std::vector<QuitCandidate>& candidates, const Ids& kept,
+                double idleSeconds, TimePoint now);
+    // A request arrived while shown.
+    void apply(const Ids& request, const std::vector<QuitCandidate>& candidates, const Ids& kept);
+    void prune(const std::vector<QuitCandidate>& candidates) { ids = pruned(ids, candidates); }
+    void toggle(const std::string& id, bool on);
+};
+
+} // namespace tolvane::FreeRAMModel

@@ -1,0 +1,47 @@
+// Where the RAM goes: the budget bar against physical memory, four boxes of
+// the kernel's figures, and the table of work categories whose groups open to
+// show their items with RAM, CPU and a short status. Reads only; its one
+// control opens or closes a group (Claude open at first, for the page's life).
+#pragma once
+
+#include "monitor/Monitor.hpp"
+#include "widgets/PageContainer.hpp"
+
+#include <set>
+#include <string>
+
+namespace tolvane {
+
+class MemoryPage : public PageContainer {
+    Q_OBJECT
+  public:
+    explicit MemoryPage(Monitor& monitor, QWidget* parent = nullptr);
+
+    struct Cell {
+        QString text;
+        std::string colour; // a Theme colour name
+        bool operator==(const Cell&) const = default;
+    };
+    // The status column of one item.
+    static Cell status(const ItemUsage& item, bool isClaudeCode, const std::vector<ClaudeCodeSession>& sessions,
+                       double idleMinutes, TimePoint monitoringStart, TimePoint now);
+    static bool isClaudeCode(const ItemUsage& item);
+
+    const std::set<WorkCategory>& expanded() const { return expanded_; }
+    void toggle(WorkCategory group);
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void scheduleRebuild();
+    void rebuild();
+    QWidget* groupTable();
+
+    Monitor& monitor_;
+    std::set<WorkCategory> expanded_{WorkCategory::claude};
+    QWidget* content_ = nullptr;
+    bool rebuildPending_ = false;
+};
+
+} // namespace tolvane
