@@ -1187,6 +1187,310 @@
         <source>Bắt đầu</source>
         <translation>Get started</translation>
     </message>
+    <message>
+        <source>Sau khi đóng: có thể trống thêm tới khoảng %1 (ước tính). Phần dùng chung với app khác có thể không trả lại.</source>
+        <translation>After closing: up to about %1 more could be free (estimate). Memory shared with other apps may not come back.</translation>
+    </message>
+    <message>
+        <source>RAM đang dùng %1 trên %2. Chọn app để xem kết quả trước khi đóng.</source>
+        <translation>RAM in use %1 of %2. Choose apps to see the result before closing.</translation>
+    </message>
+    <message>
+        <source>Giữ</source>
+        <translation>Keep</translation>
+    </message>
+    <message>
+        <source>Giữ mục này: không gợi ý đóng, không chọn sẵn. Bỏ giữ ở cuối trang.</source>
+        <translation>Keep this item: never suggested or preselected. Unkeep it at the end of the page.</translation>
+    </message>
+    <message>
+        <source>Đang thoát</source>
+        <translation>Quitting</translation>
+    </message>
+    <message>
+        <source>Buộc thoát…</source>
+        <translation>Force Quit…</translation>
+    </message>
+    <message>
+        <source>Giữ mục này (không gợi ý đóng)</source>
+        <translation>Keep this item (never suggest closing)</translation>
+    </message>
+    <message>
+        <source>Gợi ý tắt</source>
+        <translation>Suggested to close</translation>
+    </message>
+    <message>
+        <source>Ít hoạt động trên %1 phút, từ 200 MB</source>
+        <translation>Idle for over %1 minutes, 200 MB or more</translation>
+    </message>
+    <message>
+        <source>Đang theo dõi. Chỉ gợi ý mục ít hoạt động đủ %1 phút và giữ từ 200 MB.</source>
+        <translation>Watching. Only items idle for a full %1 minutes and holding 200 MB or more are suggested.</translation>
+    </message>
+    <message>
+        <source>Chưa có mục phù hợp tiêu chí gợi ý. Bạn vẫn có thể xem danh sách dưới.</source>
+        <translation>Nothing matches the suggestion rules yet. You can still look through the list below.</translation>
+    </message>
+    <message>
+        <source>Đang chạy khác</source>
+        <translation>Other running items</translation>
+    </message>
+    <message>
+        <source>Đang giữ</source>
+        <translation>Kept</translation>
+    </message>
+    <message>
+        <source>Không gợi ý đóng, không chọn sẵn</source>
+        <translation>Never suggested, never preselected</translation>
+    </message>
+    <message>
+        <source>RAM các mục có thể đóng</source>
+        <translation>RAM of the items you can close</translation>
+    </message>
+    <message>
+        <source>RAM các mục đã chọn (ước tính)</source>
+        <translation>RAM of the selected items (estimate)</translation>
+    </message>
+    <message>
+        <source>Chọn app muốn thoát ở danh sách dưới.</source>
+        <translation>Choose the apps to quit in the list below.</translation>
+    </message>
+    <message>
+        <source>Đã chọn %1 mục</source>
+        <translation>%1 selected</translation>
+    </message>
+    <message>
+        <source>Giải phóng</source>
+        <translation>Free Up</translation>
+    </message>
+    <message>
+        <source>Giải phóng (Ctrl+Backspace). Sẽ hỏi lại trước khi thoát.</source>
+        <translation>Free up (Ctrl+Backspace). You will be asked again before anything quits.</translation>
+    </message>
+    <message>
+        <source>Swap %1 · RAM %2</source>
+        <translation>Swap %1 · RAM %2</translation>
+    </message>
+    <message>
+        <source>%1 phiên Claude Code · %2</source>
+        <translation>%1 Claude Code sessions · %2</translation>
+    </message>
+    <message>
+        <source>Tolvane không tự tắt phiên. Kết thúc phiên tại Terminal hoặc app nơi bạn mở nó.</source>
+        <translation>Tolvane never ends sessions itself. End them in the terminal or app where you opened them.</translation>
+    </message>
+    <message>
+        <source>Bỏ giữ</source>
+        <translation>Unkeep</translation>
+    </message>
+    <message>
+        <source>App có giao diện nhận yêu cầu đóng cửa sổ; tiến trình nền nhận tín hiệu dừng. Hãy lưu việc trước khi xác nhận. Kết quả được ghi vào Nhật ký.</source>
+        <translation>Apps with windows are asked to close them; background processes get a stop signal. Save your work before confirming. The results are written to the Log.</translation>
+    </message>
+    <message>
+        <source>Bỏ chọn</source>
+        <translation>Deselect</translation>
+    </message>
+    <message>
+        <source>Thoát mục đã chọn…</source>
+        <translation>Quit Selected…</translation>
+    </message>
+    <message>
+        <source>Chờ đủ %1 ph</source>
+        <translation>Waiting %1 min</translation>
+    </message>
+    <message>
+        <source>Không có phiên rảnh</source>
+        <translation>No idle sessions</translation>
+    </message>
+    <message>
+        <source>Chạy %1</source>
+        <translation>Running %1</translation>
+    </message>
+    <message>
+        <source>Ngân sách RAM</source>
+        <translation>RAM budget</translation>
+    </message>
+    <message>
+        <source>Ước tính. Cập nhật %1 trước</source>
+        <translation>Estimate. Updated %1 ago</translation>
+    </message>
+    <message>
+        <source>Ước tính</source>
+        <translation>Estimate</translation>
+    </message>
+    <message>
+        <source>Ước tính tiến trình đọc được và RAM hệ thống giữ: %1. Máy có %2. Không gồm mọi tiến trình hệ thống.</source>
+        <translation>Estimated from the readable processes and the RAM the system holds: %1. The machine has %2. Not every system process is included.</translation>
+    </message>
+    <message>
+        <source>Đã dùng</source>
+        <translation>Used</translation>
+    </message>
+    <message>
+        <source>Trên %1</source>
+        <translation>Of %1</translation>
+    </message>
+    <message>
+        <source>Hệ thống giữ</source>
+        <translation>Held by the system</translation>
+    </message>
+    <message>
+        <source>Đã nén</source>
+        <translation>Compressed</translation>
+    </message>
+    <message>
+        <source>Hệ thống nén để đỡ swap</source>
+        <translation>Compressed by the system to spare swap</translation>
+    </message>
+    <message>
+        <source>Trên ổ đĩa, chậm</source>
+        <translation>On disk, slow</translation>
+    </message>
+    <message>
+        <source>Mở rộng</source>
+        <translation>Expand</translation>
+    </message>
+    <message>
+        <source>%1 tiến trình</source>
+        <translation>%1 processes</translation>
+    </message>
+    <message>
+        <source>%1 · %2 phiên</source>
+        <translation>%1 · %2 sessions</translation>
+    </message>
+    <message>
+        <source>Không</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Sát</source>
+        <translation>Tight</translation>
+    </message>
+    <message>
+        <source>Điểm sức khoẻ</source>
+        <translation>Health score</translation>
+    </message>
+    <message>
+        <source>Ngưỡng vàng %1 GB</source>
+        <translation>Yellow threshold %1 GB</translation>
+    </message>
+    <message>
+        <source>Swap là bộ nhớ được chuyển tạm ra ổ đĩa. Dung lượng đang dùng khác với tốc độ đọc ghi swap.</source>
+        <translation>Swap is memory moved out to disk for a while. The amount in use is not the same as the rate of swapping.</translation>
+    </message>
+    <message>
+        <source>Thêm phiên (ước tính)</source>
+        <translation>More sessions (estimate)</translation>
+    </message>
+    <message>
+        <source>Đang mở %1 phiên agent</source>
+        <translation>%1 agent sessions open</translation>
+    </message>
+    <message>
+        <source>Xem Agent AI ›</source>
+        <translation>View AI agents ›</translation>
+    </message>
+    <message>
+        <source>CPU %1 trên %2 nhân</source>
+        <translation>CPU %1 on %2 cores</translation>
+    </message>
+    <message>
+        <source>Ổ trống %1</source>
+        <translation>Disk free %1</translation>
+    </message>
+    <message>
+        <source>Cập nhật %1 trước</source>
+        <translation>Updated %1 ago</translation>
+    </message>
+    <message>
+        <source>Đang đọc tiến trình…</source>
+        <translation>Reading processes…</translation>
+    </message>
+    <message>
+        <source>Ai đang chiếm RAM</source>
+        <translation>Who is using RAM</translation>
+    </message>
+    <message>
+        <source>Dọn RAM ›</source>
+        <translation>Free RAM ›</translation>
+    </message>
+    <message>
+        <source>Bảo vệ</source>
+        <translation>Protected</translation>
+    </message>
+    <message>
+        <source>Đang đọc…</source>
+        <translation>Reading…</translation>
+    </message>
+    <message>
+        <source>Dừng %1 mục?</source>
+        <translation>Stop %1 items?</translation>
+    </message>
+    <message>
+        <source>Thoát %1 mục?</source>
+        <translation>Quit %1 items?</translation>
+    </message>
+    <message>
+        <source>Bộ nhớ các mục này đang giữ: khoảng %1 (ước tính). App gửi tín hiệu yêu cầu dừng (SIGTERM); tiến trình có thể chưa dừng.</source>
+        <translation>Memory these items hold: about %1 (estimate). The app sends a stop request signal (SIGTERM); the processes may not stop yet.</translation>
+    </message>
+    <message>
+        <source>Bộ nhớ các app này đang giữ: khoảng %1 (ước tính). App có thể hỏi lưu trước khi đóng.</source>
+        <translation>Memory these apps hold: about %1 (estimate). Apps may ask to save before closing.</translation>
+    </message>
+    <message>
+        <source>Dừng mục đã chọn</source>
+        <translation>Stop Selected</translation>
+    </message>
+    <message>
+        <source>Thoát mục đã chọn</source>
+        <translation>Quit Selected</translation>
+    </message>
+    <message>
+        <source>Đang dùng. Hãy lưu việc đang làm.</source>
+        <translation>In use. Save your work.</translation>
+    </message>
+    <message>
+        <source>Ước tính theo app</source>
+        <translation>Estimated from the apps</translation>
+    </message>
+    <message>
+        <source>Xem Nhật ký</source>
+        <translation>View Log</translation>
+    </message>
+    <message>
+        <source>Đã đóng 1 mục.</source>
+        <translation>Closed 1 item.</translation>
+    </message>
+    <message>
+        <source>Đã đóng %1 mục.</source>
+        <translation>Closed %1 items.</translation>
+    </message>
+    <message>
+        <source>1 mục chưa thoát</source>
+        <translation>1 item still running</translation>
+    </message>
+    <message>
+        <source>%1 mục chưa thoát</source>
+        <translation>%1 items still running</translation>
+    </message>
+    <message>
+        <source>Thay đổi sau khi đóng: RAM giảm %1, swap giảm %2. Số âm là tăng; có thể lẫn hoạt động khác.</source>
+        <translation>Change after closing: RAM down %1, swap down %2. A negative number is a rise; other activity may be mixed in.</translation>
+    </message>
+    <message>
+        <source>Đang đo lại RAM và swap sau 10 giây...</source>
+        <translation>Measuring RAM and swap again after 10 seconds...</translation>
+    </message>
+    <message>
+        <source>7 ngày qua, RAM các mục đã đóng (ước tính): %1 qua %2 mục.</source>
+        <translation>Past 7 days, RAM of closed items (estimate): %1 over %2 items.</translation>
+    </message>
+    <message>
+        <source>Swap %1, tải %2 trên %3 nhân. Tắt bớt app rảnh để máy nhẹ lại.</source>
+        <translation>Swap %1, load %2 on %3 cores. Close some idle apps to lighten the load.</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>
