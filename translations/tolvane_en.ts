@@ -519,6 +519,50 @@
         <source>Điểm sức khoẻ máy %1 trên 100</source>
         <translation>Machine health score %1 out of 100</translation>
     </message>
+    <message>
+        <source>Chưa có hành động nào</source>
+        <translation>No actions yet</translation>
+    </message>
+    <message>
+        <source>Kết quả đóng app, dừng tiến trình và thay đổi kết nối MCP được ghi ở đây.</source>
+        <translation>Apps quit, processes stopped and MCP connection changes are recorded here.</translation>
+    </message>
+    <message>
+        <source>RAM ↓ %1 · swap ↓ %2</source>
+        <translation>RAM ↓ %1 · swap ↓ %2</translation>
+    </message>
+    <message>
+        <source>Hiện tệp nhật ký</source>
+        <translation>Show Log File</translation>
+    </message>
+    <message>
+        <source>Thời điểm</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Hành động</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Đối tượng</source>
+        <translation>Target</translation>
+    </message>
+    <message>
+        <source>RAM (ước tính)</source>
+        <translation>RAM (estimated)</translation>
+    </message>
+    <message>
+        <source>Kết quả</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Tệp nhật ký: %1</source>
+        <translation>Log file: %1</translation>
+    </message>
+    <message>
+        <source>Hiện trong trình quản lý tệp</source>
+        <translation>Show in File Manager</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

@@ -2,12 +2,14 @@
 // HostedViews::…() = ….
 #include "pages/AllPages.hpp"
 
+#include "pages/LogPage.hpp"
 #include "shell/HostedViews.hpp"
 #include "shell/PageFactory.hpp"
 
 namespace tolvane::AllPages {
 
 void registerAll() {
+    PageFactory::add(Page::log, [](Monitor&) { return new LogPage(); });
 }
 
 } // namespace tolvane::AllPages
