@@ -563,6 +563,46 @@
         <source>Hiện trong trình quản lý tệp</source>
         <translation>Show in File Manager</translation>
     </message>
+    <message>
+        <source>Đánh dấu đã đọc hết</source>
+        <translation>Mark All as Read</translation>
+    </message>
+    <message>
+        <source>Lưu 7 ngày gần nhất, tối đa 100 thông báo, chỉ trên máy này. Thông báo chưa đọc và chưa kết thúc mới nhất cũng hiện ở đầu bảng trên thanh menu.</source>
+        <translation>Keeps the last 7 days, at most 100 notifications, on this machine only. The newest unread notification that has not ended also shows at the top of the menu-bar panel.</translation>
+    </message>
+    <message>
+        <source>Chưa có thông báo nào</source>
+        <translation>No notifications yet</translation>
+    </message>
+    <message>
+        <source>Đã đọc hết</source>
+        <translation>All read</translation>
+    </message>
+    <message>
+        <source>%1 chưa đọc</source>
+        <translation>%1 unread</translation>
+    </message>
+    <message>
+        <source>Cảnh báo vượt ngưỡng, swap vào ra nhiều và gián đoạn theo dõi sẽ hiện ở đây khi bật thông báo trong Cài đặt.</source>
+        <translation>Threshold alerts, heavy swapping and gaps in monitoring show up here when notifications are on in Settings.</translation>
+    </message>
+    <message>
+        <source>Đã hết lúc %1</source>
+        <translation>Ended at %1</translation>
+    </message>
+    <message>
+        <source>Xem %1 ›</source>
+        <translation>View %1 ›</translation>
+    </message>
+    <message>
+        <source>Đã đọc</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Đánh dấu đã đọc</source>
+        <translation>Mark as read</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

@@ -2,6 +2,7 @@
 // HostedViews::…() = ….
 #include "pages/AllPages.hpp"
 
+#include "pages/InboxPage.hpp"
 #include "pages/LogPage.hpp"
 #include "shell/HostedViews.hpp"
 #include "shell/PageFactory.hpp"
@@ -9,6 +10,7 @@
 namespace tolvane::AllPages {
 
 void registerAll() {
+    PageFactory::add(Page::inbox, [](Monitor& m) { return new InboxPage(m, Inbox::shared()); });
     PageFactory::add(Page::log, [](Monitor&) { return new LogPage(); });
 }
 
