@@ -4,6 +4,7 @@
 
 #include "pages/InboxPage.hpp"
 #include "pages/LogPage.hpp"
+#include "pages/MachinePage.hpp"
 #include "shell/HostedViews.hpp"
 #include "shell/PageFactory.hpp"
 
@@ -11,6 +12,7 @@ namespace tolvane::AllPages {
 
 void registerAll() {
     PageFactory::add(Page::inbox, [](Monitor& m) { return new InboxPage(m, Inbox::shared()); });
+    PageFactory::add(Page::machine, [](Monitor& m) { return new MachinePage(m); });
     PageFactory::add(Page::log, [](Monitor&) { return new LogPage(); });
 }
 
