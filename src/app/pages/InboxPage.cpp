@@ -10,6 +10,7 @@
 #include "widgets/TintedLabel.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -116,6 +117,16 @@ InboxPage::InboxPage(Monitor& monitor, Inbox& inbox, QWidget* parent)
     rebuild();
 }
 
+// The link colours are fixed when a row is built: an appearance change rebuilds.
+void InboxPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !rebuilding_) {
+        rebuilding_ = true;
+        rebuild();
+        rebuilding_ = false;
+    }
+}
+
 void InboxPage::rebuild() {
     const auto unread = inbox_.unread().size();
     if (unread == 0) {
@@ -161,6 +172,7 @@ void InboxPage::rebuild() {
         column->addWidget(text);
         card->layout()->addWidget(inner);
         content_->addWidget(card);
+        card->setVisible(true);
         return;
     }
     auto* card = new Card(0, body_);
@@ -175,7 +187,7 @@ void InboxPage::rebuild() {
             auto* line = new QFrame(divider);
             line->setFrameShape(QFrame::HLine);
             line->setFrameShadow(QFrame::Plain);
-            line->setStyleSheet(QString("color: %1;").arg(Theme::colour("tertiaryText").name()));
+            line->setStyleSheet(QString("color: %1;").arg(Theme::colour("separator").name()));
             line->setFixedHeight(1);
             d->addWidget(line);
             card->layout()->addWidget(divider);
@@ -184,6 +196,7 @@ void InboxPage::rebuild() {
         card->layout()->addWidget(row(entry));
     }
     content_->addWidget(card);
+    card->setVisible(true);
 }
 
 QWidget* InboxPage::row(const InboxEntry& entry) {

@@ -36,6 +36,9 @@ class InboxPage : public QWidget {
   public:
     InboxPage(Monitor& monitor, Inbox& inbox, QWidget* parent = nullptr);
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     void rebuild();
     QWidget* row(const InboxEntry& entry);
@@ -46,6 +49,7 @@ class InboxPage : public QWidget {
     QPushButton* markAll_ = nullptr;
     QVBoxLayout* content_ = nullptr;
     QWidget* body_ = nullptr;
+    bool rebuilding_ = false;
 };
 
 } // namespace tolvane

@@ -137,8 +137,8 @@ LogPage::LogPage(QString logFile, QWidget* parent) : QWidget(parent), file_(std:
     header->setSectionResizeMode(2, QHeaderView::Stretch);
     header->setSectionResizeMode(3, QHeaderView::Fixed);
     header->resizeSection(3, 100);
-    header->setSectionResizeMode(4, QHeaderView::Interactive);
-    header->resizeSection(4, 190);
+    // The result shares the spare width with the target so long outcomes fit.
+    header->setSectionResizeMode(4, QHeaderView::Stretch);
     column->addWidget(table_, 1);
 
     auto* divider = new QFrame(list_);
@@ -189,6 +189,12 @@ QString LogPage::abbreviated(const QString& path) {
     if (path == home) return "~";
     if (path.startsWith(home + '/')) return "~" + path.mid(home.size());
     return path;
+}
+
+void LogPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && revealAction_)
+        revealAction_->setIcon(Symbol::icon("doc.text.magnifyingglass", Theme::colour("primaryText"), 16));
 }
 
 void LogPage::showEvent(QShowEvent* event) {

@@ -103,7 +103,7 @@ QWidget* row(const QString& label, const std::optional<QString>& value, QWidget*
     h->setSpacing(12);
     auto* l = new TintedLabel(label, Theme::TextStyle::body, "secondaryText", w);
     h->addWidget(l, 0, Qt::AlignTop);
-    h->addStretch(1);
+    h->addSpacing(8);
     QLabel* v = value ? new QLabel(*value, w)
                       : new TintedLabel(QCoreApplication::translate("Tolvane", "Không đọc được"),
                                         Theme::TextStyle::body, "secondaryText", w);
@@ -292,7 +292,7 @@ QWidget* tools(const HardwareInfo& h, QWidget* parent) {
     return c;
 }
 
-QWidget* profile(const OptimizationProfile& p, QWidget* parent) {
+QWidget* profile(const OptimizationProfile& p, const QColor& accent, QWidget* parent) {
     auto* c = new Card(16, parent);
     c->setObjectName("machineProfileCard");
     c->layout()->setSpacing(12);
@@ -303,7 +303,7 @@ QWidget* profile(const OptimizationProfile& p, QWidget* parent) {
     auto* title = new QLabel(QCoreApplication::translate("Tolvane", "Hồ sơ tối ưu"), head);
     title->setFont(Theme::font(Theme::TextStyle::headline));
     h->addWidget(title);
-    h->addWidget(new StatusPill(MachineTexts::profileName(p), Theme::colour("blue"), head));
+    h->addWidget(new StatusPill(MachineTexts::profileName(p), accent, head));
     if (p.tier != OptimizationProfile::Tier::gb8)
         h->addWidget(
             new StatusPill(QCoreApplication::translate("Tolvane", "thử nghiệm"), Theme::colour("orange"), head));

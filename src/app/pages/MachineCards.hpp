@@ -46,6 +46,7 @@ QWidget* battery(const BatteryInfo& battery, QWidget* parent);
 QWidget* display(const std::optional<MacLive>& live, QWidget* parent);
 QWidget* system(const HardwareInfo& hardware, const std::optional<MacLive>& live, QWidget* parent);
 QWidget* tools(const HardwareInfo& hardware, QWidget* parent);
-QWidget* profile(const OptimizationProfile& profile, QWidget* parent);
+// `accent` tints the profile pill.
+QWidget* profile(const OptimizationProfile& profile, const QColor& accent, QWidget* parent);
 
 } // namespace tolvane::MachineCards

@@ -158,6 +158,16 @@ void MachinePage::hideEvent(QHideEvent* event) {
     next_.stop();
 }
 
+// Symbols are drawn in the colours of the appearance they were built in.
+void MachinePage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !rebuilding_) {
+        rebuilding_ = true;
+        rebuild();
+        rebuilding_ = false;
+    }
+}
+
 void MachinePage::readLive() {
     if (!running_ || watcher_->isRunning()) return;
     const TimePoint now = Time::now();
@@ -186,8 +196,9 @@ void MachinePage::rebuild() {
     layout->addWidget(MachineCards::system(h, live_, grid));
     sections_->addWidget(grid);
     sections_->addWidget(MachineCards::tools(h, content_));
-    sections_->addWidget(MachineCards::profile(monitor_.profile(), content_));
+    sections_->addWidget(MachineCards::profile(monitor_.profile(), accent(monitor_), content_));
     sections_->addWidget(scanFooter());
+    for (int i = 0; i < sections_->count(); ++i) sections_->itemAt(i)->widget()->setVisible(true);
 }
 
 QWidget* MachinePage::hero() {

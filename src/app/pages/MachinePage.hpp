@@ -44,6 +44,7 @@ class MachinePage : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void readLive();
@@ -60,6 +61,7 @@ class MachinePage : public QWidget {
     QFutureWatcher<MacLive>* watcher_ = nullptr;
     QTimer next_;
     bool running_ = false;
+    bool rebuilding_ = false;
     QWidget* content_ = nullptr;
     QVBoxLayout* sections_ = nullptr;
 };
