@@ -15,6 +15,9 @@
 #include "pages/OverviewPage.hpp"
 #include "pages/QuitConfirmation.hpp"
 #include "pages/RewardCard.hpp"
+#include "pages/InboxPage.hpp"
+#include "pages/LogPage.hpp"
+#include "pages/MachinePage.hpp"
 #include "shell/HostedViews.hpp"
 #include "shell/PageFactory.hpp"
 
@@ -39,6 +42,9 @@ void registerAll() {
                                    std::function<void()> openLog) {
         return new RewardCard(m, s, std::move(close), std::move(openLog));
     };
+    PageFactory::add(Page::inbox, [](Monitor& m) { return new InboxPage(m, Inbox::shared()); });
+    PageFactory::add(Page::machine, [](Monitor& m) { return new MachinePage(m); });
+    PageFactory::add(Page::log, [](Monitor&) { return new LogPage(); });
 }
 
 } // namespace tolvane::AllPages

@@ -1,0 +1,60 @@
+// The action-log page: the newest 300 entries of the user's action log, read
+// again each time the page is shown, with the log file's path and a way to
+// show that file in the file manager.
+#pragma once
+
+#include "base/Time.hpp"
+#include "services/ActionLog.hpp"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+class QAction;
+class QStackedLayout;
+class QTableWidget;
+class QToolBar;
+
+namespace tolvane {
+
+class LogPage : public QWidget {
+    Q_OBJECT
+  public:
+    // `logFile` defaults to the user's action log.
+    explicit LogPage(QString logFile = ActionLog::file(), QWidget* parent = nullptr);
+
+    // "dd/MM HH:mm" by en_GB rules in the system time zone, whatever the user's region.
+    static QString time(TimePoint date);
+    // A byte change with a minus sign when negative and none otherwise ("-100 MB", "0 MB").
+    static QString signedBytes(int64_t n);
+    // Green outcomes: those beginning with "Đã", "Xong", and a slot released without stopping anything.
+    static bool isSuccess(const QString& outcome);
+    // A path with the home folder written as "~".
+    static QString abbreviated(const QString& path);
+
+    const std::vector<LogEntry>& items() const { return items_; }
+    // The page's toolbar action "Hiện tệp nhật ký".
+    QAction* revealAction() const { return revealAction_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void reload();
+    void fill();
+    void reveal();
+
+    QString file_;
+    std::vector<LogEntry> items_;
+    QToolBar* toolbar_ = nullptr;
+    QAction* revealAction_ = nullptr;
+    QStackedLayout* stack_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QWidget* list_ = nullptr;
+    QTableWidget* table_ = nullptr;
+};
+
+} // namespace tolvane

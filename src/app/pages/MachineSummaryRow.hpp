@@ -1,0 +1,26 @@
+// A one-line summary of this machine ("<model>, <RAM> GB") with a button that
+// switches the main window to the machine page; shown on the About page.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace tolvane {
+
+class Monitor;
+
+class MachineSummaryRow : public QWidget {
+    Q_OBJECT
+  public:
+    explicit MachineSummaryRow(Monitor& monitor, QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    Monitor& monitor_;
+    QLabel* summary_ = nullptr;
+};
+
+} // namespace tolvane
