@@ -787,6 +787,130 @@
         <source>Phiên Claude Code</source>
         <translation>Claude Code sessions</translation>
     </message>
+    <message>
+        <source>Chung</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Ngôn ngữ</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Mặc định theo ngôn ngữ của máy</source>
+        <translation>Follows the computer's language by default</translation>
+    </message>
+    <message>
+        <source>Mở lại</source>
+        <translation>Reopen</translation>
+    </message>
+    <message>
+        <source>Mở lại app để đổi ngôn ngữ.</source>
+        <translation>Reopen the app to change the language.</translation>
+    </message>
+    <message>
+        <source>Mở cùng máy</source>
+        <translation>Open at login</translation>
+    </message>
+    <message>
+        <source>Tự mở app khi bạn đăng nhập vào máy</source>
+        <translation>Open the app automatically when you log in</translation>
+    </message>
+    <message>
+        <source>Không đổi được: %1</source>
+        <translation>Could not change: %1</translation>
+    </message>
+    <message>
+        <source>Không mở lại được: %1</source>
+        <translation>Could not reopen: %1</translation>
+    </message>
+    <message>
+        <source>Giao diện</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>Chế độ</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Áp cho cửa sổ chính và bảng ở thanh menu</source>
+        <translation>Applies to the main window and the menu bar panel</translation>
+    </message>
+    <message>
+        <source>Màu nhấn</source>
+        <translation>Accent colour</translation>
+    </message>
+    <message>
+        <source>Nút, công tắc, liên kết. Màu cảnh báo xanh, vàng, đỏ giữ nguyên.</source>
+        <translation>Buttons, switches, links. The green, yellow and red warning colours stay the same.</translation>
+    </message>
+    <message>
+        <source>Thanh menu</source>
+        <translation>Menu bar</translation>
+    </message>
+    <message>
+        <source>Chọn cách hiện trên thanh menu.</source>
+        <translation>Choose what the menu bar shows.</translation>
+    </message>
+    <message>
+        <source>Báo khi vượt ngưỡng</source>
+        <translation>Notify when a limit is crossed</translation>
+    </message>
+    <message>
+        <source>Mỗi chỉ số báo tối đa 30 phút một lần, chỉ khi mức độ tăng.</source>
+        <translation>At most one notice per reading every 30 minutes, only when its level rises.</translation>
+    </message>
+    <message>
+        <source>Nhóm cài đặt</source>
+        <translation>Settings group</translation>
+    </message>
+    <message>
+        <source>Ngưỡng</source>
+        <translation>Thresholds</translation>
+    </message>
+    <message>
+        <source>Mức vàng</source>
+        <translation>Yellow level</translation>
+    </message>
+    <message>
+        <source>Mức đỏ</source>
+        <translation>Red level</translation>
+    </message>
+    <message>
+        <source>Hiện tại %1</source>
+        <translation>Now %1</translation>
+    </message>
+    <message>
+        <source>Máy có %1 nhân. Đây là tải trung bình, không phải phần trăm CPU.</source>
+        <translation>This computer has %1 cores. This is the load average, not a CPU percentage.</translation>
+    </message>
+    <message>
+        <source>Ngưỡng cảnh báo</source>
+        <translation>Warning thresholds</translation>
+    </message>
+    <message>
+        <source>Vạch đậm là mức hiện tại của máy. Chỉnh mức vàng và đỏ bằng nút bên phải.</source>
+        <translation>The bold mark is the computer's current level. Adjust the yellow and red levels with the buttons on the right.</translation>
+    </message>
+    <message>
+        <source>Coi là rảnh sau</source>
+        <translation>Count as idle after</translation>
+    </message>
+    <message>
+        <source>App dùng ít CPU và không ở phía trước đủ lâu sẽ được gợi ý đóng. Phiên agent chỉ được gợi ý xem lại.</source>
+        <translation>Apps that use little CPU and stay out of the foreground this long are suggested for closing. Agent sessions are only suggested for review.</translation>
+    </message>
+    <message>
+        <source>%1 phút</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>Khôi phục ngưỡng mặc định theo cấu hình máy này.</source>
+        <translation>Restore the default thresholds for this computer's configuration.</translation>
+    </message>
+    <message>
+        <source>Khôi phục mặc định</source>
+        <translation>Restore defaults</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

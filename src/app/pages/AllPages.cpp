@@ -6,6 +6,7 @@
 #include "pages/DevServersPage.hpp"
 #include "pages/DiskPage.hpp"
 #include "pages/ProcessesPage.hpp"
+#include "settings/SettingsPage.hpp"
 #include "shell/HostedViews.hpp"
 #include "shell/PageFactory.hpp"
 
@@ -16,6 +17,7 @@ void registerAll() {
     PageFactory::add(Page::processes, [](Monitor& m) { return new ProcessesPage(m); });
     PageFactory::add(Page::disk, [](Monitor& m) { return new DiskPage(m); });
     PageFactory::add(Page::backgroundItems, [](Monitor& m) { return new BackgroundPage(m); });
+    PageFactory::add(Page::settings, [](Monitor& m) { return new SettingsPage(m); });
 }
 
 } // namespace tolvane::AllPages
