@@ -301,6 +301,10 @@ class SettingsPageTest : public QObject {
 
     void pictures() {
         QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
+        // With a reading, so the scales show their markers and the cards real figures.
+        sampled_ = true;
+        monitor_->sampleSystem();
+        QTRY_VERIFY(monitor_->system().has_value());
         for (SettingsTab tab : SettingsTabs::all) {
             settings().setSettingsTab(SettingsTabs::rawValue(tab));
             for (auto [appearance, suffix] :
