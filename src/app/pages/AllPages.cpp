@@ -18,6 +18,7 @@
 #include "pages/InboxPage.hpp"
 #include "pages/LogPage.hpp"
 #include "pages/MachinePage.hpp"
+#include "settings/SettingsPage.hpp"
 #include "shell/HostedViews.hpp"
 #include "shell/PageFactory.hpp"
 
@@ -45,6 +46,7 @@ void registerAll() {
     PageFactory::add(Page::inbox, [](Monitor& m) { return new InboxPage(m, Inbox::shared()); });
     PageFactory::add(Page::machine, [](Monitor& m) { return new MachinePage(m); });
     PageFactory::add(Page::log, [](Monitor&) { return new LogPage(); });
+    PageFactory::add(Page::settings, [](Monitor& m) { return new SettingsPage(m); });
 }
 
 } // namespace tolvane::AllPages
