@@ -1491,6 +1491,510 @@
         <source>Swap %1, tải %2 trên %3 nhân. Tắt bớt app rảnh để máy nhẹ lại.</source>
         <translation>Swap %1, load %2 on %3 cores. Close some idle apps to lighten the load.</translation>
     </message>
+    <message>
+        <source>Đánh dấu đã đọc hết</source>
+        <translation>Mark All as Read</translation>
+    </message>
+    <message>
+        <source>Lưu 7 ngày gần nhất, tối đa 100 thông báo, chỉ trên máy này. Thông báo chưa đọc và chưa kết thúc mới nhất cũng hiện ở đầu bảng trên thanh menu.</source>
+        <translation>Keeps the last 7 days, at most 100 notifications, on this machine only. The newest unread notification that has not ended also shows at the top of the menu-bar panel.</translation>
+    </message>
+    <message>
+        <source>Chưa có thông báo nào</source>
+        <translation>No notifications yet</translation>
+    </message>
+    <message>
+        <source>Đã đọc hết</source>
+        <translation>All read</translation>
+    </message>
+    <message>
+        <source>%1 chưa đọc</source>
+        <translation>%1 unread</translation>
+    </message>
+    <message>
+        <source>Cảnh báo vượt ngưỡng, swap vào ra nhiều và gián đoạn theo dõi sẽ hiện ở đây khi bật thông báo trong Cài đặt.</source>
+        <translation>Threshold alerts, heavy swapping and gaps in monitoring show up here when notifications are on in Settings.</translation>
+    </message>
+    <message>
+        <source>Đã hết lúc %1</source>
+        <translation>Ended at %1</translation>
+    </message>
+    <message>
+        <source>Xem %1 ›</source>
+        <translation>View %1 ›</translation>
+    </message>
+    <message>
+        <source>Đã đọc</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Đánh dấu đã đọc</source>
+        <translation>Mark as read</translation>
+    </message>
+    <message>
+        <source>Chưa có hành động nào</source>
+        <translation>No actions yet</translation>
+    </message>
+    <message>
+        <source>Kết quả đóng app, dừng tiến trình và thay đổi kết nối MCP được ghi ở đây.</source>
+        <translation>Apps quit, processes stopped and MCP connection changes are recorded here.</translation>
+    </message>
+    <message>
+        <source>RAM ↓ %1 · swap ↓ %2</source>
+        <translation>RAM ↓ %1 · swap ↓ %2</translation>
+    </message>
+    <message>
+        <source>Hiện tệp nhật ký</source>
+        <translation>Show Log File</translation>
+    </message>
+    <message>
+        <source>Thời điểm</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Hành động</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Đối tượng</source>
+        <translation>Target</translation>
+    </message>
+    <message>
+        <source>RAM (ước tính)</source>
+        <translation>RAM (estimated)</translation>
+    </message>
+    <message>
+        <source>Kết quả</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Tệp nhật ký: %1</source>
+        <translation>Log file: %1</translation>
+    </message>
+    <message>
+        <source>Bình thường</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Hơi nóng</source>
+        <translation>Slightly warm</translation>
+    </message>
+    <message>
+        <source>Nóng, máy có thể giảm tốc</source>
+        <translation>Hot, the machine may slow down</translation>
+    </message>
+    <message>
+        <source>Rất nóng, hiệu năng có thể bị giới hạn</source>
+        <translation>Very hot, performance may be limited</translation>
+    </message>
+    <message>
+        <source>Không đọc được</source>
+        <translation>Unreadable</translation>
+    </message>
+    <message>
+        <source>%1 x %2 điểm ảnh, hiển thị như %3 x %4</source>
+        <translation>%1 x %2 pixels, looks like %3 x %4</translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1 Hz</translation>
+    </message>
+    <message>
+        <source>tần số không đọc được</source>
+        <translation>refresh rate unreadable</translation>
+    </message>
+    <message>
+        <source>Chip</source>
+        <translation>Chip</translation>
+    </message>
+    <message>
+        <source>Nhân CPU</source>
+        <translation>CPU cores</translation>
+    </message>
+    <message>
+        <source>%1 nhân: %2 hiệu năng, %3 tiết kiệm</source>
+        <translation>%1 cores: %2 performance, %3 efficiency</translation>
+    </message>
+    <message>
+        <source>%1 nhân</source>
+        <translation>%1 cores</translation>
+    </message>
+    <message>
+        <source>Nhân GPU</source>
+        <translation>GPU cores</translation>
+    </message>
+    <message>
+        <source>Kiến trúc</source>
+        <translation>Architecture</translation>
+    </message>
+    <message>
+        <source>Mã model</source>
+        <translation>Model identifier</translation>
+    </message>
+    <message>
+        <source>Dung lượng</source>
+        <translation>Capacity</translation>
+    </message>
+    <message>
+        <source>Còn trống</source>
+        <translation>Free</translation>
+    </message>
+    <message>
+        <source>Định dạng</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Vị trí</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>Ổ trong</source>
+        <translation>Internal drive</translation>
+    </message>
+    <message>
+        <source>Ổ ngoài</source>
+        <translation>External drive</translation>
+    </message>
+    <message>
+        <source>Ổ</source>
+        <translation>Drive</translation>
+    </message>
+    <message>
+        <source>SMART: ổ có hỗ trợ. Tình trạng cần công cụ khác để đọc, app không đọc.</source>
+        <translation>SMART: supported by the drive. Reading its status needs another tool; the app does not read it.</translation>
+    </message>
+    <message>
+        <source>Pin</source>
+        <translation>Battery</translation>
+    </message>
+    <message>
+        <source>Tình trạng</source>
+        <translation>Condition</translation>
+    </message>
+    <message>
+        <source>%1 / %2 lần theo thiết kế</source>
+        <translation>%1 / %2 design cycles</translation>
+    </message>
+    <message>
+        <source>Số lần sạc</source>
+        <translation>Cycle count</translation>
+    </message>
+    <message>
+        <source>%1% so với thiết kế (%2 / %3 mAh)</source>
+        <translation>%1% of design (%2 / %3 mAh)</translation>
+    </message>
+    <message>
+        <source>Dung lượng tối đa</source>
+        <translation>Maximum capacity</translation>
+    </message>
+    <message>
+        <source>Mức pin</source>
+        <translation>Charge</translation>
+    </message>
+    <message>
+        <source>Đang sạc</source>
+        <translation>Charging</translation>
+    </message>
+    <message>
+        <source>Có</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Nguồn điện</source>
+        <translation>Power source</translation>
+    </message>
+    <message>
+        <source>Bộ sạc</source>
+        <translation>Power adapter</translation>
+    </message>
+    <message>
+        <source>Màn hình</source>
+        <translation>Displays</translation>
+    </message>
+    <message>
+        <source>Màn hình tích hợp</source>
+        <translation>Built-in display</translation>
+    </message>
+    <message>
+        <source>Màn hình ngoài</source>
+        <translation>External display</translation>
+    </message>
+    <message>
+        <source>Số màn hình</source>
+        <translation>Displays</translation>
+    </message>
+    <message>
+        <source>Đang đọc...</source>
+        <translation>Reading...</translation>
+    </message>
+    <message>
+        <source>Hệ thống</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Linux</source>
+        <translation>Linux</translation>
+    </message>
+    <message>
+        <source>Đã chạy</source>
+        <translation>Uptime</translation>
+    </message>
+    <message>
+        <source>Nhiệt</source>
+        <translation>Thermal state</translation>
+    </message>
+    <message>
+        <source>Chế độ Nguồn điện thấp</source>
+        <translation>Low-power mode</translation>
+    </message>
+    <message>
+        <source>Bật</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>Tắt</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Công cụ phát triển</source>
+        <translation>Developer tools</translation>
+    </message>
+    <message>
+        <source>Không thấy Docker, Podman, Android Studio, công cụ build.</source>
+        <translation>No Docker, Podman, Android Studio or build tools found.</translation>
+    </message>
+    <message>
+        <source>Bấm Quét lại để đọc.</source>
+        <translation>Press Rescan to read them.</translation>
+    </message>
+    <message>
+        <source>có, không rõ phiên bản</source>
+        <translation>present, version unknown</translation>
+    </message>
+    <message>
+        <source>Hồ sơ tối ưu</source>
+        <translation>Optimization profile</translation>
+    </message>
+    <message>
+        <source>thử nghiệm</source>
+        <translation>experimental</translation>
+    </message>
+    <message>
+        <source>Swap vàng / đỏ</source>
+        <translation>Swap yellow / red</translation>
+    </message>
+    <message>
+        <source>Phiên agent khuyên dưới / báo đỏ</source>
+        <translation>Agent sessions: advised below / red at</translation>
+    </message>
+    <message>
+        <source>Tải CPU 5 phút vàng / đỏ</source>
+        <translation>5-minute CPU load yellow / red</translation>
+    </message>
+    <message>
+        <source>RAM chừa cho hệ thống</source>
+        <translation>RAM kept for the system</translation>
+    </message>
+    <message>
+        <source>Báo &quot;Swap đang rất nặng&quot; từ</source>
+        <translation>"Swap is very heavy" alert from</translation>
+    </message>
+    <message>
+        <source>%1 GB mỗi phút</source>
+        <translation>%1 GB per minute</translation>
+    </message>
+    <message>
+        <source>Quét tiến trình khi chạy nền</source>
+        <translation>Process scan in the background</translation>
+    </message>
+    <message>
+        <source>mỗi %1 giây</source>
+        <translation>every %1 seconds</translation>
+    </message>
+    <message>
+        <source>Mặc định cho máy 8 GB. Giá trị bạn đã tự chỉnh trong Cài đặt được giữ nguyên.</source>
+        <translation>Defaults for 8 GB machines. Values you changed in Settings are kept.</translation>
+    </message>
+    <message>
+        <source>Giá trị cho máy 16 GB và 24 GB trở lên là thử nghiệm (ước tính, chưa đo). Giá trị bạn đã tự chỉnh trong Cài đặt được giữ nguyên.</source>
+        <translation>Values for 16 GB and 24 GB+ machines are experimental (estimated, not measured). Values you changed in Settings are kept.</translation>
+    </message>
+    <message>
+        <source>%1 nhân GPU</source>
+        <translation>%1 GPU cores</translation>
+    </message>
+    <message>
+        <source>%1 hiệu năng, %2 tiết kiệm</source>
+        <translation>%1 performance, %2 efficiency</translation>
+    </message>
+    <message>
+        <source>Đang dùng %1</source>
+        <translation>%1 in use</translation>
+    </message>
+    <message>
+        <source>Còn trống %1</source>
+        <translation>%1 free</translation>
+    </message>
+    <message>
+        <source>Dung lượng tối đa của pin</source>
+        <translation>Battery maximum capacity</translation>
+    </message>
+    <message>
+        <source>%1 lần sạc</source>
+        <translation>%1 cycles</translation>
+    </message>
+    <message>
+        <source>Swap đang dùng %1</source>
+        <translation>Swap in use %1</translation>
+    </message>
+    <message>
+        <source>Nén</source>
+        <translation>Compressed</translation>
+    </message>
+    <message>
+        <source>Wired</source>
+        <translation>Wired</translation>
+    </message>
+    <message>
+        <source>Trống</source>
+        <translation>Free</translation>
+    </message>
+    <message>
+        <source>%1 GB %2, dùng chung cho CPU và GPU.</source>
+        <translation>%1 GB %2, shared by CPU and GPU.</translation>
+    </message>
+    <message>
+        <source>Chỉ đọc thông tin trên máy, không gửi đi đâu. Không đọc số serial. Thông tin tĩnh lưu ở hardware.json (chỉ bạn đọc được); số đang chạy không lưu.</source>
+        <translation>Only reads information on this machine and sends it nowhere. Serial numbers are not read. The static details are kept in hardware.json (readable only by you); live figures are not stored.</translation>
+    </message>
+    <message>
+        <source>Xem cấu hình máy</source>
+        <translation>View Machine Details</translation>
+    </message>
+    <message>
+        <source>Chung</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Ngôn ngữ</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Mặc định theo ngôn ngữ của máy</source>
+        <translation>Follows the computer's language by default</translation>
+    </message>
+    <message>
+        <source>Mở lại</source>
+        <translation>Reopen</translation>
+    </message>
+    <message>
+        <source>Mở lại app để đổi ngôn ngữ.</source>
+        <translation>Reopen the app to change the language.</translation>
+    </message>
+    <message>
+        <source>Mở cùng máy</source>
+        <translation>Open at login</translation>
+    </message>
+    <message>
+        <source>Tự mở app khi bạn đăng nhập vào máy</source>
+        <translation>Open the app automatically when you log in</translation>
+    </message>
+    <message>
+        <source>Không đổi được: %1</source>
+        <translation>Could not change: %1</translation>
+    </message>
+    <message>
+        <source>Không mở lại được: %1</source>
+        <translation>Could not reopen: %1</translation>
+    </message>
+    <message>
+        <source>Giao diện</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>Chế độ</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Áp cho cửa sổ chính và bảng ở thanh menu</source>
+        <translation>Applies to the main window and the menu bar panel</translation>
+    </message>
+    <message>
+        <source>Màu nhấn</source>
+        <translation>Accent colour</translation>
+    </message>
+    <message>
+        <source>Nút, công tắc, liên kết. Màu cảnh báo xanh, vàng, đỏ giữ nguyên.</source>
+        <translation>Buttons, switches, links. The green, yellow and red warning colours stay the same.</translation>
+    </message>
+    <message>
+        <source>Thanh menu</source>
+        <translation>Menu bar</translation>
+    </message>
+    <message>
+        <source>Chọn cách hiện trên thanh menu.</source>
+        <translation>Choose what the menu bar shows.</translation>
+    </message>
+    <message>
+        <source>Báo khi vượt ngưỡng</source>
+        <translation>Notify when a limit is crossed</translation>
+    </message>
+    <message>
+        <source>Mỗi chỉ số báo tối đa 30 phút một lần, chỉ khi mức độ tăng.</source>
+        <translation>At most one notice per reading every 30 minutes, only when its level rises.</translation>
+    </message>
+    <message>
+        <source>Nhóm cài đặt</source>
+        <translation>Settings group</translation>
+    </message>
+    <message>
+        <source>Ngưỡng</source>
+        <translation>Thresholds</translation>
+    </message>
+    <message>
+        <source>Mức vàng</source>
+        <translation>Yellow level</translation>
+    </message>
+    <message>
+        <source>Mức đỏ</source>
+        <translation>Red level</translation>
+    </message>
+    <message>
+        <source>Hiện tại %1</source>
+        <translation>Now %1</translation>
+    </message>
+    <message>
+        <source>Máy có %1 nhân. Đây là tải trung bình, không phải phần trăm CPU.</source>
+        <translation>This computer has %1 cores. This is the load average, not a CPU percentage.</translation>
+    </message>
+    <message>
+        <source>Ngưỡng cảnh báo</source>
+        <translation>Warning thresholds</translation>
+    </message>
+    <message>
+        <source>Vạch đậm là mức hiện tại của máy. Chỉnh mức vàng và đỏ bằng nút bên phải.</source>
+        <translation>The bold mark is the computer's current level. Adjust the yellow and red levels with the buttons on the right.</translation>
+    </message>
+    <message>
+        <source>Coi là rảnh sau</source>
+        <translation>Count as idle after</translation>
+    </message>
+    <message>
+        <source>App dùng ít CPU và không ở phía trước đủ lâu sẽ được gợi ý đóng. Phiên agent chỉ được gợi ý xem lại.</source>
+        <translation>Apps that use little CPU and stay out of the foreground this long are suggested for closing. Agent sessions are only suggested for review.</translation>
+    </message>
+    <message>
+        <source>%1 phút</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>Khôi phục ngưỡng mặc định theo cấu hình máy này.</source>
+        <translation>Restore the default thresholds for this computer's configuration.</translation>
+    </message>
+    <message>
+        <source>Khôi phục mặc định</source>
+        <translation>Restore defaults</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

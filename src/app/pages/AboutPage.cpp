@@ -1,6 +1,7 @@
 // Cards are built from small helpers: a safety line (green check, text) and
 // a fact line (label column 160 wide, selectable value).
 #include "pages/AboutPage.hpp"
+#include "pages/MachineSummaryRow.hpp"
 
 #include "monitor/Monitor.hpp"
 #include "pages/Product.hpp"
@@ -166,12 +167,8 @@ AboutPage::AboutPage(Monitor& monitor, QWidget* parent) : QWidget(parent) {
     head->addLayout(actions);
     page->addSection(header);
 
-    // 2. The machine summary row goes here.
-    auto* slot = new QWidget;
-    slot->setObjectName("machineSummarySlot");
-    new QVBoxLayout(slot);
-    slot->layout()->setContentsMargins(0, 0, 0, 0);
-    page->addSection(slot);
+    // 2. The machine summary row.
+    page->addSection(new MachineSummaryRow(monitor));
 
     // 3. Cards.
     auto* price = card(QCoreApplication::translate("Tolvane", "Miễn phí 100%"), "gift", "aboutPrice", this);

@@ -19,12 +19,15 @@
 #include "pages/LogPage.hpp"
 #include "pages/MachinePage.hpp"
 #include "settings/SettingsPage.hpp"
+#include "settings/AgentAccessSettings.hpp"
+#include "settings/AgentSettingsSlot.hpp"
 #include "shell/HostedViews.hpp"
 #include "shell/PageFactory.hpp"
 
 namespace tolvane::AllPages {
 
 void registerAll() {
+    AgentSettingsSlot::set([](Monitor& m) { return new AgentAccessSettings(m); });
     PageFactory::add(Page::devServers, [](Monitor& m) { return new DevServersPage(m); });
     PageFactory::add(Page::processes, [](Monitor& m) { return new ProcessesPage(m); });
     PageFactory::add(Page::disk, [](Monitor& m) { return new DiskPage(m); });

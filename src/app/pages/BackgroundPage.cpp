@@ -1,5 +1,6 @@
 // The background items page: notice card and one section per non-empty scope.
 #include "pages/BackgroundPage.hpp"
+#include "pages/RevealInFileManager.hpp"
 
 #include "monitor/Monitor.hpp"
 #include "pages/BackgroundItemRow.hpp"
@@ -25,8 +26,6 @@ namespace tolvane {
 
 namespace {
 
-// Until the shared reveal exists: opens the folder in the desktop's file manager.
-void revealStandIn(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 } // namespace
 
@@ -56,7 +55,7 @@ void BackgroundPage::openStartupSettings() {
     if (!command.isEmpty() && QProcess::startDetached(command.front(), command.mid(1))) return;
     const QString folder = QDir::homePath() + "/.config/autostart";
     QDir().mkpath(folder);
-    revealStandIn(folder);
+    revealInFileManager(folder);
 }
 
 void BackgroundPage::reload() {

@@ -1,5 +1,6 @@
 // The list is rebuilt on every call so an open palette follows the machine.
 #include "pages/CommandPalette.hpp"
+#include "pages/RevealInFileManager.hpp"
 
 #include "monitor/Monitor.hpp"
 #include "services/ActionLog.hpp"
@@ -51,10 +52,8 @@ std::vector<PaletteCommand> CommandPalette::filter(std::vector<PaletteCommand> c
 }
 
 std::function<void(const QString&)>& CommandPalette::revealLog() {
-    // The file manager opens on the log's folder (the file may not exist yet).
-    static std::function<void(const QString&)> reveal = [](const QString& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    };
+    // Shows the log in the file manager (its folder while the file doesn't exist yet).
+    static std::function<void(const QString&)> reveal = [](const QString& path) { revealInFileManager(path); };
     return reveal;
 }
 

@@ -1,6 +1,7 @@
 // The development-servers page: stat boxes, the server table with port chips
 // and stop buttons, the footer and the row context menu.
 #include "pages/DevServersPage.hpp"
+#include "pages/RevealInFileManager.hpp"
 
 #include "base/Format.hpp"
 #include "base/Time.hpp"
@@ -33,9 +34,6 @@ namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString colourStyle(const QColor& colour) { return QString("color: %1;").arg(colour.name()); }
 
-// Until the shared reveal exists: shows the folder (or the file's folder) in
-// the desktop's file manager.
-void revealStandIn(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 QLabel* label(const QString& text, QWidget* parent, Theme::TextStyle style = Theme::TextStyle::body,
               const char* colour = nullptr) {
@@ -301,7 +299,7 @@ QMenu* DevServersPage::menuFor(const std::set<std::string>& ids) {
         if (t.directory && *t.directory != "/") {
             const QString folder = q(*t.directory);
             menu->addAction(QCoreApplication::translate("Tolvane", "Hiện thư mục trong trình quản lý tệp"),
-                            [folder] { revealStandIn(folder); })
+                            [folder] { revealInFileManager(folder); })
                 ->setObjectName("revealFolder");
         }
         menu->addSeparator();

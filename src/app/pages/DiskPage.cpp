@@ -1,6 +1,8 @@
 // The disk page: disk card, scan row, the catalog's three groups and the
 // closing line; rebuilt whenever the Monitor publishes a size or a scan state.
 #include "pages/DiskPage.hpp"
+#include "pages/LogPage.hpp"
+#include "pages/RevealInFileManager.hpp"
 
 #include "base/Format.hpp"
 #include "base/Time.hpp"
@@ -39,15 +41,6 @@ QLabel* secondary(const QString& text, QWidget* parent) {
     return l;
 }
 
-// Until the shared reveal exists: opens the item's folder (a file's own
-// folder) in the desktop's file manager.
-void revealStandIn(const QString& path) {
-    const QFileInfo info(path);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(info.isDir() ? path : info.absolutePath()));
-}
-
-// Until the action-log page's time format exists: "dd/MM HH:mm", local time.
-QString timeStandIn(TimePoint t) { return q(Time::formatLocal(t, "%d/%m %H:%M")); }
 
 } // namespace
 
@@ -75,7 +68,7 @@ std::vector<DiskItem> DiskPage::group(const std::vector<DiskItem>& items, DiskIt
 
 QString DiskPage::status(bool scanning, std::optional<double> lastScan) {
     if (scanning) return QCoreApplication::translate("Tolvane", "Đang quét…");
-    if (lastScan) return QCoreApplication::translate("Tolvane", "Quét lúc %1").arg(timeStandIn(*lastScan));
+    if (lastScan) return QCoreApplication::translate("Tolvane", "Quét lúc %1").arg(LogPage::time(*lastScan));
     return QCoreApplication::translate("Tolvane", "Chưa quét");
 }
 
@@ -235,7 +228,7 @@ QWidget* DiskPage::itemRow(const DiskItem& item, QWidget* parent) {
         QCoreApplication::translate("Tolvane", "Hiện %1 trong trình quản lý tệp").arg(q(item.name)));
     reveal->setEnabled(item.bytes.has_value());
     const QString path = q(item.path);
-    connect(reveal, &QToolButton::clicked, this, [path] { revealStandIn(path); });
+    connect(reveal, &QToolButton::clicked, this, [path] { revealInFileManager(path); });
     layout->addWidget(reveal);
     return row;
 }

@@ -73,7 +73,7 @@ class AboutPageTest : public QObject {
             auto* label = line->findChildren<QLabel*>().first();
             QVERIFY(!(label->textInteractionFlags() & Qt::TextSelectableByMouse));
         }
-        QVERIFY(page.findChild<QWidget*>("machineSummarySlot"));
+        QVERIFY(page.findChild<QWidget*>("machineSummaryRow")); // the machine in one line
     }
 
     void welcomeAgainAndPanelAndMenuItem() {
