@@ -468,7 +468,9 @@ void MainWindow::placeOverlays() {
     }
     if (resultCard_) {
         const int width = std::min(460, detail_->width() - 40);
-        const int height = resultCard_->sizeHint().height();
+        // Wrapped lines need the height for this width, not the preferred one.
+        const int height = resultCard_->hasHeightForWidth() ? resultCard_->heightForWidth(width)
+                                                            : resultCard_->sizeHint().height();
         resultCard_->setGeometry((detail_->width() - width) / 2, detail_->height() - 20 - height, width, height);
     }
 }

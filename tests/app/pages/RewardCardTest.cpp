@@ -130,7 +130,8 @@ class RewardCardTest : public QObject {
         FreedSummary summary{"S4", 1536 * MiB, 3, 1, MeasuredDrop{-104857600, 52428800}, false};
         RewardCard card(
             *h_.monitor, summary, [] {}, [] {});
-        card.resize(card.sizeHint());
+        // As the main window places it: its width, and the height for that width.
+        card.resize(420, card.heightForWidth(420));
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         QVERIFY(find<QLabel>(card, "rewardWeek")->isVisible());
