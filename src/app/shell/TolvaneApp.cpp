@@ -7,6 +7,7 @@
 // bench/app_rss.sh measures what closed pages leave behind.
 #include "shell/TolvaneApp.hpp"
 
+#include "pages/PopoverView.hpp"
 #include "services/ActionLog.hpp"
 #include "services/Notifier.hpp"
 #include "services/Settings.hpp"
@@ -16,6 +17,7 @@
 #include "shell/VisibilityTracker.hpp"
 
 #include <QFile>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace tolvane {
@@ -30,7 +32,12 @@ TolvaneApp::TolvaneApp(Monitor& monitor, QStringList arguments, QObject* parent)
         openMainWindow();
     });
     tray_ = MenuBarLabel::create(monitor_, this);
-    if (tray_) trace("tray");
+    if (tray_) {
+        trace("tray");
+        connect(&tray_->tray(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) popover().toggle(tray_->tray().geometry());
+        });
+    }
 
     // From here, not from the tray: it runs without a tray host too.
     launchTask_ = new LaunchTask(monitor_, LaunchTask::steps(arguments_, monitor_.settings().welcomed()),
@@ -62,7 +69,15 @@ void TolvaneApp::tour() {
     }
 }
 
-TolvaneApp::~TolvaneApp() { delete window_; }
+TolvaneApp::~TolvaneApp() {
+    delete popover_;
+    delete window_;
+}
+
+PopoverView& TolvaneApp::popover() {
+    if (!popover_) popover_ = new PopoverView(monitor_, [this] { openMainWindow(); });
+    return *popover_;
+}
 
 MainWindow& TolvaneApp::mainWindow() {
     if (!window_) {
