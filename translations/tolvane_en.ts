@@ -1187,6 +1187,58 @@
         <source>Bắt đầu</source>
         <translation>Get started</translation>
     </message>
+    <message>
+        <source>Swap %1 · RAM %2</source>
+        <translation>Swap %1 · RAM %2</translation>
+    </message>
+    <message>
+        <source>Tìm hoặc ra lệnh</source>
+        <translation>Search or run a command</translation>
+    </message>
+    <message>
+        <source>Mở bảng lệnh</source>
+        <translation>Open the command palette</translation>
+    </message>
+    <message>
+        <source>RAM</source>
+        <translation>RAM</translation>
+    </message>
+    <message>
+        <source>Phiên AI</source>
+        <translation>AI sessions</translation>
+    </message>
+    <message>
+        <source>Đang mở</source>
+        <translation>Open now</translation>
+    </message>
+    <message>
+        <source>Swap · lịch sử gần đây</source>
+        <translation>Swap · recent history</translation>
+    </message>
+    <message>
+        <source>Dùng nhiều RAM nhất</source>
+        <translation>Using the most RAM</translation>
+    </message>
+    <message>
+        <source>Không đóng từ đây</source>
+        <translation>Can&apos;t be closed from here</translation>
+    </message>
+    <message>
+        <source>Đóng %1… (sẽ hỏi lại)</source>
+        <translation>Close %1… (asks first)</translation>
+    </message>
+    <message>
+        <source>Đóng %1</source>
+        <translation>Close %1</translation>
+    </message>
+    <message>
+        <source>Mở %1</source>
+        <translation>Open %1</translation>
+    </message>
+    <message>
+        <source>Thoát %1</source>
+        <translation>Quit %1</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

@@ -360,6 +360,9 @@ QWidget* PopoverContent::footer() {
     openButton->setIcon(Symbol::icon("macwindow", Theme::colour("secondaryText"), 16));
     openButton->setText(QCoreApplication::translate("Tolvane", "Mở %1").arg("Tolvane"));
     openButton->setFont(Theme::font(Theme::TextStyle::callout));
+    QPalette muted = openButton->palette();
+    muted.setColor(QPalette::ButtonText, Theme::colour("secondaryText"));
+    openButton->setPalette(muted);
     openButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
     connect(openButton, &QToolButton::clicked, this, [this] {
         monitor_.setPage(monitor_.page());

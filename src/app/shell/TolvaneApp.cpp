@@ -16,6 +16,7 @@
 #include "shell/MenuBarLabel.hpp"
 #include "shell/VisibilityTracker.hpp"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -46,7 +47,8 @@ TolvaneApp::TolvaneApp(Monitor& monitor, QStringList arguments, QObject* parent)
                                       if (!window_) return;
                                       const QSize frame = window_->size() - window_->centralWidget()->size();
                                       window_->resize(size + frame);
-                                  }},
+                                  },
+                                  [] { QCoreApplication::quit(); }},
                                  this);
     QTimer::singleShot(0, launchTask_, &LaunchTask::start);
     if (qEnvironmentVariable("TOLVANE_SHELL_TOUR") == "1") QTimer::singleShot(2000, this, &TolvaneApp::tour);
