@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tolvane (RelWithDebInfo) and starts it.
 #   ./run.sh [options]  build, then start the tray application build/tolvane
-#                       (needs a desktop session: X11 or Wayland)
+#                       (needs a desktop session: X11 or Wayland; without one it
+#                       writes a picture of the popover to build/screens/popover.png)
 #   ./run.sh mcp        build, then run the MCP server tolvane-mcp on this terminal's
 #                       standard input and output (what an MCP client does; see README.md)
 set -euo pipefail
@@ -22,8 +23,10 @@ fi
 
 build
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "Tolvane is a desktop application and needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
-  echo "Start it from a desktop session, or run the MCP server with ./run.sh mcp." >&2
-  exit 1
+  # No desktop session: draw the popover offscreen once instead.
+  mkdir -p build/screens
+  QT_QPA_PLATFORM=offscreen build/tolvane --capture-popover build/screens/popover.png
+  echo "$(pwd)/build/screens/popover.png"
+  exit 0
 fi
 exec build/tolvane "$@"

@@ -3,8 +3,15 @@
 #include "shell/LaunchTask.hpp"
 
 #include "monitor/Monitor.hpp"
+#include "pages/PopoverContent.hpp"
 #include "services/Inbox.hpp"
 #include "shell/AppAppearance.hpp"
+#include "widgets/Theme.hpp"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
 
 #include <QTimer>
 #include <QUuid>
@@ -67,7 +74,35 @@ std::vector<LaunchTask::Step> LaunchTask::steps(const QStringList& arguments, bo
     if (has("--palette")) list.push_back({.waitMs = 1500, .kind = Kind::palette});
     if (const auto raw = valueOf(arguments, "--preview-reward"))
         if (const auto n = parseCount(*raw)) list.push_back({.waitMs = 2000, .kind = Kind::reward, .bytes = *n << 20});
+    // 7. Popover picture; as the last argument there is no path and no picture.
+    if (const auto path = valueOf(arguments, "--capture-popover"))
+        list.push_back({.waitMs = 6000, .kind = Kind::capturePopover, .path = *path});
     return list;
+}
+
+bool LaunchTask::capturePopover(Monitor& monitor, const QString& path) {
+    PopoverContent content(monitor, {});
+    content.setAttribute(Qt::WA_DontShowOnScreen);
+    content.ensurePolished();
+    content.adjustSize();
+    const QSize size = content.sizeHint().expandedTo(content.minimumSizeHint());
+    content.resize(size);
+    constexpr qreal ratio = 2;
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Theme::colour("windowBackground"));
+    {
+        QPainter painter(&image);
+        content.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    // Not atomic: a missing folder or a write error leaves nothing behind.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!image.save(&file, "PNG")) {
+        file.remove();
+        return false;
+    }
+    return true;
 }
 
 LaunchTask::LaunchTask(Monitor& monitor, std::vector<Step> steps, Hooks hooks, QObject* parent)
@@ -115,6 +150,10 @@ void LaunchTask::run(const Step& step) {
         monitor_.setLastFreed(sample);
         break;
     }
+    case Kind::capturePopover:
+        capturePopover(monitor_, step.path);
+        if (hooks_.quit) hooks_.quit();
+        break;
     }
 }
 

@@ -1,6 +1,7 @@
 // The launch options that put the app into a chosen state right after start
 // (previews, screenshots): --window [page], --size WxH, --welcome, --light,
-// --dark, --preview-inbox, --palette, --preview-reward N. The arguments and
+// --dark, --preview-inbox, --palette, --preview-reward N, --capture-popover
+// PATH (a picture of the popover content, then the app quits). The arguments and
 // the welcome flag decide a list of steps, each after its own wait counted
 // from the end of the step before; the task then runs them on the event loop.
 // No stored setting is changed.
@@ -33,7 +34,8 @@ class LaunchTask final : public QObject {
         forceDark,
         previewInbox,
         palette,
-        reward
+        reward,
+        capturePopover
     };
     struct Step {
         int waitMs = 0; // before this step
@@ -41,6 +43,7 @@ class LaunchTask final : public QObject {
         Page page = Page::overview; // selectPage
         QSize size = QSize();       // resize
         uint64_t bytes = 0;         // reward
+        QString path = QString();   // capturePopover
         bool operator==(const Step&) const = default;
     };
 
@@ -50,10 +53,14 @@ class LaunchTask final : public QObject {
     static std::optional<QSize> parseSize(const QString& value);
     // An unsigned 64-bit decimal; none for anything else.
     static std::optional<uint64_t> parseCount(const QString& value);
+    // Draws the popover content alone at pixel ratio 2 on the window
+    // background and writes it as PNG; false when nothing was written.
+    static bool capturePopover(Monitor& monitor, const QString& path);
 
     struct Hooks {
         std::function<void()> openWindow;  // show, raise and activate "chinh"
         std::function<void(QSize)> resize; // the main window's content size, when it exists
+        std::function<void()> quit;        // the application's normal quit
     };
     LaunchTask(Monitor& monitor, std::vector<Step> steps, Hooks hooks, QObject* parent = nullptr);
     void start();

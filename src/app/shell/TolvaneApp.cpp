@@ -7,6 +7,7 @@
 // bench/app_rss.sh measures what closed pages leave behind.
 #include "shell/TolvaneApp.hpp"
 
+#include "pages/PopoverView.hpp"
 #include "services/ActionLog.hpp"
 #include "services/Notifier.hpp"
 #include "services/Settings.hpp"
@@ -15,7 +16,9 @@
 #include "shell/MenuBarLabel.hpp"
 #include "shell/VisibilityTracker.hpp"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace tolvane {
@@ -30,7 +33,12 @@ TolvaneApp::TolvaneApp(Monitor& monitor, QStringList arguments, QObject* parent)
         openMainWindow();
     });
     tray_ = MenuBarLabel::create(monitor_, this);
-    if (tray_) trace("tray");
+    if (tray_) {
+        trace("tray");
+        connect(&tray_->tray(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) popover().toggle(tray_->tray().geometry());
+        });
+    }
 
     // From here, not from the tray: it runs without a tray host too.
     launchTask_ = new LaunchTask(monitor_, LaunchTask::steps(arguments_, monitor_.settings().welcomed()),
@@ -39,7 +47,8 @@ TolvaneApp::TolvaneApp(Monitor& monitor, QStringList arguments, QObject* parent)
                                       if (!window_) return;
                                       const QSize frame = window_->size() - window_->centralWidget()->size();
                                       window_->resize(size + frame);
-                                  }},
+                                  },
+                                  [] { QCoreApplication::quit(); }},
                                  this);
     QTimer::singleShot(0, launchTask_, &LaunchTask::start);
     if (qEnvironmentVariable("TOLVANE_SHELL_TOUR") == "1") QTimer::singleShot(2000, this, &TolvaneApp::tour);
@@ -62,7 +71,15 @@ void TolvaneApp::tour() {
     }
 }
 
-TolvaneApp::~TolvaneApp() { delete window_; }
+TolvaneApp::~TolvaneApp() {
+    delete popover_;
+    delete window_;
+}
+
+PopoverView& TolvaneApp::popover() {
+    if (!popover_) popover_ = new PopoverView(monitor_, [this] { openMainWindow(); });
+    return *popover_;
+}
 
 MainWindow& TolvaneApp::mainWindow() {
     if (!window_) {

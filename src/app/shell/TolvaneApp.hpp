@@ -1,6 +1,6 @@
 // The running application around its one Monitor: the tray label (when the
-// desktop has a tray host), the main window (made on first open, then only
-// hidden), notification clicks opening the free-RAM page, the action log's
+// desktop has a tray host) whose click toggles the popover, the main window
+// (made on first open, then only hidden), notification clicks opening the free-RAM page, the action log's
 // permissions, and the launch task started right after the event loop begins.
 #pragma once
 
@@ -15,6 +15,7 @@ namespace tolvane {
 class LaunchTask;
 class MainWindow;
 class MenuBarLabel;
+class PopoverView;
 
 class TolvaneApp final : public QObject {
     Q_OBJECT
@@ -27,6 +28,8 @@ class TolvaneApp final : public QObject {
     // Shows, raises and activates the main window.
     void openMainWindow();
     MenuBarLabel* tray() const { return tray_; }
+    // The tray popover, made on first use.
+    PopoverView& popover();
     LaunchTask* launchTask() const { return launchTask_; }
 
   private:
@@ -36,6 +39,7 @@ class TolvaneApp final : public QObject {
     Monitor& monitor_;
     QStringList arguments_;
     QPointer<MainWindow> window_;
+    QPointer<PopoverView> popover_;
     MenuBarLabel* tray_ = nullptr;
     LaunchTask* launchTask_ = nullptr;
     QString traceFile_;

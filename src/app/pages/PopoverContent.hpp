@@ -1,0 +1,44 @@
+// What the tray popover draws, 320 px wide and as tall as its content: the
+// health head with the palette button, a slot for the inbox strip, then (once
+// the first system sample exists, a spinner before) the advice card, the RAM,
+// swap and AI-session cells, the swap history and the four largest items, and
+// the footer. Rebuilt from the Monitor on every change it shows; its controls
+// only set Monitor state and open the main window, never quit anything.
+#pragma once
+
+#include "monitor/Monitor.hpp"
+
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace tolvane {
+
+class PopoverContent final : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int width = 320;
+    // `openWindow` shows, raises and activates the main window "chinh".
+    PopoverContent(Monitor& monitor, std::function<void()> openWindow, QWidget* parent = nullptr);
+
+    // Builds the body again from the Monitor's current state now.
+    void rebuild();
+
+  private:
+    void scheduleRebuild();
+    QWidget* head(const struct PopoverModel& model);
+    QWidget* cells(const struct PopoverModel& model);
+    QWidget* history(const struct PopoverModel& model);
+    QWidget* topApps(const struct PopoverModel& model);
+    QWidget* footer();
+    void open() const;
+
+    Monitor& monitor_;
+    std::function<void()> openWindow_;
+    QWidget* body_ = nullptr;
+    bool pending_ = false;
+};
+
+} // namespace tolvane
