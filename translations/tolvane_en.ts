@@ -1797,7 +1797,7 @@
     </message>
     <message>
         <source>Báo &quot;Swap đang rất nặng&quot; từ</source>
-        <translation>"Swap is very heavy" alert from</translation>
+        <translation>&quot;Swap is very heavy&quot; alert from</translation>
     </message>
     <message>
         <source>%1 GB mỗi phút</source>
@@ -1881,7 +1881,7 @@
     </message>
     <message>
         <source>Mặc định theo ngôn ngữ của máy</source>
-        <translation>Follows the computer's language by default</translation>
+        <translation>Follows the computer&apos;s language by default</translation>
     </message>
     <message>
         <source>Mở lại</source>
@@ -1973,7 +1973,7 @@
     </message>
     <message>
         <source>Vạch đậm là mức hiện tại của máy. Chỉnh mức vàng và đỏ bằng nút bên phải.</source>
-        <translation>The bold mark is the computer's current level. Adjust the yellow and red levels with the buttons on the right.</translation>
+        <translation>The bold mark is the computer&apos;s current level. Adjust the yellow and red levels with the buttons on the right.</translation>
     </message>
     <message>
         <source>Coi là rảnh sau</source>
@@ -1989,11 +1989,59 @@
     </message>
     <message>
         <source>Khôi phục ngưỡng mặc định theo cấu hình máy này.</source>
-        <translation>Restore the default thresholds for this computer's configuration.</translation>
+        <translation>Restore the default thresholds for this computer&apos;s configuration.</translation>
     </message>
     <message>
         <source>Khôi phục mặc định</source>
         <translation>Restore defaults</translation>
+    </message>
+    <message>
+        <source>Tìm hoặc ra lệnh</source>
+        <translation>Search or run a command</translation>
+    </message>
+    <message>
+        <source>Mở bảng lệnh</source>
+        <translation>Open the command palette</translation>
+    </message>
+    <message>
+        <source>RAM</source>
+        <translation>RAM</translation>
+    </message>
+    <message>
+        <source>Phiên AI</source>
+        <translation>AI sessions</translation>
+    </message>
+    <message>
+        <source>Đang mở</source>
+        <translation>Open now</translation>
+    </message>
+    <message>
+        <source>Swap · lịch sử gần đây</source>
+        <translation>Swap · recent history</translation>
+    </message>
+    <message>
+        <source>Dùng nhiều RAM nhất</source>
+        <translation>Using the most RAM</translation>
+    </message>
+    <message>
+        <source>Không đóng từ đây</source>
+        <translation>Can&apos;t be closed from here</translation>
+    </message>
+    <message>
+        <source>Đóng %1… (sẽ hỏi lại)</source>
+        <translation>Close %1… (asks first)</translation>
+    </message>
+    <message>
+        <source>Đóng %1</source>
+        <translation>Close %1</translation>
+    </message>
+    <message>
+        <source>Mở %1</source>
+        <translation>Open %1</translation>
+    </message>
+    <message>
+        <source>Thoát %1</source>
+        <translation>Quit %1</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,8 @@
 // replaced as a whole on the next event-loop turn after any change, so a
 // burst of Monitor signals costs one rebuild.
 #include "pages/PopoverContent.hpp"
+#include "pages/InboxStrip.hpp"
+#include "services/Inbox.hpp"
 
 #include "pages/KeyHint.hpp"
 #include "pages/PopoverModel.hpp"
@@ -141,11 +143,15 @@ void PopoverContent::rebuild() {
     column->setSpacing(0);
 
     column->addWidget(head(model));
-    // The inbox strip is plugged into this slot.
+    // The first unread notice; opening it sets the page, then opens the window.
     auto* slot = new QWidget(body);
     slot->setObjectName("inboxStripSlot");
     auto* slotLayout = new QVBoxLayout(slot);
     slotLayout->setContentsMargins(0, 10, 0, 0);
+    slotLayout->addWidget(new InboxStrip(Inbox::shared(), [this](Page page) {
+        monitor_.setPage(page);
+        open();
+    }, slot));
     column->addWidget(slot);
 
     if (model.sampled) {
