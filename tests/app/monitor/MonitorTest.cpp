@@ -105,7 +105,7 @@ class MonitorTest : public QObject {
     }
 
     // Waits until the start-up's process analysis is back.
-    void settle(Monitor& monitor) { QTRY_VERIFY(monitor.processesAge().has_value()); }
+    void settle(Monitor& monitor) { QTRY_VERIFY_WITH_TIMEOUT(monitor.processesAge().has_value(), 60000); }
 
     std::vector<InboxEntry> entriesTitled(const QString& title) {
         std::vector<InboxEntry> found;

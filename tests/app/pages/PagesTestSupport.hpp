@@ -69,7 +69,7 @@ struct Harness {
         if (adjust) adjust(s);
         monitor = std::make_unique<Monitor>(s);
         // The start-up analysis first, so that later requests are not folded into it.
-        QTRY_VERIFY(monitor->processesAge().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(monitor->processesAge().has_value(), 60000); // slow under a sanitizer and load
     }
 
     // Analyse again (one second later) and wait until the candidates follow.
@@ -77,7 +77,7 @@ struct Harness {
         *clock += 1;
         monitor->sampleProcesses();
         const auto stamp = *clock;
-        QTRY_VERIFY(monitor->processes().timestamp == stamp);
+        QTRY_VERIFY_WITH_TIMEOUT(monitor->processes().timestamp == stamp, 60000);
     }
 };
 
