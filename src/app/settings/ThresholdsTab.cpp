@@ -39,21 +39,46 @@ ScaleBar::ScaleBar(const ThresholdScale& scale, QWidget* parent) : QWidget(paren
     setObjectName("scaleBar");
     setFixedHeight(16);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    slide_ = new QVariantAnimation(this);
+    slide_->setDuration(200);
+    slide_->setEasingCurve(QEasingCurve::OutCubic);
+    slide_->setStartValue(0.0);
+    slide_->setEndValue(1.0);
+    connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const double t = value.toDouble();
+        shownYellow_ = fromYellow_ + (yellow_ - fromYellow_) * t;
+        shownRed_ = fromRed_ + (red_ - fromRed_) * t;
+        update();
+    });
 }
 
 void ScaleBar::setState(double yellow, double red, std::optional<double> current) {
+    const bool limitsMoved = yellow != yellow_ || red != red_;
     yellow_ = yellow;
     red_ = red;
     current_ = current;
-    update();
+    if (!hasState_ || !limitsMoved) {
+        if (!hasState_) {
+            shownYellow_ = yellow;
+            shownRed_ = red;
+        }
+        hasState_ = true;
+        update();
+        return;
+    }
+    // Slide from wherever the edges are drawn now, even in the middle of a slide.
+    fromYellow_ = shownYellow_;
+    fromRed_ = shownRed_;
+    slide_->stop();
+    slide_->start();
 }
 
 void ScaleBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double w = width();
-    const double yx = w * std::clamp(yellow_ / scale_.maximum, 0.0, 1.0);
-    const double rx = w * std::clamp(red_ / scale_.maximum, 0.0, 1.0);
+    const double yx = w * std::clamp(shownYellow_ / scale_.maximum, 0.0, 1.0);
+    const double rx = w * std::clamp(shownRed_ / scale_.maximum, 0.0, 1.0);
     struct Zone {
         double width;
         const char* colour;

@@ -6,6 +6,7 @@
 
 #include "settings/ThresholdScale.hpp"
 
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <optional>
@@ -22,8 +23,13 @@ class ScaleBar : public QWidget {
     Q_OBJECT
   public:
     ScaleBar(const ThresholdScale& scale, QWidget* parent = nullptr);
+    // A change of either limit after the first state slides the zone edges
+    // there over 0.2 s (ease-out); the marker moves at once.
     void setState(double yellow, double red, std::optional<double> current);
     QSize sizeHint() const override { return {200, 16}; }
+    // The limits as drawn at this moment (mid-slide while animating).
+    double shownYellow() const { return shownYellow_; }
+    double shownRed() const { return shownRed_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,7 +38,13 @@ class ScaleBar : public QWidget {
     const ThresholdScale& scale_;
     double yellow_ = 0;
     double red_ = 0;
+    double shownYellow_ = 0;
+    double shownRed_ = 0;
+    double fromYellow_ = 0;
+    double fromRed_ = 0;
+    bool hasState_ = false;
     std::optional<double> current_;
+    QVariantAnimation* slide_;
 };
 
 // One scale: title, present value, the two limit steppers, the bar, a note.

@@ -13,6 +13,7 @@
 #include "settings/SegmentedControl.hpp"
 #include "settings/SettingsPage.hpp"
 #include "settings/SwitchButton.hpp"
+#include "settings/ThresholdsTab.hpp"
 #include "settings/ToggleRow.hpp"
 #include "shell/AppAppearance.hpp"
 #include "shell/ThemedRoot.hpp"
@@ -251,9 +252,14 @@ class SettingsPageTest : public QObject {
         QCOMPARE(settings().thresholds().load5Red, 64.0);
         QCOMPARE(monitor_->thresholds().load5Red, 64.0);
 
+        auto* swapBar = p->findChild<QWidget*>("scale_swap")->findChild<ScaleBar*>("scaleBar");
+        QCOMPARE(swapBar->shownYellow(), 3.0);
         stepper(*p, "scale_swap", "yellowLimit", "stepperUp")->click();
         QCOMPARE(monitor_->thresholds().swapYellowGB, 4.0);
         QCOMPARE(settings().thresholds().swapYellowGB, 4.0);
+        // The yellow edge slides to the new limit rather than jumping.
+        QVERIFY(swapBar->shownYellow() < 4.0);
+        QTRY_COMPARE(swapBar->shownYellow(), 4.0);
 
         // The load note names 8 cores before the first sample; no present value yet.
         QVERIFY(p->findChild<QWidget*>("scale_load5")->findChild<QLabel*>("scaleNote")->text().contains("8 nhân"));
