@@ -5,6 +5,7 @@
 // keeps what the user added, a missing server refuses installs, damaged
 // configurations are never written, and pictures of the access settings.
 #include "settings/AgentAccessSettings.hpp"
+#include "settings/ClientIcon.hpp"
 #include "settings/MCPClientsView.hpp"
 
 #include "../shell/ShellTestSupport.hpp"
@@ -323,7 +324,8 @@ class MCPClientsViewTest : public QObject {
         // Removal still works.
         writeFile(home() + "/.cursor/mcp.json",
                   R"({"mcpServers":{"tolvane":{"command":"/old/tolvane-mcp","args":[]}}})");
-        controller.scan();
+        view.hide();
+        view.show(); // each appearance detects again
         QTRY_COMPARE(pill(view, "cursor"), QString("Đã cài"));
         confirm(view, "cursor", true);
         QTRY_COMPARE(pill(view, "cursor"), QString("Chưa cài"));
@@ -357,6 +359,23 @@ class MCPClientsViewTest : public QObject {
         QCOMPARE(readFile(file), text);
         QCOMPARE(QDir(home() + "/.cursor").entryList({"mcp.json.bak-tolvane-*"}, QDir::Files).size(), 0);
         QCOMPARE(ActionLog::read(1).front().outcome, QString("Lỗi"));
+    }
+
+    void clientIconFromDesktopEntries() {
+        const QString system = systemRoot_.path();
+        QCOMPARE(ClientIcon::entry(MCPClientKind::cursor, home(), system), std::nullopt);
+        writeFile(system + "/usr/share/applications/cursor.desktop", "[Desktop Entry]\nName=Cursor\n");
+        QCOMPARE(ClientIcon::entry(MCPClientKind::cursor, home(), system),
+                 system + "/usr/share/applications/cursor.desktop");
+        // The user's own entry comes first; Claude Code shows the Claude app's icon.
+        writeFile(home() + "/.local/share/applications/claude.desktop", "[Desktop Entry]\nName=Claude\n");
+        QCOMPARE(ClientIcon::entry(MCPClientKind::claudeCode, home(), system),
+                 home() + "/.local/share/applications/claude.desktop");
+        QCOMPARE(ClientIcon::entry(MCPClientKind::geminiCLI, home(), system), std::nullopt);
+        QVERIFY(ClientIcon(MCPClientKind::geminiCLI).isTile());
+        QVERIFY(!ClientIcon(MCPClientKind::claudeDesktop).isTile());
+        QFile::remove(system + "/usr/share/applications/cursor.desktop");
+        QFile::remove(home() + "/.local/share/applications/claude.desktop");
     }
 
     void snippetsAreCopied() {
