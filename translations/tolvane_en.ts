@@ -2043,6 +2043,126 @@
         <source>Thoát %1</source>
         <translation>Quit %1</translation>
     </message>
+    <message>
+        <source>Không chạy được %1.</source>
+        <translation>Could not run %1.</translation>
+    </message>
+    <message>
+        <source>Quá %1 giây chưa xong nên đã dừng lệnh.</source>
+        <translation>Not finished after %1 seconds, so the command was stopped.</translation>
+    </message>
+    <message>
+        <source>Sao lưu: %1</source>
+        <translation>Backup: %1</translation>
+    </message>
+    <message>
+        <source>Không tìm thấy tolvane-mcp tại %1. Không cài được.</source>
+        <translation>tolvane-mcp not found at %1. Cannot install.</translation>
+    </message>
+    <message>
+        <source>Cài MCP</source>
+        <translation>Install MCP</translation>
+    </message>
+    <message>
+        <source>Gỡ MCP</source>
+        <translation>Remove MCP</translation>
+    </message>
+    <message>
+        <source>Xong</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>Lỗi</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Xong.</source>
+        <translation>Done.</translation>
+    </message>
+    <message>
+        <source>Lỗi:</source>
+        <translation>Error:</translation>
+    </message>
+    <message>
+        <source>Cần mở lại %1 để nhận thay đổi.</source>
+        <translation>Reopen %1 to pick up the change.</translation>
+    </message>
+    <message>
+        <source>Cài Tolvane vào %1?</source>
+        <translation>Install Tolvane in %1?</translation>
+    </message>
+    <message>
+        <source>Gỡ Tolvane khỏi %1?</source>
+        <translation>Remove Tolvane from %1?</translation>
+    </message>
+    <message>
+        <source>Tolvane sẽ chạy lệnh chính thức của client:</source>
+        <translation>Tolvane will run the client&apos;s own command:</translation>
+    </message>
+    <message>
+        <source>Tệp cũ được sao lưu thành %1.bak-tolvane-&lt;giờ&gt; trong cùng thư mục. Phần khác của tệp giữ nguyên.</source>
+        <translation>The old file is backed up as %1.bak-tolvane-&lt;time&gt; in the same folder. The rest of the file stays as it is.</translation>
+    </message>
+    <message>
+        <source>Thêm vào %1:</source>
+        <translation>Add to %1:</translation>
+    </message>
+    <message>
+        <source>Chỉ xoá mục &quot;tolvane&quot; trong %1.</source>
+        <translation>Only the &quot;tolvane&quot; entry in %1 is removed.</translation>
+    </message>
+    <message>
+        <source>Đã kết nối · %1</source>
+        <translation>Connected · %1</translation>
+    </message>
+    <message>
+        <source>Đã cài</source>
+        <translation>Installed</translation>
+    </message>
+    <message>
+        <source>Chưa cài</source>
+        <translation>Not installed</translation>
+    </message>
+    <message>
+        <source>Client agent trên máy này</source>
+        <translation>Agent clients on this computer</translation>
+    </message>
+    <message>
+        <source>Cài: thêm Tolvane vào cấu hình MCP của client (hỏi trước, có sao lưu, ghi Nhật ký). Gỡ: chỉ xoá mục tolvane.</source>
+        <translation>Install: adds Tolvane to the client&apos;s MCP configuration (asks first, keeps a backup, writes to the Log). Remove: deletes only the tolvane entry.</translation>
+    </message>
+    <message>
+        <source>Chưa thấy client agent nào trên máy này.</source>
+        <translation>No agent client found on this computer.</translation>
+    </message>
+    <message>
+        <source>Client khác: đoạn cấu hình để chép tay</source>
+        <translation>Other clients: configuration snippets to copy by hand</translation>
+    </message>
+    <message>
+        <source>Codex: ~/.codex/config.toml</source>
+        <translation>Codex: ~/.codex/config.toml</translation>
+    </message>
+    <message>
+        <source>Cursor: ~/.cursor/mcp.json. Gemini CLI: ~/.gemini/settings.json. Antigravity: ~/.gemini/config/mcp_config.json. Claude Desktop: ~/.config/Claude/claude_desktop_config.json</source>
+        <translation>Cursor: ~/.cursor/mcp.json. Gemini CLI: ~/.gemini/settings.json. Antigravity: ~/.gemini/config/mcp_config.json. Claude Desktop: ~/.config/Claude/claude_desktop_config.json</translation>
+    </message>
+    <message>
+        <source>Cài</source>
+        <translation>Install</translation>
+    </message>
+    <message>
+        <source>Gỡ</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Chép</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Không đọc được cấu hình. App không ghi vào tệp này.</source>
+        <translation>Could not read the configuration. The app does not write to this file.</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

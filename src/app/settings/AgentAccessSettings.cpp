@@ -5,6 +5,7 @@
 
 #include "settings/FormLabel.hpp"
 #include "settings/LabeledRow.hpp"
+#include "settings/MCPClientsView.hpp"
 #include "settings/OverdueSlotsView.hpp"
 #include "settings/PickerRow.hpp"
 #include "settings/SettingsSection.hpp"
@@ -110,7 +111,7 @@ AgentAccessSettings::AgentAccessSettings(Monitor& monitor, MCPSetupController* c
     activity->addRow(new OverdueSlotsView(monitor_));
     column->addWidget(activity);
 
-    Q_UNUSED(controller);
+    column->addWidget(new MCPClientsView(monitor_, controller ? *controller : MCPSetupController::shared(), this));
     column->addStretch(1);
 
     connect(level_, &PickerRow::selected, this,
