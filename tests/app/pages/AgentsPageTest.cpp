@@ -10,6 +10,7 @@
 
 #include "pages/AgentsPage.hpp"
 #include "widgets/StatusPill.hpp"
+#include "widgets/Theme.hpp"
 
 #include <QFile>
 #include <QLabel>
@@ -343,6 +344,9 @@ class AgentsPageTest : public QObject {
         QCOMPARE(statValue(page, "Phiên rảnh"), QString("1"));
         QCOMPARE(shown<QLabel>(*toolRow(page, "Claude Code"), "toolStatus")->text(), QString("1 rảnh"));
         QCOMPARE(shown<QLabel>(*toolRow(page, "Cursor"), "toolStatus")->text(), QString("Đang dùng"));
+        // Drawn in their own colours, not the row button's text colour.
+        auto* idleStatus = shown<QLabel>(*toolRow(page, "Claude Code"), "toolStatus");
+        QCOMPARE(idleStatus->palette().color(idleStatus->foregroundRole()), Theme::colour("orange"));
         QVERIFY(texts(toolRow(page, "Claude")).contains("Không gồm Codex (100 MB), xem ở Agent dòng lệnh."));
         QVERIFY(texts(page.findChild<QWidget*>("duplicateMCP")).contains("github: 2 bản"));
 
