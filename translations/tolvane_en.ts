@@ -868,6 +868,18 @@
         <translation>Show all %1 sessions</translation>
     </message>
     <message>
+        <source>RAM đang phình: gõ /exit rồi mở lại bằng claude -c</source>
+        <translation>Memory is growing: type /exit, then reopen with claude -c</translation>
+    </message>
+    <message>
+        <source>RAM đang phình: thoát phiên rồi mở lại</source>
+        <translation>Memory is growing: end the session, then reopen it</translation>
+    </message>
+    <message>
+        <source>%1 MCP (%2) · %3</source>
+        <translation>%1 MCP (%2) · %3</translation>
+    </message>
+    <message>
         <source>%1 phiên</source>
         <translation>%1 sessions</translation>
     </message>

@@ -8,9 +8,11 @@
 #include "processes/AITool.hpp"
 #include "processes/SessionHeadroom.hpp"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -36,12 +38,33 @@ class AgentsPage : public QWidget {
     };
     static HeadroomLook headroomLook(const SessionHeadroom& headroom);
 
+    // A status text and the theme colour name it is drawn in.
+    struct StatusLook {
+        QString text;
+        QString colour;
+        bool operator==(const StatusLook&) const = default;
+    };
+    // Frontmost, else the idle sessions, else the activity status.
+    StatusLook toolStatus(const AITool& tool, TimePoint now) const;
+    // The Monitor's status, "-" while it has not watched long enough.
+    StatusLook activity(double cpu, TimePoint lastActive, TimePoint now) const;
+
+    // The argument list of a desktop entry's Exec= value: quoting undone,
+    // field codes dropped ("%%" is a literal "%"); none when it is empty or
+    // its quoting is broken.
+    static std::optional<QStringList> execArguments(const QString& exec);
+    // The command of the first desktop entry in `folders` whose Name= is
+    // exactly "Claude".
+    static std::optional<QStringList> claudeCommand(const QStringList& folders);
+
     const std::set<std::string>& expanded() const { return expanded_; }
+    const std::set<std::string>& showAllSessions() const { return showAllSessions_; }
     void toggle(const std::string& tool);
     void toggleShowAll(const std::string& tool);
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void rebuild();
@@ -58,6 +81,7 @@ class AgentsPage : public QWidget {
     std::set<std::string> expanded_;
     std::set<std::string> showAllSessions_;
     bool didAutoExpand_ = false;
+    bool rebuilding_ = false;
 };
 
 } // namespace tolvane
