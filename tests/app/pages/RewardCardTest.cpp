@@ -8,7 +8,10 @@
 #include "base/Format.hpp"
 #include "pages/RewardCard.hpp"
 #include "services/ActionLog.hpp"
+#include "shell/HostedViews.hpp"
+#include "shell/MainWindow.hpp"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QToolButton>
 
@@ -209,6 +212,57 @@ class RewardCardTest : public QObject {
         AppAppearances::apply(AppAppearance::light);
         QTRY_VERIFY(lightness() < 100);
         AppAppearances::apply(AppAppearance::system);
+    }
+
+    // In the main window the card fades in and rises from the bottom edge onto
+    // a wrapper; with reduced motion it is in place at once. Either way it ends
+    // fully shown, 20 px above the bottom, with every line in its room.
+    void hostShowsTheCard_data() {
+        QTest::addColumn<bool>("reduce");
+        QTest::newRow("reduced motion") << true;
+        QTest::newRow("animated") << false;
+    }
+    void hostShowsTheCard() {
+        QFETCH(bool, reduce);
+        logThreeClosedItems();
+        RewardCard::reduceMotionOverride() = reduce;
+        HostedViews::resultCard() = [](Monitor& m, const FreedSummary& s, std::function<void()> close,
+                                       std::function<void()> openLog) {
+            return new RewardCard(m, s, std::move(close), std::move(openLog));
+        };
+        MainWindow window(*h_.monitor);
+        window.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        h_.monitor->setLastFreed(FreedSummary{"S7", 900 * MiB, 2, 1, MeasuredDrop{-104857600, 52428800}, false});
+        QWidget* wrapper = window.resultCard();
+        QVERIFY(wrapper);
+        QWidget* detail = wrapper->parentWidget();
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(wrapper->graphicsEffect());
+        QVERIFY(fade);
+        auto inPlace = [&] { return wrapper->geometry().bottom() + 1 == detail->height() - 20; };
+        if (reduce) {
+            QCOMPARE(fade->opacity(), 1.0);
+            QVERIFY(inPlace());
+        } else {
+            QVERIFY(fade->opacity() < 1.0);
+            QVERIFY(!inPlace());
+        }
+        QTRY_COMPARE(fade->opacity(), 1.0);
+        QTRY_VERIFY(inPlace());
+        auto* card = wrapper->findChild<RewardCard*>("rewardCard");
+        QVERIFY(card);
+        QTRY_VERIFY(find<QLabel>(*card, "rewardWeek")->isVisible());
+        QTRY_COMPARE(lineFault(*card), QString());
+        if (!reduce) {
+            QTRY_COMPARE(card->progress(), 1.0);
+            QVERIFY(pagestest::pictures(window, "result-card-window"));
+        }
+
+        h_.monitor->setLastFreed(std::nullopt);
+        QVERIFY(!window.resultCard());
+        // The card that left is gone once its way out ends.
+        QTRY_VERIFY(detail->findChildren<QWidget*>("resultCard", Qt::FindDirectChildrenOnly).isEmpty());
+        RewardCard::reduceMotionOverride() = true;
     }
 
     void pictures() {
