@@ -1,6 +1,7 @@
 // The window is one QMainWindow: a splitter of the sidebar column and the
 // detail, the palette layer over the whole central widget and the result card
-// over the bottom of the detail, both laid out by hand on every resize.
+// over the bottom of the detail, both laid out by hand on every resize; the
+// card fades in and rises from the bottom edge unless motion is reduced.
 #include "shell/MainWindow.hpp"
 
 #include "pages/Product.hpp"

@@ -1,8 +1,10 @@
 // The result card: the week's total from the action log (the 7-day edge,
 // which actions and outcomes count), signed amounts down to INT64_MIN, the
 // count, failure and measurement lines, the redraw for an update of the same
-// summary, the count-up under reduced motion, the card closing itself, and
-// pictures of a card with failures and a week line.
+// summary, the count-up under reduced motion, the card closing itself, lines
+// that keep their room at every width, the close icon in both appearances,
+// the main window's fade and rise of the card (at once under reduced motion),
+// and pictures of a card with failures and a week line, alone and hosted.
 #include "PagesTestSupport.hpp"
 
 #include "base/Format.hpp"
