@@ -14,6 +14,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QEasingCurve>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -135,8 +136,10 @@ RewardCard::RewardCard(Monitor& monitor, const FreedSummary& summary, std::funct
     row->addWidget(badge_, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(new TintedLabel(QCoreApplication::translate("Tolvane", "Ước tính theo app"),
-                                      Theme::TextStyle::callout, "secondaryText", this));
+    auto* estimate = new TintedLabel(QCoreApplication::translate("Tolvane", "Ước tính theo app"),
+                                     Theme::TextStyle::callout, "secondaryText", this);
+    estimate->setObjectName("rewardEstimate");
+    column->addWidget(estimate);
     figure_ = new CountUpBytes(0, this);
     column->addWidget(figure_);
     closed_ = new QLabel(this);
@@ -144,17 +147,19 @@ RewardCard::RewardCard(Monitor& monitor, const FreedSummary& summary, std::funct
     closed_->setFont(Theme::font(Theme::TextStyle::callout));
     column->addWidget(closed_);
     failedRow_ = new QWidget(this);
+    failedRow_->setObjectName("rewardFailedRow");
     auto* failedLayout = new QHBoxLayout(failedRow_);
     failedLayout->setContentsMargins(0, 0, 0, 0);
     failedLayout->setSpacing(6);
-    auto* warn = new QLabel(failedRow_);
-    warn->setPixmap(Symbol::pixmap("exclamationmark.circle.fill", Theme::colour("orange"), 13, devicePixelRatioF()));
-    failedLayout->addWidget(warn);
+    warn_ = new QLabel(failedRow_);
+    warn_->setObjectName("rewardFailedIcon");
+    failedLayout->addWidget(warn_);
     failed_ = new TintedLabel({}, Theme::TextStyle::callout, "orange", failedRow_);
     failed_->setObjectName("rewardFailed");
     failedLayout->addWidget(failed_);
     if (openLog) {
         auto* log = new QToolButton(failedRow_);
+        log_ = log;
         log->setObjectName("rewardOpenLog");
         log->setText(QCoreApplication::translate("Tolvane", "Xem Nhật ký"));
         log->setAutoRaise(true);
@@ -176,20 +181,37 @@ RewardCard::RewardCard(Monitor& monitor, const FreedSummary& summary, std::funct
     row->addLayout(column, 1);
     row->addSpacing(8);
     auto* x = new QToolButton(this);
+    closeButton_ = x;
     x->setObjectName("rewardClose");
-    x->setIcon(Symbol::icon("xmark", Theme::colour("secondaryText"), 12));
     x->setAutoRaise(true);
     x->setToolTip(QCoreApplication::translate("Tolvane", "Đóng"));
     x->setAccessibleName(QCoreApplication::translate("Tolvane", "Đóng"));
     connect(x, &QToolButton::clicked, this, [this] { close_(); });
     row->addWidget(x, 0, Qt::AlignTop);
 
+    tint();
     setSummary(summary);
     // An update of the same summary redraws at once; a new one gets a new card from the host.
     connect(&monitor_, &Monitor::lastFreedChanged, this, [this] {
         const auto& latest = monitor_.lastFreed();
         if (latest && latest->id == summary_.id) setSummary(*latest);
     });
+}
+
+void RewardCard::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) tint();
+}
+
+void RewardCard::tint() {
+    // Icons are pixmaps of one colour: they are drawn again for the appearance in force.
+    closeButton_->setIcon(Symbol::icon("xmark", Theme::colour("secondaryText"), 12));
+    warn_->setPixmap(Symbol::pixmap("exclamationmark.circle.fill", Theme::colour("orange"), 13, devicePixelRatioF()));
+    if (log_) {
+        QPalette p = log_->palette();
+        p.setColor(QPalette::ButtonText, Theme::colour("blue"));
+        log_->setPalette(p);
+    }
 }
 
 void RewardCard::setSummary(const FreedSummary& summary) {
@@ -222,6 +244,8 @@ void RewardCard::showEvent(QShowEvent* event) {
                                .arg(q(Format::bytes(week_.bytes, 1)))
                                .arg(week_.count));
         weekLine_->show();
+        // The host sizes the card by its height for width: one more line needs more.
+        updateGeometry();
     }
     if (reduceMotion()) setProgress(1);
     else {
@@ -249,10 +273,12 @@ QSize RewardCard::sizeHint() const {
     return {width, heightForWidth(width)};
 }
 
+QRect RewardCard::panelRect() const { return rect().adjusted(margin, margin / 2, -margin, -margin - 4); }
+
 void RewardCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF panel = QRectF(rect()).adjusted(margin, margin / 2.0, -margin, -margin - 4);
+    const QRectF panel = panelRect();
     // A soft shadow 6 down: a few widening translucent outlines.
     for (int i = 8; i >= 1; --i) {
         QColor shade(0, 0, 0, int(0.18 * 255 / 8.0 * (9 - i) / 4.0));

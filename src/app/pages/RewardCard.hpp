@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class QToolButton;
 class QVariantAnimation;
 
 namespace tolvane {
@@ -57,14 +58,18 @@ class RewardCard : public QWidget {
     double progress() const { return progress_; }
     // As tall as the wrapped lines need at the host's card width.
     QSize sizeHint() const override;
+    // The painted card inside the room its shadow takes.
+    QRect panelRect() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
     void setSummary(const FreedSummary& summary);
     void setProgress(double p);
+    void tint();
 
     Monitor& monitor_;
     FreedSummary summary_;
@@ -77,6 +82,9 @@ class RewardCard : public QWidget {
     QLabel* closed_ = nullptr;
     QWidget* failedRow_ = nullptr;
     QLabel* failed_ = nullptr;
+    QLabel* warn_ = nullptr;
+    QToolButton* log_ = nullptr;
+    QToolButton* closeButton_ = nullptr;
     QLabel* measure_ = nullptr;
     QLabel* weekLine_ = nullptr;
     QVariantAnimation* animation_ = nullptr;

@@ -49,6 +49,9 @@ QWidget* standInQuitConfirmation(Monitor& monitor, const std::vector<QuitCandida
 QWidget* standInResultCard(Monitor&, const FreedSummary& summary, std::function<void()> close,
                            std::function<void()> openLog) {
     auto* box = new QWidget;
+    // The host lays the card over the page on a bare wrapper.
+    box->setAutoFillBackground(true);
+    box->setBackgroundRole(QPalette::Base);
     auto* layout = new QHBoxLayout(box);
     layout->addWidget(new QLabel(QCoreApplication::translate("Tolvane", "Đã giải phóng %1")
                                      .arg(QString::fromStdString(Format::bytes(summary.bytes))),

@@ -1,9 +1,11 @@
 // The window is one QMainWindow: a splitter of the sidebar column and the
 // detail, the palette layer over the whole central widget and the result card
-// over the bottom of the detail, both laid out by hand on every resize.
+// over the bottom of the detail, both laid out by hand on every resize; the
+// card fades in and rises from the bottom edge unless motion is reduced.
 #include "shell/MainWindow.hpp"
 
 #include "pages/Product.hpp"
+#include "pages/RewardCard.hpp"
 
 #include "readings/HealthScore.hpp"
 #include "services/Inbox.hpp"
@@ -20,7 +22,9 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEasingCurve>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -30,7 +34,10 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QTreeWidget>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tolvane {
 
@@ -431,7 +438,13 @@ void MainWindow::updateForceQuit() {
 void MainWindow::updateResultCard() {
     const auto& summary = monitor_.lastFreed();
     if (summary && resultCard_ && resultCardID_ == summary->id) return;
-    delete resultCard_;
+    if (resultCard_) {
+        // The old card leaves on its own; a new one may already be entering.
+        QWidget* leaving = resultCard_;
+        resultCard_ = nullptr;
+        leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+        slideResultCard(leaving, 0, [leaving] { leaving->deleteLater(); });
+    }
     resultCardClose_ = nullptr;
     resultCardID_.clear();
     if (!summary) return;
@@ -444,13 +457,59 @@ void MainWindow::updateResultCard() {
         monitor_.setPage(Page::log);
         monitor_.setLastFreed(std::nullopt);
     };
-    resultCard_ = cardAround(HostedViews::resultCard()(monitor_, *summary, close, openLog), detail_, "resultCard");
+    // A bare wrapper: the card paints its own panel and shadow, the wrapper
+    // carries the fade (a widget takes one graphics effect) and the slide.
+    auto* wrapper = new QWidget(detail_);
+    wrapper->setObjectName("resultCard");
+    auto* layout = new QVBoxLayout(wrapper);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* content = HostedViews::resultCard()(monitor_, *summary, close, openLog);
+    content->setParent(wrapper);
+    layout->addWidget(content);
+    wrapper->setGraphicsEffect(new QGraphicsOpacityEffect(wrapper));
+    // A card whose lines grow (a wrapped line, a line shown later) is placed again.
+    wrapper->installEventFilter(this);
+    resultCard_ = wrapper;
     resultCard_->setProperty("summaryId", id);
     resultCardID_ = id;
     resultCardClose_ = close;
+    wrapper->setProperty("shown", 0.0);
     placeOverlays();
     resultCard_->show();
     resultCard_->raise();
+    slideResultCard(wrapper, 1, {});
+}
+
+void MainWindow::slideResultCard(QWidget* wrapper, double to, std::function<void()> done) {
+    auto set = [this, wrapper](double shown) {
+        wrapper->setProperty("shown", shown);
+        if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(wrapper->graphicsEffect())) fade->setOpacity(shown);
+        placeResultCard(wrapper);
+    };
+    if (RewardCard::reduceMotion()) {
+        set(to);
+        if (done) done();
+        return;
+    }
+    auto* slide = new QVariantAnimation(wrapper);
+    slide->setStartValue(wrapper->property("shown").toDouble());
+    slide->setEndValue(to);
+    slide->setDuration(450);
+    slide->setEasingCurve(to > 0 ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    connect(slide, &QVariantAnimation::valueChanged, wrapper, [set](const QVariant& v) { set(v.toDouble()); });
+    if (done) connect(slide, &QVariantAnimation::finished, wrapper, std::move(done));
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MainWindow::placeResultCard(QWidget* wrapper) {
+    const int width = std::min(460, detail_->width() - 40);
+    // Wrapped lines need the height for this width, not the preferred one.
+    const int height = wrapper->hasHeightForWidth() ? wrapper->heightForWidth(width) : wrapper->sizeHint().height();
+    const int rest = detail_->height() - 20 - height;
+    // Hidden, the card waits just below the bottom edge.
+    const double shown = wrapper->property("shown").toDouble();
+    const int y = int(std::lround(rest + (1 - shown) * (detail_->height() - rest)));
+    wrapper->setGeometry((detail_->width() - width) / 2, y, width, height);
 }
 
 void MainWindow::placeOverlays() {
@@ -466,13 +525,8 @@ void MainWindow::placeOverlays() {
             }
         }
     }
-    if (resultCard_) {
-        const int width = std::min(460, detail_->width() - 40);
-        // Wrapped lines need the height for this width, not the preferred one.
-        const int height = resultCard_->hasHeightForWidth() ? resultCard_->heightForWidth(width)
-                                                            : resultCard_->sizeHint().height();
-        resultCard_->setGeometry((detail_->width() - width) / 2, detail_->height() - 20 - height, width, height);
-    }
+    for (QWidget* child : detail_->findChildren<QWidget*>("resultCard", Qt::FindDirectChildrenOnly))
+        placeResultCard(child);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -487,6 +541,7 @@ void MainWindow::changeEvent(QEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == central_ || watched == detail_) && event->type() == QEvent::Resize) placeOverlays();
+    if (watched == resultCard_ && event->type() == QEvent::LayoutRequest) placeResultCard(resultCard_);
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -72,6 +72,9 @@ class MainWindow final : public QMainWindow {
     void updateForceQuit();
     void updateResultCard();
     void placeOverlays();
+    // Fades and moves the card's wrapper to `to` (0 below the bottom edge, 1 in place).
+    void slideResultCard(QWidget* wrapper, double to, std::function<void()> done);
+    void placeResultCard(QWidget* wrapper);
     void rebuild();
 
     Monitor& monitor_;

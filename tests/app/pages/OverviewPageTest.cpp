@@ -28,6 +28,38 @@ class OverviewPageTest : public QObject {
         h_.make();
     }
 
+    // Before the first reading the page holds only a busy spinner, full width and
+    // at least 300 high, that turns; the reading replaces it with the sections.
+    void spinnerBeforeTheFirstReading() {
+        Harness blank;
+        auto reading = std::make_shared<bool>(false);
+        blank.make(false, [&blank, reading](Monitor::Sources& s) {
+            auto sys = blank.system;
+            s.readSystem = [sys, reading](std::optional<Disk>) {
+                return *reading ? std::optional<SystemSnapshot>(*sys) : std::optional<SystemSnapshot>();
+            };
+        });
+        QVERIFY(!blank.monitor->system());
+        OverviewPage page(*blank.monitor);
+        page.resize(820, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* busy = shown<QWidget>(page, "overviewLoading");
+        QVERIFY(busy);
+        QVERIFY(busy->height() >= 300);
+        QVERIFY(busy->width() >= page.width() * 3 / 4);
+        QVERIFY(!shown<QWidget>(page, "overviewRing"));
+        const QImage first = busy->grab().toImage();
+        QTRY_VERIFY(busy->grab().toImage() != first); // it turns
+        QVERIFY(pagestest::pictures(page, "overview-loading"));
+
+        *reading = true;
+        blank.monitor->sampleSystem();
+        QTRY_VERIFY(shown<QWidget>(page, "overviewRing"));
+        QVERIFY(!shown<QWidget>(page, "overviewLoading"));
+        blank.monitor.reset();
+    }
+
     void sessionRoom_data() {
         QTest::addColumn<std::optional<State>>("state");
         QTest::addColumn<QString>("value");

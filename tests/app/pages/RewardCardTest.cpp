@@ -1,14 +1,19 @@
 // The result card: the week's total from the action log (the 7-day edge,
 // which actions and outcomes count), signed amounts down to INT64_MIN, the
 // count, failure and measurement lines, the redraw for an update of the same
-// summary, the count-up under reduced motion, the card closing itself, and
-// pictures of a card with failures and a week line.
+// summary, the count-up under reduced motion, the card closing itself, lines
+// that keep their room at every width, the close icon in both appearances,
+// the main window's fade and rise of the card (at once under reduced motion),
+// and pictures of a card with failures and a week line, alone and hosted.
 #include "PagesTestSupport.hpp"
 
 #include "base/Format.hpp"
 #include "pages/RewardCard.hpp"
 #include "services/ActionLog.hpp"
+#include "shell/HostedViews.hpp"
+#include "shell/MainWindow.hpp"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QToolButton>
 
@@ -19,6 +24,47 @@ using namespace tolvane::pagestest;
 
 namespace {
 QString bytes(uint64_t n) { return QString::fromStdString(Format::bytes(n, 1)); }
+
+// Three closed items in the action log of the test's HOME: the card shows a week line.
+void logThreeClosedItems() {
+    static bool written = false;
+    if (written) return;
+    written = true;
+    const TimePoint now = Time::now();
+    for (int i = 0; i < 3; ++i) ActionLog::write(LogEntry::make(now - 3600 * i, "Thoát", "App", 400 * MiB, "Đã thoát"));
+}
+
+// The shown lines of the card's text column, top to bottom.
+std::vector<QWidget*> textLines(RewardCard& card) {
+    std::vector<QWidget*> lines;
+    for (const char* name :
+         {"rewardEstimate", "countUpBytes", "rewardClosed", "rewardFailedRow", "rewardMeasure", "rewardWeek"}) {
+        auto* w = card.findChild<QWidget*>(QString::fromLatin1(name));
+        if (w && w->isVisibleTo(&card)) lines.push_back(w);
+    }
+    return lines;
+}
+
+// Every line has at least the height its wrapped text needs, none overlaps
+// the next, and all stay inside the painted panel.
+QString lineFault(RewardCard& card) {
+    const auto lines = textLines(card);
+    QRect previous;
+    for (QWidget* w : lines) {
+        const QRect r(w->mapTo(&card, QPoint(0, 0)), w->size());
+        if (w->hasHeightForWidth() && r.height() < w->heightForWidth(r.width()))
+            return QString("%1 is %2 high, needs %3")
+                .arg(w->objectName())
+                .arg(r.height())
+                .arg(w->heightForWidth(r.width()));
+        if (w->sizeHint().height() > r.height() && !w->hasHeightForWidth())
+            return QString("%1 is %2 high, needs %3").arg(w->objectName()).arg(r.height()).arg(w->sizeHint().height());
+        if (previous.isValid() && r.intersects(previous)) return w->objectName() + " overlaps the line above";
+        if (!card.panelRect().contains(r)) return w->objectName() + " leaves the panel";
+        previous = r;
+    }
+    return {};
+}
 } // namespace
 
 class RewardCardTest : public QObject {
@@ -123,17 +169,116 @@ class RewardCardTest : public QObject {
         RewardCard::reduceMotionOverride() = true;
     }
 
+    void linesHaveTheirRoomAtAnyWidth_data() {
+        QTest::addColumn<int>("width");
+        for (int width : {240, 300, 360, 420, 460}) QTest::addRow("%d", width) << width;
+    }
+    void linesHaveTheirRoomAtAnyWidth() {
+        QFETCH(int, width);
+        logThreeClosedItems();
+        FreedSummary summary{"S5", 1536 * MiB, 3, 2, MeasuredDrop{-104857600, 52428800}, false};
+        RewardCard card(
+            *h_.monitor, summary, [] {}, [] {});
+        card.resize(width, card.heightForWidth(width));
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        // The week line comes with the showing: the host places the card again.
+        card.resize(width, card.heightForWidth(width));
+        QTRY_COMPARE(textLines(card).size(), size_t(6));
+        QCOMPARE(lineFault(card), QString());
+        // The same after the measurement line becomes the short one.
+        summary.measured.reset();
+        summary.measuring = true;
+        h_.monitor->setLastFreed(summary);
+        card.resize(width, card.heightForWidth(width));
+        QCOMPARE(lineFault(card), QString());
+        h_.monitor->setLastFreed(std::nullopt);
+    }
+
+    // The close icon is drawn in the secondary text colour of the appearance in force.
+    void closeIconFollowsTheAppearance() {
+        FreedSummary summary{"S6", 300 * MiB, 1, 0, std::nullopt, false};
+        RewardCard card(*h_.monitor, summary, [] {}, {});
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        auto lightness = [&] {
+            const QImage image = find<QToolButton>(card, "rewardClose")->icon().pixmap(12).toImage();
+            int best = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).alpha() > 100) best = std::max(best, image.pixelColor(x, y).lightness());
+            return best;
+        };
+        AppAppearances::apply(AppAppearance::dark);
+        QTRY_VERIFY(lightness() > 160);
+        AppAppearances::apply(AppAppearance::light);
+        QTRY_VERIFY(lightness() < 100);
+        AppAppearances::apply(AppAppearance::system);
+    }
+
+    // In the main window the card fades in and rises from the bottom edge onto
+    // a wrapper; with reduced motion it is in place at once. Either way it ends
+    // fully shown, 20 px above the bottom, with every line in its room.
+    void hostShowsTheCard_data() {
+        QTest::addColumn<bool>("reduce");
+        QTest::newRow("reduced motion") << true;
+        QTest::newRow("animated") << false;
+    }
+    void hostShowsTheCard() {
+        QFETCH(bool, reduce);
+        logThreeClosedItems();
+        RewardCard::reduceMotionOverride() = reduce;
+        HostedViews::resultCard() = [](Monitor& m, const FreedSummary& s, std::function<void()> close,
+                                       std::function<void()> openLog) {
+            return new RewardCard(m, s, std::move(close), std::move(openLog));
+        };
+        MainWindow window(*h_.monitor);
+        window.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        h_.monitor->setLastFreed(FreedSummary{"S7", 900 * MiB, 2, 1, MeasuredDrop{-104857600, 52428800}, false});
+        QWidget* wrapper = window.resultCard();
+        QVERIFY(wrapper);
+        QWidget* detail = wrapper->parentWidget();
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(wrapper->graphicsEffect());
+        QVERIFY(fade);
+        auto inPlace = [&] { return wrapper->geometry().bottom() + 1 == detail->height() - 20; };
+        if (reduce) {
+            QCOMPARE(fade->opacity(), 1.0);
+            QVERIFY(inPlace());
+        } else {
+            QVERIFY(fade->opacity() < 1.0);
+            QVERIFY(!inPlace());
+        }
+        QTRY_COMPARE(fade->opacity(), 1.0);
+        QTRY_VERIFY(inPlace());
+        auto* card = wrapper->findChild<RewardCard*>("rewardCard");
+        QVERIFY(card);
+        QTRY_VERIFY(find<QLabel>(*card, "rewardWeek")->isVisible());
+        QTRY_COMPARE(lineFault(*card), QString());
+        if (!reduce) {
+            QTRY_COMPARE(card->progress(), 1.0);
+            QVERIFY(pagestest::pictures(window, "result-card-window"));
+        }
+
+        h_.monitor->setLastFreed(std::nullopt);
+        QVERIFY(!window.resultCard());
+        // The card that left is gone once its way out ends.
+        QTRY_VERIFY(detail->findChildren<QWidget*>("resultCard", Qt::FindDirectChildrenOnly).isEmpty());
+        RewardCard::reduceMotionOverride() = true;
+    }
+
     void pictures() {
-        const TimePoint now = Time::now();
-        for (int i = 0; i < 3; ++i)
-            ActionLog::write(LogEntry::make(now - 3600 * i, "Thoát", "App", 400 * MiB, "Đã thoát"));
+        logThreeClosedItems();
         FreedSummary summary{"S4", 1536 * MiB, 3, 1, MeasuredDrop{-104857600, 52428800}, false};
         RewardCard card(
             *h_.monitor, summary, [] {}, [] {});
-        // As the main window places it: its width, and the height for that width.
+        // As the main window places it: its width, and the height for that width
+        // once the week line is there.
         card.resize(420, card.heightForWidth(420));
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
+        card.resize(420, card.heightForWidth(420));
+        QCOMPARE(lineFault(card), QString());
         QVERIFY(find<QLabel>(card, "rewardWeek")->isVisible());
         QVERIFY(pagestest::pictures(card, "result-card"));
     }
