@@ -143,10 +143,18 @@ AboutPage::AboutPage(Monitor& monitor, QWidget* parent) : QWidget(parent) {
     versionRow->addStretch(1);
     head->addLayout(versionRow);
     auto* summary = new TintedLabel(Product::summary(), Theme::TextStyle::title3, "secondaryText", header);
+    summary->setObjectName("aboutSummary");
     summary->setAlignment(Qt::AlignHCenter);
     summary->setWordWrap(true);
     summary->setMaximumWidth(520);
-    head->addWidget(summary, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment flag: an aligned item gets its
+    // narrower size-hint width while the column reserves the height of the
+    // full width, which cut the wrapped text off after two lines.
+    auto* summaryRow = new QHBoxLayout;
+    summaryRow->addStretch(1);
+    summaryRow->addWidget(summary, 100);
+    summaryRow->addStretch(1);
+    head->addLayout(summaryRow);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
     actions->setContentsMargins(0, 4, 0, 0);
