@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -87,13 +88,35 @@ QWidget* factLine(const QString& label, const QString& value, QWidget* parent) {
     return line;
 }
 
-QLabel* link(const QString& text, const QUrl& url, QWidget* parent) {
-    auto* label =
-        new QLabel(QString("<a href=\"%1\">%2</a>").arg(url.toString().toHtmlEscaped(), text.toHtmlEscaped()), parent);
-    label->setTextFormat(Qt::RichText);
-    label->setOpenExternalLinks(true);
-    return label;
-}
+// A text link drawn in the appearance's blue: the palette's own link colour is
+// a dark blue that disappears on the dark background.
+class LinkLabel final : public QLabel {
+  public:
+    LinkLabel(const QString& text, const QUrl& url, QWidget* parent) : QLabel(parent), text_(text), url_(url) {
+        setTextFormat(Qt::RichText);
+        setOpenExternalLinks(true);
+        refresh();
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) refresh();
+    }
+
+  private:
+    void refresh() {
+        const QString html =
+            QString("<a href=\"%1\" style=\"color:%2;\">%3</a>")
+                .arg(url_.toString().toHtmlEscaped(), Theme::colour("blue").name(), text_.toHtmlEscaped());
+        if (html != this->text()) setText(html);
+    }
+
+    QString text_;
+    QUrl url_;
+};
+
+QLabel* link(const QString& text, const QUrl& url, QWidget* parent) { return new LinkLabel(text, url, parent); }
 
 } // namespace
 
