@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -87,13 +88,35 @@ QWidget* factLine(const QString& label, const QString& value, QWidget* parent) {
     return line;
 }
 
-QLabel* link(const QString& text, const QUrl& url, QWidget* parent) {
-    auto* label =
-        new QLabel(QString("<a href=\"%1\">%2</a>").arg(url.toString().toHtmlEscaped(), text.toHtmlEscaped()), parent);
-    label->setTextFormat(Qt::RichText);
-    label->setOpenExternalLinks(true);
-    return label;
-}
+// A text link drawn in the appearance's blue: the palette's own link colour is
+// a dark blue that disappears on the dark background.
+class LinkLabel final : public QLabel {
+  public:
+    LinkLabel(const QString& text, const QUrl& url, QWidget* parent) : QLabel(parent), text_(text), url_(url) {
+        setTextFormat(Qt::RichText);
+        setOpenExternalLinks(true);
+        refresh();
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) refresh();
+    }
+
+  private:
+    void refresh() {
+        const QString html =
+            QString("<a href=\"%1\" style=\"color:%2;\">%3</a>")
+                .arg(url_.toString().toHtmlEscaped(), Theme::colour("blue").name(), text_.toHtmlEscaped());
+        if (html != this->text()) setText(html);
+    }
+
+    QString text_;
+    QUrl url_;
+};
+
+QLabel* link(const QString& text, const QUrl& url, QWidget* parent) { return new LinkLabel(text, url, parent); }
 
 } // namespace
 
@@ -143,10 +166,18 @@ AboutPage::AboutPage(Monitor& monitor, QWidget* parent) : QWidget(parent) {
     versionRow->addStretch(1);
     head->addLayout(versionRow);
     auto* summary = new TintedLabel(Product::summary(), Theme::TextStyle::title3, "secondaryText", header);
+    summary->setObjectName("aboutSummary");
     summary->setAlignment(Qt::AlignHCenter);
     summary->setWordWrap(true);
     summary->setMaximumWidth(520);
-    head->addWidget(summary, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment flag: an aligned item gets its
+    // narrower size-hint width while the column reserves the height of the
+    // full width, which cut the wrapped text off after two lines.
+    auto* summaryRow = new QHBoxLayout;
+    summaryRow->addStretch(1);
+    summaryRow->addWidget(summary, 100);
+    summaryRow->addStretch(1);
+    head->addLayout(summaryRow);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
     actions->setContentsMargins(0, 4, 0, 0);

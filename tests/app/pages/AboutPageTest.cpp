@@ -1,5 +1,6 @@
 // The product facts with their fallbacks, the About dialog's credits, the
-// About page's actions and the menu item, with pictures of page and dialog.
+// About page's actions and the menu item, the summary wrapped in full, with
+// pictures of page and dialog.
 #include "../shell/ShellTestSupport.hpp"
 
 #include "pages/AboutPage.hpp"
@@ -88,6 +89,12 @@ class AboutPageTest : public QObject {
         QVERIFY(monitor_->showWelcome());
         monitor_->setShowWelcome(false);
         QVERIFY(monitor_->settings().welcomed());
+
+        // The summary wraps fully: its label is as tall as its text needs at its width.
+        auto* summary = window.findChild<QLabel*>("aboutSummary");
+        QTRY_VERIFY(summary->isVisible() && summary->width() > 0);
+        QVERIFY(summary->heightForWidth(summary->width()) > summary->fontMetrics().lineSpacing() * 3 / 2);
+        QTRY_VERIFY(summary->height() >= summary->heightForWidth(summary->width()));
 
         pictures(window, "about");
         auto* container = window.findChild<PageContainer*>();

@@ -9,6 +9,8 @@
 #include "shell/MainWindow.hpp"
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -19,7 +21,8 @@ namespace {
 
 // "kind@ms" with the time counted from the start, for readable comparisons.
 QStringList timeline(const std::vector<LaunchTask::Step>& steps) {
-    static const char* names[] = {"page", "open", "resize", "welcome", "light", "dark", "inbox", "palette", "reward"};
+    static const char* names[] = {"page", "open",  "resize",  "welcome", "light",
+                                  "dark", "inbox", "palette", "reward",  "capture"};
     QStringList out;
     int at = 0;
     for (const auto& s : steps) {
@@ -28,6 +31,7 @@ QStringList timeline(const std::vector<LaunchTask::Step>& steps) {
         if (s.kind == Kind::selectPage) item += ":" + QString::fromUtf8(Pages::rawValue(s.page).data());
         if (s.kind == Kind::resize) item += QString(":%1x%2").arg(s.size.width()).arg(s.size.height());
         if (s.kind == Kind::reward) item += ":" + QString::number(s.bytes);
+        if (s.kind == Kind::capturePopover) item += ":" + s.path;
         out << item;
     }
     return out;
@@ -67,6 +71,9 @@ class LaunchTaskTest : public QObject {
         row("size without value", {"--window", "log", "--size"}, true, {"page@0:log", "open@0"});
         row("welcome with window", {"--window", "disk", "--welcome"}, true, {"page@0:disk", "open@0", "welcome@800"});
         row("capture suppresses welcome", {"--capture-popover"}, false, {});
+        row("capture", {"--capture-popover", "p.png"}, false, {"capture@6000:p.png"});
+        row("capture after the other steps", {"--window", "disk", "--palette", "--capture-popover", "/tmp/p.png"},
+            false, {"page@0:disk", "open@0", "palette@1500", "capture@7500:/tmp/p.png"});
         row("light and dark", {"--light", "--dark"}, true, {"light@0", "dark@0"});
         row("delays add up", {"--welcome", "--palette", "--preview-reward", "500"}, true,
             {"open@0", "welcome@800", "palette@2300", "reward@4300:524288000"});
@@ -97,7 +104,8 @@ class LaunchTaskTest : public QObject {
                              if (!window) window = std::make_unique<MainWindow>(monitor);
                              window->present();
                          },
-                         [&](QSize size) { resized = size; }});
+                         [&](QSize size) { resized = size; },
+                         {}});
         QSignalSpy steps(&task, &LaunchTask::stepDone);
         task.start();
         // The steps without a wait run at once, in order.
@@ -119,6 +127,34 @@ class LaunchTaskTest : public QObject {
         QVERIFY(monitor.lastFreed()->measuring);
         QVERIFY(task.finished());
         AppAppearances::apply(AppAppearance::system);
+    }
+
+    // The picture step quits through the hook whether or not a file was written.
+    void captureWritesThenQuits_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("written") << "p.png" << true;
+        QTest::newRow("missing folder") << "missing/p.png" << false;
+    }
+    void captureWritesThenQuits() {
+        QFETCH(QString, relative);
+        QFETCH(bool, written);
+        Monitor monitor(shelltest::sources(home_.path(), home_.path() + "/Tolvane.conf"));
+        const QString path = home_.filePath(relative);
+        auto steps = LaunchTask::steps({"tolvane", "--capture-popover", path}, true);
+        QCOMPARE(steps.size(), size_t(1));
+        steps[0].waitMs = 0;
+        int quits = 0;
+        bool existedAtQuit = false;
+        LaunchTask task(monitor, steps, {{}, {}, [&] {
+                                             ++quits;
+                                             existedAtQuit = QFile::exists(path);
+                                         }});
+        task.start();
+        QCOMPARE(quits, 1);
+        QCOMPARE(existedAtQuit, written);
+        QVERIFY(task.finished());
+        if (written) QCOMPARE(QImage(path).width(), 640);
     }
 };
 
