@@ -97,7 +97,9 @@ class QuitConfirmationTest : public QObject {
         find<QPushButton>(sheet, "quitConfirm")->click();
         QVERIFY(!h_.monitor->pendingConfirmation());
         QTRY_COMPARE(h_.quits->size(), size_t(2));
-        QCOMPARE(*h_.quits, (std::vector<std::string>{"dev:a", "dev:front"}));
+        // Each item is quit on its own pool thread, so they are noted in any order.
+        QCOMPARE((std::set<std::string>(h_.quits->begin(), h_.quits->end())),
+                 (std::set<std::string>{"dev:a", "dev:front"}));
     }
 
     void everythingBlockedOrUntickedDisablesConfirm() {
