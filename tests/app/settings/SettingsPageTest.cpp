@@ -6,6 +6,8 @@
 #include "../shell/ShellTestSupport.hpp"
 #include "platform/LoginItem.hpp"
 #include "services/Settings.hpp"
+#include "services/MCPSetupController.hpp"
+#include "settings/AgentAccessSettings.hpp"
 #include "settings/AgentSettingsSlot.hpp"
 #include "settings/GeneralTab.hpp"
 #include "settings/LookTab.hpp"
@@ -311,6 +313,19 @@ class SettingsPageTest : public QObject {
         sampled_ = true;
         monitor_->sampleSystem();
         QTRY_VERIFY(monitor_->system().has_value());
+        // The agents tab with the real access settings, over clients found in
+        // the temporary home (Claude Code on PATH, a Cursor folder).
+        QDir(home_.path()).mkpath(".cursor");
+        QTemporaryDir systemRoot;
+        MCPSetupController::Options options;
+        options.probe = MCPProbe::fake(home_.path().toStdString(), {{"claude", "/usr/local/bin/claude"}});
+        options.systemRoot = systemRoot.path().toStdString();
+        options.server = [] { return std::optional<QString>("/usr/libexec/tolvane/tolvane-mcp"); };
+        options.expectedServer = [] { return QString("/usr/libexec/tolvane/tolvane-mcp"); };
+        MCPSetupController controller(options);
+        controller.scan();
+        QTRY_VERIFY(controller.isScanned());
+        AgentSettingsSlot::set([&controller](Monitor& m) { return new AgentAccessSettings(m, &controller); });
         for (SettingsTab tab : SettingsTabs::all) {
             settings().setSettingsTab(SettingsTabs::rawValue(tab));
             for (auto [appearance, suffix] :
@@ -325,6 +340,7 @@ class SettingsPageTest : public QObject {
                 QVERIFY(p->grab().save(file));
             }
         }
+        AgentSettingsSlot::set({});
         AppAppearances::apply(AppAppearance::system);
         settings().setSettingsTab("general");
     }
