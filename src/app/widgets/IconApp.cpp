@@ -1,6 +1,10 @@
 // Reads the entry's own [Desktop Entry] group; QIcon::fromTheme does the
-// theme lookup and QFileIconProvider covers everything else.
+// theme lookup and QFileIconProvider covers everything else; a path with no
+// icon at all is drawn as a plain application window.
 #include "widgets/IconApp.hpp"
+
+#include "widgets/Symbol.hpp"
+#include "widgets/Theme.hpp"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,6 +13,9 @@
 #include <QHash>
 #include <QPainter>
 #include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tolvane {
 
@@ -74,7 +81,17 @@ IconApp::IconApp(const QString& path, int size, QWidget* parent) : QWidget(paren
 void IconApp::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPixmap pm = icon_.pixmap(QSize(size_, size_), devicePixelRatioF());
+    QPixmap pm = icon_.pixmap(QSize(size_, size_), devicePixelRatioF());
+    if (pm.isNull()) {
+        // Nothing for this path (it is gone, or no icon theme is installed):
+        // a plain application window, so the row keeps its icon column.
+        const int inner = std::max(1, int(std::lround(0.8 * size_)));
+        pm = Symbol::icon("macwindow", Theme::colour("secondaryText"), inner)
+                 .pixmap(QSize(inner, inner), devicePixelRatioF());
+        const double offset = (size_ - inner) / 2.0;
+        p.drawPixmap(QRectF(offset, offset, inner, inner), pm, QRectF(pm.rect()));
+        return;
+    }
     p.drawPixmap(QRectF(0, 0, size_, size_), pm, QRectF(pm.rect()));
 }
 

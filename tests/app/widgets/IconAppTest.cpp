@@ -75,6 +75,16 @@ class IconAppTest : public QObject {
         IconApp::icon(dir_.filePath("missing/file"));
     }
 
+    void aPathWithoutAnyIconStillDrawsOne() {
+        IconApp view("/opt/NoSuchApp-" + QString::number(QCoreApplication::applicationPid()), 32);
+        const QImage img = view.grab().toImage();
+        const QColor background = img.pixelColor(0, 0);
+        int inked = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) inked += img.pixelColor(x, y) != background ? 1 : 0;
+        QVERIFY2(inked > 20, "the stand-in window symbol is drawn");
+    }
+
     void theViewIsSquare() {
         IconApp view(dir_.filePath("editor.desktop"), 28);
         QCOMPARE(view.size(), QSize(28, 28));
