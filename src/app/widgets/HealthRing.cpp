@@ -85,7 +85,23 @@ void HealthRing::paintEvent(QPaintEvent*) {
     const bool captioned = showsLabel(size_, label_);
     QFont caption = font();
     caption.setPixelSize(int(std::lround(std::max(0.075 * size_, 11.0))));
-    const QFontMetricsF cm(caption);
+    QFontMetricsF cm(caption);
+    const double holeRadius = size_ / 2.0 - w;
+    // The width of the hole at the caption's lower edge, where the hole is
+    // narrowest for it, less a little air.
+    const auto room = [&](const QFontMetricsF& metrics) {
+        const double blockHeight = nm.height() + metrics.height();
+        const double lowest = (size_ + blockHeight) / 2 - size_ / 2.0;
+        return 2 * std::sqrt(std::max(holeRadius * holeRadius - lowest * lowest, 0.0)) - 4;
+    };
+    if (captioned) {
+        // Our fonts run wider than the design's: step the caption down a
+        // little before giving up and eliding it.
+        while (caption.pixelSize() > 9 && cm.horizontalAdvance(label_) > room(cm)) {
+            caption.setPixelSize(caption.pixelSize() - 1);
+            cm = QFontMetricsF(caption);
+        }
+    }
     const double blockHeight = nm.height() + (captioned ? cm.height() : 0);
     double y = (size_ - blockHeight) / 2;
     p.setPen(Theme::colour("primaryText"));
@@ -96,8 +112,7 @@ void HealthRing::paintEvent(QPaintEvent*) {
         y += nm.height();
         p.setFont(caption);
         p.setPen(Theme::colour("secondaryText"));
-        // Inside the ring's hole; a caption too long for it is elided, not cut.
-        const double inner = size_ - 2.6 * w;
+        const double inner = std::max(room(cm), 1.0);
         p.drawText(QRectF((size_ - inner) / 2, y, inner, cm.height()), Qt::AlignCenter,
                    cm.elidedText(label_, Qt::ElideRight, inner));
     }
