@@ -17,6 +17,8 @@ class QToolButton;
 
 namespace tolvane {
 
+class TintedLabel;
+
 class InboxStrip : public QWidget {
     Q_OBJECT
   public:
@@ -39,8 +41,8 @@ class InboxStrip : public QWidget {
     Open open_;
     std::optional<InboxEntry> entry_;
     QLabel* icon_ = nullptr;
-    QLabel* title_ = nullptr;
-    QLabel* detail_ = nullptr;
+    TintedLabel* title_ = nullptr;
+    TintedLabel* detail_ = nullptr;
     QLabel* more_ = nullptr;
     QToolButton* close_ = nullptr;
 };

@@ -1,7 +1,10 @@
-// Re-reads its colour from the theme whenever the palette changes.
+// Re-reads its colour from the theme whenever the palette changes; an elided
+// label paints the cut text itself so that text() stays whole.
 #include "widgets/TintedLabel.hpp"
 
 #include <QEvent>
+#include <QPainter>
+#include <QStyle>
 
 namespace tolvane {
 
@@ -26,6 +29,28 @@ void TintedLabel::changeEvent(QEvent* event) {
     // again, which must not start another round.
     if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) && !tinting_)
         tint();
+}
+
+void TintedLabel::setElideMode(Qt::TextElideMode mode) {
+    elide_ = mode;
+    if (mode != Qt::ElideNone) {
+        setWordWrap(false);
+        // The width comes from the layout, not from the text.
+        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    }
+    update();
+}
+
+void TintedLabel::paintEvent(QPaintEvent* event) {
+    if (elide_ == Qt::ElideNone) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    const QRect r = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), elide_, r.width());
+    style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
 }
 
 void TintedLabel::tint() {
