@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -33,7 +34,6 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString colourStyle(const QColor& colour) { return QString("color: %1;").arg(colour.name()); }
-
 
 QLabel* label(const QString& text, QWidget* parent, Theme::TextStyle style = Theme::TextStyle::body,
               const char* colour = nullptr) {
@@ -60,7 +60,7 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     emptyColumn->setSpacing(6);
     emptyColumn->addStretch(1);
     auto* icon = new QLabel(empty);
-    icon->setPixmap(Symbol::icon("server.rack", Theme::colour("tertiaryText"), 34).pixmap(34, 34));
+    icon->setObjectName("emptyIcon");
     icon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(icon);
     auto* title = label(QCoreApplication::translate("Tolvane", "Chưa phát hiện dev server nào"), empty);
@@ -68,7 +68,9 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     emptyColumn->addWidget(title);
     auto* hint = label(QCoreApplication::translate(
                            "Tolvane", "Server chạy bằng npm, Vite, Next.js, Python... sẽ hiện ở đây kèm cổng."),
-                       empty, Theme::TextStyle::callout, "secondaryText");
+                       empty, Theme::TextStyle::callout);
+    hint->setObjectName("emptyHint");
+    hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(hint);
     emptyColumn->addStretch(1);
@@ -106,7 +108,8 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
             "Tolvane", "Bấm cổng để mở localhost trong trình duyệt. “Mồ côi”: không còn thấy tiến trình cha đã khởi "
                        "chạy server; server có thể vẫn cần dùng. “mạng”: có thể nhận kết nối từ máy khác, tuỳ "
                        "tường lửa."),
-        this, Theme::TextStyle::callout, "secondaryText");
+        this, Theme::TextStyle::callout);
+    help->setObjectName("footerHelp");
     help->setWordWrap(true);
     footer->addWidget(help, 1, Qt::AlignTop);
     stopOrphans_ = new QPushButton(this);
@@ -124,6 +127,18 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     });
     connect(&monitor_, &Monitor::processesChanged, this, &DevServersPage::reload);
     reload();
+}
+
+void DevServersPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The colours are set on each widget when it is built.
+    if (event->type() == QEvent::PaletteChange && !reloadPending_) {
+        reloadPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            reloadPending_ = false;
+            reload();
+        });
+    }
 }
 
 void DevServersPage::openInBrowser(uint16_t port) {
@@ -200,6 +215,11 @@ void DevServersPage::reload() {
             orphanBytes += s.footprint;
         }
     }
+
+    findChild<QLabel*>("emptyIcon")
+        ->setPixmap(Symbol::icon("server.rack", Theme::colour("tertiaryText"), 34).pixmap(34, 34));
+    for (const char* name : {"emptyHint", "footerHelp"})
+        findChild<QLabel*>(name)->setStyleSheet(colourStyle(Theme::colour("secondaryText")));
 
     while (QLayoutItem* item = boxes_->takeAt(0)) {
         delete item->widget();
