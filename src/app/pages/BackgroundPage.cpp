@@ -135,6 +135,9 @@ void BackgroundPage::reload() {
         column->addWidget(card);
         addSection(section);
     }
+    // Shown now, not when the layout gets round to it, so a grab right after the rebuild sees them.
+    for (int i = 0; i < sections()->count(); ++i)
+        if (QWidget* w = sections()->itemAt(i)->widget()) w->show();
 }
 
 } // namespace tolvane

@@ -94,7 +94,7 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     table_->verticalHeader()->setDefaultSectionSize(44);
     QHeaderView* header = table_->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
-    const int widths[] = {100, 60, 150, 110, 70, 80, 80};
+    const int widths[] = {100, 110, 150, 120, 70, 80, 80};
     for (int c = 1; c < 7; ++c) {
         header->setSectionResizeMode(c, QHeaderView::Interactive);
         header->resizeSection(c, widths[c]);
@@ -295,6 +295,10 @@ void DevServersPage::reload() {
         stopRow->addWidget(stop);
         table_->setCellWidget(r, 6, stopCell);
     }
+
+    // Shown and placed now, not when the layouts get round to it.
+    for (int i = 0; i < boxes_->count(); ++i) boxes_->itemAt(i)->widget()->show();
+    table_->doItemsLayout();
 
     stopOrphans_->setVisible(orphans > 0);
     stopOrphans_->setText(QCoreApplication::translate("Tolvane", "Dừng %1 mồ côi…").arg(orphans));

@@ -112,6 +112,9 @@ void DiskPage::reload() {
     auto* closing = secondary(QCoreApplication::translate("Tolvane", "App chỉ đo dung lượng. Không xoá gì."), nullptr);
     closing->setObjectName("diskClosing");
     addSection(closing);
+    // Shown now, not when the layout gets round to it, so a grab right after the rebuild sees them.
+    for (int i = 0; i < sections()->count(); ++i)
+        if (QWidget* w = sections()->itemAt(i)->widget()) w->show();
 }
 
 QWidget* DiskPage::diskCard() {
