@@ -19,19 +19,27 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace tolvane {
 
-namespace {
-
-
-} // namespace
-
 BackgroundPage::BackgroundPage(Monitor& monitor, QWidget* parent) : PageContainer(parent), monitor_(monitor) {
     connect(&monitor_, &Monitor::backgroundItemsChanged, this, &BackgroundPage::reload);
     reload();
+}
+
+void BackgroundPage::changeEvent(QEvent* event) {
+    PageContainer::changeEvent(event);
+    // The colours are set on each widget when it is built.
+    if (event->type() == QEvent::PaletteChange && !reloadPending_) {
+        reloadPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            reloadPending_ = false;
+            reload();
+        });
+    }
 }
 
 void BackgroundPage::showEvent(QShowEvent* event) {
@@ -127,6 +135,9 @@ void BackgroundPage::reload() {
         column->addWidget(card);
         addSection(section);
     }
+    // Shown now, not when the layout gets round to it, so a grab right after the rebuild sees them.
+    for (int i = 0; i < sections()->count(); ++i)
+        if (QWidget* w = sections()->itemAt(i)->widget()) w->show();
 }
 
 } // namespace tolvane

@@ -23,11 +23,13 @@ class BackgroundPage final : public PageContainer {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void reload();
 
     Monitor& monitor_;
+    bool reloadPending_ = false;
 };
 
 } // namespace tolvane

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -33,7 +34,6 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString colourStyle(const QColor& colour) { return QString("color: %1;").arg(colour.name()); }
-
 
 QLabel* label(const QString& text, QWidget* parent, Theme::TextStyle style = Theme::TextStyle::body,
               const char* colour = nullptr) {
@@ -60,7 +60,7 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     emptyColumn->setSpacing(6);
     emptyColumn->addStretch(1);
     auto* icon = new QLabel(empty);
-    icon->setPixmap(Symbol::icon("server.rack", Theme::colour("tertiaryText"), 34).pixmap(34, 34));
+    icon->setObjectName("emptyIcon");
     icon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(icon);
     auto* title = label(QCoreApplication::translate("Tolvane", "Chưa phát hiện dev server nào"), empty);
@@ -68,7 +68,9 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     emptyColumn->addWidget(title);
     auto* hint = label(QCoreApplication::translate(
                            "Tolvane", "Server chạy bằng npm, Vite, Next.js, Python... sẽ hiện ở đây kèm cổng."),
-                       empty, Theme::TextStyle::callout, "secondaryText");
+                       empty, Theme::TextStyle::callout);
+    hint->setObjectName("emptyHint");
+    hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(hint);
     emptyColumn->addStretch(1);
@@ -92,7 +94,7 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     table_->verticalHeader()->setDefaultSectionSize(44);
     QHeaderView* header = table_->horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::Stretch);
-    const int widths[] = {100, 60, 150, 110, 70, 80, 80};
+    const int widths[] = {100, 110, 150, 120, 70, 80, 80};
     for (int c = 1; c < 7; ++c) {
         header->setSectionResizeMode(c, QHeaderView::Interactive);
         header->resizeSection(c, widths[c]);
@@ -106,7 +108,8 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
             "Tolvane", "Bấm cổng để mở localhost trong trình duyệt. “Mồ côi”: không còn thấy tiến trình cha đã khởi "
                        "chạy server; server có thể vẫn cần dùng. “mạng”: có thể nhận kết nối từ máy khác, tuỳ "
                        "tường lửa."),
-        this, Theme::TextStyle::callout, "secondaryText");
+        this, Theme::TextStyle::callout);
+    help->setObjectName("footerHelp");
     help->setWordWrap(true);
     footer->addWidget(help, 1, Qt::AlignTop);
     stopOrphans_ = new QPushButton(this);
@@ -124,6 +127,18 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     });
     connect(&monitor_, &Monitor::processesChanged, this, &DevServersPage::reload);
     reload();
+}
+
+void DevServersPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The colours are set on each widget when it is built.
+    if (event->type() == QEvent::PaletteChange && !reloadPending_) {
+        reloadPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            reloadPending_ = false;
+            reload();
+        });
+    }
 }
 
 void DevServersPage::openInBrowser(uint16_t port) {
@@ -201,6 +216,11 @@ void DevServersPage::reload() {
         }
     }
 
+    findChild<QLabel*>("emptyIcon")
+        ->setPixmap(Symbol::icon("server.rack", Theme::colour("tertiaryText"), 34).pixmap(34, 34));
+    for (const char* name : {"emptyHint", "footerHelp"})
+        findChild<QLabel*>(name)->setStyleSheet(colourStyle(Theme::colour("secondaryText")));
+
     while (QLayoutItem* item = boxes_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -275,6 +295,10 @@ void DevServersPage::reload() {
         stopRow->addWidget(stop);
         table_->setCellWidget(r, 6, stopCell);
     }
+
+    // Shown and placed now, not when the layouts get round to it.
+    for (int i = 0; i < boxes_->count(); ++i) boxes_->itemAt(i)->widget()->show();
+    table_->doItemsLayout();
 
     stopOrphans_->setVisible(orphans > 0);
     stopOrphans_->setText(QCoreApplication::translate("Tolvane", "Dừng %1 mồ côi…").arg(orphans));

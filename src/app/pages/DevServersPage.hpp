@@ -33,6 +33,9 @@ class DevServersPage final : public QWidget {
     QMenu* menuFor(const std::set<std::string>& ids);
     QTableWidget* table() const { return table_; }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     void reload();
     QWidget* portsCell(const DevServer& server);
@@ -42,6 +45,7 @@ class DevServersPage final : public QWidget {
     QStackedWidget* list_ = nullptr;
     QTableWidget* table_ = nullptr;
     QPushButton* stopOrphans_ = nullptr;
+    bool reloadPending_ = false;
 };
 
 } // namespace tolvane

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -41,14 +42,30 @@ QLabel* secondary(const QString& text, QWidget* parent) {
     return l;
 }
 
-
 } // namespace
 
 DiskPage::DiskPage(Monitor& monitor, QWidget* parent) : PageContainer(parent), monitor_(monitor) {
     for (auto signal : {&Monitor::diskChanged, &Monitor::scanningDiskChanged, &Monitor::lastDiskScanChanged,
                         &Monitor::systemChanged, &Monitor::levelsChanged})
-        connect(&monitor_, signal, this, &DiskPage::reload);
+        connect(&monitor_, signal, this, &DiskPage::scheduleReload);
     reload();
+}
+
+void DiskPage::changeEvent(QEvent* event) {
+    PageContainer::changeEvent(event);
+    // The colours are set on each widget when it is built.
+    if (event->type() == QEvent::PaletteChange) scheduleReload();
+}
+
+// Later, never inside a signal of a widget the rebuild deletes (the scan
+// button's press starts the scan, whose state change rebuilds the row).
+void DiskPage::scheduleReload() {
+    if (reloadPending_) return;
+    reloadPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        reloadPending_ = false;
+        reload();
+    });
 }
 
 void DiskPage::showEvent(QShowEvent* event) {
@@ -74,7 +91,10 @@ QString DiskPage::status(bool scanning, std::optional<double> lastScan) {
 
 void DiskPage::reload() {
     while (QLayoutItem* item = sections()->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     if (monitor_.system()) addSection(diskCard());
@@ -92,6 +112,9 @@ void DiskPage::reload() {
     auto* closing = secondary(QCoreApplication::translate("Tolvane", "App chỉ đo dung lượng. Không xoá gì."), nullptr);
     closing->setObjectName("diskClosing");
     addSection(closing);
+    // Shown now, not when the layout gets round to it, so a grab right after the rebuild sees them.
+    for (int i = 0; i < sections()->count(); ++i)
+        if (QWidget* w = sections()->itemAt(i)->widget()) w->show();
 }
 
 QWidget* DiskPage::diskCard() {

@@ -24,8 +24,10 @@ class DiskPage final : public PageContainer {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    void scheduleReload();
     void reload();
     QWidget* diskCard();
     QWidget* scanRow();
@@ -34,6 +36,7 @@ class DiskPage final : public PageContainer {
 
     Monitor& monitor_;
     bool asked_ = false;
+    bool reloadPending_ = false;
 };
 
 } // namespace tolvane
