@@ -7,6 +7,7 @@
 #include "shell/AccentChoice.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
+#include "widgets/Layouts.hpp"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -198,15 +199,7 @@ void CommandPaletteView::showEvent(QShowEvent* event) {
 
 void CommandPaletteView::refresh() {
     shown_ = model_.listed();
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        // Hidden now: deletion waits for the event loop, and a row may be
-        // the one whose click is being handled.
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Layouts::clear(rows_);
     if (shown_.empty()) {
         auto* none = new QLabel(QCoreApplication::translate("Tolvane", "Không có lệnh nào khớp"), list_);
         none->setObjectName("paletteEmpty");

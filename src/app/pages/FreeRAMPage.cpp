@@ -30,12 +30,6 @@ namespace tolvane {
 
 namespace {
 
-// New sections appear at once (a layout would show them only on the next event-loop turn).
-void showSections(QLayout* layout) {
-    for (int i = 0; i < layout->count(); ++i)
-        if (QWidget* w = layout->itemAt(i)->widget()) w->show();
-}
-
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // A rounded panel filled with `fill` and outlined with `stroke` (either may be invalid).
@@ -162,12 +156,7 @@ void FreeRAMPage::changeEvent(QEvent* event) {
 
 void FreeRAMPage::scheduleRebuild() {
     // A row that caused the change may still be on the stack.
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
+    rebuildLater_.request();
 }
 
 void FreeRAMPage::toggle(const std::string& id, bool on) {
@@ -181,13 +170,7 @@ void FreeRAMPage::confirm() {
 
 void FreeRAMPage::rebuild() {
     auto* layout = static_cast<QVBoxLayout*>(content_->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Layouts::clear(layout);
     const auto& candidates = monitor_.candidates();
     const double idle = monitor_.thresholds().idleMinutes * 60;
     const TimePoint at = now(monitor_);
@@ -228,7 +211,7 @@ void FreeRAMPage::rebuild() {
         layout->addWidget(keptCard(lists.kept));
     }
     layout->addWidget(bottomBar());
-    showSections(layout);
+    Layouts::showAll(layout);
 }
 
 QWidget* FreeRAMPage::header() {

@@ -7,6 +7,7 @@
 
 #include "monitor/Monitor.hpp"
 #include "pages/FreeRAMModel.hpp"
+#include "widgets/Layouts.hpp"
 #include "widgets/PageContainer.hpp"
 
 namespace tolvane {
@@ -41,7 +42,7 @@ class FreeRAMPage : public PageContainer {
     FreeRAMModel::Selection selection_;
     std::vector<std::string> candidateIds_;
     QWidget* content_ = nullptr;
-    bool rebuildPending_ = false;
+    RebuildLater rebuildLater_{this, [this] { rebuild(); }};
 };
 
 } // namespace tolvane

@@ -8,6 +8,7 @@
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
+#include "widgets/Layouts.hpp"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -143,14 +144,7 @@ void InboxPage::rebuild() {
     }
     markAll_->setEnabled(unread > 0);
 
-    while (QLayoutItem* item = content_->takeAt(0)) {
-        // A row's own button may be the one being clicked: delete after it returns.
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Layouts::clear(content_);
     if (inbox_.entries().empty()) {
         auto* card = new Card(16, body_);
         card->setObjectName("inboxEmpty");

@@ -12,6 +12,7 @@
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
+#include "widgets/Layouts.hpp"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -175,13 +176,7 @@ void MachinePage::readLive() {
 }
 
 void MachinePage::rebuild() {
-    while (QLayoutItem* item = sections_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Layouts::clear(sections_);
     const HardwareInfo& h = monitor_.hardware();
     sections_->addWidget(hero());
     sections_->addWidget(summaryCards());

@@ -144,24 +144,11 @@ void MemoryPage::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) scheduleRebuild();
 }
 
-void MemoryPage::scheduleRebuild() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
-}
+void MemoryPage::scheduleRebuild() { rebuildLater_.request(); }
 
 void MemoryPage::rebuild() {
     auto* layout = static_cast<QVBoxLayout*>(content_->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Layouts::clear(layout);
     const auto& system = monitor_.system();
     const auto budget = monitor_.budget();
     if (!system || !budget) {
@@ -172,7 +159,7 @@ void MemoryPage::rebuild() {
         busy->setMinimumHeight(300);
         busy->setStyleSheet("QProgressBar { border: none; background: transparent; }");
         layout->addWidget(busy);
-        showSections(layout);
+        Layouts::showAll(layout);
         return;
     }
     const SystemSnapshot& s = *system;
@@ -225,7 +212,7 @@ void MemoryPage::rebuild() {
     }
     layout->addWidget(boxes);
     layout->addWidget(groupTable());
-    showSections(layout);
+    Layouts::showAll(layout);
 }
 
 QWidget* MemoryPage::groupTable() {

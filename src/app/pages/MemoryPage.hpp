@@ -5,6 +5,7 @@
 #pragma once
 
 #include "monitor/Monitor.hpp"
+#include "widgets/Layouts.hpp"
 #include "widgets/PageContainer.hpp"
 
 #include <set>
@@ -41,7 +42,7 @@ class MemoryPage : public PageContainer {
     Monitor& monitor_;
     std::set<WorkCategory> expanded_{WorkCategory::claude};
     QWidget* content_ = nullptr;
-    bool rebuildPending_ = false;
+    RebuildLater rebuildLater_{this, [this] { rebuild(); }};
 };
 
 } // namespace tolvane

@@ -35,12 +35,6 @@ namespace tolvane {
 
 namespace {
 
-// New sections appear at once (a layout would show them only on the next event-loop turn).
-void showSections(QLayout* layout) {
-    for (int i = 0; i < layout->count(); ++i)
-        if (QWidget* w = layout->itemAt(i)->widget()) w->show();
-}
-
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The busy indicator before the first reading: a turning arc in the middle of
@@ -194,24 +188,11 @@ void OverviewPage::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) scheduleRebuild();
 }
 
-void OverviewPage::scheduleRebuild() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
-}
+void OverviewPage::scheduleRebuild() { rebuildLater_.request(); }
 
 void OverviewPage::rebuild() {
     auto* layout = static_cast<QVBoxLayout*>(content_->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    Layouts::clear(layout);
     const auto& system = monitor_.system();
     if (!system) {
         auto* busy = new Spinner(content_);
@@ -265,7 +246,7 @@ void OverviewPage::rebuild() {
     layout->addWidget(grid);
     layout->addWidget(secondaryLine(s));
     layout->addWidget(topRAMUsers());
-    showSections(layout);
+    Layouts::showAll(layout);
 }
 
 QWidget* OverviewPage::sessionRoomCard(const SystemSnapshot&) {

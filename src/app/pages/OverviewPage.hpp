@@ -6,6 +6,7 @@
 
 #include "monitor/Monitor.hpp"
 #include "processes/SessionHeadroom.hpp"
+#include "widgets/Layouts.hpp"
 #include "widgets/PageContainer.hpp"
 
 #include <optional>
@@ -44,7 +45,7 @@ class OverviewPage : public PageContainer {
 
     Monitor& monitor_;
     QWidget* content_ = nullptr;
-    bool rebuildPending_ = false;
+    RebuildLater rebuildLater_{this, [this] { rebuild(); }};
 };
 
 } // namespace tolvane
