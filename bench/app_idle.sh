@@ -10,6 +10,9 @@ app=$build/tolvane
 [ -x "$app" ] || { echo "missing $app: build the default preset first" >&2; exit 1; }
 
 home=$(mktemp -d)
+# Welcome already seen: a first run would open the window for the welcome sheet.
+mkdir -p "$home/.config/Tolvane"
+printf '[General]\ndaChao=true\n' >"$home/.config/Tolvane/Tolvane.conf"
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
 HOME=$home QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled: "$app" >/dev/null 2>&1 &
 pid=$!
