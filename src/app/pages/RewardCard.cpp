@@ -3,16 +3,13 @@
 
 #include "base/Format.hpp"
 #include "services/ActionLog.hpp"
+#include "shell/AppAppearance.hpp"
 #include "widgets/Palette.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusReply>
-#include <QDBusVariant>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -107,23 +104,9 @@ QString RewardCard::signed_(int64_t n) {
     return "-" + q(Format::bytes(magnitude, 1));
 }
 
-std::optional<bool>& RewardCard::reduceMotionOverride() {
-    static std::optional<bool> forced;
-    return forced;
-}
+std::optional<bool>& RewardCard::reduceMotionOverride() { return DesktopScheme::reduceMotionOverride(); }
 
-bool RewardCard::reduceMotion() {
-    if (reduceMotionOverride()) return *reduceMotionOverride();
-    auto message = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                                                  "org.freedesktop.portal.Settings", "Read");
-    message << QString("org.gnome.desktop.interface") << QString("enable-animations");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::Block, 300);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
-    QVariant value = reply.arguments().first();
-    // The portal wraps the value in one or two variants.
-    while (value.canConvert<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
-    return value.typeId() == QMetaType::Bool && !value.toBool();
-}
+bool RewardCard::reduceMotion() { return DesktopScheme::shared().reduceMotion(); }
 
 RewardCard::RewardCard(Monitor& monitor, const FreedSummary& summary, std::function<void()> close,
                        std::function<void()> openLog, QWidget* parent)

@@ -4,12 +4,12 @@
 #include "services/MCPSetupController.hpp"
 
 #include "services/ActionLog.hpp"
-#include "settings/AgentAccessSettings.hpp"
 #include "setup/MCPConfigError.hpp"
 #include "setup/MCPFileInstaller.hpp"
 #include "setup/MCPInstall.hpp"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -20,6 +20,13 @@
 namespace tolvane {
 
 namespace {
+
+bool executable(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+QString folderOr(const QString& folder) { return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder; }
 
 QString q(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
@@ -80,8 +87,8 @@ QString MCPSetupController::Pending::id() const { return q(client.id()) + (insta
 
 MCPSetupController::MCPSetupController(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
-    if (!options_.server) options_.server = [] { return AgentAccessSettings::serverPath(); };
-    if (!options_.expectedServer) options_.expectedServer = [] { return AgentAccessSettings::expectedServerPath(); };
+    if (!options_.server) options_.server = [] { return MCPSetupController::serverPath(); };
+    if (!options_.expectedServer) options_.expectedServer = [] { return MCPSetupController::expectedServerPath(); };
 }
 
 MCPSetupController::~MCPSetupController() = default;
@@ -215,6 +222,18 @@ QString MCPSetupController::detail(const Pending& pending) const {
         return QCoreApplication::translate("Tolvane", "Thêm vào %1:").arg(path) + "\n" +
                q(MCPFileInstaller::preview(client, serverOrExpected().toStdString())) + "\n" + backup;
     return QCoreApplication::translate("Tolvane", "Chỉ xoá mục \"tolvane\" trong %1.").arg(path) + "\n" + backup;
+}
+
+QString MCPSetupController::expectedServerPath(const QString& executableFolder) {
+    return QDir::cleanPath(folderOr(executableFolder) + "/../libexec/tolvane/tolvane-mcp");
+}
+
+std::optional<QString> MCPSetupController::serverPath(const QString& executableFolder) {
+    const QString installed = expectedServerPath(executableFolder);
+    if (executable(installed)) return QFileInfo(installed).canonicalFilePath();
+    const QString beside = QDir::cleanPath(folderOr(executableFolder) + "/tolvane-mcp");
+    if (executable(beside)) return beside;
+    return std::nullopt;
 }
 
 } // namespace tolvane

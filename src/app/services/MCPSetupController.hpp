@@ -50,6 +50,13 @@ class MCPSetupController : public QObject {
     // the server beside the application; destroyed with the application.
     static MCPSetupController& shared();
 
+    // The tolvane-mcp the clients are given: <dir>/../libexec/tolvane/tolvane-mcp
+    // (canonical) when executable, else <dir>/tolvane-mcp when executable (the
+    // build tree), else none; <dir> is the running executable's folder by default.
+    static std::optional<QString> serverPath(const QString& executableFolder = {});
+    // Where an installed server is looked for first (shown when there is none).
+    static QString expectedServerPath(const QString& executableFolder = {});
+
     // Starts a detection off the GUI thread; `scanned` follows when it ends.
     // A detection started while another runs replaces its result.
     void scan();

@@ -3,6 +3,8 @@
 // and the picker returns to what the policy file holds.
 #include "settings/AgentAccessSettings.hpp"
 
+#include "services/MCPSetupController.hpp"
+
 #include "settings/FormLabel.hpp"
 #include "settings/LabeledRow.hpp"
 #include "settings/MCPClientsView.hpp"
@@ -24,30 +26,18 @@ namespace tolvane {
 
 namespace {
 
-
 TimePoint realNow() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-bool executable(const QString& path) {
-    const QFileInfo info(path);
-    return info.isFile() && info.isExecutable();
-}
-
-QString folderOr(const QString& folder) { return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder; }
-
 } // namespace
 
 QString AgentAccessSettings::expectedServerPath(const QString& executableFolder) {
-    return QDir::cleanPath(folderOr(executableFolder) + "/../libexec/tolvane/tolvane-mcp");
+    return MCPSetupController::expectedServerPath(executableFolder);
 }
 
 std::optional<QString> AgentAccessSettings::serverPath(const QString& executableFolder) {
-    const QString installed = expectedServerPath(executableFolder);
-    if (executable(installed)) return QFileInfo(installed).canonicalFilePath();
-    const QString beside = QDir::cleanPath(folderOr(executableFolder) + "/tolvane-mcp");
-    if (executable(beside)) return beside;
-    return std::nullopt;
+    return MCPSetupController::serverPath(executableFolder);
 }
 
 QString AgentAccessSettings::connectedSummary(const HubState& state, TimePoint now) {

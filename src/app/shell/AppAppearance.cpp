@@ -1,5 +1,6 @@
 // Fusion with the app's own palettes; "system" asks the desktop portal once
-// (without blocking the start) and follows its SettingChanged signal.
+// (without blocking the start) and follows its SettingChanged signal, as does
+// the reduce-motion preference.
 #include "shell/AppAppearance.hpp"
 
 #include <QApplication>
@@ -24,10 +25,9 @@ constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* portalInterface = "org.freedesktop.portal.Settings";
 
 // The portal wraps the value once or twice in a variant, depending on the call.
-bool isDark(QVariant value) {
-    while (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
-    return value.toUInt() == 1;
+QVariant unwrapped(QVariant value) {
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
+    return value;
 }
 
 void paint() {
@@ -133,16 +133,36 @@ DesktopScheme& DesktopScheme::shared() {
 DesktopScheme::DesktopScheme() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
-    bus.connect(portalService, portalPath, portalInterface, "SettingChanged", this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, "Read");
-    read << QString("org.freedesktop.appearance") << QString("color-scheme");
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        const QDBusPendingReply<QDBusVariant> reply = *w;
-        if (!reply.isError()) setDark(isDark(QVariant::fromValue(reply.value())));
-        w->deleteLater();
-    });
+    // A slot taking the whole message: one typed as (QString, QString,
+    // QDBusVariant) is refused by QtDBus and the changes never arrive.
+    bus.connect(portalService, portalPath, portalInterface, "SettingChanged", this, SLOT(settingChanged(QDBusMessage)));
+    read("org.freedesktop.appearance", "color-scheme");
+    read("org.gnome.desktop.interface", "enable-animations");
+}
+
+void DesktopScheme::read(const char* nameSpace, const char* key) {
+    QDBusMessage message = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, "Read");
+    message << QString(nameSpace) << QString(key);
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, space = QString(nameSpace), name = QString(key)](QDBusPendingCallWatcher* w) {
+                const QDBusPendingReply<QDBusVariant> reply = *w;
+                if (!reply.isError()) apply(space, name, QVariant::fromValue(reply.value()));
+                w->deleteLater();
+            });
+}
+
+void DesktopScheme::apply(const QString& nameSpace, const QString& key, const QVariant& value) {
+    const QVariant plain = unwrapped(value);
+    if (nameSpace == "org.freedesktop.appearance" && key == "color-scheme") setDark(plain.toUInt() == 1);
+    if (nameSpace == "org.gnome.desktop.interface" && key == "enable-animations" &&
+        plain.metaType() == QMetaType::fromType<bool>())
+        reduceMotion_ = !plain.toBool();
+}
+
+std::optional<bool>& DesktopScheme::reduceMotionOverride() {
+    static std::optional<bool> forced;
+    return forced;
 }
 
 void DesktopScheme::setDark(bool dark) {
@@ -151,8 +171,9 @@ void DesktopScheme::setDark(bool dark) {
     Q_EMIT changed();
 }
 
-void DesktopScheme::settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {
-    if (nameSpace == "org.freedesktop.appearance" && key == "color-scheme") setDark(isDark(QVariant::fromValue(value)));
+void DesktopScheme::settingChanged(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() == 3) apply(arguments[0].toString(), arguments[1].toString(), arguments[2]);
 }
 
 } // namespace tolvane

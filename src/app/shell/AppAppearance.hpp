@@ -5,7 +5,7 @@
 
 #include "widgets/Theme.hpp"
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 #include <QPalette>
 #include <QString>
@@ -35,9 +35,11 @@ Theme::Appearance inForce();
 QPalette palette(Theme::Appearance appearance);
 } // namespace AppAppearances
 
-// The desktop's colour-scheme preference: org.freedesktop.portal.Settings
-// "org.freedesktop.appearance" "color-scheme" (1 = dark). Light until the
-// portal answers, and for good when there is none.
+// The desktop's preferences read through org.freedesktop.portal.Settings,
+// asked once without blocking and followed through SettingChanged:
+// "org.freedesktop.appearance" "color-scheme" (1 = dark) and
+// "org.gnome.desktop.interface" "enable-animations" (false = reduce motion).
+// Light and animated until the portal answers, and for good when there is none.
 class DesktopScheme final : public QObject {
     Q_OBJECT
   public:
@@ -45,16 +47,22 @@ class DesktopScheme final : public QObject {
     bool dark() const { return dark_; }
     // Tests drive the preference without a portal.
     void setDark(bool dark);
+    bool reduceMotion() const { return reduceMotionOverride() ? *reduceMotionOverride() : reduceMotion_; }
+    // Forced reduced motion for tests; unset follows the desktop.
+    static std::optional<bool>& reduceMotionOverride();
 
   Q_SIGNALS:
     void changed();
 
   private Q_SLOTS:
-    void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+    void settingChanged(const QDBusMessage& message);
 
   private:
     DesktopScheme();
+    void read(const char* nameSpace, const char* key);
+    void apply(const QString& nameSpace, const QString& key, const QVariant& value);
     bool dark_ = false;
+    bool reduceMotion_ = false;
 };
 
 } // namespace tolvane

@@ -5,7 +5,6 @@
 #include "shell/MainWindow.hpp"
 
 #include "pages/Product.hpp"
-#include "pages/RewardCard.hpp"
 
 #include "readings/HealthScore.hpp"
 #include "services/Inbox.hpp"
@@ -486,7 +485,7 @@ void MainWindow::slideResultCard(QWidget* wrapper, double to, std::function<void
         if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(wrapper->graphicsEffect())) fade->setOpacity(shown);
         placeResultCard(wrapper);
     };
-    if (RewardCard::reduceMotion()) {
+    if (DesktopScheme::shared().reduceMotion()) {
         set(to);
         if (done) done();
         return;
