@@ -88,6 +88,9 @@ Monitor::Sources Monitor::Sources::live() {
     s.scanHardware = [] { return HardwareScanner::scan(Time::now()); };
     s.quickHardware = [] { return HardwareScanner::quick(); };
     s.readBackgroundItems = [] { return BackgroundItemReader::readAll(); };
+    s.measureDiskItem = [](const std::string& path, const DiskScanner::StopTest& shouldStop) {
+        return DiskScanner::measureSize(path, shouldStop);
+    };
     s.settingsFile = Settings::defaultFile();
     s.quit = ProcessActions::quitAll;
     s.forceQuit = ProcessActions::forceQuit;
@@ -691,9 +694,9 @@ void Monitor::scanDisk() {
     scanningDisk_ = true;
     Q_EMIT scanningDiskChanged();
     QPointer<Monitor> self(this);
-    QThreadPool::globalInstance()->start([self, stopping = stopping_] {
+    QThreadPool::globalInstance()->start([self, measure = sources_.measureDiskItem, stopping = stopping_] {
         for (const DiskItem& item : DiskScanner::catalog()) {
-            const auto size = DiskScanner::measureSize(item.path, [&stopping] { return stopping->load(); });
+            const auto size = measure(item.path, [&stopping] { return stopping->load(); });
             if (!self) return;
             post(self.data(), [self, path = item.path, size] {
                 if (!self) return;

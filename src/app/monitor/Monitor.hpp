@@ -110,6 +110,10 @@ class Monitor final : public QObject {
         std::function<HardwareInfo()> scanHardware;
         std::function<HardwareScanner::Quick()> quickHardware;
         std::function<std::vector<BackgroundItem>()> readBackgroundItems;
+        // The size of one catalog folder, asked for each in turn by a disk
+        // scan; runs on the pool and should give up when `shouldStop` says so.
+        std::function<std::optional<std::uint64_t>(const std::string& path, const DiskScanner::StopTest& shouldStop)>
+            measureDiskItem;
         // The settings file; every other file follows HOME (and the two
         // override variables), which `home`, when given, replaces for the process.
         QString settingsFile;

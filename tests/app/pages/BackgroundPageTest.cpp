@@ -1,7 +1,9 @@
 // The background items page over fixture autostart entries and systemd units
 // (the user's under a temporary HOME, the system's under a fixture root):
 // sections per scope with empty ones hidden, the rows' titles, subtitles,
-// icons and pills, dividers between rows, a fresh read on each showing, and the startup-settings command.
+// icons and pills, dividers between rows, a fresh read on each showing with
+// the previous list shown while it runs, and the startup-settings command.
+#include "HeldGate.hpp"
 #include "PagesTestSupport.hpp"
 
 #include "inventory/BackgroundItemReader.hpp"
@@ -58,6 +60,8 @@ class BackgroundPageTest : public QObject {
     Harness h_;
     QTemporaryDir root_;
     std::shared_ptr<bool> empty_ = std::make_shared<bool>(false);
+    // Holds a read before it looks at the files.
+    std::shared_ptr<HeldGate> gate_ = std::make_shared<HeldGate>();
 
   private Q_SLOTS:
     void initTestCase() {
@@ -79,8 +83,9 @@ class BackgroundPageTest : public QObject {
         // The system's: one unit restarted on failure, not enabled. Nothing for all users.
         writeFile(root_.path() + "/etc/systemd/system/org.example.backup.agent.service",
                   "[Service]\nExecStart=-/usr/sbin/backupd\nRestart=on-failure\n");
-        h_.make(false, [root = root_.path().toStdString(), empty = empty_](Monitor::Sources& s) {
-            s.readBackgroundItems = [root, empty] {
+        h_.make(false, [root = root_.path().toStdString(), empty = empty_, gate = gate_](Monitor::Sources& s) {
+            s.readBackgroundItems = [root, empty, gate] {
+                gate->pass();
                 if (*empty) return std::vector<BackgroundItem>{};
                 return BackgroundItemReader::readAll(platform::Root(root));
             };
@@ -120,18 +125,28 @@ class BackgroundPageTest : public QObject {
         QVERIFY(pictures(page, "background-items"));
     }
 
-    // Each showing reads again.
+    // Each showing reads again; the previous list shows until the new one comes.
     void freshReadOnShow() {
         BackgroundPage page(*h_.monitor);
         QSignalSpy read(h_.monitor.get(), &Monitor::backgroundItemsChanged);
         page.show();
         QVERIFY(read.wait(10000));
         QTRY_COMPARE(sectionsOf(page).size(), 2);
+        const auto before = sectionsOf(page);
         page.hide();
         *empty_ = true;
-        page.show();
+        {
+            HeldGate::Hold hold(gate_);
+            read.clear();
+            page.show();
+            QTRY_COMPARE(gate_->waiting(), 1);
+            QCoreApplication::processEvents();
+            QCOMPARE(read.size(), 0);
+            QCOMPARE(sectionsOf(page), before);
+        }
         // Nothing found: only the notice with its button.
         QTRY_COMPARE(sectionsOf(page).size(), 0);
+        QCOMPARE(read.size(), 1);
         QVERIFY(shown<QWidget>(page, "backgroundNotice"));
         QVERIFY(shown<QPushButton>(page, "openStartupSettings"));
         *empty_ = false;

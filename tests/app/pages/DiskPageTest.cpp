@@ -1,7 +1,9 @@
 // The disk page over a small fixture home: the first showing starts a scan,
-// the scan row after it, groups sorted by the measured sizes, items without
-// size that cannot be revealed, no second scan on a later visit, and a
-// rescan from the button that rebuilds the row it sits in.
+// the scan row and the sizes while it runs (held at a gate) and after it,
+// groups sorted by the measured sizes, items without size that cannot be
+// revealed, no second scan on a later visit, and a rescan from the button
+// that keeps the previous sizes until it ends.
+#include "HeldGate.hpp"
 #include "PagesTestSupport.hpp"
 
 #include "pages/DiskPage.hpp"
@@ -47,6 +49,13 @@ QList<Row> rows(QWidget& page, const QString& title) {
     return out;
 }
 
+// The size shown for the item `name` of the group titled `title`.
+QString sizeOf(QWidget& page, const QString& title, const QString& name) {
+    for (const Row& row : rows(page, title))
+        if (row.name == name) return row.size;
+    return {};
+}
+
 // Every label text of the shown group titled `title`.
 QStringList groupTexts(QWidget& page, const QString& title) {
     for (QWidget* group : page.findChildren<QWidget*>("diskGroup")) {
@@ -69,6 +78,8 @@ QString scanStatus(QWidget& page) {
 class DiskPageTest : public QObject {
     Q_OBJECT
     Harness h_;
+    // Holds a scan before it measures the pip cache, the third catalog folder.
+    std::shared_ptr<HeldGate> gate_ = std::make_shared<HeldGate>();
 
   private Q_SLOTS:
     void initTestCase() {
@@ -78,7 +89,12 @@ class DiskPageTest : public QObject {
         writeFile(home + "/.npm/_cacache/index", 5 * MiB);
         writeFile(home + "/.cache/uv/small", 100 * 1024);
         writeFile(home + "/Downloads/film.mp4", 2 * MiB);
-        h_.make();
+        h_.make(false, [gate = gate_, pip = (home + "/.cache/pip").toStdString()](Monitor::Sources& s) {
+            s.measureDiskItem = [gate, pip](const std::string& path, const DiskScanner::StopTest& shouldStop) {
+                if (path == pip) gate->pass();
+                return DiskScanner::measureSize(path, shouldStop);
+            };
+        });
     }
 
     void scanOnFirstShowOnly() {
@@ -89,8 +105,32 @@ class DiskPageTest : public QObject {
         QCOMPARE(shown<QLabel>(page, "diskUsed")->text(), "Đã dùng 60 %");
         QVERIFY(!h_.monitor->scanningDisk());
 
-        page.show();
-        QVERIFY(h_.monitor->scanningDisk());
+        {
+            HeldGate::Hold hold(gate_);
+            page.show();
+            QVERIFY(h_.monitor->scanningDisk());
+            QTRY_COMPARE(gate_->waiting(), 1);
+            // The folders before the gate are measured and shown; the rest wait with "…".
+            QTRY_COMPARE(sizeOf(page, "Cache có thể tạo lại", "Cache npm"), "5 MB");
+            QCOMPARE(scanStatus(page), "Đang quét…");
+            QCOMPARE(shown<QPushButton>(page, "scanButton")->text(), "Quét");
+            QVERIFY(!shown<QPushButton>(page, "scanButton")->isEnabled());
+            QVERIFY(shown<QProgressBar>(page, "scanSpinner"));
+            const QList<Row> safe = rows(page, "Cache có thể tạo lại");
+            QCOMPARE(safe[0].name, "Cache npm");
+            QVERIFY(!safe[0].secondary && safe[0].revealable);
+            // Measured as missing, but the scan still runs; then unmeasured.
+            QCOMPARE(safe[1].name, "Cache ccache");
+            QCOMPARE(safe[2].name, "Cache pip");
+            for (const Row& row : safe.mid(1)) {
+                QCOMPARE(row.size, "…");
+                QVERIFY(row.secondary && !row.revealable);
+            }
+            QCOMPARE(sizeOf(page, "Dữ liệu cần tự xem", "Tải về"), "…");
+            QVERIFY(groupTexts(page, "Cache có thể tạo lại").contains("Tổng 5 MB"));
+            QVERIFY(groupTexts(page, "Dữ liệu cần tự xem").filter("Tổng").isEmpty());
+            QVERIFY(pictures(page, "disk-scanning"));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(h_.monitor->lastDiskScan().has_value(), 30000);
         QTRY_VERIFY(scanStatus(page).startsWith("Quét lúc "));
         QCOMPARE(shown<QPushButton>(page, "scanButton")->text(), "Quét lại");
@@ -124,11 +164,24 @@ class DiskPageTest : public QObject {
         again.show();
         QVERIFY(!h_.monitor->scanningDisk());
 
-        // The scan button starts a rescan, which rebuilds the row it sits in.
-        shown<QPushButton>(page, "scanButton")->click();
-        QVERIFY(h_.monitor->scanningDisk());
+        // The scan button starts a rescan, which rebuilds the row it sits in
+        // and keeps the previous sizes until it ends.
+        {
+            HeldGate::Hold hold(gate_);
+            shown<QPushButton>(page, "scanButton")->click();
+            QVERIFY(h_.monitor->scanningDisk());
+            QTRY_COMPARE(gate_->waiting(), 1);
+            QTRY_COMPARE(scanStatus(page), "Đang quét…");
+            QCOMPARE(shown<QPushButton>(page, "scanButton")->text(), "Quét lại");
+            QVERIFY(!shown<QPushButton>(page, "scanButton")->isEnabled());
+            QCOMPARE(sizeOf(page, "Cache có thể tạo lại", "Cache pip"), "3 MB");
+            QCOMPARE(sizeOf(page, "Dữ liệu cần tự xem", "Tải về"), "2 MB");
+            QCOMPARE(sizeOf(page, "Cache có thể tạo lại", "Cache ccache"), "…");
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!h_.monitor->scanningDisk(), 30000);
         QTRY_VERIFY(scanStatus(page).startsWith("Quét lúc "));
+        QVERIFY(shown<QPushButton>(page, "scanButton")->isEnabled());
+        QCOMPARE(sizeOf(page, "Cache có thể tạo lại", "Cache ccache"), "Không có hoặc không đọc được");
     }
 };
 
