@@ -9,6 +9,7 @@
 #include "shell/AppAppearance.hpp"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -246,6 +247,30 @@ class ProcessesPageTest : public QObject {
         // The tool bar goes with the page.
         delete page;
         QVERIFY(!window.findChild<QToolBar*>("processesToolBar"));
+    }
+
+    void pictures() {
+        QProcess* child = start("sleep", {"603"});
+        QVERIFY(child);
+        const auto mine = sampled(child->processId());
+        QVERIFY(mine);
+        QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
+        for (auto [appearance, suffix] :
+             {std::pair{AppAppearance::light, "-light.png"}, std::pair{AppAppearance::dark, "-dark.png"}}) {
+            AppAppearances::apply(appearance);
+            QMainWindow window;
+            auto* page = new ProcessesPage(*monitor_);
+            window.setCentralWidget(page);
+            window.resize(900, 560);
+            window.show();
+            // The tool bar's search narrows the table to sleeping children; ours is selected.
+            window.findChild<QLineEdit*>("processSearch")->setText("sleep");
+            QVERIFY(page->model().rowOf(mine->id) >= 0);
+            page->setSelection({mine->id});
+            QCoreApplication::processEvents();
+            QVERIFY(window.grab().save(QString(TOLVANE_BINARY_DIR) + "/screens/processes" + suffix));
+        }
+        AppAppearances::apply(AppAppearance::system);
     }
 };
 
