@@ -8,6 +8,7 @@
 
 #include "base/Format.hpp"
 #include "processes/MCPDetector.hpp"
+#include "widgets/Panels.hpp"
 #include "widgets/IconApp.hpp"
 #include "widgets/PageContainer.hpp"
 #include "widgets/SectionTitle.hpp"
@@ -71,23 +72,6 @@ class MiddleElidedLabel : public QLabel {
                          fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width()));
     }
 };
-
-// A 1-point line in the primary colour at 10 %, `indent` points from the left.
-QWidget* divider(int indent) {
-    auto* holder = new QWidget;
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(indent, 0, 0, 0);
-    auto* line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QColor c = Theme::colour("primaryText");
-    c.setAlphaF(0.1);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, c);
-    line->setPalette(p);
-    row->addWidget(line);
-    return holder;
-}
 
 // A rounded panel filled with `colour` at 8 %.
 QString tintedPanel(const char* name, const QColor& colour) {
@@ -380,7 +364,7 @@ QWidget* AgentsPage::table(const std::vector<const AITool*>& tools, TimePoint no
     col->setSpacing(0);
     for (size_t i = 0; i < tools.size(); ++i) {
         const AITool& tool = *tools[i];
-        if (i > 0) col->addWidget(divider(0));
+        if (i > 0) col->addWidget(new Divider(0));
         col->addWidget(toolRow(tool, now));
         if (!expanded_.count(tool.name)) continue;
         auto sorted = tool.sessions;
@@ -389,11 +373,11 @@ QWidget* AgentsPage::table(const std::vector<const AITool*>& tools, TimePoint no
         const bool all = showAllSessions_.count(tool.name) || sorted.size() <= 10;
         const size_t shown = all ? sorted.size() : 8;
         for (size_t k = 0; k < shown; ++k) {
-            col->addWidget(divider(44));
+            col->addWidget(new Divider(44));
             col->addWidget(sessionRow(sorted[k], now));
         }
         if (sorted.size() > 10) {
-            col->addWidget(divider(44));
+            col->addWidget(new Divider(44));
             auto* more =
                 new QPushButton(showAllSessions_.count(tool.name)
                                     ? QCoreApplication::translate("Tolvane", "Thu gọn")

@@ -10,6 +10,7 @@
 #include "widgets/Card.hpp"
 #include "widgets/CandidateIcon.hpp"
 #include "widgets/GroupIcon.hpp"
+#include "widgets/Panels.hpp"
 #include "widgets/SectionTitle.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
@@ -31,43 +32,6 @@ namespace tolvane {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// A rounded panel filled with `fill` and outlined with `stroke` (either may be invalid).
-class RoundPanel : public QWidget {
-  public:
-    RoundPanel(QColor fill, QColor stroke, double radius, QWidget* parent = nullptr)
-        : QWidget(parent), fill_(fill), stroke_(stroke), radius_(radius) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(stroke_.isValid() ? QPen(stroke_, 1) : Qt::NoPen);
-        p.setBrush(fill_.isValid() ? QBrush(fill_) : Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
-    }
-
-  private:
-    QColor fill_, stroke_;
-    double radius_;
-};
-
-QColor faded(std::string_view name, double alpha) {
-    QColor c = Theme::colour(name);
-    c.setAlphaF(c.alphaF() * alpha);
-    return c;
-}
-
-QFrame* divider(int indent, QWidget* parent) {
-    auto* holder = new QFrame(parent);
-    auto* h = new QHBoxLayout(holder);
-    h->setContentsMargins(indent, 0, 0, 0);
-    auto* line = new QFrame(holder);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QString("background: %1;").arg(Theme::colour("separator").name(QColor::HexArgb)));
-    h->addWidget(line);
-    return holder;
-}
 
 // The badge: a circle in the accent's gradient at 15 % under the wand symbol.
 class Badge : public QWidget {
@@ -217,7 +181,7 @@ void FreeRAMPage::rebuild() {
 QWidget* FreeRAMPage::header() {
     const bool none = selection_.ids.empty();
     const auto& candidates = monitor_.candidates();
-    auto* card = new RoundPanel(Theme::colour("cardBackground"), faded("primaryText", 0.07), 16, content_);
+    auto* card = new RoundPanel({"cardBackground"}, {"primaryText", 0.07}, 16, content_);
     card->setObjectName("freeRAMHeader");
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(22, 22, 22, 22);
@@ -280,7 +244,7 @@ QWidget* FreeRAMPage::sessionsStrip() {
     const auto& sessions = monitor_.processes().sessions;
     uint64_t total = 0;
     for (const auto& s : sessions) total += s.footprint;
-    auto* strip = new RoundPanel(faded("primaryText", 0.04), {}, 8, content_);
+    auto* strip = new RoundPanel({"primaryText", 0.04}, {}, 8, content_);
     strip->setObjectName("sessionsStrip");
     auto* h = new QHBoxLayout(strip);
     h->setContentsMargins(10, 10, 10, 10);
@@ -310,7 +274,7 @@ QWidget* FreeRAMPage::table(const std::vector<QuitCandidate>& items) {
     const uint64_t largest = FreeRAMModel::largest(monitor_.candidates());
     const TimePoint at = now(monitor_);
     for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) card->layout()->addWidget(divider(74, card));
+        if (i > 0) card->layout()->addWidget(new Divider(74, card));
         const auto& c = items[i];
         auto* row = new CandidateRow(monitor_, c, largest, selection_.ids.count(c.id) > 0, at, card);
         const std::string id = c.id;
@@ -325,7 +289,7 @@ QWidget* FreeRAMPage::keptCard(const std::vector<QuitCandidate>& items) {
     card->setObjectName("keptCard");
     const QColor light = AccentChoices::tones(AccentChoices::current(monitor_.settings())).second;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) card->layout()->addWidget(divider(50, card));
+        if (i > 0) card->layout()->addWidget(new Divider(50, card));
         const auto& c = items[i];
         auto* row = new QWidget(card);
         row->setObjectName("keptRow");

@@ -7,6 +7,7 @@
 #include "widgets/BudgetBar.hpp"
 #include "widgets/Card.hpp"
 #include "widgets/GroupIcon.hpp"
+#include "widgets/Panels.hpp"
 #include "widgets/SectionTitle.hpp"
 #include "widgets/StatBox.hpp"
 #include "widgets/Symbol.hpp"
@@ -61,34 +62,6 @@ class GroupRow : public QWidget {
   private:
     std::function<void()> toggle_;
 };
-
-// The table's outline: radius 8, stroked in the text colour at 10 %.
-class Outline : public QWidget {
-  public:
-    using QWidget::QWidget;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor stroke = Theme::colour("primaryText");
-        stroke.setAlphaF(0.1);
-        p.setPen(QPen(stroke, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-};
-
-QFrame* divider(int indent, QWidget* parent) {
-    auto* holder = new QFrame(parent);
-    auto* h = new QHBoxLayout(holder);
-    h->setContentsMargins(indent, 0, 0, 0);
-    auto* line = new QFrame(holder);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QString("background: %1;").arg(Theme::colour("separator").name(QColor::HexArgb)));
-    h->addWidget(line);
-    return holder;
-}
 
 } // namespace
 
@@ -216,7 +189,7 @@ void MemoryPage::rebuild() {
 }
 
 QWidget* MemoryPage::groupTable() {
-    auto* table = new Outline(content_);
+    auto* table = new RoundPanel({}, {"primaryText", 0.1}, 8, content_);
     table->setObjectName("memoryTable");
     auto* v = new QVBoxLayout(table);
     v->setContentsMargins(1, 1, 1, 1);
@@ -242,7 +215,7 @@ QWidget* MemoryPage::groupTable() {
     const auto& sessions = monitor_.processes().sessions;
     for (const GroupUsage& group : monitor_.processes().groups) {
         const bool open = expanded_.count(group.group) > 0;
-        v->addWidget(divider(0, table));
+        v->addWidget(new Divider(0, table));
         const WorkCategory category = group.group;
         auto* row = new GroupRow([this, category] { toggle(category); }, table);
         row->setObjectName("memoryGroup");
@@ -274,7 +247,7 @@ QWidget* MemoryPage::groupTable() {
         v->addWidget(row);
         if (!open) continue;
         for (const ItemUsage& item : group.items) {
-            v->addWidget(divider(40, table));
+            v->addWidget(new Divider(40, table));
             const bool claudeCode = isClaudeCode(item);
             auto* itemRow = new QWidget(table);
             itemRow->setObjectName("memoryItem");
