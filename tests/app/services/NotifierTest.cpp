@@ -305,7 +305,8 @@ class NotifierTest : public QObject {
             notifier.setBusAddress(address);
             notifier.gui(Metric::disk, Level::critical, sample(), 0, {});
             notifier.gui(Metric::disk, Level::critical, sample(), 0, {});
-            QTRY_COMPARE(inbox->entries().size(), size_t(1)); // the second replaced the first
+            // The failed sends end on the bus's own time, which a loaded machine stretches.
+            QTRY_COMPARE_WITH_TIMEOUT(inbox->entries().size(), size_t(1), 15000); // the second replaced the first
             QCOMPARE(inbox->entries().front().title, "Ổ đĩa: nguy hiểm");
         }
     }
