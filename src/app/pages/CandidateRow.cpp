@@ -5,6 +5,7 @@
 #include "shell/AccentChoice.hpp"
 #include "widgets/CandidateIcon.hpp"
 #include "widgets/CategoryColours.hpp"
+#include "widgets/Spinner.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
@@ -20,7 +21,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -160,11 +160,7 @@ CandidateRow::CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uin
     setProperty("status", int(shown));
     switch (shown) {
     case Status::quitting: {
-        auto* busy = new QProgressBar(this);
-        busy->setRange(0, 0);
-        busy->setFixedSize(16, 6);
-        busy->setTextVisible(false);
-        h->addWidget(busy);
+        h->addWidget(new Spinner(12, this));
         auto* label = new TintedLabel(QCoreApplication::translate("Tolvane", "Đang thoát"), Theme::TextStyle::callout,
                                       "secondaryText", this);
         label->setObjectName("candidateStatus");

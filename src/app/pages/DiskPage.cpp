@@ -11,6 +11,7 @@
 #include "shell/AccentChoice.hpp"
 #include "widgets/Card.hpp"
 #include "widgets/SectionTitle.hpp"
+#include "widgets/Spinner.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 
@@ -163,11 +164,8 @@ QWidget* DiskPage::scanRow() {
     layout->addWidget(text);
     layout->addStretch(1);
     if (scanning) {
-        auto* spinner = new QProgressBar(row);
+        auto* spinner = new Spinner(14, row);
         spinner->setObjectName("scanSpinner");
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedSize(60, 6);
         layout->addWidget(spinner);
     }
     auto* button = new QPushButton(monitor_.lastDiskScan() ? QCoreApplication::translate("Tolvane", "Quét lại")

@@ -9,6 +9,7 @@
 #include "widgets/GroupIcon.hpp"
 #include "widgets/Panels.hpp"
 #include "widgets/SectionTitle.hpp"
+#include "widgets/Spinner.hpp"
 #include "widgets/StatBox.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -125,12 +125,10 @@ void MemoryPage::rebuild() {
     const auto& system = monitor_.system();
     const auto budget = monitor_.budget();
     if (!system || !budget) {
-        auto* busy = new QProgressBar(content_);
+        auto* busy = new Spinner(24, content_);
         busy->setObjectName("memoryLoading");
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
         busy->setMinimumHeight(300);
-        busy->setStyleSheet("QProgressBar { border: none; background: transparent; }");
+        busy->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         layout->addWidget(busy);
         Layouts::showAll(layout);
         return;

@@ -11,6 +11,7 @@
 #include "widgets/HealthRing.hpp"
 #include "widgets/MetricCard.hpp"
 #include "widgets/SectionTitle.hpp"
+#include "widgets/Spinner.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
@@ -36,43 +37,6 @@ namespace tolvane {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-// The busy indicator before the first reading: a turning arc in the middle of
-// a full-width area at least 300 high, so the page does not jump when the
-// sections arrive.
-class Spinner : public QWidget {
-  public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setMinimumHeight(300);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        auto* turn = new QVariantAnimation(this);
-        turn->setStartValue(0.0);
-        turn->setEndValue(360.0);
-        turn->setDuration(1000);
-        turn->setLoopCount(-1);
-        connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            angle_ = v.toDouble();
-            update();
-        });
-        turn->start();
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24);
-        QColor faint = Theme::colour("secondaryText");
-        faint.setAlphaF(faint.alphaF() * 0.3);
-        p.setPen(QPen(faint, 3));
-        p.drawEllipse(ring);
-        p.setPen(QPen(Theme::colour("secondaryText"), 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(ring, int(std::lround((90 - angle_) * 16)), -90 * 16);
-    }
-
-  private:
-    double angle_ = 0;
-};
 
 // A flat button with a symbol and a text in one colour.
 QToolButton* linkButton(const QString& text, std::string_view symbol, const QColor& colour, QWidget* parent) {
@@ -195,8 +159,11 @@ void OverviewPage::rebuild() {
     Layouts::clear(layout);
     const auto& system = monitor_.system();
     if (!system) {
-        auto* busy = new Spinner(content_);
+        // Full width and at least 300 high, so the page does not jump when the sections arrive.
+        auto* busy = new Spinner(24, content_);
         busy->setObjectName("overviewLoading");
+        busy->setMinimumHeight(300);
+        busy->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         busy->setAccessibleName(QCoreApplication::translate("Tolvane", "Đang thu thập số liệu"));
         layout->addWidget(busy);
         busy->show();

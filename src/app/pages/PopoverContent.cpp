@@ -13,6 +13,7 @@
 #include "widgets/Collecting.hpp"
 #include "widgets/GroupIcon.hpp"
 #include "widgets/HealthRing.hpp"
+#include "widgets/Spinner.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -173,11 +173,8 @@ void PopoverContent::rebuild() {
         column->addSpacing(14);
         column->addWidget(topApps(model));
     } else {
-        auto* spinner = new QProgressBar(body);
+        auto* spinner = new Spinner(20, body);
         spinner->setObjectName("popoverSpinner");
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedSize(40, 6);
         auto* holder = new QHBoxLayout;
         holder->setContentsMargins(30, 30, 30, 30);
         holder->addWidget(spinner, 0, Qt::AlignCenter);

@@ -7,6 +7,7 @@
 #include "settings/ClientIcon.hpp"
 #include "settings/SettingsSection.hpp"
 #include "setup/MCPInstall.hpp"
+#include "widgets/Spinner.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
@@ -21,7 +22,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QToolButton>
@@ -112,11 +112,8 @@ MCPClientsView::MCPClientsView(Monitor& monitor, MCPSetupController& controller,
         QCoreApplication::translate("Tolvane", "Cài: thêm Tolvane vào cấu hình MCP của client (hỏi trước, có sao lưu, "
                                                "ghi Nhật ký). Gỡ: chỉ xoá mục tolvane."),
         this);
-    progress_ = new QProgressBar;
+    progress_ = new Spinner(16);
     progress_->setObjectName("scanProgress");
-    progress_->setRange(0, 0);
-    progress_->setTextVisible(false);
-    progress_->setFixedSize(80, 6);
     clients->addRow(progress_);
     empty_ = note(QCoreApplication::translate("Tolvane", "Chưa thấy client agent nào trên máy này."), "secondaryText",
                   "noClients", nullptr);
@@ -215,11 +212,8 @@ QWidget* MCPClientsView::row(const MCPClient& client) {
     line->addLayout(texts);
     line->addStretch(1);
     if (busy == client.kind) {
-        auto* working = new QProgressBar(row);
+        auto* working = new Spinner(14, row);
         working->setObjectName("clientProgress");
-        working->setRange(0, 0);
-        working->setTextVisible(false);
-        working->setFixedSize(48, 6);
         line->addWidget(working, 0, Qt::AlignVCenter);
     }
     if (state.kind != MCPConfigState::Kind::unreadable) {

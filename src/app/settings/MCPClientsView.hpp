@@ -16,11 +16,12 @@
 
 class QLabel;
 class QMessageBox;
-class QProgressBar;
 class QToolButton;
 class QVBoxLayout;
 
 namespace tolvane {
+
+class Spinner;
 
 class MCPClientsView : public QWidget {
     Q_OBJECT
@@ -50,7 +51,7 @@ class MCPClientsView : public QWidget {
 
     Monitor& monitor_;
     MCPSetupController& controller_;
-    QProgressBar* progress_;
+    Spinner* progress_;
     QLabel* empty_;
     QLabel* missing_;
     QVBoxLayout* rows_;

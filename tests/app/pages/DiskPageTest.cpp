@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -115,7 +114,7 @@ class DiskPageTest : public QObject {
             QCOMPARE(scanStatus(page), "Đang quét…");
             QCOMPARE(shown<QPushButton>(page, "scanButton")->text(), "Quét");
             QVERIFY(!shown<QPushButton>(page, "scanButton")->isEnabled());
-            QVERIFY(shown<QProgressBar>(page, "scanSpinner"));
+            QVERIFY(shown<QWidget>(page, "scanSpinner"));
             const QList<Row> safe = rows(page, "Cache có thể tạo lại");
             QCOMPARE(safe[0].name, "Cache npm");
             QVERIFY(!safe[0].secondary && safe[0].revealable);
@@ -135,7 +134,7 @@ class DiskPageTest : public QObject {
         QTRY_VERIFY(scanStatus(page).startsWith("Quét lúc "));
         QCOMPARE(shown<QPushButton>(page, "scanButton")->text(), "Quét lại");
         QVERIFY(shown<QPushButton>(page, "scanButton")->isEnabled());
-        QVERIFY(!shown<QProgressBar>(page, "scanSpinner"));
+        QVERIFY(!shown<QWidget>(page, "scanSpinner"));
 
         // Largest first; the missing folders after, in catalog order, unread and not revealable.
         const QList<Row> safe = rows(page, "Cache có thể tạo lại");

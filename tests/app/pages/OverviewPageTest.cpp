@@ -6,7 +6,6 @@
 #include "pages/OverviewPage.hpp"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QToolButton>
 
 #include "base/Format.hpp"

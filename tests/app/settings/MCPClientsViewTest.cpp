@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -178,10 +177,10 @@ class MCPClientsViewTest : public QObject {
         Monitor monitor(sources());
         MCPSetupController controller(options());
         MCPClientsView view(monitor, controller);
-        QVERIFY(!view.findChild<QProgressBar*>("scanProgress")->isHidden());
+        QVERIFY(!view.findChild<QWidget*>("scanProgress")->isHidden());
         view.show();
         QTRY_VERIFY(controller.isScanned());
-        QVERIFY(view.findChild<QProgressBar*>("scanProgress")->isHidden());
+        QVERIFY(view.findChild<QWidget*>("scanProgress")->isHidden());
         QVERIFY(!view.findChild<QLabel*>("noClients")->isHidden());
         QVERIFY(view.findChildren<QWidget*>("clientRow").isEmpty());
     }
@@ -247,8 +246,8 @@ class MCPClientsViewTest : public QObject {
         QVERIFY(controller.busy() == MCPClientKind::claudeCode);
         QVERIFY(!button(view, "claudeCode")->isEnabled());
         QVERIFY(!button(view, "cursor")->isEnabled());
-        QVERIFY(row(view, "claudeCode")->findChild<QProgressBar*>("clientProgress"));
-        QVERIFY(!row(view, "cursor")->findChild<QProgressBar*>("clientProgress"));
+        QVERIFY(row(view, "claudeCode")->findChild<QWidget*>("clientProgress"));
+        QVERIFY(!row(view, "cursor")->findChild<QWidget*>("clientProgress"));
         QTRY_VERIFY_WITH_TIMEOUT(result(view, "claudeCode").startsWith("Lỗi: "), 15000);
         QVERIFY(result(view, "claudeCode").contains("starting"));
         QVERIFY(button(view, "claudeCode")->isEnabled());

@@ -5,6 +5,7 @@
 #include "widgets/HealthRing.hpp"
 #include "widgets/IconApp.hpp"
 #include "widgets/Palette.hpp"
+#include "widgets/Spinner.hpp"
 #include "widgets/StatusPill.hpp"
 
 #include <QApplication>
@@ -16,6 +17,20 @@ using namespace tolvane;
 class StyledComponentsTest : public QObject {
     Q_OBJECT
   private Q_SLOTS:
+    // A spinner on a page that is built but not shown must not keep a timer going.
+    void spinnerTurnsOnlyWhileShown() {
+        QWidget holder;
+        auto* spinner = new Spinner(16, &holder);
+        QCOMPARE(spinner->sizeHint(), QSize(16, 16));
+        QVERIFY(!spinner->isTurning());
+        holder.show();
+        QVERIFY(spinner->isTurning());
+        const QImage first = spinner->grab().toImage();
+        QTRY_VERIFY(spinner->grab().toImage() != first);
+        holder.hide();
+        QVERIFY(!spinner->isTurning());
+    }
+
     void scoresFallIntoTheirBands_data() {
         QTest::addColumn<int>("score");
         QTest::addColumn<QString>("first");
