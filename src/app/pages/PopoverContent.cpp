@@ -360,7 +360,18 @@ QWidget* PopoverContent::footer() {
     openButton->setObjectName("popoverOpen");
     openButton->setAutoRaise(true);
     openButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    openButton->setIcon(Symbol::icon("macwindow", Theme::colour("secondaryText"), 16));
+    {
+        // Fusion puts the text right against the icon: the icon carries its own gap.
+        const qreal ratio = openButton->devicePixelRatioF();
+        QPixmap padded(QSize(22, 16) * ratio);
+        padded.setDevicePixelRatio(ratio);
+        padded.fill(Qt::transparent);
+        QPainter painter(&padded);
+        Symbol::icon("macwindow", Theme::colour("secondaryText"), 16).paint(&painter, QRect(0, 0, 16, 16));
+        painter.end();
+        openButton->setIcon(QIcon(padded));
+        openButton->setIconSize(QSize(22, 16));
+    }
     openButton->setText(QCoreApplication::translate("Tolvane", "Mở %1").arg("Tolvane"));
     openButton->setFont(Theme::font(Theme::TextStyle::callout));
     QPalette muted = openButton->palette();
