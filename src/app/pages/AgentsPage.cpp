@@ -196,6 +196,8 @@ void AgentsPage::rebuild() {
     auto* statRow = new QHBoxLayout(stats);
     statRow->setContentsMargins(0, 0, 0, 0);
     statRow->setSpacing(10);
+    // The boxes keep their own height when a short page leaves room to spare.
+    stats->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     const auto idleCount = std::count_if(sessions.begin(), sessions.end(), [&](const auto& s) { return idle(s, now); });
     uint64_t total = 0;
     for (const auto& t : tools) total += t.footprint;
