@@ -87,12 +87,11 @@ void HealthRing::paintEvent(QPaintEvent*) {
     caption.setPixelSize(int(std::lround(std::max(0.075 * size_, 11.0))));
     QFontMetricsF cm(caption);
     const double holeRadius = size_ / 2.0 - w;
-    // The width of the hole at the caption's lower edge, where the hole is
-    // narrowest for it, less a little air.
+    // The width of the hole at the caption's lower edge (half the centred
+    // block below the middle), where the hole is narrowest for it, less a little air.
     const auto room = [&](const QFontMetricsF& metrics) {
-        const double blockHeight = nm.height() + metrics.height();
-        const double lowest = (size_ + blockHeight) / 2 - size_ / 2.0;
-        return 2 * std::sqrt(std::max(holeRadius * holeRadius - lowest * lowest, 0.0)) - 4;
+        const double below = (nm.height() + metrics.height()) / 2;
+        return 2 * std::sqrt(std::max(holeRadius * holeRadius - below * below, 0.0)) - 4;
     };
     if (captioned) {
         // Our fonts run wider than the design's: step the caption down a
