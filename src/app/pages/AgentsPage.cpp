@@ -7,10 +7,11 @@
 #include "pages/AgentsPage.hpp"
 
 #include "base/Format.hpp"
+#include "platform/DesktopEntry.hpp"
 #include "processes/MCPDetector.hpp"
-#include "widgets/Panels.hpp"
 #include "widgets/IconApp.hpp"
 #include "widgets/PageContainer.hpp"
+#include "widgets/Panels.hpp"
 #include "widgets/SectionTitle.hpp"
 #include "widgets/StatBox.hpp"
 #include "widgets/StatusPill.hpp"
@@ -78,25 +79,6 @@ QString tintedPanel(const char* name, const QColor& colour) {
     QColor fill = colour;
     fill.setAlphaF(0.08);
     return QString("#%1 { background: %2; border-radius: 10px; }").arg(name, fill.name(QColor::HexArgb));
-}
-
-// A desktop entry's string value with its escapes (\s, \n, \t, \r, \\) undone.
-QString unescapedValue(const QString& raw) {
-    QString out;
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '\\' || i + 1 == raw.size()) {
-            out += raw[i];
-            continue;
-        }
-        const QChar next = raw[++i];
-        if (next == 's') out += ' ';
-        else if (next == 'n') out += '\n';
-        else if (next == 't') out += '\t';
-        else if (next == 'r') out += '\r';
-        else if (next == '\\') out += '\\';
-        else out += QString('\\') + next;
-    }
-    return out;
 }
 
 } // namespace
@@ -538,43 +520,11 @@ AgentsPage::StatusLook AgentsPage::activity(double cpu, TimePoint lastActive, Ti
 }
 
 std::optional<QStringList> AgentsPage::execArguments(const QString& exec) {
-    QStringList words;
-    QString word;
-    bool inWord = false, quoted = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec[i];
-        if (quoted) {
-            if (c == '"') quoted = false;
-            else if (c == '\\' && i + 1 < exec.size() && QString("\"`$\\").contains(exec[i + 1])) word += exec[++i];
-            else word += c;
-        } else if (c == ' ' || c == '\t') {
-            if (inWord) words << word;
-            word.clear();
-            inWord = false;
-        } else {
-            inWord = true;
-            if (c == '"') quoted = true;
-            else word += c;
-        }
-    }
-    if (quoted) return std::nullopt;
-    if (inWord) words << word;
-
-    QStringList args;
-    for (const QString& w : words) {
-        QString arg;
-        for (qsizetype i = 0; i < w.size(); ++i) {
-            if (w[i] != '%' || i + 1 == w.size()) {
-                arg += w[i];
-                continue;
-            }
-            if (w[++i] == '%') arg += '%'; // any other field code is dropped
-        }
-        if (arg.isEmpty() && !w.isEmpty()) continue; // the word was field codes only
-        args << arg;
-    }
-    if (args.isEmpty() || args.front().isEmpty()) return std::nullopt;
-    return args;
+    const auto args = platform::DesktopEntry::command(exec.toStdString());
+    if (!args) return std::nullopt;
+    QStringList out;
+    for (const std::string& arg : *args) out << QString::fromStdString(arg);
+    return out;
 }
 
 std::optional<QStringList> AgentsPage::claudeCommand(const QStringList& folders) {
@@ -596,7 +546,8 @@ std::optional<QStringList> AgentsPage::claudeCommand(const QStringList& folders)
                 const auto eq = line.indexOf('=');
                 if (eq < 0) continue;
                 const QString key = line.left(eq).trimmed();
-                const QString value = unescapedValue(line.mid(eq + 1).trimmed());
+                const QString value = QString::fromStdString(
+                    platform::DesktopEntry::unescapeValue(line.mid(eq + 1).trimmed().toStdString()));
                 if (key == "Name") name = value;
                 else if (key == "Exec") exec = value;
                 else if (key == "Hidden") hidden = value == "true";

@@ -3,6 +3,7 @@
 #include "inventory/BackgroundItemReader.hpp"
 
 #include "platform/DataPaths.hpp"
+#include "platform/DesktopEntry.hpp"
 #include "base/Text.hpp"
 #include "platform/JobFiles.hpp"
 
@@ -173,26 +174,7 @@ std::optional<json> desktopEntryDescription(std::string_view entryText) {
     if (exec) {
         // Values first lose the escapes every string value may carry; the
         // command's own quoting is undone when the word is taken.
-        std::string unescaped;
-        for (size_t i = 0; i < exec->size(); ++i) {
-            const char c = (*exec)[i];
-            if (c == '\\' && i + 1 < exec->size()) {
-                const char n = (*exec)[++i];
-                switch (n) {
-                case 's': unescaped += ' '; break;
-                case 'n': unescaped += '\n'; break;
-                case 't': unescaped += '\t'; break;
-                case 'r': unescaped += '\r'; break;
-                case '\\': unescaped += '\\'; break;
-                default:
-                    unescaped += '\\';
-                    unescaped += n;
-                    break;
-                }
-            } else {
-                unescaped += c;
-            }
-        }
+        const std::string unescaped = platform::DesktopEntry::unescapeValue(*exec);
         const std::string program = firstWord(unescaped, false);
         if (!program.empty()) job["Program"] = program;
     }

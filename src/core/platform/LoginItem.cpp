@@ -3,6 +3,7 @@
 
 #include "base/Files.hpp"
 #include "platform/DataPaths.hpp"
+#include "platform/DesktopEntry.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,9 +14,6 @@
 namespace tolvane::platform::LoginItem {
 
 namespace {
-
-// Characters that make an Exec argument need quotes.
-constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
 
 std::string failure(const std::string& path, int error) { return path + ": " + Files::describeError(error); }
 
@@ -42,91 +40,12 @@ std::string autostartFolder(const Environment& env) {
 
 std::string entryPath(const Environment& env) { return Files::join(autostartFolder(env), "tolvane.desktop"); }
 
-std::string quoteArgument(std::string_view argument) {
-    std::string doubled;
-    for (char c : argument) {
-        doubled += c;
-        if (c == '%') doubled += '%';
-    }
-    if (!doubled.empty() && doubled.find_first_of(reserved) == std::string::npos) return doubled;
-    std::string out = "\"";
-    for (char c : doubled) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string escapeValue(std::string_view value) {
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\r') out += "\\r";
-        else if (c == ' ' && i == 0) out += "\\s"; // a leading space would be trimmed away
-        else out += c;
-    }
-    return out;
-}
-
-std::string unescapeValue(std::string_view value) {
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        switch (value[++i]) {
-        case 's': out += ' '; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case '\\': out += '\\'; break;
-        default: // not an escape of string values: kept for the Exec quoting
-            out += '\\';
-            out += value[i];
-        }
-    }
-    return out;
-}
-
-std::optional<std::vector<std::string>> execArguments(std::string_view exec) {
-    std::vector<std::string> args;
-    std::string current;
-    bool inArgument = false, quoted = false;
-    for (size_t i = 0; i < exec.size(); ++i) {
-        const char c = exec[i];
-        if (quoted) {
-            if (c == '"') quoted = false;
-            else if (c == '\\' && i + 1 < exec.size() &&
-                     std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos)
-                current += exec[++i];
-            else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%') current += exec[++i];
-            else current += c;
-        } else if (c == ' ' || c == '\t' || c == '\n') {
-            if (inArgument) args.push_back(std::move(current));
-            current.clear();
-            inArgument = false;
-        } else {
-            inArgument = true;
-            if (c == '"') quoted = true;
-            else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%') current += exec[++i];
-            else current += c;
-        }
-    }
-    if (quoted) return std::nullopt;
-    if (inArgument) args.push_back(std::move(current));
-    return args;
-}
-
 std::string desktopEntry(std::string_view executable) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Tolvane\n"
            "Exec=" +
-           escapeValue(quoteArgument(executable)) +
+           DesktopEntry::escapeValue(DesktopEntry::quoteArgument(executable)) +
            "\n"
            "X-GNOME-Autostart-enabled=true\n";
 }
@@ -152,7 +71,8 @@ std::optional<std::map<std::string, std::string>> parse(std::string_view text) {
         const size_t eq = line.find('=');
         if (!seenGroup || eq == std::string::npos || eq == 0) return std::nullopt;
         if (!inEntry) continue;
-        keys[trim(std::string_view(line).substr(0, eq))] = unescapeValue(trim(std::string_view(line).substr(eq + 1)));
+        keys[trim(std::string_view(line).substr(0, eq))] =
+            DesktopEntry::unescapeValue(trim(std::string_view(line).substr(eq + 1)));
     }
     if (!seenGroup) return std::nullopt;
     return keys;

@@ -25,18 +25,6 @@ struct Environment {
 std::string autostartFolder(const Environment& env);
 std::string entryPath(const Environment& env);
 
-// One Exec argument as a desktop entry wants it: bare when it holds nothing
-// special, else in double quotes with `"`, `` ` ``, `$` and `\` escaped; `%`
-// doubled so it is not read as a field code.
-std::string quoteArgument(std::string_view argument);
-// A string value with its `\` escapes (`\\`, `\n`, `\t`, `\r`; leading space `\s`).
-std::string escapeValue(std::string_view value);
-// Undoes escapeValue.
-std::string unescapeValue(std::string_view value);
-// The arguments of an Exec value (already unescaped as a string value); no
-// value when its quoting is broken.
-std::optional<std::vector<std::string>> execArguments(std::string_view exec);
-
 // The whole entry that starts `executable`.
 std::string desktopEntry(std::string_view executable);
 

@@ -5,6 +5,7 @@
 #include "base/Localization.hpp"
 #include "base/Text.hpp"
 #include "platform/DataPaths.hpp"
+#include "platform/DesktopEntry.hpp"
 #include "platform/ProcFS.hpp"
 
 #include <algorithm>
@@ -39,27 +40,6 @@ bool isAppUnit(std::string_view component) {
 bool isSafeId(std::string_view id) {
     return !id.empty() && id.find('/') == std::string_view::npos && id.find('\0') == std::string_view::npos &&
            id != "." && id != "..";
-}
-
-// The escapes of desktop-entry string values: \s \n \t \r \\.
-std::string decodeValue(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        switch (value[++i]) {
-        case 's': out += ' '; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case '\\': out += '\\'; break;
-        default: out += '\\'; out += value[i];
-        }
-    }
-    return out;
 }
 
 std::string withoutTrailingSlashes(std::string path) {
@@ -212,9 +192,9 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view content, std::str
         const auto value = Text::trim(line.substr(equals + 1));
         // Keys may not repeat; the first one counts.
         if (key == "Name") {
-            if (!entry.name) entry.name = decodeValue(value);
+            if (!entry.name) entry.name = platform::DesktopEntry::unescapeValue(value);
         } else if (key == localizedKey) {
-            if (!entry.localizedName) entry.localizedName = decodeValue(value);
+            if (!entry.localizedName) entry.localizedName = platform::DesktopEntry::unescapeValue(value);
         } else if (key == "NoDisplay") {
             entry.noDisplay = value == "true";
         } else if (key == "Hidden") {

@@ -4,18 +4,20 @@
 
 #include "TestSupport.hpp"
 #include "base/Files.hpp"
+#include "platform/DesktopEntry.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace tolvane;
 namespace LoginItem = tolvane::platform::LoginItem;
+namespace DesktopEntry = tolvane::platform::DesktopEntry;
 
 namespace {
 
 std::optional<std::string> execOf(const std::string& entry) {
     const auto keys = LoginItem::parse(entry);
     if (!keys || !keys->count("Exec")) return std::nullopt;
-    const auto args = LoginItem::execArguments(keys->at("Exec"));
+    const auto args = DesktopEntry::execArguments(keys->at("Exec"));
     if (!args || args->size() != 1) return std::nullopt;
     return args->front();
 }
@@ -29,8 +31,8 @@ TEST(LoginItemTest, ExecutablePathsSurviveTheParser) {
         EXPECT_EQ(execOf(entry), path) << entry;
     }
     // The quoting the desktop readers expect, string escaping applied on top.
-    EXPECT_EQ(LoginItem::quoteArgument("/usr/bin/tolvane"), "/usr/bin/tolvane");
-    EXPECT_EQ(LoginItem::escapeValue(LoginItem::quoteArgument(R"(/a b/"c"\d)")), R"("/a b/\\"c\\"\\\\d")");
+    EXPECT_EQ(DesktopEntry::quoteArgument("/usr/bin/tolvane"), "/usr/bin/tolvane");
+    EXPECT_EQ(DesktopEntry::escapeValue(DesktopEntry::quoteArgument(R"(/a b/"c"\d)")), R"("/a b/\\"c\\"\\\\d")");
 }
 
 TEST(LoginItemTest, ParseAndActive) {
@@ -56,7 +58,7 @@ TEST(LoginItemTest, ParseAndActive) {
             EXPECT_EQ(LoginItem::active(*keys), c.active) << c.text;
         }
     }
-    EXPECT_FALSE(LoginItem::execArguments("\"/unterminated"));
+    EXPECT_FALSE(DesktopEntry::execArguments("\"/unterminated"));
 }
 
 TEST(LoginItemTest, EnableDisableInAConfigHome) {
