@@ -6,7 +6,6 @@
 #include "services/AppLanguage.hpp"
 #include "services/QuitSignals.hpp"
 #include "services/Settings.hpp"
-#include "pages/AllPages.hpp"
 #include "shell/TolvaneApp.hpp"
 #include "platform/DataPaths.hpp"
 
@@ -38,7 +37,6 @@ int main(int argc, char** argv) {
         AppLanguage::install(app, AppLanguage::decide(settings.language()));
     }
 
-    AllPages::registerAll();
     Monitor monitor;
     TolvaneApp shell(monitor, QApplication::arguments());
     return app.exec();

@@ -9,7 +9,7 @@
 
 #include "monitor/Advice.hpp"
 #include "monitor/DerivedReadings.hpp"
-#include "monitor/Page.hpp"
+#include "services/Page.hpp"
 #include "base/Time.hpp"
 #include "hub/AgentHub.hpp"
 #include "hub/HubChecks.hpp"

@@ -2,7 +2,7 @@
 // days and 100 entries, kept in thong-bao.json of the data folder.
 #pragma once
 
-#include "monitor/Page.hpp"
+#include "services/Page.hpp"
 #include "base/Time.hpp"
 #include "readings/Thresholds.hpp"
 

@@ -2,6 +2,7 @@
 // with copies of everything they need, so nothing they touch can go away under
 // them; the results come back through future watchers owned by the controller.
 #include "services/MCPSetupController.hpp"
+#include "services/QtText.hpp"
 
 #include "services/ActionLog.hpp"
 #include "setup/MCPConfigError.hpp"
@@ -28,11 +29,6 @@ bool executable(const QString& path) {
 
 QString folderOr(const QString& folder) { return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder; }
 
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
-TimePoint realNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 struct Detection {
     std::vector<MCPClient> clients;
@@ -72,7 +68,7 @@ Work operate(const MCPSetupController::Pending& pending, const std::string& serv
     }
     const QString path = q(client.configFile);
     try {
-        const auto outcome = MCPFileInstaller::apply(client, pending.install, server, realNow(), ledger);
+        const auto outcome = MCPFileInstaller::apply(client, pending.install, server, Time::now(), ledger);
         const QString message =
             outcome.backup ? QCoreApplication::translate("Tolvane", "Sao lưu: %1").arg(q(*outcome.backup)) : QString();
         return {true, message, path};
@@ -177,7 +173,7 @@ bool MCPSetupController::perform(const Pending& pending) {
 void MCPSetupController::store(const Pending& pending, const Outcome& outcome) {
     const MCPClient& client = pending.client;
     const QString name = q(MCPClients::displayName(client.kind));
-    ActionLog::write(LogEntry::make(realNow(),
+    ActionLog::write(LogEntry::make(Time::now(),
                                     pending.install ? QCoreApplication::translate("Tolvane", "Cài MCP")
                                                     : QCoreApplication::translate("Tolvane", "Gỡ MCP"),
                                     name + ": " + outcome.target, 0,

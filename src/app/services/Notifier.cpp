@@ -3,6 +3,7 @@
 // bus. The bus is reached at the first send; every call is asynchronous, so a
 // slow or missing notification service never holds up the monitor.
 #include "services/Notifier.hpp"
+#include "services/QtText.hpp"
 
 #include "base/Format.hpp"
 #include "services/Inbox.hpp"
@@ -28,7 +29,6 @@ const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 const QString interface = QStringLiteral("org.freedesktop.Notifications");
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
 

@@ -4,7 +4,7 @@
 // a bus or a service only the inbox entries are made.
 #pragma once
 
-#include "monitor/Page.hpp"
+#include "services/Page.hpp"
 #include "processes/Suggestion.hpp"
 #include "readings/SystemMetrics.hpp"
 #include "readings/Thresholds.hpp"

@@ -2,7 +2,7 @@
 // QSettings (~/.config/Tolvane/Tolvane.conf). Every write emits `changed`.
 #pragma once
 
-#include "monitor/Page.hpp"
+#include "services/Page.hpp"
 #include "base/Localization.hpp"
 #include "readings/Thresholds.hpp"
 

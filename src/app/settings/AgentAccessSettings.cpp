@@ -2,14 +2,15 @@
 // client setup view below them. A failed save of the level shows a red line
 // and the picker returns to what the policy file holds.
 #include "settings/AgentAccessSettings.hpp"
+#include "services/QtText.hpp"
 
 #include "services/MCPSetupController.hpp"
 
-#include "settings/FormLabel.hpp"
-#include "settings/LabeledRow.hpp"
+#include "widgets/FormLabel.hpp"
+#include "widgets/LabeledRow.hpp"
 #include "settings/MCPClientsView.hpp"
 #include "settings/OverdueSlotsView.hpp"
-#include "settings/PickerRow.hpp"
+#include "widgets/PickerRow.hpp"
 #include "settings/SettingsSection.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Theme.hpp"
@@ -25,10 +26,6 @@
 namespace tolvane {
 
 namespace {
-
-TimePoint realNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 } // namespace
 
@@ -63,7 +60,7 @@ QString AgentAccessSettings::connectedSummary(const HubState& state, TimePoint n
 
 AgentAccessSettings::AgentAccessSettings(Monitor& monitor, MCPSetupController* controller,
                                          std::function<TimePoint()> clock, QWidget* parent)
-    : QWidget(parent), monitor_(monitor), clock_(clock ? std::move(clock) : realNow) {
+    : QWidget(parent), monitor_(monitor), clock_(clock ? std::move(clock) : Time::now) {
     setObjectName("agentAccessSettings");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

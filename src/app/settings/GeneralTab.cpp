@@ -4,10 +4,10 @@
 
 #include "platform/LoginItem.hpp"
 #include "services/Settings.hpp"
-#include "settings/FormLabel.hpp"
-#include "settings/PickerRow.hpp"
+#include "widgets/FormLabel.hpp"
+#include "widgets/PickerRow.hpp"
 #include "settings/SettingsSection.hpp"
-#include "settings/ToggleRow.hpp"
+#include "widgets/ToggleRow.hpp"
 #include "widgets/TintedLabel.hpp"
 
 #include <QCoreApplication>

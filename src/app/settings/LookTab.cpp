@@ -5,10 +5,10 @@
 #include "base/Format.hpp"
 #include "monitor/Monitor.hpp"
 #include "services/Settings.hpp"
-#include "settings/FormLabel.hpp"
-#include "settings/PickerRow.hpp"
+#include "widgets/FormLabel.hpp"
+#include "widgets/PickerRow.hpp"
 #include "settings/SettingsSection.hpp"
-#include "shell/AppAppearance.hpp"
+#include "widgets/AppAppearance.hpp"
 #include "widgets/MenuBarIcon.hpp"
 #include "widgets/Symbol.hpp"
 

@@ -3,8 +3,8 @@
 // and text it would show now.
 #pragma once
 
-#include "monitor/Page.hpp"
-#include "shell/AccentChoice.hpp"
+#include "services/Page.hpp"
+#include "widgets/AccentChoice.hpp"
 
 #include <QAbstractButton>
 #include <QWidget>

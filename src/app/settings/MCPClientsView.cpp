@@ -3,6 +3,7 @@
 // confirmation is a window-modal message box that hands the confirmed
 // operation to the controller.
 #include "settings/MCPClientsView.hpp"
+#include "services/QtText.hpp"
 
 #include "settings/ClientIcon.hpp"
 #include "settings/SettingsSection.hpp"
@@ -31,7 +32,6 @@ namespace tolvane {
 
 namespace {
 
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 // Code on a faint rounded plate, 8 around it.
 class CodeBlock : public QWidget {

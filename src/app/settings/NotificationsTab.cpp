@@ -3,9 +3,9 @@
 #include "settings/NotificationsTab.hpp"
 
 #include "monitor/Monitor.hpp"
-#include "settings/FormLabel.hpp"
+#include "widgets/FormLabel.hpp"
 #include "settings/SettingsSection.hpp"
-#include "settings/ToggleRow.hpp"
+#include "widgets/ToggleRow.hpp"
 
 #include <QCoreApplication>
 #include <QVBoxLayout>

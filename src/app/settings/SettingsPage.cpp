@@ -5,11 +5,11 @@
 
 #include "monitor/Monitor.hpp"
 #include "services/Settings.hpp"
-#include "settings/AgentSettingsSlot.hpp"
+#include "settings/AgentAccessSettings.hpp"
 #include "settings/GeneralTab.hpp"
 #include "settings/LookTab.hpp"
 #include "settings/NotificationsTab.hpp"
-#include "settings/SegmentedControl.hpp"
+#include "widgets/SegmentedControl.hpp"
 #include "settings/ThresholdsTab.hpp"
 
 #include <QCoreApplication>
@@ -18,7 +18,7 @@
 
 namespace tolvane {
 
-SettingsPage::SettingsPage(Monitor& monitor, QWidget* parent) : PageContainer(parent), monitor_(monitor) {
+SettingsPage::SettingsPage(Monitor& monitor, QWidget* parent, MCPSetupController* controller) : PageContainer(parent), monitor_(monitor) {
     Settings& settings = monitor.settings();
 
     auto* pickerLine = new QWidget;
@@ -38,9 +38,7 @@ SettingsPage::SettingsPage(Monitor& monitor, QWidget* parent) : PageContainer(pa
     tabs_[SettingsTab::look] = new LookTab(monitor);
     tabs_[SettingsTab::notifications] = new NotificationsTab(monitor);
     tabs_[SettingsTab::thresholds] = new ThresholdsTab(monitor);
-    QWidget* agents = AgentSettingsSlot::make(monitor);
-    agents->setParent(nullptr);
-    tabs_[SettingsTab::agents] = agents;
+    tabs_[SettingsTab::agents] = new AgentAccessSettings(monitor, controller);
     auto* content = new QWidget;
     content->setObjectName("settingsContent");
     auto* column = new QVBoxLayout(content);

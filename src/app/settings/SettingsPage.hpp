@@ -12,12 +12,14 @@
 namespace tolvane {
 
 class Monitor;
+class MCPSetupController;
 class SegmentedControl;
 
 class SettingsPage : public PageContainer {
     Q_OBJECT
   public:
-    explicit SettingsPage(Monitor& monitor, QWidget* parent = nullptr);
+    // `controller` is the agents tab's MCP client setup (the shared one when null).
+    explicit SettingsPage(Monitor& monitor, QWidget* parent = nullptr, MCPSetupController* controller = nullptr);
 
     SettingsTab tab() const { return tab_; }
     QWidget* tabContent(SettingsTab tab) const { return tabs_.at(tab); }

@@ -5,8 +5,8 @@
 
 #include "base/Format.hpp"
 #include "monitor/Monitor.hpp"
-#include "settings/FormLabel.hpp"
-#include "settings/LabeledRow.hpp"
+#include "widgets/FormLabel.hpp"
+#include "widgets/LabeledRow.hpp"
 #include "settings/SettingsSection.hpp"
 #include "settings/Stepper.hpp"
 #include "widgets/TintedLabel.hpp"

@@ -3,9 +3,9 @@
 #include "shell/LaunchTask.hpp"
 
 #include "monitor/Monitor.hpp"
-#include "pages/PopoverContent.hpp"
+#include "popover/PopoverContent.hpp"
 #include "services/Inbox.hpp"
-#include "shell/AppAppearance.hpp"
+#include "widgets/AppAppearance.hpp"
 #include "widgets/Theme.hpp"
 
 #include <QCoreApplication>

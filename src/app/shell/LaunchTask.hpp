@@ -7,7 +7,7 @@
 // No stored setting is changed.
 #pragma once
 
-#include "monitor/Page.hpp"
+#include "services/Page.hpp"
 
 #include <QObject>
 #include <QSize>

@@ -4,18 +4,17 @@
 // card fades in and rises from the bottom edge unless motion is reduced.
 #include "shell/MainWindow.hpp"
 
-#include "pages/Product.hpp"
+#include "widgets/Product.hpp"
 
 #include "readings/HealthScore.hpp"
 #include "services/Inbox.hpp"
-#include "shell/AccentChoice.hpp"
-#include "shell/AppAppearance.hpp"
+#include "widgets/AccentChoice.hpp"
+#include "widgets/AppAppearance.hpp"
 #include "shell/ForceQuitDialog.hpp"
-#include "shell/HostedViews.hpp"
-#include "shell/PageFactory.hpp"
+#include "shell/PageTable.hpp"
 #include "shell/SettingsMenuItem.hpp"
-#include "shell/ThemedRoot.hpp"
-#include "shell/VisibilityTracker.hpp"
+#include "widgets/ThemedRoot.hpp"
+#include "widgets/VisibilityTracker.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 
@@ -318,7 +317,7 @@ void MainWindow::selectPageRow() {
 void MainWindow::showPage() {
     // The page before goes at once: nothing a page built outlives it.
     delete page_;
-    page_ = PageFactory::make(monitor_.page(), monitor_);
+    page_ = PageTable::make(monitor_.page(), monitor_);
     page_->setParent(detail_);
     static_cast<QVBoxLayout*>(detail_->layout())->addWidget(page_);
     page_->show();
@@ -360,7 +359,7 @@ void MainWindow::updatePalette() {
     paletteLayer_ = new QWidget(central_);
     paletteLayer_->setObjectName("paletteLayer");
     new Veil([this] { monitor_.setShowPalette(false); }, paletteLayer_);
-    cardAround(HostedViews::palette()(monitor_), paletteLayer_, "commandPalette");
+    cardAround(PageTable::palette(monitor_), paletteLayer_, "commandPalette");
     placeOverlays();
     paletteLayer_->show();
     paletteLayer_->raise();
@@ -377,7 +376,7 @@ void MainWindow::updateWelcome() {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(sheet);
-    layout->addWidget(HostedViews::welcome()(monitor_));
+    layout->addWidget(PageTable::welcome(monitor_));
     connect(sheet, &QDialog::finished, this, [this] {
         welcomeSheet_ = nullptr;
         monitor_.setShowWelcome(false);
@@ -405,7 +404,7 @@ void MainWindow::updateQuitSheet() {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(sheet);
-    layout->addWidget(HostedViews::quitConfirmation()(monitor_, request.items));
+    layout->addWidget(PageTable::quitConfirmation(monitor_, request.items));
     connect(sheet, &QDialog::finished, this, [this] {
         quitSheet_ = nullptr;
         quitSheetID_.clear();
@@ -462,7 +461,7 @@ void MainWindow::updateResultCard() {
     wrapper->setObjectName("resultCard");
     auto* layout = new QVBoxLayout(wrapper);
     layout->setContentsMargins(0, 0, 0, 0);
-    QWidget* content = HostedViews::resultCard()(monitor_, *summary, close, openLog);
+    QWidget* content = PageTable::resultCard(monitor_, *summary, close, openLog);
     content->setParent(wrapper);
     layout->addWidget(content);
     wrapper->setGraphicsEffect(new QGraphicsOpacityEffect(wrapper));

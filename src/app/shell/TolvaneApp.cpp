@@ -7,14 +7,14 @@
 // bench/app_rss.sh measures what closed pages leave behind.
 #include "shell/TolvaneApp.hpp"
 
-#include "pages/PopoverView.hpp"
+#include "popover/PopoverView.hpp"
 #include "services/ActionLog.hpp"
 #include "services/Notifier.hpp"
 #include "services/Settings.hpp"
 #include "shell/LaunchTask.hpp"
 #include "shell/MainWindow.hpp"
 #include "shell/MenuBarLabel.hpp"
-#include "shell/VisibilityTracker.hpp"
+#include "widgets/VisibilityTracker.hpp"
 
 #include <QCoreApplication>
 #include <QFile>

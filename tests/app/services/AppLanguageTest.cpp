@@ -6,7 +6,7 @@
 #include "services/AppLanguage.hpp"
 
 #include "base/Format.hpp"
-#include "monitor/Page.hpp"
+#include "services/Page.hpp"
 #include "services/Settings.hpp"
 
 #include <QCoreApplication>

@@ -4,11 +4,11 @@
 // save shown and undone), and the overdue slots view releasing a slot seeded
 // in the hub state without signalling any process.
 #include "settings/AgentAccessSettings.hpp"
-#include "settings/FormLabel.hpp"
+#include "widgets/FormLabel.hpp"
 #include "settings/OverdueSlotsView.hpp"
-#include "settings/PickerRow.hpp"
+#include "widgets/PickerRow.hpp"
 
-#include "../shell/ShellTestSupport.hpp"
+#include "support/ShellTestSupport.hpp"
 #include "services/ActionLog.hpp"
 #include "platform/DataPaths.hpp"
 

@@ -8,12 +8,12 @@
 #include "settings/ClientIcon.hpp"
 #include "settings/MCPClientsView.hpp"
 
-#include "../shell/ShellTestSupport.hpp"
+#include "support/ShellTestSupport.hpp"
 #include "platform/DataPaths.hpp"
 #include "services/ActionLog.hpp"
 #include "services/MCPSetupController.hpp"
 #include "setup/MCPInstall.hpp"
-#include "shell/AppAppearance.hpp"
+#include "widgets/AppAppearance.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Theme.hpp"
 

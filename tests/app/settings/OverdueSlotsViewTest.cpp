@@ -7,7 +7,7 @@
 // keeps Latin digits under any locale.
 #include "settings/OverdueSlotsView.hpp"
 
-#include "../shell/ShellTestSupport.hpp"
+#include "support/ShellTestSupport.hpp"
 #include "hub/HubRecords.hpp"
 #include "platform/DataPaths.hpp"
 #include "services/ActionLog.hpp"

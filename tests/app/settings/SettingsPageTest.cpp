@@ -3,22 +3,21 @@
 // temporary autostart folder, the look and notifications controls writing
 // their keys at once, the thresholds steppers and reset, and pictures of every
 // tab in both appearances.
-#include "../shell/ShellTestSupport.hpp"
+#include "support/ShellTestSupport.hpp"
 #include "platform/LoginItem.hpp"
 #include "services/Settings.hpp"
 #include "services/MCPSetupController.hpp"
 #include "settings/AgentAccessSettings.hpp"
-#include "settings/AgentSettingsSlot.hpp"
 #include "settings/GeneralTab.hpp"
 #include "settings/LookTab.hpp"
-#include "settings/PickerRow.hpp"
-#include "settings/SegmentedControl.hpp"
+#include "widgets/PickerRow.hpp"
+#include "widgets/SegmentedControl.hpp"
 #include "settings/SettingsPage.hpp"
-#include "settings/SwitchButton.hpp"
+#include "widgets/SwitchButton.hpp"
 #include "settings/ThresholdsTab.hpp"
-#include "settings/ToggleRow.hpp"
-#include "shell/AppAppearance.hpp"
-#include "shell/ThemedRoot.hpp"
+#include "widgets/ToggleRow.hpp"
+#include "widgets/AppAppearance.hpp"
+#include "widgets/ThemedRoot.hpp"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -43,7 +42,9 @@ class SettingsPageTest : public QObject {
     static inline bool sampled_ = false;
 
     Settings& settings() { return monitor_->settings(); }
-    std::unique_ptr<SettingsPage> page() { return std::make_unique<SettingsPage>(*monitor_); }
+    std::unique_ptr<SettingsPage> page(MCPSetupController* controller = nullptr) {
+        return std::make_unique<SettingsPage>(*monitor_, nullptr, controller);
+    }
     static QString entryFile() {
         return QString::fromStdString(platform::LoginItem::entryPath(platform::LoginItem::Environment::current()));
     }
@@ -295,16 +296,9 @@ class SettingsPageTest : public QObject {
         monitor_->setThresholds(monitor_->profile().thresholds);
     }
 
-    void agentsSlot() {
-        AgentSettingsSlot::set([](Monitor&) {
-            auto* w = new QLabel("plugged");
-            w->setObjectName("pluggedAgents");
-            return w;
-        });
+    void agentsTabHoldsTheAccessSettings() {
         auto p = page();
-        QVERIFY(p->findChild<QLabel*>("pluggedAgents"));
-        AgentSettingsSlot::set({});
-        QVERIFY(page()->findChild<QLabel*>("agentSettingsStandIn"));
+        QVERIFY(qobject_cast<AgentAccessSettings*>(p->tabContent(SettingsTab::agents)));
     }
 
     void pictures() {
@@ -325,13 +319,12 @@ class SettingsPageTest : public QObject {
         MCPSetupController controller(options);
         controller.scan();
         QTRY_VERIFY(controller.isScanned());
-        AgentSettingsSlot::set([&controller](Monitor& m) { return new AgentAccessSettings(m, &controller); });
         for (SettingsTab tab : SettingsTabs::all) {
             settings().setSettingsTab(SettingsTabs::rawValue(tab));
             for (auto [appearance, suffix] :
                  {std::pair{AppAppearance::light, "-light.png"}, std::pair{AppAppearance::dark, "-dark.png"}}) {
                 AppAppearances::apply(appearance);
-                auto p = page();
+                auto p = page(&controller);
                 p->resize(760, 720);
                 p->show();
                 QCoreApplication::processEvents();
@@ -340,7 +333,6 @@ class SettingsPageTest : public QObject {
                 QVERIFY(p->grab().save(file));
             }
         }
-        AgentSettingsSlot::set({});
         AppAppearances::apply(AppAppearance::system);
         settings().setSettingsTab("general");
     }

@@ -1,7 +1,7 @@
 // The desktop preferences as read from a stand-in portal on a private session
 // bus: the first answers arrive without blocking, SettingChanged is followed,
 // and a test's forced reduced motion wins over the desktop.
-#include "shell/AppAppearance.hpp"
+#include "widgets/AppAppearance.hpp"
 
 #include <QProcess>
 #include <QSignalSpy>

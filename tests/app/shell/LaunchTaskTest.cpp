@@ -1,10 +1,10 @@
 // The launch options: the steps and waits the arguments decide (every bad
 // value of the options included), and one run of a task on the event loop
 // against a real Monitor and main window.
-#include "ShellTestSupport.hpp"
+#include "support/ShellTestSupport.hpp"
 
 #include "services/Inbox.hpp"
-#include "shell/AppAppearance.hpp"
+#include "widgets/AppAppearance.hpp"
 #include "shell/LaunchTask.hpp"
 #include "shell/MainWindow.hpp"
 

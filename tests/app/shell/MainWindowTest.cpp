@@ -2,11 +2,11 @@
 // sidebar (selection, tooltips, badge, score dot), the page built afresh per
 // switch, the hosts over the pages and their closing rules, the window that
 // only hides, and pictures of it in both appearances.
-#include "ShellTestSupport.hpp"
+#include "support/ShellTestSupport.hpp"
 
 #include "services/Inbox.hpp"
 #include "services/Settings.hpp"
-#include "shell/AppAppearance.hpp"
+#include "widgets/AppAppearance.hpp"
 #include "shell/ForceQuitDialog.hpp"
 #include "shell/MainWindow.hpp"
 
@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -258,13 +259,18 @@ class MainWindowTest : public QObject {
         QCOMPARE(window_->resultCard()->property("summaryId").toString(), QString("S2"));
         closeFirst(); // the first card's late close
         QVERIFY(monitor_->lastFreed() && monitor_->lastFreed()->id == "S2");
-        QTest::mouseClick(window_->resultCard()->findChild<QPushButton*>("resultCardClose"), Qt::LeftButton);
+        QTest::mouseClick(window_->resultCard()->findChild<QToolButton*>("rewardClose"), Qt::LeftButton);
         QVERIFY(!monitor_->lastFreed());
         QTRY_VERIFY(!window_->resultCard());
-        // Open log: the log page and no card.
-        monitor_->setLastFreed(first);
+        // Open log (offered beside a failure): the log page and no card.
+        FreedSummary failing = first;
+        failing.id = "S3";
+        failing.failed = 1;
+        monitor_->setLastFreed(failing);
         QTRY_VERIFY(window_->resultCard());
-        QTest::mouseClick(window_->resultCard()->findChild<QPushButton*>("resultCardLog"), Qt::LeftButton);
+        auto* openLog = window_->resultCard()->findChild<QToolButton*>("rewardOpenLog");
+        QTRY_VERIFY(openLog->isVisible());
+        QTest::mouseClick(openLog, Qt::LeftButton);
         QCOMPARE(monitor_->page(), Page::log);
         QVERIFY(!monitor_->lastFreed());
     }

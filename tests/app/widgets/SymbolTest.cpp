@@ -2,7 +2,7 @@
 // icons take the requested colour and pixel ratio, unknown names still draw.
 #include "widgets/Symbol.hpp"
 
-#include "monitor/Page.hpp"
+#include "services/Page.hpp"
 #include "processes/WorkCategory.hpp"
 
 #include <QFile>

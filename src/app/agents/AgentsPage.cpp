@@ -1,0 +1,566 @@
+// AgentsPage: rebuilt from the Monitor on every change of its processes,
+// budget or thresholds and on a change of appearance; the expanded rows are
+// view state kept across rebuilds. The replaced content is deleted later, as
+// the row whose click caused the rebuild is still on the stack. "Mở Claude"
+// starts the command of the Claude desktop entry, read by hand because
+// QSettings splits values at commas and drops text after a semicolon.
+#include "agents/AgentsPage.hpp"
+#include "services/QtText.hpp"
+
+#include "base/Format.hpp"
+#include "platform/DesktopEntry.hpp"
+#include "processes/MCPDetector.hpp"
+#include "widgets/IconApp.hpp"
+#include "widgets/PageContainer.hpp"
+#include "widgets/Panels.hpp"
+#include "widgets/SectionTitle.hpp"
+#include "widgets/StatBox.hpp"
+#include "widgets/StatusPill.hpp"
+#include "widgets/Symbol.hpp"
+#include "widgets/Theme.hpp"
+#include "widgets/TintedLabel.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QPainter>
+#include <QTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tolvane {
+
+namespace {
+
+QString sizeText(uint64_t bytes) { return QString::fromStdString(Format::bytes(bytes, 1)); }
+QString cpuText(double cpu) { return QString::fromStdString(Format::number(cpu, 0)) + "%"; }
+
+QLabel* fixedRight(const QString& text, int width, const char* colour = "primaryText") {
+    auto* l = new TintedLabel(text, Theme::TextStyle::callout, colour);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setFixedWidth(width);
+    return l;
+}
+
+// One line cut in the middle when narrow, so that a long project name keeps
+// both ends and never widens the row.
+class MiddleElidedLabel : public QLabel {
+  public:
+    explicit MiddleElidedLabel(const QString& text) : QLabel(text) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().horizontalAdvance("…") * 4, QLabel::minimumSizeHint().height()};
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width()));
+    }
+};
+
+// A rounded panel filled with `colour` at 8 %.
+QString tintedPanel(const char* name, const QColor& colour) {
+    QColor fill = colour;
+    fill.setAlphaF(0.08);
+    return QString("#%1 { background: %2; border-radius: 10px; }").arg(name, fill.name(QColor::HexArgb));
+}
+
+} // namespace
+
+AgentsPage::AgentsPage(Monitor& monitor, std::function<TimePoint()> clock, QWidget* parent)
+    : QWidget(parent), monitor_(monitor), clock_(clock ? std::move(clock) : Time::now) {
+    setObjectName("agentsPage");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    container_ = nullptr;
+    connect(&monitor_, &Monitor::processesChanged, this, &AgentsPage::rebuild);
+    connect(&monitor_, &Monitor::systemChanged, this, &AgentsPage::rebuild);
+    connect(&monitor_, &Monitor::thresholdsChanged, this, &AgentsPage::rebuild);
+    rebuild();
+}
+
+std::optional<std::string> AgentsPage::autoExpandChoice(const std::vector<AITool>& tools) {
+    const AITool* chosen = nullptr;
+    for (const auto& t : tools)
+        if (!t.sessions.empty() && (!chosen || t.sessions.size() > chosen->sessions.size())) chosen = &t;
+    if (!chosen) return std::nullopt;
+    return chosen->name;
+}
+
+AgentsPage::HeadroomLook AgentsPage::headroomLook(const SessionHeadroom& h) {
+    if (h.overflow > 0)
+        return {"red",
+                {},
+                "exclamationmark.triangle.fill",
+                QCoreApplication::translate("Tolvane", "Máy đang thiếu RAM, chưa nên mở thêm phiên"),
+                true};
+    if (h.sessionCount <= 0)
+        return {"orange",
+                {},
+                "gauge.with.dots.needle.100percent",
+                QCoreApplication::translate("Tolvane", "Gần hết RAM, chưa nên mở thêm phiên"),
+                true};
+    return {
+        h.sessionCount == 1 ? "orange" : "green",
+        h.sessionCount < 10 ? QString("~%1").arg(h.sessionCount) : QString("~9+"),
+        {},
+        QCoreApplication::translate("Tolvane", "Ước tính còn chỗ cho khoảng %1 phiên agent nữa").arg(h.sessionCount),
+        false};
+}
+
+void AgentsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (didAutoExpand_) return;
+    didAutoExpand_ = true; // tried once per visit, even with no sessions yet
+    if (auto name = autoExpandChoice(AIToolBuilder::from(monitor_.processes()))) {
+        expanded_.insert(*name);
+        rebuild();
+    }
+}
+
+void AgentsPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Fills and symbols are drawn in the appearance's colours when built.
+    if (event->type() == QEvent::PaletteChange && !rebuilding_) {
+        rebuilding_ = true;
+        rebuild();
+        rebuilding_ = false;
+    }
+}
+
+void AgentsPage::toggle(const std::string& tool) {
+    if (!expanded_.erase(tool)) expanded_.insert(tool);
+    rebuild();
+}
+
+void AgentsPage::toggleShowAll(const std::string& tool) {
+    if (!showAllSessions_.erase(tool)) showAllSessions_.insert(tool);
+    rebuild();
+}
+
+bool AgentsPage::idle(const AgentSession& s, TimePoint now) const {
+    return now - s.lastActive >= monitor_.thresholds().idleMinutes * 60;
+}
+
+void AgentsPage::rebuild() {
+    const TimePoint now = clock_();
+    const int scroll = container_ ? container_->verticalScrollBar()->value() : 0;
+    if (container_) {
+        container_->hide();
+        container_->deleteLater();
+    }
+    container_ = new PageContainer(this);
+    layout()->addWidget(container_);
+
+    const auto tools = AIToolBuilder::from(monitor_.processes());
+    std::vector<AgentSession> sessions;
+    for (const auto& t : tools) sessions.insert(sessions.end(), t.sessions.begin(), t.sessions.end());
+    if (auto budget = monitor_.budget())
+        container_->addSection(headroomCard(SessionHeadroom(*budget, sessions, SessionHeadroom::currentReserve)));
+
+    auto* stats = new QWidget;
+    auto* statRow = new QHBoxLayout(stats);
+    statRow->setContentsMargins(0, 0, 0, 0);
+    statRow->setSpacing(10);
+    // The boxes keep their own height when a short page leaves room to spare.
+    stats->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    const auto idleCount = std::count_if(sessions.begin(), sessions.end(), [&](const auto& s) { return idle(s, now); });
+    uint64_t total = 0;
+    for (const auto& t : tools) total += t.footprint;
+    statRow->addWidget(new StatBox(QCoreApplication::translate("Tolvane", "Phiên agent"),
+                                   QString::number(sessions.size()), Theme::colour("primaryText"),
+                                   QCoreApplication::translate("Tolvane", "Các công cụ dòng lệnh đã nhận diện")));
+    statRow->addWidget(
+        new StatBox(QCoreApplication::translate("Tolvane", "Phiên rảnh"), QString::number(idleCount),
+                    Theme::colour(idleCount > 0 ? "orange" : "primaryText"),
+                    QCoreApplication::translate("Tolvane", "Ít CPU trên %1 phút")
+                        .arg(QString::fromStdString(Format::number(monitor_.thresholds().idleMinutes, 0)))));
+    statRow->addWidget(new StatBox(QCoreApplication::translate("Tolvane", "RAM công cụ AI"), sizeText(total),
+                                   Theme::colour("primaryText"),
+                                   QCoreApplication::translate("Tolvane", "Gồm cả tiến trình con")));
+    container_->addSection(stats);
+
+    const auto duplicates = MCPBuilder::duplicates(monitor_.processes().mcpServers);
+    if (!duplicates.empty()) {
+        auto* card = new QFrame;
+        card->setObjectName("duplicateMCP");
+        card->setStyleSheet(tintedPanel("duplicateMCP", Theme::colour("orange")));
+        auto* col = new QVBoxLayout(card);
+        col->setContentsMargins(14, 14, 14, 14);
+        col->setSpacing(6);
+        auto* heading = new QHBoxLayout;
+        heading->setSpacing(6);
+        auto* symbol = new QLabel;
+        symbol->setPixmap(Symbol::pixmap("square.stack.3d.up", Theme::colour("primaryText"), 16, devicePixelRatioF()));
+        heading->addWidget(symbol);
+        auto* title = new QLabel(QCoreApplication::translate("Tolvane", "MCP server chạy nhiều bản"));
+        title->setFont(Theme::font(Theme::TextStyle::headline));
+        heading->addWidget(title, 1);
+        col->addLayout(heading);
+        for (const auto& d : duplicates) {
+            auto* line = new QHBoxLayout;
+            line->addWidget(new QLabel(
+                QCoreApplication::translate("Tolvane", "%1: %2 bản").arg(QString::fromStdString(d.name)).arg(d.count)));
+            line->addStretch(1);
+            line->addWidget(fixedRight(sizeText(d.footprint), 80, "secondaryText"));
+            col->addLayout(line);
+        }
+        auto* note =
+            new TintedLabel(QCoreApplication::translate(
+                                "Tolvane", "Nhiều phiên hoặc app có thể chạy các bản MCP riêng. Nhiều bản không nhất "
+                                           "thiết là lỗi. Kiểm tra phiên đã xong hoặc MCP ít dùng để giảm RAM."),
+                            Theme::TextStyle::callout, "secondaryText");
+        note->setWordWrap(true);
+        col->addWidget(note);
+        container_->addSection(card);
+    }
+
+    for (auto kind : AIToolKind::allCases) {
+        std::vector<const AITool*> ofKind;
+        for (const auto& t : tools)
+            if (t.kind == kind) ofKind.push_back(&t);
+        if (ofKind.empty()) continue;
+        container_->addSection(new SectionTitle(QString::fromStdString(AIToolKind::name(kind))));
+        container_->addSection(table(ofKind, now));
+    }
+    if (tools.empty()) {
+        auto* empty = new TintedLabel(QCoreApplication::translate("Tolvane", "Chưa thấy công cụ AI nào đang mở."),
+                                      Theme::TextStyle::body, "secondaryText");
+        empty->setObjectName("agentsEmpty");
+        container_->addSection(empty);
+    }
+
+    auto* footer = new QWidget;
+    auto* footRow = new QHBoxLayout(footer);
+    footRow->setContentsMargins(0, 0, 0, 0);
+    auto* note =
+        new TintedLabel(QCoreApplication::translate(
+                            "Tolvane", "“Rảnh” nghĩa là ít dùng CPU từ lúc theo dõi; phiên có thể đang chờ phản hồi. "
+                                       "Kết thúc phiên tại Terminal hoặc app nơi bạn mở nó."),
+                        Theme::TextStyle::callout, "secondaryText");
+    note->setWordWrap(true);
+    footRow->addWidget(note, 1);
+    if (std::any_of(tools.begin(), tools.end(), [](const AITool& t) { return t.name == "Claude Code"; })) {
+        auto* open = new QPushButton(QCoreApplication::translate("Tolvane", "Mở Claude"));
+        open->setObjectName("openClaude");
+        connect(open, &QPushButton::clicked, this, &AgentsPage::openClaude);
+        footRow->addWidget(open, 0, Qt::AlignTop);
+    }
+    container_->addSection(footer);
+    container_->show(); // at once, not when the layout gets to it
+    container_->verticalScrollBar()->setValue(scroll);
+}
+
+QWidget* AgentsPage::headroomCard(const SessionHeadroom& h) {
+    const auto look = headroomLook(h);
+    const QColor colour = Theme::colour(look.colour.toStdString());
+    auto* card = new QFrame;
+    card->setObjectName("headroomCard");
+    card->setProperty("colourName", look.colour);
+    QColor fill = colour;
+    fill.setAlphaF(0.08);
+    card->setStyleSheet(
+        QString("#headroomCard { background: %1; border-radius: 10px; }").arg(fill.name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(14);
+    auto* figure = new QLabel;
+    figure->setObjectName("headroomFigure");
+    figure->setMinimumWidth(60);
+    figure->setAlignment(Qt::AlignCenter);
+    if (!look.figure.isEmpty()) {
+        QFont f = Theme::font(Theme::TextStyle::figure);
+        f.setPixelSize(36);
+        f.setBold(true);
+        figure->setFont(f);
+        figure->setText(look.figure);
+        QPalette p = figure->palette();
+        p.setColor(QPalette::WindowText, colour);
+        figure->setPalette(p);
+    } else {
+        figure->setPixmap(Symbol::pixmap(look.symbol, colour, 32, devicePixelRatioF()));
+        figure->setProperty("symbol", QString::fromStdString(look.symbol));
+    }
+    row->addWidget(figure);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto* headline = new QLabel(look.headline);
+    headline->setObjectName("headroomHeadline");
+    headline->setFont(Theme::font(Theme::TextStyle::headline));
+    headline->setWordWrap(true);
+    texts->addWidget(headline);
+    QString detail;
+    if (h.overflow > 0)
+        detail = QCoreApplication::translate(
+                     "Tolvane", "Các app đang cần hơn RAM máy khoảng %1. Đóng bớt phiên hoặc app không dùng trước.")
+                     .arg(sizeText(h.overflow));
+    else if (h.sessionCount <= 0)
+        detail = QCoreApplication::translate("Tolvane",
+                                             "Mỗi phiên mới cần khoảng %1, nhiều hơn phần RAM còn trống theo ước tính.")
+                     .arg(sizeText(h.perSession));
+    else
+        detail =
+            QCoreApplication::translate("Tolvane", "Mỗi phiên cần khoảng %1, RAM còn trống theo ước tính khoảng %2.")
+                .arg(sizeText(h.perSession), sizeText(h.availableRAM));
+    for (const QString& text :
+         {detail, QCoreApplication::translate(
+                      "Tolvane", "Chỉ là ước tính theo RAM các app đang cần, không bảo đảm máy không swap.")}) {
+        auto* l = new TintedLabel(text, Theme::TextStyle::callout, "secondaryText");
+        l->setWordWrap(true);
+        texts->addWidget(l);
+    }
+    row->addLayout(texts, 1);
+    if (look.freeRAMButton) {
+        auto* button = new QPushButton(QCoreApplication::translate("Tolvane", "Dọn RAM"));
+        button->setObjectName("freeRAMButton");
+        button->setDefault(true);
+        connect(button, &QPushButton::clicked, this, [this] { monitor_.setPage(Page::freeRAM); });
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    return card;
+}
+
+QWidget* AgentsPage::table(const std::vector<const AITool*>& tools, TimePoint now) {
+    auto* frame = new QFrame;
+    frame->setObjectName("toolTable");
+    QColor outline = Theme::colour("primaryText");
+    outline.setAlphaF(0.1);
+    frame->setStyleSheet(
+        QString("#toolTable { border: 1px solid %1; border-radius: 8px; }").arg(outline.name(QColor::HexArgb)));
+    auto* col = new QVBoxLayout(frame);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    for (size_t i = 0; i < tools.size(); ++i) {
+        const AITool& tool = *tools[i];
+        if (i > 0) col->addWidget(new Divider(0));
+        col->addWidget(toolRow(tool, now));
+        if (!expanded_.count(tool.name)) continue;
+        auto sorted = tool.sessions;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a.footprint > b.footprint; });
+        const bool all = showAllSessions_.count(tool.name) || sorted.size() <= 10;
+        const size_t shown = all ? sorted.size() : 8;
+        for (size_t k = 0; k < shown; ++k) {
+            col->addWidget(new Divider(44));
+            col->addWidget(sessionRow(sorted[k], now));
+        }
+        if (sorted.size() > 10) {
+            col->addWidget(new Divider(44));
+            auto* more =
+                new QPushButton(showAllSessions_.count(tool.name)
+                                    ? QCoreApplication::translate("Tolvane", "Thu gọn")
+                                    : QCoreApplication::translate("Tolvane", "Hiện cả %1 phiên").arg(sorted.size()));
+            more->setObjectName("showAllSessions");
+            more->setProperty("tool", QString::fromStdString(tool.name));
+            more->setFlat(true);
+            more->setFont(Theme::font(Theme::TextStyle::callout));
+            more->setCursor(Qt::PointingHandCursor);
+            more->setStyleSheet(QString("text-align: left; padding: 7px 0 7px 44px; border: none; color: %1;")
+                                    .arg(palette().color(QPalette::Link).name()));
+            const std::string name = tool.name;
+            connect(more, &QPushButton::clicked, this, [this, name] { toggleShowAll(name); });
+            col->addWidget(more);
+        }
+    }
+    return frame;
+}
+
+QWidget* AgentsPage::toolRow(const AITool& tool, TimePoint now) {
+    auto* row = new QPushButton;
+    row->setObjectName("toolRow");
+    row->setProperty("tool", QString::fromStdString(tool.name));
+    row->setFlat(true);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(10, 7, 10, 7);
+    line->setSpacing(8);
+    auto* chevron = new QLabel;
+    chevron->setFixedWidth(10);
+    if (!tool.sessions.empty())
+        chevron->setPixmap(Symbol::pixmap(expanded_.count(tool.name) ? "chevron.down" : "chevron.right",
+                                          Theme::colour("secondaryText"), 10, devicePixelRatioF()));
+    line->addWidget(chevron);
+    if (tool.bundlePath) {
+        line->addWidget(new IconApp(QString::fromStdString(*tool.bundlePath), 22));
+    } else {
+        auto* icon = new QLabel;
+        icon->setFixedSize(22, 22);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setPixmap(Symbol::pixmap(tool.name == "Claude Code" ? "sparkles" : "terminal",
+                                       Theme::colour("primaryText"), 16, devicePixelRatioF()));
+        line->addWidget(icon);
+    }
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    auto* name = new QLabel(QString::fromStdString(tool.name));
+    QFont f = name->font();
+    f.setWeight(QFont::Medium);
+    name->setFont(f);
+    names->addWidget(name);
+    QString sub = !tool.sessions.empty() ? QCoreApplication::translate("Tolvane", "%1 phiên").arg(tool.sessions.size())
+                  : tool.note            ? QString::fromStdString(*tool.note)
+                                         : QString();
+    if (!sub.isEmpty()) names->addWidget(new TintedLabel(sub, Theme::TextStyle::callout, "secondaryText"));
+    line->addLayout(names, 1);
+    line->addWidget(fixedRight(sizeText(tool.footprint), 80));
+    line->addWidget(fixedRight(cpuText(tool.cpu), 55, "secondaryText"));
+    const auto look = toolStatus(tool, now);
+    QLabel* status = fixedRight(look.text, 130, look.colour.toLatin1().constData());
+    status->setObjectName("toolStatus");
+    line->addWidget(status);
+    // Labels inside a button would take the button's text colour.
+    for (auto* label : row->findChildren<QLabel*>()) label->setForegroundRole(QPalette::WindowText);
+    row->setMinimumHeight(line->sizeHint().height());
+    const std::string key = tool.name;
+    const bool hasSessions = !tool.sessions.empty();
+    connect(row, &QPushButton::clicked, this, [this, key, hasSessions] {
+        if (hasSessions) toggle(key);
+    });
+    return row;
+}
+
+QWidget* AgentsPage::sessionRow(const AgentSession& s, TimePoint now) {
+    auto* row = new QWidget;
+    row->setObjectName("sessionRow");
+    row->setProperty("tool", QString::fromStdString(s.tool));
+    row->setProperty("session", QString::fromStdString(s.id));
+    row->setToolTip(s.directory ? QString::fromStdString(*s.directory) : QString());
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(52, 5, 10, 5);
+    line->setSpacing(8);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(1);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(6);
+    const auto project = s.projectName();
+    auto* projectLabel =
+        new MiddleElidedLabel(s.directory && project ? QString::fromStdString(*project)
+                                                     : QCoreApplication::translate("Tolvane", "Không rõ thư mục"));
+    projectLabel->setObjectName("sessionProject");
+    projectLabel->setFont(Theme::font(Theme::TextStyle::callout));
+    top->addWidget(projectLabel);
+    if (now - s.startDate > 86400) {
+        auto* pill = new StatusPill(QCoreApplication::translate("Tolvane", "lâu ngày"), Theme::colour("orange"));
+        pill->setObjectName("longRunningPill");
+        top->addWidget(pill);
+    }
+    top->addStretch(1);
+    col->addLayout(top);
+    col->addWidget(new TintedLabel(QCoreApplication::translate("Tolvane", "Mở %1 · PID %2")
+                                       .arg(QString::fromStdString(Format::duration(now - s.startDate)))
+                                       .arg(s.pid),
+                                   Theme::TextStyle::callout, "secondaryText"));
+    const auto& processes = monitor_.processes();
+    if (std::any_of(processes.memoryWarnings.begin(), processes.memoryWarnings.end(),
+                    [&](const SessionMemoryWarning& w) { return w.sessionID == s.id; })) {
+        auto* warning = new TintedLabel(
+            s.tool == "Claude Code"
+                ? QCoreApplication::translate("Tolvane", "RAM đang phình: gõ /exit rồi mở lại bằng claude -c")
+                : QCoreApplication::translate("Tolvane", "RAM đang phình: thoát phiên rồi mở lại"),
+            Theme::TextStyle::callout, "orange");
+        warning->setObjectName("sessionMemoryWarning");
+        col->addWidget(warning);
+    }
+    QStringList mcpNames;
+    uint64_t mcpFootprint = 0;
+    for (const MCPServer& server : processes.mcpServers) {
+        if (!server.origin || server.origin->sessionID != s.id) continue;
+        mcpNames << QString::fromStdString(server.name);
+        mcpFootprint += server.footprint;
+    }
+    if (!mcpNames.isEmpty()) {
+        auto* mcp = new TintedLabel(QCoreApplication::translate("Tolvane", "%1 MCP (%2) · %3")
+                                        .arg(mcpNames.size())
+                                        .arg(mcpNames.join(", "), sizeText(mcpFootprint)),
+                                    Theme::TextStyle::callout, "secondaryText");
+        mcp->setObjectName("sessionMCP");
+        col->addWidget(mcp);
+    }
+    line->addLayout(col, 1);
+    line->addWidget(fixedRight(sizeText(s.footprint), 80));
+    line->addWidget(fixedRight(cpuText(s.cpu), 55, "secondaryText"));
+    const auto look = activity(s.cpu, s.lastActive, now);
+    auto* status = fixedRight(look.text, 130, look.colour.toLatin1().constData());
+    status->setObjectName("sessionStatus");
+    line->addWidget(status);
+    return row;
+}
+
+AgentsPage::StatusLook AgentsPage::toolStatus(const AITool& tool, TimePoint now) const {
+    if (tool.isFrontmost) return {QCoreApplication::translate("Tolvane", "Đang dùng"), "green"};
+    const auto idleCount =
+        std::count_if(tool.sessions.begin(), tool.sessions.end(), [&](const auto& s) { return idle(s, now); });
+    if (idleCount > 0) return {QCoreApplication::translate("Tolvane", "%1 rảnh").arg(idleCount), "orange"};
+    return activity(tool.cpu, tool.lastActive, now);
+}
+
+AgentsPage::StatusLook AgentsPage::activity(double cpu, TimePoint lastActive, TimePoint now) const {
+    const auto s = monitor_.status(cpu, lastActive, now);
+    switch (s.colour) {
+    case DerivedReadings::StatusColour::secondary: return {"-", "tertiaryText"};
+    case DerivedReadings::StatusColour::green: return {s.text, "green"};
+    case DerivedReadings::StatusColour::orange: return {s.text, "orange"};
+    }
+    return {s.text, "secondaryText"};
+}
+
+std::optional<QStringList> AgentsPage::execArguments(const QString& exec) {
+    const auto args = platform::DesktopEntry::command(exec.toStdString());
+    if (!args) return std::nullopt;
+    QStringList out;
+    for (const std::string& arg : *args) out << QString::fromStdString(arg);
+    return out;
+}
+
+std::optional<QStringList> AgentsPage::claudeCommand(const QStringList& folders) {
+    for (const QString& dir : folders) {
+        for (const QString& file : QDir(dir).entryList({"*.desktop"}, QDir::Files | QDir::Readable, QDir::Name)) {
+            QFile f(dir + "/" + file);
+            if (!f.open(QIODevice::ReadOnly) || f.size() > 1 << 20) continue;
+            bool inEntry = false;
+            QString name, exec;
+            bool hidden = false;
+            for (const QByteArray& raw : f.readAll().split('\n')) {
+                const QString line = QString::fromUtf8(raw).trimmed();
+                if (line.startsWith('[')) {
+                    if (inEntry) break; // only the [Desktop Entry] group counts
+                    inEntry = line == "[Desktop Entry]";
+                    continue;
+                }
+                if (!inEntry || line.startsWith('#')) continue;
+                const auto eq = line.indexOf('=');
+                if (eq < 0) continue;
+                const QString key = line.left(eq).trimmed();
+                const QString value = QString::fromStdString(
+                    platform::DesktopEntry::unescapeValue(line.mid(eq + 1).trimmed().toStdString()));
+                if (key == "Name") name = value;
+                else if (key == "Exec") exec = value;
+                else if (key == "Hidden") hidden = value == "true";
+            }
+            if (name != "Claude" || hidden) continue;
+            if (auto args = execArguments(exec)) return args;
+        }
+    }
+    return std::nullopt;
+}
+
+void AgentsPage::openClaude() {
+    auto command = claudeCommand(QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation));
+    if (!command) return; // no Claude app: nothing to open
+    const QString program = command->takeFirst();
+    QProcess::startDetached(program, *command);
+}
+
+} // namespace tolvane

@@ -1,0 +1,255 @@
+// The candidate row's layout, status column, memory bar and pointer handling.
+#include "health/CandidateRow.hpp"
+#include "services/QtText.hpp"
+
+#include "base/Format.hpp"
+#include "widgets/AccentChoice.hpp"
+#include "widgets/CandidateIcon.hpp"
+#include "widgets/CategoryColours.hpp"
+#include "widgets/Spinner.hpp"
+#include "widgets/StatusPill.hpp"
+#include "widgets/Symbol.hpp"
+#include "widgets/Theme.hpp"
+#include "widgets/TintedLabel.hpp"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tolvane {
+
+namespace {
+
+
+// The 70 × 4 bar: a faint track and the category-coloured fill at the trailing edge.
+class MemoryBar : public QWidget {
+  public:
+    MemoryBar(uint64_t footprint, uint64_t largest, QColor colour, QWidget* parent)
+        : QWidget(parent), footprint_(footprint), largest_(largest), colour_(colour) {
+        setObjectName("candidateBar");
+        setFixedSize(70, 4);
+    }
+    double fill() const { return CandidateRow::fillWidth(width(), footprint_, largest_); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        QColor track = Theme::colour("primaryText");
+        track.setAlphaF(0.07);
+        p.setBrush(track);
+        p.drawRoundedRect(rect(), 2, 2);
+        const double w = std::min<double>(fill(), width());
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, colour_.lighter(115));
+        g.setColorAt(1, colour_);
+        p.setBrush(g);
+        p.drawRoundedRect(QRectF(width() - w, 0, w, height()), 2, 2);
+    }
+
+  private:
+    uint64_t footprint_;
+    uint64_t largest_;
+    QColor colour_;
+};
+
+QColor statusColour(DerivedReadings::StatusColour c) {
+    switch (c) {
+    case DerivedReadings::StatusColour::green: return Theme::colour("green");
+    case DerivedReadings::StatusColour::orange: return Theme::colour("orange");
+    case DerivedReadings::StatusColour::secondary: return Theme::colour("secondaryText");
+    }
+    return Theme::colour("secondaryText");
+}
+
+} // namespace
+
+CandidateRow::Status CandidateRow::status(std::optional<ActionState> action, bool frontmost,
+                                          DerivedReadings::StatusColour colour) {
+    if (action) {
+        switch (*action) {
+        case ActionState::quitting: return Status::quitting;
+        case ActionState::quit: return Status::quit;
+        case ActionState::notQuit: return Status::forceQuit;
+        }
+    }
+    if (frontmost) return Status::inUse;
+    return colour == DerivedReadings::StatusColour::secondary ? Status::none : Status::activity;
+}
+
+double CandidateRow::fillWidth(double width, uint64_t footprint, uint64_t largest) {
+    return std::max(width * double(footprint) / double(std::max<uint64_t>(largest, 1)), 3.0);
+}
+
+CandidateRow::CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uint64_t largest, bool selected,
+                           TimePoint now, QWidget* parent)
+    : QWidget(parent), monitor_(monitor), candidate_(candidate), selected_(selected) {
+    setObjectName("candidateRow");
+    setProperty("candidateId", q(candidate.id));
+    setAttribute(Qt::WA_Hover);
+    const bool blocked = candidate.blockedReason.has_value();
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(12, 9, 12, 9);
+    h->setSpacing(12);
+
+    if (blocked) {
+        auto* lock = new QLabel(this);
+        lock->setObjectName("candidateLock");
+        lock->setPixmap(Symbol::pixmap("lock.fill", Theme::colour("tertiaryText"), 14, devicePixelRatioF()));
+        lock->setToolTip(q(*candidate.blockedReason));
+        lock->setAccessibleName(QCoreApplication::translate("Tolvane", "Không thể thoát"));
+        lock->setFixedWidth(18);
+        h->addWidget(lock);
+    } else {
+        check_ = new QCheckBox(this);
+        check_->setObjectName("candidateCheck");
+        check_->setChecked(selected);
+        check_->setFixedWidth(18);
+        connect(check_, &QCheckBox::clicked, this, [this](bool on) {
+            selected_ = on;
+            update();
+            Q_EMIT toggled(on);
+        });
+        h->addWidget(check_);
+    }
+    h->addWidget(new CandidateIcon(candidate, 34, this));
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new QLabel(q(candidate.name), this);
+    name->setObjectName("candidateName");
+    QFont medium = Theme::font(Theme::TextStyle::body);
+    medium.setWeight(QFont::Medium);
+    name->setFont(medium);
+    texts->addWidget(name);
+    auto* note = blocked ? new TintedLabel(q(*candidate.blockedReason), Theme::TextStyle::callout, "orange", this)
+                         : new TintedLabel(q(candidate.note), Theme::TextStyle::callout, "secondaryText", this);
+    note->setObjectName("candidateNote");
+    note->setWordWrap(true);
+    note->setMaximumHeight(note->fontMetrics().lineSpacing() * 2 + 2);
+    texts->addWidget(note);
+    h->addLayout(texts, 1);
+    h->addSpacing(12);
+
+    if (!blocked) {
+        keep_ = new QPushButton(Symbol::icon("pin", Theme::colour("primaryText"), 12),
+                                QCoreApplication::translate("Tolvane", "Giữ"), this);
+        keep_->setObjectName("candidateKeep");
+        keep_->setToolTip(QCoreApplication::translate(
+            "Tolvane", "Giữ mục này: không gợi ý đóng, không chọn sẵn. Bỏ giữ ở cuối trang."));
+        keep_->setVisible(false);
+        connect(keep_, &QPushButton::clicked, this, [this] { monitor_.keep(candidate_.id, true); });
+        h->addWidget(keep_);
+    }
+
+    const auto states = monitor.actionStates();
+    const auto found = states.find(candidate.id);
+    const auto activity = monitor.status(candidate.cpu, candidate.lastActive, now);
+    const Status shown = status(found == states.end() ? std::nullopt : std::optional<ActionState>(found->second),
+                                candidate.isFrontmost, activity.colour);
+    setProperty("status", int(shown));
+    switch (shown) {
+    case Status::quitting: {
+        h->addWidget(new Spinner(12, this));
+        auto* label = new TintedLabel(QCoreApplication::translate("Tolvane", "Đang thoát"), Theme::TextStyle::callout,
+                                      "secondaryText", this);
+        label->setObjectName("candidateStatus");
+        h->addWidget(label);
+        break;
+    }
+    case Status::quit:
+        h->addWidget(new StatusPill(QCoreApplication::translate("Tolvane", "Đã thoát"), Theme::colour("green"), this));
+        break;
+    case Status::forceQuit: {
+        auto* force = new QPushButton(QCoreApplication::translate("Tolvane", "Buộc thoát…"), this);
+        force->setObjectName("candidateForceQuit");
+        connect(force, &QPushButton::clicked, this, [this] { monitor_.setPendingForceQuit(candidate_); });
+        h->addWidget(force);
+        break;
+    }
+    case Status::inUse:
+        h->addWidget(new StatusPill(QCoreApplication::translate("Tolvane", "Đang dùng"), Theme::colour("blue"), this));
+        break;
+    case Status::activity: h->addWidget(new StatusPill(activity.text, statusColour(activity.colour), this)); break;
+    case Status::none: break;
+    }
+
+    auto* memory = new QWidget(this);
+    memory->setFixedWidth(80);
+    auto* v = new QVBoxLayout(memory);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    auto* size = new QLabel(q(Format::bytes(candidate.footprint)), memory);
+    size->setObjectName("candidateSize");
+    QFont digits = medium;
+    size->setFont(digits);
+    v->addWidget(size, 0, Qt::AlignRight);
+    v->addWidget(new MemoryBar(candidate.footprint, largest, CategoryColours::colour(candidate.group), memory), 0,
+                 Qt::AlignRight);
+    h->addWidget(memory);
+
+    if (blocked) {
+        auto* fade = new QGraphicsOpacityEffect(this);
+        fade->setOpacity(0.65);
+        setGraphicsEffect(fade);
+    }
+}
+
+void CandidateRow::setSelected(bool on) {
+    if (candidate_.blockedReason || on == selected_) return;
+    selected_ = on;
+    if (check_) check_->setChecked(on);
+    update();
+    Q_EMIT toggled(on);
+}
+
+void CandidateRow::paintEvent(QPaintEvent*) {
+    QColor fill;
+    if (selected_) {
+        fill = AccentChoices::colour(AccentChoices::current(monitor_.settings()));
+        fill.setAlphaF(0.08);
+    } else if (hovering_) {
+        fill = Theme::colour("primaryText");
+        fill.setAlphaF(0.04);
+    } else return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+void CandidateRow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) setSelected(!selected_);
+    event->accept();
+}
+
+void CandidateRow::enterEvent(QEnterEvent*) { setHovering(true); }
+void CandidateRow::leaveEvent(QEvent*) { setHovering(false); }
+
+void CandidateRow::setHovering(bool on) {
+    hovering_ = on;
+    if (keep_) keep_->setVisible(on);
+    update();
+}
+
+void CandidateRow::contextMenuEvent(QContextMenuEvent* event) {
+    if (candidate_.blockedReason) return;
+    QMenu menu(this);
+    menu.setObjectName("candidateMenu");
+    menu.addAction(QCoreApplication::translate("Tolvane", "Giữ mục này (không gợi ý đóng)"), this,
+                   [this] { monitor_.keep(candidate_.id, true); });
+    menu.exec(event->globalPos());
+}
+
+} // namespace tolvane

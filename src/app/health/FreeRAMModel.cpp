@@ -1,0 +1,85 @@
+// The free-RAM page's lists, totals and selection rules.
+#include "health/FreeRAMModel.hpp"
+
+namespace tolvane::FreeRAMModel {
+
+bool isSuggested(const QuitCandidate& c, const Ids& kept, double idleSeconds, TimePoint now) {
+    return !c.blockedReason && !kept.count(c.id) && c.isIdle(idleSeconds, now) && c.footprint >= suggestMinimum;
+}
+
+Lists lists(const std::vector<QuitCandidate>& candidates, const Ids& kept, const Ids& selection, double idleSeconds,
+            TimePoint now) {
+    Lists out;
+    for (const auto& c : candidates) {
+        if (kept.count(c.id)) out.kept.push_back(c);
+        else if (isSuggested(c, kept, idleSeconds, now)) out.suggested.push_back(c);
+        else if (c.footprint >= listMinimum || selection.count(c.id)) out.other.push_back(c);
+    }
+    return out;
+}
+
+uint64_t closableTotal(const std::vector<QuitCandidate>& candidates, const Ids& kept) {
+    uint64_t total = 0;
+    for (const auto& c : candidates)
+        if (!c.blockedReason && !kept.count(c.id)) total += c.footprint;
+    return total;
+}
+
+uint64_t selectedTotal(const std::vector<QuitCandidate>& items, const Ids& selection) {
+    uint64_t total = 0;
+    for (const auto& c : items)
+        if (selection.count(c.id)) total += c.footprint;
+    return total;
+}
+
+Ids preselection(const Ids& ids, const std::vector<QuitCandidate>& items, const Ids& kept) {
+    Ids out;
+    for (const auto& c : items)
+        if (ids.count(c.id) && !c.blockedReason && !kept.count(c.id)) out.insert(c.id);
+    return out;
+}
+
+Ids pruned(const Ids& selection, const std::vector<QuitCandidate>& candidates) {
+    Ids out;
+    for (const auto& c : candidates)
+        if (selection.count(c.id)) out.insert(c.id);
+    return out;
+}
+
+std::vector<QuitCandidate> confirmList(const std::vector<QuitCandidate>& candidates, const Ids& selection) {
+    std::vector<QuitCandidate> out;
+    for (const auto& c : candidates)
+        if (selection.count(c.id) && !c.blockedReason) out.push_back(c);
+    return out;
+}
+
+uint64_t largest(const std::vector<QuitCandidate>& candidates) {
+    if (candidates.empty()) return 1;
+    return std::max<uint64_t>(candidates.front().footprint, 1);
+}
+
+bool Selection::appear(const std::optional<Ids>& request, const std::vector<QuitCandidate>& candidates, const Ids& kept,
+                       double idleSeconds, TimePoint now) {
+    if (request) {
+        apply(*request, candidates, kept);
+        return true;
+    }
+    if (preselected) return false;
+    ids.clear();
+    for (const auto& c : candidates)
+        if (isSuggested(c, kept, idleSeconds, now)) ids.insert(c.id);
+    preselected = true;
+    return false;
+}
+
+void Selection::apply(const Ids& request, const std::vector<QuitCandidate>& candidates, const Ids& kept) {
+    ids = preselection(request, candidates, kept);
+    preselected = true;
+}
+
+void Selection::toggle(const std::string& id, bool on) {
+    if (on) ids.insert(id);
+    else ids.erase(id);
+}
+
+} // namespace tolvane::FreeRAMModel

@@ -1,0 +1,276 @@
+// The memory page's budget card, stat boxes and group table.
+#include "health/MemoryPage.hpp"
+#include "services/QtText.hpp"
+
+#include "base/Format.hpp"
+#include "health/FreeRAMPage.hpp"
+#include "processes/ProcessClassifier.hpp"
+#include "widgets/BudgetBar.hpp"
+#include "widgets/Card.hpp"
+#include "widgets/GroupIcon.hpp"
+#include "widgets/Panels.hpp"
+#include "widgets/SectionTitle.hpp"
+#include "widgets/Spinner.hpp"
+#include "widgets/StatBox.hpp"
+#include "widgets/Symbol.hpp"
+#include "widgets/Theme.hpp"
+#include "widgets/TintedLabel.hpp"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tolvane {
+
+namespace {
+
+
+void showSections(QLayout* layout) {
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* w = layout->itemAt(i)->widget()) w->show();
+}
+
+QString percent(double cpu) { return q(Format::number(cpu, 0) + Format::percentSign()); }
+
+TintedLabel* cell(const QString& text, const char* colour, int width, QWidget* parent) {
+    auto* l = new TintedLabel(text, Theme::TextStyle::callout, colour, parent);
+    if (width > 0) {
+        l->setFixedWidth(width);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return l;
+}
+
+// A group's row: the whole rectangle toggles the group.
+class GroupRow : public QWidget {
+  public:
+    GroupRow(std::function<void()> toggle, QWidget* parent) : QWidget(parent), toggle_(std::move(toggle)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) toggle_();
+    }
+
+  private:
+    std::function<void()> toggle_;
+};
+
+} // namespace
+
+bool MemoryPage::isClaudeCode(const ItemUsage& item) {
+    return item.group == WorkCategory::claude && item.name == ItemName::claudeCode();
+}
+
+MemoryPage::Cell MemoryPage::status(const ItemUsage& item, bool claudeCode,
+                                    const std::vector<ClaudeCodeSession>& sessions, double idleMinutes,
+                                    TimePoint monitoringStart, TimePoint now) {
+    const double idle = idleMinutes * 60;
+    if (claudeCode) {
+        const auto n = std::count_if(sessions.begin(), sessions.end(),
+                                     [&](const ClaudeCodeSession& s) { return now - s.lastActive >= idle; });
+        if (n > 0) return {QCoreApplication::translate("Tolvane", "%1 rảnh").arg(n), "orange"};
+        if (now - monitoringStart < idle)
+            return {QCoreApplication::translate("Tolvane", "Chờ đủ %1 ph").arg(q(Format::number(idleMinutes, 0))),
+                    "secondaryText"};
+        return {QCoreApplication::translate("Tolvane", "Không có phiên rảnh"), "secondaryText"};
+    }
+    if (item.name == ItemName::claudeVM() || item.name == ItemName::dockerVM() || item.name == ItemName::otherVM())
+        return {QCoreApplication::translate("Tolvane", "Chạy %1").arg(q(Format::duration(now - item.earliestStart))),
+                "secondaryText"};
+    const auto s = DerivedReadings::status(item.cpu, item.lastActive, now, idleMinutes, monitoringStart);
+    switch (s.colour) {
+    case DerivedReadings::StatusColour::secondary: return {"-", "tertiaryText"};
+    case DerivedReadings::StatusColour::orange: return {s.text, "orange"};
+    case DerivedReadings::StatusColour::green: return {s.text, "green"};
+    }
+    return {"-", "tertiaryText"};
+}
+
+MemoryPage::MemoryPage(Monitor& monitor, QWidget* parent) : PageContainer(parent), monitor_(monitor) {
+    setObjectName("memoryPage");
+    content_ = new QWidget;
+    auto* layout = new QVBoxLayout(content_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    addSection(content_);
+    for (auto signal :
+         {&Monitor::systemChanged, &Monitor::processesChanged, &Monitor::levelsChanged, &Monitor::thresholdsChanged})
+        connect(&monitor_, signal, this, &MemoryPage::scheduleRebuild);
+    rebuild();
+}
+
+void MemoryPage::toggle(WorkCategory group) {
+    if (!expanded_.erase(group)) expanded_.insert(group);
+    scheduleRebuild();
+}
+
+void MemoryPage::changeEvent(QEvent* event) {
+    PageContainer::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) scheduleRebuild();
+}
+
+void MemoryPage::scheduleRebuild() { rebuildLater_.request(); }
+
+void MemoryPage::rebuild() {
+    auto* layout = static_cast<QVBoxLayout*>(content_->layout());
+    Layouts::clear(layout);
+    const auto& system = monitor_.system();
+    const auto budget = monitor_.budget();
+    if (!system || !budget) {
+        auto* busy = new Spinner(24, content_);
+        busy->setObjectName("memoryLoading");
+        busy->setMinimumHeight(300);
+        busy->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout->addWidget(busy);
+        Layouts::showAll(layout);
+        return;
+    }
+    const SystemSnapshot& s = *system;
+
+    auto* card = new Card(16, content_);
+    card->setObjectName("memoryBudget");
+    card->layout()->setSpacing(10);
+    const auto age = monitor_.processesAge();
+    card->layout()->addWidget(new SectionTitle(
+        QCoreApplication::translate("Tolvane", "Ngân sách RAM"),
+        age ? QCoreApplication::translate("Tolvane", "Ước tính. Cập nhật %1 trước").arg(q(Format::duration(*age)))
+            : QCoreApplication::translate("Tolvane", "Ước tính")));
+    card->layout()->addWidget(new BudgetBar(*budget, 14, card));
+    auto* note = new TintedLabel(QCoreApplication::translate("Tolvane", "Ước tính tiến trình đọc được và RAM hệ thống "
+                                                                        "giữ: %1. Máy có %2. Không gồm mọi tiến "
+                                                                        "trình hệ thống.")
+                                     .arg(q(Format::bytes(budget->demand(), 1)), q(Format::bytes(budget->totalRAM, 0))),
+                                 Theme::TextStyle::callout, "secondaryText", card);
+    note->setObjectName("memoryDemand");
+    note->setWordWrap(true);
+    card->layout()->addWidget(note);
+    layout->addWidget(card);
+
+    auto* boxes = new QWidget(content_);
+    auto* grid = new QGridLayout(boxes);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(10);
+    const QColor primary = Theme::colour("primaryText");
+    const auto swapLevel = monitor_.levels().find(Metric::swap);
+    const QColor swapColour = swapLevel == monitor_.levels().end()   ? primary
+                              : swapLevel->second == Level::critical ? Theme::colour("red")
+                              : swapLevel->second == Level::warning  ? Theme::colour("orange")
+                                                                     : primary;
+    auto* used =
+        new StatBox(QCoreApplication::translate("Tolvane", "Đã dùng"), q(Format::bytes(s.memory.used(), 1)), primary,
+                    QCoreApplication::translate("Tolvane", "Trên %1").arg(q(Format::bytes(s.memory.total, 0))), boxes);
+    auto* wired = new StatBox("Wired", q(Format::bytes(s.memory.wired, 1)), primary,
+                              QCoreApplication::translate("Tolvane", "Hệ thống giữ"), boxes);
+    auto* compressed =
+        new StatBox(QCoreApplication::translate("Tolvane", "Đã nén"), q(Format::bytes(s.memory.compressed, 1)), primary,
+                    QCoreApplication::translate("Tolvane", "Hệ thống nén để đỡ swap"), boxes);
+    auto* swap = new StatBox("Swap", q(Format::bytes(s.swap.used, 1)), swapColour,
+                             QCoreApplication::translate("Tolvane", "Trên ổ đĩa, chậm"), boxes);
+    swap->setObjectName("memorySwapBox");
+    int column = 0;
+    for (QWidget* box : {static_cast<QWidget*>(used), static_cast<QWidget*>(wired), static_cast<QWidget*>(compressed),
+                         static_cast<QWidget*>(swap)}) {
+        grid->addWidget(box, 0, column);
+        grid->setColumnStretch(column++, 1);
+    }
+    layout->addWidget(boxes);
+    layout->addWidget(groupTable());
+    Layouts::showAll(layout);
+}
+
+QWidget* MemoryPage::groupTable() {
+    auto* table = new RoundPanel({}, {"primaryText", 0.1}, 8, content_);
+    table->setObjectName("memoryTable");
+    auto* v = new QVBoxLayout(table);
+    v->setContentsMargins(1, 1, 1, 1);
+    v->setSpacing(0);
+
+    auto* header = new QWidget(table);
+    header->setAttribute(Qt::WA_StyledBackground);
+    QColor tint = Theme::colour("primaryText");
+    tint.setAlphaF(0.04);
+    header->setObjectName("memoryHeader");
+    header->setStyleSheet(QString("#memoryHeader { background: %1; border-top-left-radius: 8px; "
+                                  "border-top-right-radius: 8px; }")
+                              .arg(tint.name(QColor::HexArgb)));
+    auto* hh = new QHBoxLayout(header);
+    hh->setContentsMargins(10, 6, 10, 6);
+    hh->addWidget(cell(QCoreApplication::translate("Tolvane", "Nhóm"), "secondaryText", 0, header), 1);
+    hh->addWidget(cell("RAM", "secondaryText", 80, header));
+    hh->addWidget(cell("CPU", "secondaryText", 60, header));
+    hh->addWidget(cell(QCoreApplication::translate("Tolvane", "Trạng thái"), "secondaryText", 130, header));
+    v->addWidget(header);
+
+    const TimePoint now = FreeRAMPage::now(monitor_);
+    const auto& sessions = monitor_.processes().sessions;
+    for (const GroupUsage& group : monitor_.processes().groups) {
+        const bool open = expanded_.count(group.group) > 0;
+        v->addWidget(new Divider(0, table));
+        const WorkCategory category = group.group;
+        auto* row = new GroupRow([this, category] { toggle(category); }, table);
+        row->setObjectName("memoryGroup");
+        row->setProperty("group", int(category));
+        row->setProperty("expanded", open);
+        row->setAccessibleDescription(open ? QCoreApplication::translate("Tolvane", "Thu gọn")
+                                           : QCoreApplication::translate("Tolvane", "Mở rộng"));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(10, 7, 10, 7);
+        h->setSpacing(8);
+        auto* chevron = new QLabel(row);
+        chevron->setPixmap(Symbol::pixmap(open ? "chevron.down" : "chevron.right", Theme::colour("secondaryText"), 10,
+                                          devicePixelRatioF()));
+        chevron->setFixedWidth(10);
+        h->addWidget(chevron);
+        h->addWidget(new GroupIcon(category, 20, row));
+        auto* name = new QLabel(q(WorkCategories::name(category)), row);
+        QFont medium = Theme::font(Theme::TextStyle::body);
+        medium.setWeight(QFont::Medium);
+        name->setFont(medium);
+        h->addWidget(name);
+        h->addWidget(cell(QCoreApplication::translate("Tolvane", "%1 tiến trình").arg(group.processCount),
+                          "secondaryText", 0, row));
+        h->addStretch(1);
+        h->addWidget(cell(q(Format::bytes(group.footprint, 1)), "primaryText", 80, row));
+        h->addWidget(cell(percent(group.cpu), "secondaryText", 60, row));
+        h->addWidget(cell({}, "secondaryText", 130, row));
+        for (auto* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        v->addWidget(row);
+        if (!open) continue;
+        for (const ItemUsage& item : group.items) {
+            v->addWidget(new Divider(40, table));
+            const bool claudeCode = isClaudeCode(item);
+            auto* itemRow = new QWidget(table);
+            itemRow->setObjectName("memoryItem");
+            itemRow->setProperty("itemId", q(item.id()));
+            auto* ih = new QHBoxLayout(itemRow);
+            ih->setContentsMargins(48, 6, 10, 6);
+            ih->setSpacing(8);
+            const QString label =
+                claudeCode
+                    ? QCoreApplication::translate("Tolvane", "%1 · %2 phiên").arg(q(item.name)).arg(sessions.size())
+                    : q(item.name);
+            ih->addWidget(cell(label, "primaryText", 0, itemRow), 1);
+            ih->addWidget(cell(q(Format::bytes(item.footprint, 1)), "primaryText", 80, itemRow));
+            ih->addWidget(cell(percent(item.cpu), "secondaryText", 60, itemRow));
+            const Cell st =
+                status(item, claudeCode, sessions, monitor_.thresholds().idleMinutes, monitor_.monitoringStart(), now);
+            auto* stLabel = new TintedLabel(st.text, Theme::TextStyle::callout, st.colour.c_str(), itemRow);
+            stLabel->setObjectName("memoryItemStatus");
+            stLabel->setFixedWidth(130);
+            stLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            ih->addWidget(stLabel);
+            v->addWidget(itemRow);
+        }
+    }
+    return table;
+}
+
+} // namespace tolvane

@@ -1,0 +1,173 @@
+// The quit confirmation sheet's rows, wording, estimate and confirm action.
+#include "health/QuitConfirmation.hpp"
+#include "services/QtText.hpp"
+
+#include "base/Format.hpp"
+#include "widgets/CandidateIcon.hpp"
+#include "widgets/Theme.hpp"
+#include "widgets/TintedLabel.hpp"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tolvane {
+
+namespace {
+} // namespace
+
+bool QuitConfirmation::allProcesses(const std::vector<QuitCandidate>& items) {
+    return std::all_of(items.begin(), items.end(), [](const QuitCandidate& c) { return c.isProcess(); });
+}
+
+QString QuitConfirmation::title(int count, bool allProcesses) {
+    return (allProcesses ? QCoreApplication::translate("Tolvane", "Dừng %1 mục?")
+                         : QCoreApplication::translate("Tolvane", "Thoát %1 mục?"))
+        .arg(count);
+}
+
+QString QuitConfirmation::explanation(uint64_t bytes, bool allProcesses) {
+    const QString size = q(Format::bytes(bytes));
+    return allProcesses
+               ? QCoreApplication::translate(
+                     "Tolvane", "Bộ nhớ các mục này đang giữ: khoảng %1 (ước tính). App gửi tín hiệu yêu cầu dừng "
+                                "(SIGTERM); tiến trình có thể chưa dừng.")
+                     .arg(size)
+               : QCoreApplication::translate(
+                     "Tolvane", "Bộ nhớ các app này đang giữ: khoảng %1 (ước tính). App có thể hỏi lưu trước khi đóng.")
+                     .arg(size);
+}
+
+QString QuitConfirmation::confirmText(bool allProcesses) {
+    return allProcesses ? QCoreApplication::translate("Tolvane", "Dừng mục đã chọn")
+                        : QCoreApplication::translate("Tolvane", "Thoát mục đã chọn");
+}
+
+std::vector<QuitCandidate> QuitConfirmation::toEnd(const std::vector<QuitCandidate>& items,
+                                                   const std::set<std::string>& selection) {
+    std::vector<QuitCandidate> out;
+    for (const auto& c : items)
+        if (selection.count(c.id) && !c.blockedReason) out.push_back(c);
+    return out;
+}
+
+QuitConfirmation::QuitConfirmation(Monitor& monitor, std::vector<QuitCandidate> items, QWidget* parent)
+    : QWidget(parent), monitor_(monitor), items_(std::move(items)) {
+    setObjectName("quitConfirmation");
+    for (const auto& c : items_)
+        if (!c.blockedReason) selection_.insert(c.id);
+    setFixedWidth(420);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+
+    title_ = new QLabel(this);
+    title_->setObjectName("quitTitle");
+    title_->setFont(Theme::font(Theme::TextStyle::headline));
+    layout->addWidget(title_);
+    explanation_ = new TintedLabel({}, Theme::TextStyle::callout, "secondaryText", this);
+    explanation_->setObjectName("quitEstimate");
+    explanation_->setWordWrap(true);
+    layout->addWidget(explanation_);
+
+    // Rows scroll inside a frame capped below the screen so the buttons stay reachable.
+    auto* rows = new QWidget;
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(8);
+    for (const auto& c : items_) {
+        auto* row = new QWidget(rows);
+        row->setObjectName("quitItem");
+        row->setProperty("candidateId", q(c.id));
+        row->setToolTip(c.blockedReason ? q(*c.blockedReason) : QString());
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(10);
+        auto* check = new QCheckBox(row);
+        check->setObjectName("quitItemCheck");
+        check->setProperty("candidateId", q(c.id));
+        check->setChecked(selection_.count(c.id));
+        check->setEnabled(!c.blockedReason);
+        h->addWidget(check);
+        h->addWidget(new CandidateIcon(c, 26, row));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        auto* name = new QLabel(q(c.name), row);
+        name->setEnabled(!c.blockedReason);
+        texts->addWidget(name);
+        auto* line = c.isFrontmost
+                         ? new TintedLabel(QCoreApplication::translate("Tolvane", "Đang dùng. Hãy lưu việc đang làm."),
+                                           Theme::TextStyle::callout, "orange", row)
+                         : new TintedLabel(q(c.note), Theme::TextStyle::callout, "secondaryText", row);
+        line->setObjectName("quitItemLine");
+        // One line each: wrapped labels do not grow rows inside a scroll area.
+        const QString full = line->text();
+        line->setText(line->fontMetrics().elidedText(full, Qt::ElideRight, 230));
+        if (line->text() != full && !c.blockedReason) line->setToolTip(full);
+        line->setMinimumWidth(0);
+        texts->addWidget(line);
+        h->addLayout(texts, 1);
+        auto* size = new TintedLabel(q(Format::bytes(c.footprint)), Theme::TextStyle::body, "secondaryText", row);
+        h->addWidget(size);
+        const std::string id = c.id;
+        connect(check, &QCheckBox::toggled, this, [this, id](bool on) {
+            if (on) selection_.insert(id);
+            else selection_.erase(id);
+            refresh();
+        });
+        rowsLayout->addWidget(row);
+    }
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("quitItems");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(rows);
+    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int cap = screen ? int(screen->availableGeometry().height() * 0.6) : 480;
+    scroll->setMaximumHeight(cap);
+    scroll->setMinimumHeight(std::min(rows->sizeHint().height(), cap));
+    layout->addWidget(scroll);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QCoreApplication::translate("Tolvane", "Huỷ"), this);
+    cancel->setObjectName("quitCancel");
+    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, [this] { monitor_.setPendingConfirmation(std::nullopt); });
+    buttons->addWidget(cancel);
+    confirm_ = new QPushButton(confirmText(allProcesses(items_)), this);
+    confirm_->setObjectName("quitConfirm");
+    confirm_->setAutoDefault(false);
+    connect(confirm_, &QPushButton::clicked, this, &QuitConfirmation::confirm);
+    buttons->addWidget(confirm_);
+    layout->addLayout(buttons);
+    refresh();
+}
+
+void QuitConfirmation::refresh() {
+    const bool processes = allProcesses(items_);
+    title_->setText(title(int(selection_.size()), processes));
+    uint64_t estimate = 0;
+    for (const auto& c : items_)
+        if (selection_.count(c.id)) estimate += c.footprint;
+    explanation_->setText(explanation(estimate, processes));
+    confirm_->setEnabled(!selection_.empty());
+}
+
+void QuitConfirmation::confirm() {
+    const auto list = toEnd(items_, selection_);
+    Monitor& monitor = monitor_; // this sheet may be closed by the next line
+    monitor.setPendingConfirmation(std::nullopt);
+    monitor.quitAll(list);
+}
+
+} // namespace tolvane

@@ -1,0 +1,274 @@
+// The inbox page's header, rows and footer, rebuilt whenever the inbox changes.
+#include "inbox/InboxPage.hpp"
+
+#include "base/Localization.hpp"
+#include "monitor/Monitor.hpp"
+#include "widgets/Card.hpp"
+#include "widgets/PageContainer.hpp"
+#include "widgets/Symbol.hpp"
+#include "widgets/Theme.hpp"
+#include "widgets/TintedLabel.hpp"
+#include "widgets/Layouts.hpp"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tolvane {
+
+namespace InboxTexts {
+
+QString time(TimePoint date, std::optional<TimePoint> now) {
+    const QLocale locale = Localization::language() == Language::english
+                               ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                               : QLocale(QLocale::Vietnamese, QLocale::Vietnam);
+    const QDateTime moment = QDateTime::fromSecsSinceEpoch(qint64(std::floor(date)));
+    const QDateTime today =
+        now ? QDateTime::fromSecsSinceEpoch(qint64(std::floor(*now))) : QDateTime::currentDateTime();
+    return locale.toString(moment,
+                           moment.date() == today.date() ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm · dd/MM"));
+}
+
+QColor levelColour(int level) {
+    if (level == 2) return Theme::colour("red");
+    if (level == 0) return Theme::colour("green");
+    return Theme::colour("orange");
+}
+
+Page destination(const InboxEntry& entry) { return Pages::fromRaw(entry.page.toStdString()).value_or(Page::overview); }
+
+} // namespace InboxTexts
+
+namespace {
+
+// A row tinted with its colour at 7 % while unread.
+class InboxRow : public QWidget {
+  public:
+    InboxRow(std::optional<QColor> tint, QWidget* parent) : QWidget(parent), tint_(tint) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!tint_) return;
+        QPainter p(this);
+        QColor c = *tint_;
+        c.setAlphaF(0.07f);
+        p.fillRect(rect(), c);
+    }
+
+  private:
+    std::optional<QColor> tint_;
+};
+
+QPushButton* linkButton(const QString& text, const char* colourName, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(Theme::font(Theme::TextStyle::callout));
+    b->setStyleSheet(QString("QPushButton { border: none; padding: 0; color: %1; text-align: left; }")
+                         .arg(Theme::colour(colourName).name()));
+    return b;
+}
+
+} // namespace
+
+InboxPage::InboxPage(Monitor& monitor, Inbox& inbox, QWidget* parent)
+    : QWidget(parent), monitor_(monitor), inbox_(inbox) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* container = new PageContainer(this);
+    outer->addWidget(container);
+
+    auto* headerRow = new QWidget(container);
+    auto* h = new QHBoxLayout(headerRow);
+    h->setContentsMargins(0, 0, 0, 0);
+    header_ = new QLabel(headerRow);
+    header_->setObjectName("inboxHeader");
+    h->addWidget(header_);
+    h->addStretch(1);
+    markAll_ = new QPushButton(QCoreApplication::translate("Tolvane", "Đánh dấu đã đọc hết"), headerRow);
+    markAll_->setObjectName("inboxMarkAll");
+    connect(markAll_, &QPushButton::clicked, &inbox_, &Inbox::markAllRead);
+    h->addWidget(markAll_);
+    container->addSection(headerRow);
+
+    body_ = new QWidget(container);
+    content_ = new QVBoxLayout(body_);
+    content_->setContentsMargins(0, 0, 0, 0);
+    container->addSection(body_);
+
+    auto* footer = new TintedLabel(
+        QCoreApplication::translate(
+            "Tolvane", "Lưu 7 ngày gần nhất, tối đa 100 thông báo, chỉ trên máy này. Thông báo chưa đọc và "
+                       "chưa kết thúc mới nhất cũng hiện ở đầu bảng trên thanh menu."),
+        Theme::TextStyle::callout, "secondaryText", container);
+    footer->setObjectName("inboxFooter");
+    footer->setWordWrap(true);
+    container->addSection(footer);
+
+    connect(&inbox_, &Inbox::changed, this, &InboxPage::rebuild);
+    rebuild();
+}
+
+// The link colours are fixed when a row is built: an appearance change rebuilds.
+void InboxPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !rebuilding_) {
+        rebuilding_ = true;
+        rebuild();
+        rebuilding_ = false;
+    }
+}
+
+void InboxPage::rebuild() {
+    const auto unread = inbox_.unread().size();
+    if (unread == 0) {
+        header_->setText(inbox_.entries().empty() ? QCoreApplication::translate("Tolvane", "Chưa có thông báo nào")
+                                                  : QCoreApplication::translate("Tolvane", "Đã đọc hết"));
+        header_->setFont(Theme::font(Theme::TextStyle::body));
+        header_->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
+    } else {
+        header_->setText(QCoreApplication::translate("Tolvane", "%1 chưa đọc").arg(unread));
+        QFont f = Theme::font(Theme::TextStyle::body);
+        f.setWeight(QFont::DemiBold);
+        header_->setFont(f);
+        header_->setStyleSheet({});
+    }
+    markAll_->setEnabled(unread > 0);
+
+    Layouts::clear(content_);
+    if (inbox_.entries().empty()) {
+        auto* card = new Card(16, body_);
+        card->setObjectName("inboxEmpty");
+        auto* inner = new QWidget(card);
+        auto* column = new QVBoxLayout(inner);
+        column->setContentsMargins(40, 40, 40, 40);
+        column->setSpacing(6);
+        auto* icon = new QLabel(inner);
+        const int size = QFontMetrics(Theme::font(Theme::TextStyle::largeTitle)).height();
+        icon->setPixmap(Symbol::pixmap("bell.slash", Theme::colour("tertiaryText"), size, devicePixelRatioF()));
+        icon->setAlignment(Qt::AlignCenter);
+        column->addWidget(icon);
+        auto* text = new TintedLabel(
+            QCoreApplication::translate("Tolvane", "Cảnh báo vượt ngưỡng, swap vào ra nhiều và gián đoạn theo dõi sẽ "
+                                                   "hiện ở đây khi bật thông báo trong Cài đặt."),
+            Theme::TextStyle::callout, "secondaryText", inner);
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        card->layout()->addWidget(inner);
+        content_->addWidget(card);
+        card->setVisible(true);
+        return;
+    }
+    auto* card = new Card(0, body_);
+    card->setObjectName("inboxList");
+    card->layout()->setSpacing(0);
+    bool first = true;
+    for (const InboxEntry& entry : inbox_.entries()) {
+        if (!first) {
+            auto* divider = new QWidget(card);
+            auto* d = new QHBoxLayout(divider);
+            d->setContentsMargins(46, 0, 0, 0);
+            auto* line = new QFrame(divider);
+            line->setFrameShape(QFrame::HLine);
+            line->setFrameShadow(QFrame::Plain);
+            line->setStyleSheet(QString("color: %1;").arg(Theme::colour("separator").name()));
+            line->setFixedHeight(1);
+            d->addWidget(line);
+            card->layout()->addWidget(divider);
+        }
+        first = false;
+        card->layout()->addWidget(row(entry));
+    }
+    content_->addWidget(card);
+    card->setVisible(true);
+}
+
+QWidget* InboxPage::row(const InboxEntry& entry) {
+    const bool resolved = entry.resolvedAt.has_value();
+    const QColor colour = resolved ? Theme::colour("green") : InboxTexts::levelColour(entry.level);
+    auto* r = new InboxRow(entry.read ? std::nullopt : std::optional<QColor>(colour), nullptr);
+    r->setObjectName("inboxRow");
+    r->setProperty("entryId", entry.id);
+    auto* h = new QHBoxLayout(r);
+    h->setContentsMargins(14, 11, 14, 11);
+    h->setSpacing(12);
+    h->setAlignment(Qt::AlignTop);
+
+    auto* icon = new QLabel(r);
+    icon->setObjectName("inboxRowIcon");
+    const char* symbol = resolved           ? "checkmark.circle.fill"
+                         : entry.level == 2 ? "exclamationmark.triangle.fill"
+                                            : "exclamationmark.circle.fill";
+    icon->setProperty("symbol", symbol);
+    icon->setProperty("tint", colour);
+    const int size = QFontMetrics(Theme::font(Theme::TextStyle::title3)).height();
+    icon->setPixmap(Symbol::pixmap(symbol, colour, size, devicePixelRatioF()));
+    icon->setFixedWidth(22);
+    icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    h->addWidget(icon, 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(3);
+    auto* top = new QHBoxLayout;
+    auto* title = new QLabel(entry.title, r);
+    title->setObjectName("inboxRowTitle");
+    QFont tf = Theme::font(Theme::TextStyle::body);
+    tf.setWeight(entry.read ? QFont::Normal : QFont::DemiBold);
+    title->setFont(tf);
+    title->setTextFormat(Qt::PlainText);
+    top->addWidget(title, 1);
+    auto* when = new TintedLabel(InboxTexts::time(entry.date), Theme::TextStyle::callout, "secondaryText", r);
+    when->setObjectName("inboxRowTime");
+    top->addWidget(when);
+    column->addLayout(top);
+    auto* body = new TintedLabel(entry.body, Theme::TextStyle::callout, "secondaryText", r);
+    body->setObjectName("inboxRowBody");
+    body->setTextFormat(Qt::PlainText);
+    body->setWordWrap(true);
+    column->addWidget(body);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(14);
+    if (resolved) {
+        auto* ended = new TintedLabel(
+            QCoreApplication::translate("Tolvane", "Đã hết lúc %1").arg(InboxTexts::time(*entry.resolvedAt)),
+            Theme::TextStyle::callout, "green", r);
+        ended->setObjectName("inboxRowEnded");
+        auto* check = new QLabel(r);
+        check->setPixmap(Symbol::pixmap("checkmark", Theme::colour("green"), 12, devicePixelRatioF()));
+        actions->addWidget(check);
+        actions->addSpacing(-10);
+        actions->addWidget(ended);
+    }
+    const Page page = InboxTexts::destination(entry);
+    auto* open = linkButton(QCoreApplication::translate("Tolvane", "Xem %1 ›").arg(Pages::name(page)), "blue", r);
+    open->setObjectName("inboxRowOpen");
+    const QString id = entry.id;
+    connect(open, &QPushButton::clicked, this, [this, id, page] {
+        inbox_.markRead(id);
+        monitor_.setPage(page);
+    });
+    actions->addWidget(open);
+    if (!entry.read) {
+        auto* read = linkButton(QCoreApplication::translate("Tolvane", "Đã đọc"), "secondaryText", r);
+        read->setObjectName("inboxRowRead");
+        connect(read, &QPushButton::clicked, this, [this, id] { inbox_.markRead(id); });
+        actions->addWidget(read);
+    }
+    actions->addStretch(1);
+    column->addLayout(actions);
+    h->addLayout(column, 1);
+    return r;
+}
+
+} // namespace tolvane

@@ -1,0 +1,143 @@
+// A background item's row and the readable name made from a label.
+#include "machine/BackgroundItemRow.hpp"
+
+#include "widgets/StatusPill.hpp"
+#include "widgets/Symbol.hpp"
+#include "widgets/Theme.hpp"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+namespace tolvane {
+
+namespace {
+
+// The Name= and Icon= of a desktop entry's [Desktop Entry] group.
+std::pair<QString, QString> desktopEntry(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QTextStream in(&f);
+    bool inGroup = false;
+    QString name, icon;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith('[')) {
+            inGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inGroup) continue;
+        if (line.startsWith("Name=") && name.isEmpty()) name = line.mid(5).trimmed();
+        if (line.startsWith("Icon=") && icon.isEmpty()) icon = line.mid(5).trimmed();
+    }
+    return {name, icon};
+}
+
+// The gear on a faint rounded tile, 28 × 28.
+class GearTile final : public QWidget {
+  public:
+    explicit GearTile(QWidget* parent) : QWidget(parent) { setFixedSize(28, 28); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::WindowText);
+        fill.setAlphaF(0.06f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 7, 7);
+        Symbol::icon("gearshape.2", Theme::colour("secondaryText"), 14).paint(&p, QRect(7, 7, 14, 14));
+    }
+};
+
+} // namespace
+
+QString BackgroundItemRow::displayName(const QString& label) {
+    QStringList pieces = label.split('.', Qt::SkipEmptyParts);
+    if (pieces.size() < 2) return label;
+    static const QStringList domains = {"com", "org", "net", "io", "vn", "de", "co"};
+    if (domains.contains(pieces.front().toLower())) pieces.removeFirst();
+    QStringList kept;
+    for (int i = 0; i < pieces.size(); ++i) {
+        bool containedLater = false;
+        for (int j = i + 1; j < pieces.size() && !containedLater; ++j)
+            containedLater = pieces[j].toLower().contains(pieces[i].toLower());
+        if (!containedLater) kept << pieces[i];
+    }
+    for (QString& piece : kept)
+        if (!piece.isEmpty()) piece[0] = piece[0].toUpper();
+    return kept.join(' ');
+}
+
+BackgroundItemRow::Shown BackgroundItemRow::shown(const BackgroundItem& m) {
+    const QString label = QString::fromStdString(m.label);
+    const QString program = QString::fromStdString(m.program);
+    Shown s;
+    if (QString::fromStdString(m.file).endsWith(".desktop")) {
+        const auto [name, icon] = desktopEntry(QString::fromStdString(m.file));
+        s.title = name;
+        s.icon = icon;
+    }
+    if (s.title.isEmpty()) s.title = displayName(label);
+    s.subtitle = s.title == label ? program : label;
+    return s;
+}
+
+BackgroundItemRow::BackgroundItemRow(const BackgroundItem& item, QWidget* parent) : QWidget(parent), m(item) {
+    setObjectName("backgroundItemRow");
+    const Shown s = shown(m);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(12);
+    const QIcon themed = s.icon.isEmpty() ? QIcon() : s.icon.startsWith('/') ? QIcon(s.icon) : QIcon::fromTheme(s.icon);
+    if (!themed.isNull()) {
+        auto* icon = new QLabel(this);
+        icon->setObjectName("itemIcon");
+        icon->setFixedSize(28, 28);
+        icon->setPixmap(themed.pixmap(28, 28));
+        row->addWidget(icon);
+    } else {
+        auto* gear = new GearTile(this);
+        gear->setObjectName("gearTile");
+        row->addWidget(gear);
+    }
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(s.title, this);
+    title->setObjectName("itemTitle");
+    texts->addWidget(title);
+    if (!s.subtitle.isEmpty()) {
+        auto* subtitle = new QLabel(this);
+        subtitle->setObjectName("itemSubtitle");
+        subtitle->setFont(Theme::font(Theme::TextStyle::callout));
+        subtitle->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
+        subtitle->setText(QFontMetrics(subtitle->font()).elidedText(s.subtitle, Qt::ElideMiddle, 420));
+        subtitle->setToolTip(QString::fromStdString(m.program));
+        subtitle->setMinimumWidth(40);
+        subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(subtitle);
+    }
+    row->addLayout(texts, 1);
+    row->addSpacing(8);
+    if (m.runAtLoad) {
+        auto* pill = new StatusPill(QCoreApplication::translate("Tolvane", "Khi được nạp"),
+                                    Theme::colour("secondaryText"), this);
+        pill->setObjectName("pillRunAtLoad");
+        row->addWidget(pill);
+    }
+    if (m.keepAlive) {
+        auto* pill = new StatusPill(QCoreApplication::translate("Tolvane", "Có quy tắc giữ chạy"),
+                                    Theme::colour("orange"), this);
+        pill->setObjectName("pillKeepAlive");
+        row->addWidget(pill);
+    }
+    setAccessibleName(s.title + (s.subtitle.isEmpty() ? QString() : ", " + s.subtitle));
+}
+
+} // namespace tolvane

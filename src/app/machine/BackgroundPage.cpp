@@ -1,0 +1,143 @@
+// The background items page: notice card and one section per non-empty scope.
+#include "machine/BackgroundPage.hpp"
+#include "services/RevealInFileManager.hpp"
+
+#include "monitor/Monitor.hpp"
+#include "machine/BackgroundItemRow.hpp"
+#include "widgets/Card.hpp"
+#include "widgets/SectionTitle.hpp"
+#include "widgets/Symbol.hpp"
+#include "widgets/Theme.hpp"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QShowEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tolvane {
+
+BackgroundPage::BackgroundPage(Monitor& monitor, QWidget* parent) : PageContainer(parent), monitor_(monitor) {
+    connect(&monitor_, &Monitor::backgroundItemsChanged, this, &BackgroundPage::reload);
+    reload();
+}
+
+void BackgroundPage::changeEvent(QEvent* event) {
+    PageContainer::changeEvent(event);
+    // The colours are set on each widget when it is built.
+    if (event->type() == QEvent::PaletteChange && !reloadPending_) {
+        reloadPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            reloadPending_ = false;
+            reload();
+        });
+    }
+}
+
+void BackgroundPage::showEvent(QShowEvent* event) {
+    PageContainer::showEvent(event);
+    if (!event->spontaneous()) monitor_.readBackgroundItems();
+}
+
+QStringList BackgroundPage::startupSettingsCommand() {
+    const bool kde = qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains("KDE", Qt::CaseInsensitive);
+    if (kde) {
+        const QString settings = QStandardPaths::findExecutable("systemsettings");
+        if (!settings.isEmpty()) return {settings, "kcm_autostart"};
+    }
+    const QString gnome = QStandardPaths::findExecutable("gnome-session-properties");
+    if (!gnome.isEmpty()) return {gnome};
+    return {};
+}
+
+void BackgroundPage::openStartupSettings() {
+    const QStringList command = startupSettingsCommand();
+    if (!command.isEmpty() && QProcess::startDetached(command.front(), command.mid(1))) return;
+    const QString folder = QDir::homePath() + "/.config/autostart";
+    QDir().mkpath(folder);
+    revealInFileManager(folder);
+}
+
+void BackgroundPage::reload() {
+    while (QLayoutItem* item = sections()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto* notice = new Card(12);
+    notice->setObjectName("backgroundNotice");
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto* info = new QLabel(notice);
+    info->setPixmap(Symbol::icon("info.circle", Theme::colour("secondaryText"), 16).pixmap(16, 16));
+    row->addWidget(info, 0, Qt::AlignTop);
+    auto* text = new QLabel(
+        QCoreApplication::translate(
+            "Tolvane", "Các mục tự khởi động (autostart) và dịch vụ systemd tìm thấy trên máy; không có nghĩa tất "
+                       "cả đang chạy. App chỉ xem. Bạn có thể kiểm tra thêm trong phần Ứng dụng khởi động của "
+                       "hệ thống."),
+        notice);
+    text->setWordWrap(true);
+    text->setFont(Theme::font(Theme::TextStyle::callout));
+    text->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
+    row->addWidget(text, 1, Qt::AlignTop);
+    row->addSpacing(8);
+    auto* open = new QPushButton(QCoreApplication::translate("Tolvane", "Mở Ứng dụng khởi động"), notice);
+    open->setObjectName("openStartupSettings");
+    connect(open, &QPushButton::clicked, this, [] { openStartupSettings(); });
+    row->addWidget(open, 0, Qt::AlignTop);
+    notice->layout()->addLayout(row);
+    addSection(notice);
+
+    const std::pair<BackgroundItem::Scope, const char*> scopes[] = {
+        {BackgroundItem::Scope::currentUser, QT_TRANSLATE_NOOP("Tolvane", "Của bạn")},
+        {BackgroundItem::Scope::allUsers, QT_TRANSLATE_NOOP("Tolvane", "Mọi người dùng")},
+        {BackgroundItem::Scope::system, QT_TRANSLATE_NOOP("Tolvane", "Dịch vụ hệ thống (root)")}};
+    for (const auto& [scope, title] : scopes) {
+        std::vector<const BackgroundItem*> items;
+        for (const BackgroundItem& item : monitor_.backgroundItems())
+            if (item.scope == scope) items.push_back(&item);
+        if (items.empty()) continue;
+        auto* section = new QWidget;
+        section->setObjectName("backgroundScope");
+        section->setProperty("scope", QString(title));
+        auto* column = new QVBoxLayout(section);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(6);
+        column->addWidget(new SectionTitle(QCoreApplication::translate("Tolvane", title),
+                                           QCoreApplication::translate("Tolvane", "%1 mục").arg(items.size()),
+                                           section));
+        auto* card = new Card(0, section);
+        card->layout()->setSpacing(0);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) {
+                auto* divider = new QFrame(card);
+                divider->setObjectName("rowDivider");
+                divider->setFrameShape(QFrame::HLine);
+                divider->setFrameShadow(QFrame::Plain);
+                divider->setForegroundRole(QPalette::Mid);
+                divider->setContentsMargins(52, 0, 0, 0);
+                auto* indent = new QWidget(card);
+                auto* line = new QHBoxLayout(indent);
+                line->setContentsMargins(52, 0, 0, 0);
+                line->addWidget(divider);
+                card->layout()->addWidget(indent);
+            }
+            card->layout()->addWidget(new BackgroundItemRow(*items[i], card));
+        }
+        column->addWidget(card);
+        addSection(section);
+    }
+    // Shown now, not when the layout gets round to it, so a grab right after the rebuild sees them.
+    for (int i = 0; i < sections()->count(); ++i)
+        if (QWidget* w = sections()->itemAt(i)->widget()) w->show();
+}
+
+} // namespace tolvane

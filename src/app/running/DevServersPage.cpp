@@ -1,0 +1,360 @@
+// The development-servers page: stat boxes, the server table with port chips
+// and stop buttons, the footer and the row context menu.
+#include "running/DevServersPage.hpp"
+#include "services/QtText.hpp"
+#include "services/RevealInFileManager.hpp"
+
+#include "base/Format.hpp"
+#include "base/Time.hpp"
+#include "monitor/Monitor.hpp"
+#include "processes/QuitCandidate.hpp"
+#include "services/Settings.hpp"
+#include "widgets/AccentChoice.hpp"
+#include "widgets/StatBox.hpp"
+#include "widgets/Symbol.hpp"
+#include "widgets/Theme.hpp"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tolvane {
+
+namespace {
+
+QString colourStyle(const QColor& colour) { return QString("color: %1;").arg(colour.name()); }
+
+QLabel* label(const QString& text, QWidget* parent, Theme::TextStyle style = Theme::TextStyle::body,
+              const char* colour = nullptr) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(Theme::font(style));
+    if (colour) l->setStyleSheet(colourStyle(Theme::colour(colour)));
+    return l;
+}
+
+} // namespace
+
+DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(parent), monitor_(monitor) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    boxes_ = new QHBoxLayout;
+    boxes_->setSpacing(10);
+    layout->addLayout(boxes_);
+
+    list_ = new QStackedWidget(this);
+    auto* empty = new QWidget(list_);
+    empty->setObjectName("devServersEmpty");
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->setSpacing(6);
+    emptyColumn->addStretch(1);
+    auto* icon = new QLabel(empty);
+    icon->setObjectName("emptyIcon");
+    icon->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(icon);
+    auto* title = label(QCoreApplication::translate("Tolvane", "Chưa phát hiện dev server nào"), empty);
+    title->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(title);
+    auto* hint = label(QCoreApplication::translate(
+                           "Tolvane", "Server chạy bằng npm, Vite, Next.js, Python... sẽ hiện ở đây kèm cổng."),
+                       empty, Theme::TextStyle::callout);
+    hint->setObjectName("emptyHint");
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(hint);
+    emptyColumn->addStretch(1);
+    list_->addWidget(empty);
+
+    table_ = new QTableWidget(list_);
+    table_->setObjectName("devServersTable");
+    table_->setColumnCount(7);
+    table_->setHorizontalHeaderLabels(
+        {QCoreApplication::translate("Tolvane", "Dự án"), QCoreApplication::translate("Tolvane", "Loại"),
+         QCoreApplication::translate("Tolvane", "Cổng"), QCoreApplication::translate("Tolvane", "Chạy từ"), "RAM",
+         QCoreApplication::translate("Tolvane", "Trạng thái"), ""});
+    table_->verticalHeader()->hide();
+    table_->setShowGrid(false);
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setFocusPolicy(Qt::NoFocus);
+    table_->setFrameShape(QFrame::NoFrame);
+    table_->setWordWrap(false);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    table_->verticalHeader()->setDefaultSectionSize(44);
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    const int widths[] = {100, 110, 150, 120, 70, 80, 80};
+    for (int c = 1; c < 7; ++c) {
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+        header->resizeSection(c, widths[c]);
+    }
+    list_->addWidget(table_);
+    layout->addWidget(list_, 1);
+
+    auto* footer = new QHBoxLayout;
+    auto* help = label(
+        QCoreApplication::translate(
+            "Tolvane", "Bấm cổng để mở localhost trong trình duyệt. “Mồ côi”: không còn thấy tiến trình cha đã khởi "
+                       "chạy server; server có thể vẫn cần dùng. “mạng”: có thể nhận kết nối từ máy khác, tuỳ "
+                       "tường lửa."),
+        this, Theme::TextStyle::callout);
+    help->setObjectName("footerHelp");
+    help->setWordWrap(true);
+    footer->addWidget(help, 1, Qt::AlignTop);
+    stopOrphans_ = new QPushButton(this);
+    stopOrphans_->setObjectName("stopOrphans");
+    footer->addWidget(stopOrphans_, 0, Qt::AlignTop);
+    layout->addLayout(footer);
+
+    connect(stopOrphans_, &QPushButton::clicked, this,
+            [this] { monitor_.setPendingConfirmation(CandidateBuilder::orphanCandidates(monitor_.processes())); });
+    connect(table_, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int row = table_->rowAt(at.y());
+        const auto& servers = monitor_.processes().devServers;
+        if (row < 0 || row >= int(servers.size())) return;
+        menuFor({servers[size_t(row)].id})->popup(table_->viewport()->mapToGlobal(at));
+    });
+    connect(&monitor_, &Monitor::processesChanged, this, &DevServersPage::reload);
+    reload();
+}
+
+void DevServersPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The colours are set on each widget when it is built.
+    if (event->type() == QEvent::PaletteChange && !reloadPending_) {
+        reloadPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            reloadPending_ = false;
+            reload();
+        });
+    }
+}
+
+void DevServersPage::openInBrowser(uint16_t port) {
+    const QUrl url("http://localhost:" + QString::number(port));
+    if (url.isValid()) QDesktopServices::openUrl(url);
+}
+
+QWidget* DevServersPage::portsCell(const DevServer& server) {
+    auto* cell = new QWidget;
+    auto* row = new QHBoxLayout(cell);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(4);
+    if (server.ports.empty()) {
+        row->addWidget(label("-", cell, Theme::TextStyle::body, "tertiaryText"));
+    } else {
+        const QColor accent = AccentChoices::colour(AccentChoices::current(monitor_.settings()));
+        QColor fill = accent;
+        fill.setAlphaF(0.12f);
+        for (size_t i = 0; i < server.ports.size() && i < 2; ++i) {
+            const uint16_t port = server.ports[i].number;
+            auto* chip = new QToolButton(cell);
+            chip->setObjectName("portChip");
+            chip->setText(":" + QString::number(port));
+            chip->setIcon(Symbol::icon("arrow.up.right", accent, 12));
+            chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            chip->setLayoutDirection(Qt::RightToLeft); // the arrow after the number
+            chip->setFont(Theme::font(Theme::TextStyle::callout));
+            chip->setCursor(Qt::PointingHandCursor);
+            chip->setStyleSheet(QString("QToolButton { color: %1; background: rgba(%2,%3,%4,%5); border: none;"
+                                        " border-radius: 9px; padding: 2px 6px; }")
+                                    .arg(accent.name())
+                                    .arg(fill.red())
+                                    .arg(fill.green())
+                                    .arg(fill.blue())
+                                    .arg(fill.alphaF()));
+            chip->setToolTip(
+                QCoreApplication::translate("Tolvane", "Mở http://localhost:%1 trong trình duyệt").arg(port));
+            chip->setAccessibleName(QCoreApplication::translate("Tolvane", "Mở cổng %1 trong trình duyệt").arg(port));
+            connect(chip, &QToolButton::clicked, this, [port] { openInBrowser(port); });
+            row->addWidget(chip);
+        }
+        if (server.ports.size() > 2)
+            row->addWidget(label("+" + QString::number(server.ports.size() - 2), cell, Theme::TextStyle::callout,
+                                 "secondaryText"));
+        if (server.exposedToNetwork()) {
+            auto* badge =
+                label(QCoreApplication::translate("Tolvane", "mạng"), cell, Theme::TextStyle::callout, "orange");
+            badge->setObjectName("networkBadge");
+            QFont font = badge->font();
+            font.setWeight(QFont::Medium);
+            badge->setFont(font);
+            badge->setToolTip(QCoreApplication::translate(
+                "Tolvane", "Lắng nghe trên địa chỉ ngoài localhost. Khả năng truy cập từ máy khác còn tuỳ mạng "
+                           "và tường lửa."));
+            row->addWidget(badge);
+        }
+    }
+    row->addStretch(1);
+    return cell;
+}
+
+void DevServersPage::reload() {
+    const std::vector<DevServer>& servers = monitor_.processes().devServers;
+    const TimePoint now = Time::now();
+    size_t ports = 0;
+    uint64_t total = 0;
+    uint64_t orphanBytes = 0;
+    int orphans = 0;
+    for (const DevServer& s : servers) {
+        ports += s.ports.size();
+        total += s.footprint;
+        if (s.orphaned()) {
+            ++orphans;
+            orphanBytes += s.footprint;
+        }
+    }
+
+    findChild<QLabel*>("emptyIcon")
+        ->setPixmap(Symbol::icon("server.rack", Theme::colour("tertiaryText"), 34).pixmap(34, 34));
+    for (const char* name : {"emptyHint", "footerHelp"})
+        findChild<QLabel*>(name)->setStyleSheet(colourStyle(Theme::colour("secondaryText")));
+
+    while (QLayoutItem* item = boxes_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QColor primary = Theme::colour("primaryText");
+    boxes_->addWidget(new StatBox(QCoreApplication::translate("Tolvane", "Đang chạy"), QString::number(servers.size()),
+                                  primary, QCoreApplication::translate("Tolvane", "%1 cổng đang mở").arg(ports), this));
+    boxes_->addWidget(new StatBox(
+        QCoreApplication::translate("Tolvane", "Mồ côi"), QString::number(orphans),
+        orphans > 0 ? Theme::colour("orange") : primary,
+        orphans > 0 ? q(Format::bytes(orphanBytes, 1)) : QCoreApplication::translate("Tolvane", "Không có"), this));
+    boxes_->addWidget(new StatBox("RAM", q(Format::bytes(total, 1)), primary,
+                                  QCoreApplication::translate("Tolvane", "Gồm cả tiến trình con"), this));
+
+    list_->setCurrentIndex(servers.empty() ? 0 : 1);
+    table_->clearContents();
+    table_->setRowCount(int(servers.size()));
+    for (size_t i = 0; i < servers.size(); ++i) {
+        const DevServer& s = servers[i];
+        const int r = int(i);
+        auto* project = new QWidget;
+        auto* column = new QVBoxLayout(project);
+        column->setContentsMargins(4, 2, 4, 2);
+        column->setSpacing(0);
+        column->addWidget(label(
+            s.projectName ? q(*s.projectName) : QCoreApplication::translate("Tolvane", "Không rõ dự án"), project));
+        auto* command = label(q(s.command), project, Theme::TextStyle::callout, "secondaryText");
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPointSizeF(Theme::font(Theme::TextStyle::callout).pointSizeF());
+        command->setFont(mono);
+        column->addWidget(command);
+        table_->setCellWidget(r, 0, project);
+
+        table_->setItem(r, 1, new QTableWidgetItem(q(s.serverKind)));
+        table_->setCellWidget(r, 2, portsCell(s));
+
+        auto* owner = new QTableWidgetItem(q(s.ownerDescription()));
+        owner->setForeground(s.orphaned() ? Theme::colour("orange") : primary);
+        owner->setToolTip(s.origin ? q(s.origin->orphanNote(now)) : q(s.ownerDescription()));
+        table_->setItem(r, 3, owner);
+
+        auto* ram = new QTableWidgetItem(q(Format::bytes(s.footprint, 1)));
+        ram->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table_->setItem(r, 4, ram);
+
+        const DerivedReadings::ActivityStatus status = monitor_.status(s.cpu, s.lastActive, now);
+        auto* state = new QTableWidgetItem;
+        if (status.colour == DerivedReadings::StatusColour::secondary) {
+            state->setText("-");
+            state->setForeground(Theme::colour("tertiaryText"));
+        } else {
+            state->setText(status.text);
+            state->setForeground(
+                Theme::colour(status.colour == DerivedReadings::StatusColour::green ? "green" : "orange"));
+        }
+        table_->setItem(r, 5, state);
+
+        auto* stopCell = new QWidget;
+        auto* stopRow = new QHBoxLayout(stopCell);
+        stopRow->setContentsMargins(4, 0, 4, 0);
+        auto* stop = new QPushButton(QCoreApplication::translate("Tolvane", "Dừng…"), stopCell);
+        stop->setObjectName("stopServer");
+        stop->setToolTip(
+            QCoreApplication::translate("Tolvane", "Dừng %1. Sẽ hỏi lại trước khi dừng.").arg(q(s.serverKind)));
+        const std::string id = s.id;
+        connect(stop, &QPushButton::clicked, this, [this, id] {
+            for (const DevServer& server : monitor_.processes().devServers)
+                if (server.id == id)
+                    monitor_.setPendingConfirmation(
+                        std::vector<QuitCandidate>{CandidateBuilder::from(server, Time::now())});
+        });
+        stopRow->addWidget(stop);
+        table_->setCellWidget(r, 6, stopCell);
+    }
+
+    // Shown and placed now, not when the layouts get round to it.
+    for (int i = 0; i < boxes_->count(); ++i) boxes_->itemAt(i)->widget()->show();
+    table_->doItemsLayout();
+
+    stopOrphans_->setVisible(orphans > 0);
+    stopOrphans_->setText(QCoreApplication::translate("Tolvane", "Dừng %1 mồ côi…").arg(orphans));
+}
+
+QMenu* DevServersPage::menuFor(const std::set<std::string>& ids) {
+    const std::vector<DevServer>& servers = monitor_.processes().devServers;
+    std::vector<DevServer> targets;
+    for (const DevServer& s : servers)
+        if (ids.count(s.id)) targets.push_back(s);
+    auto* menu = new QMenu(this);
+    menu->setObjectName("devServerMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* last = nullptr;
+    if (targets.size() == 1) {
+        const DevServer& t = targets.front();
+        for (const ListeningPort& port : t.ports) {
+            const uint16_t number = port.number;
+            menu->addAction(QCoreApplication::translate("Tolvane", "Mở localhost:%1 trong trình duyệt").arg(number),
+                            [number] { openInBrowser(number); });
+        }
+        if (t.directory && *t.directory != "/") {
+            const QString folder = q(*t.directory);
+            menu->addAction(QCoreApplication::translate("Tolvane", "Hiện thư mục trong trình quản lý tệp"),
+                            [folder] { revealInFileManager(folder); })
+                ->setObjectName("revealFolder");
+        }
+        menu->addSeparator();
+        if (t.orphaned() && t.origin) {
+            std::vector<DevServer> siblings;
+            for (const DevServer& s : servers)
+                if (s.orphaned() && s.origin && s.origin->sessionID == t.origin->sessionID) siblings.push_back(s);
+            if (siblings.size() >= 2) {
+                menu->addAction(QCoreApplication::translate("Tolvane", "Dừng %1 mồ côi của %2…")
+                                    .arg(siblings.size())
+                                    .arg(q(t.origin->sessionDescription())),
+                                [this, siblings] {
+                                    monitor_.setPendingConfirmation(std::vector<QuitCandidate>{
+                                        CandidateBuilder::fromOrphans(siblings, Time::now())});
+                                })
+                    ->setObjectName("stopSession");
+            }
+        }
+        last = menu->addAction(QCoreApplication::translate("Tolvane", "Dừng %1…").arg(q(t.serverKind)));
+    } else {
+        last = menu->addAction(QCoreApplication::translate("Tolvane", "Dừng %1 mục…").arg(targets.size()));
+    }
+    last->setObjectName("stopTargets");
+    last->setEnabled(!targets.empty());
+    connect(last, &QAction::triggered, this, [this, targets] {
+        std::vector<QuitCandidate> list;
+        const TimePoint now = Time::now();
+        for (const DevServer& s : targets) list.push_back(CandidateBuilder::from(s, now));
+        monitor_.setPendingConfirmation(std::move(list));
+    });
+    return menu;
+}
+
+} // namespace tolvane

@@ -1,0 +1,138 @@
+// The processes table's rows: filter, stable sort and the 400-row cap.
+#include "running/ProcessTableModel.hpp"
+
+#include "base/Format.hpp"
+#include "processes/ProcessClassifier.hpp"
+#include "widgets/CategoryColours.hpp"
+#include "widgets/Symbol.hpp"
+#include "widgets/Theme.hpp"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QFontDatabase>
+
+#include <algorithm>
+
+namespace tolvane {
+
+namespace {
+
+QString categoryName(WorkCategory group) { return QString::fromStdString(WorkCategories::name(group)); }
+
+} // namespace
+
+ProcessTableModel::ProcessTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+QString ProcessTableModel::groupName(const ProcessRow& row) {
+    const QString category = categoryName(row.kind.group);
+    if (row.kind.group == WorkCategory::other || row.kind.item == ItemName::system()) return category;
+    return category + " · " + QString::fromStdString(row.kind.item);
+}
+
+bool ProcessTableModel::matches(const ProcessRow& row, const QString& search) {
+    if (search.isEmpty()) return true;
+    return QString::fromStdString(row.name).contains(search, Qt::CaseInsensitive) ||
+           categoryName(row.kind.group).contains(search, Qt::CaseInsensitive) || QString::number(row.pid) == search;
+}
+
+std::vector<ProcessRow> ProcessTableModel::shown(const std::vector<ProcessRow>& rows, const QString& search,
+                                                 Column column, Qt::SortOrder order) {
+    std::vector<ProcessRow> kept;
+    for (const ProcessRow& row : rows)
+        if (matches(row, search)) kept.push_back(row);
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // -1, 0, 1 in ascending order of the column's key.
+    auto compare = [&](const ProcessRow& a, const ProcessRow& b) -> int {
+        switch (column) {
+        case name: return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name));
+        case group: return collator.compare(groupName(a), groupName(b));
+        case ram: return ramSort(a) < ramSort(b) ? -1 : ramSort(a) > ramSort(b) ? 1 : 0;
+        case cpu: return a.cpu < b.cpu ? -1 : a.cpu > b.cpu ? 1 : 0;
+        default: return pidSort(a) < pidSort(b) ? -1 : pidSort(a) > pidSort(b) ? 1 : 0;
+        }
+    };
+    // Reversal flips the comparison, not the result, so equal rows keep snapshot order.
+    const int sign = order == Qt::AscendingOrder ? 1 : -1;
+    std::stable_sort(kept.begin(), kept.end(),
+                     [&](const ProcessRow& a, const ProcessRow& b) { return sign * compare(a, b) < 0; });
+    if (kept.size() > size_t(cap)) kept.resize(cap);
+    return kept;
+}
+
+void ProcessTableModel::refresh() {
+    beginResetModel();
+    shown_ = shown(all_, search_, column_, order_);
+    endResetModel();
+}
+
+void ProcessTableModel::setRows(std::vector<ProcessRow> rows) {
+    all_ = std::move(rows);
+    refresh();
+}
+
+void ProcessTableModel::setSearch(const QString& search) {
+    if (search == search_) return;
+    search_ = search;
+    refresh();
+}
+
+void ProcessTableModel::sort(int column, Qt::SortOrder order) {
+    column_ = Column(std::clamp(column, 0, int(pid)));
+    order_ = order;
+    refresh();
+}
+
+int ProcessTableModel::rowOf(const std::string& id) const {
+    for (size_t i = 0; i < shown_.size(); ++i)
+        if (shown_[i].id == id) return int(i);
+    return -1;
+}
+
+int ProcessTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(shown_.size()); }
+
+int ProcessTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columnCount_; }
+
+QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(shown_.size())) return {};
+    const ProcessRow& row = shown_[size_t(index.row())];
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case name: return QString::fromStdString(row.name);
+        case group: return groupName(row);
+        case ram: return row.footprint ? QString::fromStdString(Format::bytes(*row.footprint, 1)) : QString("-");
+        case cpu: return QString::fromStdString(Format::number(row.cpu, 1) + Format::percentSign());
+        default: return QString::number(row.pid);
+        }
+    case Qt::DecorationRole:
+        if (column == name)
+            return Symbol::icon(std::string(WorkCategories::symbol(row.kind.group)),
+                                CategoryColours::colour(row.kind.group), 16);
+        return {};
+    case Qt::ForegroundRole:
+        if (column == group || column == pid) return Theme::colour("secondaryText");
+        return {};
+    case Qt::TextAlignmentRole:
+        if (column >= ram) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::UserRole: return QString::fromStdString(row.id);
+    default: return {};
+    }
+}
+
+QVariant ProcessTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+    case name: return QCoreApplication::translate("Tolvane", "Tên");
+    case group: return QCoreApplication::translate("Tolvane", "Nhóm");
+    case ram: return QString("RAM");
+    case cpu: return QString("CPU");
+    case pid: return QString("PID");
+    default: return {};
+    }
+}
+
+} // namespace tolvane

@@ -1,0 +1,276 @@
+// The processes page: table, footer, tool-bar search and context menu.
+#include "running/ProcessesPage.hpp"
+
+#include "base/Format.hpp"
+#include "monitor/Monitor.hpp"
+#include "running/ProcessTableModel.hpp"
+#include "processes/ProcessGuard.hpp"
+#include "processes/ProcessIdentity.hpp"
+#include "widgets/Symbol.hpp"
+#include "widgets/Theme.hpp"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+namespace tolvane {
+
+namespace {
+
+QString orangeStyle() { return QString("color: %1;").arg(Theme::colour("orange").name()); }
+
+} // namespace
+
+ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent), monitor_(monitor) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    model_ = new ProcessTableModel(this);
+    table_ = new QTableView(this);
+    table_->setObjectName("processTable");
+    table_->setModel(model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setAlternatingRowColors(false);
+    table_->setShowGrid(false);
+    table_->setFrameShape(QFrame::NoFrame);
+    table_->setWordWrap(false);
+    table_->setIconSize(QSize(16, 16));
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(24);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSectionResizeMode(ProcessTableModel::name, QHeaderView::Stretch);
+    header->setSectionResizeMode(ProcessTableModel::group, QHeaderView::Stretch);
+    for (auto [column, width] :
+         {std::pair{ProcessTableModel::ram, 75}, {ProcessTableModel::cpu, 60}, {ProcessTableModel::pid, 60}}) {
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
+        header->resizeSection(column, width);
+    }
+    header->setSortIndicatorShown(true);
+    header->setSectionsClickable(true);
+    table_->setSortingEnabled(true);
+    header->setSortIndicator(ProcessTableModel::ram, Qt::DescendingOrder);
+    layout->addWidget(table_, 1);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    layout->addWidget(divider);
+
+    auto* footer = new QWidget(this);
+    footer->setObjectName("processFooter");
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(12);
+    lock_ = new QLabel(footer);
+    lock_->setObjectName("footerLock");
+    lock_->setPixmap(Symbol::icon("lock.fill", Theme::colour("orange"), 14).pixmap(14, 14));
+    message_ = new QLabel(footer);
+    message_->setObjectName("footerMessage");
+    skipped_ = new QLabel(footer);
+    skipped_->setObjectName("footerSkipped");
+    skipped_->setStyleSheet(orangeStyle());
+    quit_ = new QPushButton(footer);
+    quit_->setObjectName("quitButton");
+    quit_->setDefault(true);
+    for (QLabel* label : {message_, skipped_}) label->setFont(Theme::font(Theme::TextStyle::callout));
+    row->addWidget(lock_);
+    row->addWidget(message_);
+    row->addWidget(skipped_);
+    row->addStretch(1);
+    row->addWidget(quit_);
+    layout->addWidget(footer);
+
+    connect(quit_, &QPushButton::clicked, this, [this] { requestQuit(selection_); });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                if (restoring_) return;
+                // Deltas, so that selected rows a search hides stay selected.
+                for (const QModelIndex& index : deselected.indexes())
+                    if (index.column() == 0) selection_.erase(model_->rows()[size_t(index.row())].id);
+                for (const QModelIndex& index : selected.indexes())
+                    if (index.column() == 0) selection_.insert(model_->rows()[size_t(index.row())].id);
+                updateFooter();
+            });
+    // The model resets on every change; keep the selection and the scroll.
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this] { restoreSelection(); });
+    connect(table_, &QTableView::customContextMenuRequested, this, &ProcessesPage::openMenu);
+    connect(&monitor_, &Monitor::processesChanged, this, &ProcessesPage::reload);
+    reload();
+}
+
+ProcessesPage::~ProcessesPage() {
+    if (toolBar_) delete toolBar_.data();
+    if (menu_) delete menu_.data();
+}
+
+void ProcessesPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (toolBar_) return;
+    auto* window = qobject_cast<QMainWindow*>(this->window());
+    if (!window) return;
+    toolBar_ = new QToolBar(window);
+    toolBar_->setObjectName("processesToolBar");
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    auto* spacer = new QWidget(toolBar_);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolBar_->addWidget(spacer);
+    search_ = new QLineEdit(toolBar_);
+    search_->setObjectName("processSearch");
+    search_->setPlaceholderText(QCoreApplication::translate("Tolvane", "Tên, nhóm hoặc PID"));
+    search_->setClearButtonEnabled(true);
+    search_->setMinimumWidth(220);
+    search_->addAction(Symbol::icon("magnifyingglass", Theme::colour("secondaryText"), 14), QLineEdit::LeadingPosition);
+    toolBar_->addWidget(search_);
+    window->addToolBar(Qt::TopToolBarArea, toolBar_);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        model_->setSearch(text);
+        restoreSelection();
+    });
+}
+
+void ProcessesPage::reload() {
+    const int scroll = table_->verticalScrollBar()->value();
+    model_->setRows(monitor_.processes().processes);
+    restoreSelection();
+    table_->verticalScrollBar()->setValue(scroll);
+    updateFooter();
+    if (menu_ && menu_->isVisible()) fillMenu(menu_, menuIDs_);
+}
+
+void ProcessesPage::setSelection(std::set<std::string> ids) {
+    selection_ = std::move(ids);
+    restoreSelection();
+    updateFooter();
+}
+
+void ProcessesPage::restoreSelection() {
+    restoring_ = true;
+    QItemSelection wanted;
+    const int last = model_->columnCount() - 1;
+    for (size_t i = 0; i < model_->rows().size(); ++i)
+        if (selection_.count(model_->rows()[i].id))
+            wanted.select(model_->index(int(i), 0), model_->index(int(i), last));
+    table_->selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect);
+    restoring_ = false;
+}
+
+std::vector<ProcessRow> ProcessesPage::chosen(const std::set<std::string>& ids) const {
+    std::vector<ProcessRow> rows;
+    for (const ProcessRow& row : monitor_.processes().processes)
+        if (ids.count(row.id)) rows.push_back(row);
+    return rows;
+}
+
+bool ProcessesPage::canStop(const ProcessRow& row) {
+    return ProcessIdentity(row.pid, row.startDate).canStop(uint32_t(::getuid()), int32_t(::getpid()));
+}
+
+void ProcessesPage::updateFooter() {
+    const std::vector<ProcessRow> rows = chosen(selection_);
+    std::vector<const ProcessRow*> stoppable;
+    uint64_t bytes = 0;
+    for (const ProcessRow& row : rows)
+        if (canStop(row)) {
+            stoppable.push_back(&row);
+            bytes += row.footprint.value_or(0);
+        }
+    const size_t c = rows.size();
+    const size_t q = stoppable.size();
+    lock_->setVisible(c > 0 && q == 0);
+    skipped_->setVisible(q > 0 && q < c);
+    if (c > 0 && q > 0) {
+        message_->setText(QCoreApplication::translate("Tolvane", "Đã chọn %1 tiến trình · %2")
+                              .arg(q)
+                              .arg(QString::fromStdString(Format::bytes(bytes, 1))));
+        message_->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
+        skipped_->setText(QCoreApplication::translate("Tolvane", "%1 mục bị bỏ qua").arg(c - q));
+    } else if (c == 1) {
+        const auto reason = ProcessGuard::reason(rows.front(), int32_t(::getpid()));
+        message_->setText(reason ? QString::fromStdString(*reason)
+                                 : QCoreApplication::translate("Tolvane", "Không thể thoát"));
+        message_->setStyleSheet(orangeStyle());
+    } else if (c > 1) {
+        message_->setText(
+            QCoreApplication::translate("Tolvane", "Không có tiến trình nào thoát được trong mục đã chọn."));
+        message_->setStyleSheet(orangeStyle());
+    } else {
+        message_->setText(QCoreApplication::translate(
+            "Tolvane", "Chọn dòng (giữ Ctrl để chọn nhiều) hoặc chuột phải để thoát tiến trình của bạn."));
+        message_->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
+    }
+    if (q == 1)
+        quit_->setText(
+            QCoreApplication::translate("Tolvane", "Thoát %1…").arg(QString::fromStdString(stoppable.front()->name)));
+    else if (q > 1) quit_->setText(QCoreApplication::translate("Tolvane", "Thoát %1 tiến trình…").arg(q));
+    else quit_->setText(QCoreApplication::translate("Tolvane", "Thoát…"));
+    quit_->setEnabled(q > 0);
+}
+
+void ProcessesPage::requestQuit(const std::set<std::string>& ids) {
+    std::vector<QuitCandidate> candidates;
+    for (const ProcessRow& row : chosen(ids))
+        if (canStop(row)) candidates.push_back(monitor_.candidates(row));
+    if (candidates.empty()) return;
+    monitor_.setPendingConfirmation(std::move(candidates));
+}
+
+void ProcessesPage::fillMenu(QMenu* menu, const std::set<std::string>& ids) {
+    menu->clear();
+    const std::vector<ProcessRow> rows = chosen(ids);
+    std::vector<const ProcessRow*> stoppable;
+    for (const ProcessRow& row : rows)
+        if (canStop(row)) stoppable.push_back(&row);
+    const QString title =
+        stoppable.size() == 1
+            ? QCoreApplication::translate("Tolvane", "Thoát %1…").arg(QString::fromStdString(stoppable.front()->name))
+            : QCoreApplication::translate("Tolvane", "Thoát %1 tiến trình…").arg(stoppable.size());
+    QAction* quit = menu->addAction(title);
+    quit->setObjectName("menuQuit");
+    quit->setEnabled(!stoppable.empty());
+    connect(quit, &QAction::triggered, this, [this, ids] { requestQuit(ids); });
+    if (stoppable.empty() && ids.size() == 1 && !rows.empty()) {
+        if (const auto reason = ProcessGuard::reason(rows.front(), int32_t(::getpid()))) {
+            QAction* why = menu->addAction(QString::fromStdString(*reason));
+            why->setObjectName("menuReason");
+            why->setEnabled(false);
+        }
+    }
+}
+
+QMenu* ProcessesPage::menuFor(std::set<std::string> ids) {
+    if (menu_) delete menu_.data();
+    menu_ = new QMenu(this);
+    menu_->setObjectName("processMenu");
+    menuIDs_ = std::move(ids);
+    fillMenu(menu_, menuIDs_);
+    return menu_;
+}
+
+void ProcessesPage::openMenu(const QPoint& at) {
+    const QModelIndex index = table_->indexAt(at);
+    if (!index.isValid()) return;
+    const std::string id = model_->rows()[size_t(index.row())].id;
+    QMenu* menu = menuFor(selection_.count(id) ? selection_ : std::set<std::string>{id});
+    menu->popup(table_->viewport()->mapToGlobal(at));
+}
+
+} // namespace tolvane

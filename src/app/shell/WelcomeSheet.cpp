@@ -1,0 +1,173 @@
+// Texts are read from the Monitor when the sheet is built; the sheet lives
+// only while it is shown.
+#include "shell/WelcomeSheet.hpp"
+
+#include "base/Format.hpp"
+#include "monitor/Monitor.hpp"
+#include "services/Settings.hpp"
+#include "widgets/Symbol.hpp"
+#include "widgets/Theme.hpp"
+#include "widgets/TintedLabel.hpp"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+
+#include <cmath>
+
+namespace tolvane {
+
+namespace {
+
+// The row's symbol in white on a rounded square of the row's colour.
+class Badge final : public QWidget {
+  public:
+    Badge(std::string_view symbol, const char* colour, QWidget* parent)
+        : QWidget(parent), symbol_(symbol), colour_(colour) {
+        setFixedSize(28, 28);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor c = Theme::colour(colour_);
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, c.lighter(115));
+        g.setColorAt(1, c);
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(QRectF(rect()), 7, 7);
+        p.drawPixmap(7, 7, Symbol::pixmap(symbol_, Qt::white, 14, devicePixelRatioF()));
+    }
+
+  private:
+    std::string symbol_;
+    const char* colour_;
+};
+
+QWidget* item(std::string_view symbol, const char* colour, const QString& title, const QString& body, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName("welcomeRow");
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new Badge(symbol, colour, row), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* heading = new QLabel(title, row);
+    QFont bold = heading->font();
+    bold.setWeight(QFont::DemiBold);
+    heading->setFont(bold);
+    auto* text = new TintedLabel(body, Theme::TextStyle::callout, "secondaryText", row);
+    text->setObjectName("welcomeRowBody");
+    text->setWordWrap(true);
+    texts->addWidget(heading);
+    texts->addWidget(text);
+    layout->addLayout(texts, 1);
+    row->setAccessibleName(title + ". " + body);
+    return row;
+}
+
+} // namespace
+
+long long WelcomeSheet::wholeGiB(uint64_t bytes) { return std::llround(double(bytes) / 1073741824.0); }
+
+QString WelcomeSheet::machineText(const HardwareInfo& hardware) {
+    return QCoreApplication::translate("Tolvane", "%1, %2 GB RAM. Ngưỡng cảnh báo đã chỉnh theo máy này.")
+        .arg(QString::fromStdString(hardware.modelName))
+        .arg(wholeGiB(hardware.ramBytes));
+}
+
+QString WelcomeSheet::watchingText(double idleMinutes) {
+    return QCoreApplication::translate("Tolvane", "App gợi ý những mục ít hoạt động trên %1 phút và giữ từ 200 MB "
+                                                  "RAM. Có thể chưa có mục phù hợp. Xem trang Bộ nhớ để biết nhóm "
+                                                  "nào dùng nhiều RAM.")
+        .arg(QString::fromStdString(Format::number(idleMinutes, 0)));
+}
+
+WelcomeSheet::WelcomeSheet(Monitor& monitor, QWidget* parent) : QWidget(parent), monitor_(monitor) {
+    setObjectName("welcomeSheetView");
+    setFixedWidth(560);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(26, 26, 26, 26);
+    column->setSpacing(18);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(14);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(QIcon(":/app/tolvane.svg").pixmap(56, 56));
+    header->addWidget(icon);
+    auto* headTexts = new QVBoxLayout;
+    headTexts->setSpacing(2);
+    auto* title = new QLabel(QCoreApplication::translate("Tolvane", "Chào mừng đến với Tolvane"), this);
+    QFont titleFont = Theme::font(Theme::TextStyle::title);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    headTexts->addWidget(title);
+    auto* lead =
+        new TintedLabel(QCoreApplication::translate(
+                            "Tolvane", "Theo dõi tài nguyên và gợi ý giảm tải khi chạy agent, Xcode, Docker trên Mac."),
+                        Theme::TextStyle::body, "secondaryText", this);
+    lead->setWordWrap(true);
+    headTexts->addWidget(lead);
+    header->addLayout(headTexts, 1);
+    column->addLayout(header);
+
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(14);
+    rows->addWidget(item("checkmark.seal.fill", "green", QCoreApplication::translate("Tolvane", "Đã nhận diện máy"),
+                         machineText(monitor_.hardware()), this));
+    rows->addWidget(
+        item("menubar.rectangle", "blue", QCoreApplication::translate("Tolvane", "Biểu tượng nằm trên thanh menu"),
+             QCoreApplication::translate("Tolvane",
+                                         "Vòng tròn nhỏ ở khay hệ thống, thường ở một góc màn hình. Một số môi trường "
+                                         "desktop cần bật khay hệ thống mới thấy nó. Bấm vào vòng tròn, chọn \"Mở "
+                                         "Tolvane\" để mở cửa sổ này."),
+             this));
+    rows->addWidget(item("hourglass", "orange", QCoreApplication::translate("Tolvane", "Đang theo dõi"),
+                         watchingText(monitor_.thresholds().idleMinutes), this));
+    rows->addWidget(item("hand.raised.fill", "purple", QCoreApplication::translate("Tolvane", "Không bắt bật gì thêm"),
+                         QCoreApplication::translate(
+                             "Tolvane", "Thông báo, kết nối agent (MCP) và mở cùng máy đều tuỳ chọn trong Cài đặt. App "
+                                        "không tự thoát hay xoá gì; mọi lần đóng app đều hỏi bạn trước."),
+                         this));
+    column->addLayout(rows);
+
+    auto* buttons = new QHBoxLayout;
+    auto* skip = new QPushButton(QCoreApplication::translate("Tolvane", "Bỏ qua"), this);
+    skip->setObjectName("welcomeSkip");
+    auto* memory = new QPushButton(QCoreApplication::translate("Tolvane", "Xem bộ nhớ ngay"), this);
+    memory->setObjectName("welcomeMemory");
+    auto* start = new QPushButton(QCoreApplication::translate("Tolvane", "Bắt đầu"), this);
+    start->setObjectName("welcomeStart");
+    start->setDefault(true);
+    start->setMinimumHeight(32);
+    buttons->addWidget(skip);
+    buttons->addStretch(1);
+    buttons->addWidget(memory);
+    buttons->addWidget(start);
+    column->addLayout(buttons);
+
+    connect(skip, &QPushButton::clicked, this, [this] { leave(false); });
+    connect(memory, &QPushButton::clicked, this, [this] { leave(true); });
+    connect(start, &QPushButton::clicked, this, [this] { leave(false); });
+    // Before the dialog's own Escape (which only closes): Escape is "Bỏ qua".
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName("welcomeEscape");
+    connect(escape, &QShortcut::activated, this, [this] { leave(false); });
+}
+
+void WelcomeSheet::leave(bool toMemory) {
+    Monitor& monitor = monitor_;
+    monitor.settings().setWelcomed(true);
+    monitor.setShowWelcome(false);
+    if (toMemory) monitor.setPage(Page::memory);
+}
+
+} // namespace tolvane

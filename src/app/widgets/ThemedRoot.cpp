@@ -1,0 +1,45 @@
+// The accent goes into the root's palette (Highlight, Link), which every
+// child inherits; the appearance is the application's palette.
+#include "widgets/ThemedRoot.hpp"
+
+#include "services/Settings.hpp"
+#include "widgets/AccentChoice.hpp"
+#include "widgets/AppAppearance.hpp"
+
+#include <QEvent>
+
+namespace tolvane {
+
+ThemedRoot::ThemedRoot(QWidget& root, Settings& settings, std::function<void()> rebuild)
+    : QObject(&root), root_(&root), settings_(settings), rebuild_(std::move(rebuild)) {
+    root.installEventFilter(this);
+    tint();
+    connect(&settings, &Settings::changed, this, [this](const QString& key) {
+        if (key == "giaoDien") applyStoredAppearance();
+        if (key == "mauNhan") {
+            tint();
+            if (rebuild_) rebuild_();
+        }
+    });
+}
+
+void ThemedRoot::applyStoredAppearance() { AppAppearances::apply(AppAppearances::fromStored(settings_.appearance())); }
+
+bool ThemedRoot::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == root_ && event->type() == QEvent::Show) applyStoredAppearance();
+    return QObject::eventFilter(watched, event);
+}
+
+void ThemedRoot::tint() {
+    if (!root_) return;
+    const QColor accent = AccentChoices::colour(AccentChoices::current(settings_));
+    // Only these roles: the rest keeps following the application's palette.
+    QPalette p;
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Highlight, accent);
+        p.setColor(group, QPalette::Link, accent);
+    }
+    root_->setPalette(p);
+}
+
+} // namespace tolvane

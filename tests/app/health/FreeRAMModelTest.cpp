@@ -1,0 +1,143 @@
+// The free-RAM page's rules without widgets: which candidate is suggested at
+// each boundary, where each one is listed, the totals, the first selection,
+// preselection requests, pruning and the list handed to the confirmation.
+#include "health/FreeRAMModel.hpp"
+
+#include <QtTest>
+
+using namespace tolvane;
+using namespace tolvane::FreeRAMModel;
+
+namespace {
+
+constexpr uint64_t MiB = 1048576;
+constexpr TimePoint now = 10'000;
+constexpr double idle = 1800;
+
+QuitCandidate make(const std::string& id, uint64_t footprint, double cpu = 0, TimePoint lastActive = now - idle) {
+    QuitCandidate c;
+    c.id = id;
+    c.name = id;
+    c.footprint = footprint;
+    c.cpu = cpu;
+    c.lastActive = lastActive;
+    return c;
+}
+
+QuitCandidate blocked(QuitCandidate c) {
+    c.blockedReason = "Không thể thoát";
+    return c;
+}
+
+std::vector<std::string> ids(const std::vector<QuitCandidate>& list) {
+    std::vector<std::string> out;
+    for (const auto& c : list) out.push_back(c.id);
+    return out;
+}
+
+} // namespace
+
+class FreeRAMModelTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void suggestionBoundaries_data() {
+        QTest::addColumn<double>("cpu");
+        QTest::addColumn<qint64>("idleFor");
+        QTest::addColumn<quint64>("footprint");
+        QTest::addColumn<bool>("frontmost");
+        QTest::addColumn<bool>("isBlocked");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("suggested");
+        QTest::newRow("all at the limit")
+            << 1.9 << qint64(idle) << quint64(200 * MiB) << false << false << false << true;
+        QTest::newRow("cpu 2.0") << 2.0 << qint64(idle) << quint64(200 * MiB) << false << false << false << false;
+        QTest::newRow("one byte under") << 1.9 << qint64(idle) << quint64(200 * MiB - 1) << false << false << false
+                                        << false;
+        QTest::newRow("a second too recent")
+            << 0.0 << qint64(idle - 1) << quint64(1024 * MiB) << false << false << false << false;
+        QTest::newRow("frontmost") << 0.0 << qint64(idle) << quint64(1024 * MiB) << true << false << false << false;
+        QTest::newRow("blocked") << 0.0 << qint64(idle) << quint64(1024 * MiB) << false << true << false << false;
+        QTest::newRow("kept") << 0.0 << qint64(idle) << quint64(1024 * MiB) << false << false << true << false;
+    }
+    void suggestionBoundaries() {
+        QFETCH(double, cpu);
+        QFETCH(qint64, idleFor);
+        QFETCH(quint64, footprint);
+        QFETCH(bool, frontmost);
+        QFETCH(bool, isBlocked);
+        QFETCH(bool, kept);
+        QFETCH(bool, suggested);
+        auto c = make("a", footprint, cpu, now - TimePoint(idleFor));
+        c.isFrontmost = frontmost;
+        if (isBlocked) c = blocked(c);
+        const Ids keptIds = kept ? Ids{"a"} : Ids{};
+        QCOMPARE(isSuggested(c, keptIds, idle, now), suggested);
+        const auto l = lists({c}, keptIds, {}, idle, now);
+        QCOMPARE(l.suggested.size(), size_t(suggested ? 1 : 0));
+        // Whatever is not suggested is still listed somewhere (all are ≥ 50 MiB).
+        QCOMPARE(l.suggested.size() + l.other.size() + l.kept.size(), size_t(1));
+        QCOMPARE(l.kept.size(), size_t(kept ? 1 : 0));
+    }
+
+    void listsKeepOrderAndTotalsSkipBlockedAndKept() {
+        const std::vector<QuitCandidate> all{
+            make("big", 900 * MiB),          blocked(make("locked", 60 * MiB)), make("busy", 300 * MiB, 50),
+            make("small", 50 * MiB - 1, 50), make("keep", 400 * MiB),           make("tiny", MiB, 50),
+        };
+        const Ids kept{"keep"};
+        auto l = lists(all, kept, {}, idle, now);
+        QCOMPARE(ids(l.suggested), (std::vector<std::string>{"big"}));
+        QCOMPARE(ids(l.other), (std::vector<std::string>{"locked", "busy"}));
+        QCOMPARE(ids(l.kept), (std::vector<std::string>{"keep"}));
+        // A ticked candidate under 50 MiB stays visible in the other list.
+        l = lists(all, kept, {"small"}, idle, now);
+        QCOMPARE(ids(l.other), (std::vector<std::string>{"locked", "busy", "small"}));
+        // Unlisted small ones still count; blocked and kept do not.
+        QCOMPARE(closableTotal(all, kept), 900 * MiB + 300 * MiB + 50 * MiB - 1 + MiB);
+        // A blocked or kept id in the selection counts in the selected total…
+        QCOMPARE(selectedTotal(all, {"locked", "keep", "gone"}), 460 * MiB);
+        // …but only the unblocked ones reach the confirmation, kept included.
+        QCOMPARE(ids(confirmList(all, {"tiny", "locked", "keep", "big"})),
+                 (std::vector<std::string>{"big", "keep", "tiny"}));
+        QCOMPARE(largest(all), 900 * MiB);
+        QCOMPARE(largest({}), uint64_t(1));
+        QCOMPARE(largest({make("zero", 0)}), uint64_t(1));
+    }
+
+    void selectionOverThePagesLife() {
+        std::vector<QuitCandidate> all{make("a", 300 * MiB), make("b", 300 * MiB), make("c", 300 * MiB),
+                                       make("d", 100 * MiB, 40)};
+        Selection s;
+        QVERIFY(!s.appear(std::nullopt, all, {}, idle, now));
+        QCOMPARE(s.ids, (Ids{"a", "b", "c"}));
+        s.ids.clear();
+        s.appear(std::nullopt, all, {}, idle, now); // a later appearance keeps the user's choice
+        QVERIFY(s.ids.empty());
+
+        // Nothing suggested at first: marked preselected, later suggestions are not ticked.
+        Selection none;
+        none.appear(std::nullopt, {make("d", 100 * MiB, 40)}, {}, idle, now);
+        QVERIFY(none.preselected && none.ids.empty());
+        none.appear(std::nullopt, all, {}, idle, now);
+        QVERIFY(none.ids.empty());
+
+        // A request replaces the selection; blocked, kept and unknown ids drop out.
+        all[1] = blocked(all[1]);
+        Selection r;
+        r.ids = {"d"};
+        QVERIFY(r.appear(Ids{"a", "b", "c", "zz"}, all, {"c"}, idle, now));
+        QCOMPARE(r.ids, (Ids{"a"}));
+        QVERIFY(r.preselected);
+        r.apply({"d"}, all, {});
+        QCOMPARE(r.ids, (Ids{"d"}));
+
+        // Vanished ids leave the selection.
+        r.toggle("a", true);
+        r.prune({all[3]});
+        QCOMPARE(r.ids, (Ids{"d"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(FreeRAMModelTest)
+#include "FreeRAMModelTest.moc"

@@ -1,0 +1,160 @@
+// The free-RAM page over a real Monitor: the first automatic selection, a
+// preselection request (blocked and kept ids dropped, request consumed), the
+// pruning of vanished candidates, a kept but selected candidate still handed
+// to the confirmation, the buttons and Ctrl+Backspace, the empty-list text,
+// and pictures with suggested, other, kept and blocked rows and the slow strip.
+#include "support/PagesTestSupport.hpp"
+
+#include "health/CandidateRow.hpp"
+#include "health/FreeRAMPage.hpp"
+#include "health/SlowMacPanel.hpp"
+
+#include <QLabel>
+#include <QPushButton>
+
+using namespace tolvane;
+using namespace tolvane::pagestest;
+
+namespace {
+
+std::vector<std::string> ids(const std::optional<std::vector<QuitCandidate>>& list) {
+    std::vector<std::string> out;
+    if (list)
+        for (const auto& c : *list) out.push_back(c.id);
+    return out;
+}
+
+} // namespace
+
+class FreeRAMPageTest : public QObject {
+    Q_OBJECT
+    Harness h_;
+
+    void standardApps() {
+        auto claude = app("Claude", 700 * MiB, 0, 7200);
+        claude.app.bundlePath = "/opt/Claude.app";
+        h_.snapshot->apps = {app("Slack", 900 * MiB, 0, 7200), claude,
+                             app("Zed", 400 * MiB, 0.5, 3600), app("Firefox", 300 * MiB, 40, 0),
+                             app("Kept", 250 * MiB, 0, 7200),  app("Tiny", 20 * MiB, 0, 7200)};
+        h_.snapshot->sessions.clear();
+        h_.analyse();
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        CandidateBuilder::ramThreshold = 10 * MiB;
+        h_.make();
+    }
+
+    void init() {
+        for (auto id : std::set<std::string>(h_.monitor->keptIDs())) h_.monitor->keep(id, false);
+        h_.monitor->keep("app:/opt/Kept", true);
+        h_.monitor->setPendingConfirmation(std::nullopt);
+        h_.monitor->setFreeRAMPreselect(std::nullopt);
+        standardApps();
+    }
+
+    void firstAppearanceSelectsTheSuggestionsOnce() {
+        FreeRAMPage page(*h_.monitor);
+        page.resize(800, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.selection(), (FreeRAMModel::Ids{"app:/opt/Slack", "app:/opt/Zed"}));
+        QTRY_COMPARE(find<QLabel>(page, "freeRAMCount")->text(), QString("Đã chọn 2 mục"));
+        QTRY_VERIFY(find<QWidget>(page, "keptCard"));
+        // Unticking everything, then showing the same page again, ticks nothing.
+        find<QPushButton>(page, "freeRAMClear")->click();
+        QTRY_VERIFY(!find<QPushButton>(page, "freeRAMFree")->isEnabled());
+        QVERIFY(!find<QPushButton>(page, "freeRAMQuit")->isEnabled());
+        QCOMPARE(find<QLabel>(page, "freeRAMCount")->text(), QString("Chọn app muốn thoát ở danh sách dưới."));
+        page.hide();
+        page.show();
+        QVERIFY(page.selection().empty());
+    }
+
+    void preselectionReplacesTheSelectionOnce() {
+        h_.monitor->setFreeRAMPreselect(FreeRAMModel::Ids{"app:/opt/Firefox", "app:/opt/Claude.app", "app:/opt/Kept"});
+        FreeRAMPage page(*h_.monitor);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.selection(), (FreeRAMModel::Ids{"app:/opt/Firefox"}));
+        QVERIFY(!h_.monitor->freeRAMPreselect());
+        // A request while shown replaces what was ticked.
+        h_.monitor->setFreeRAMPreselect(FreeRAMModel::Ids{"app:/opt/Zed"});
+        QCOMPARE(page.selection(), (FreeRAMModel::Ids{"app:/opt/Zed"}));
+        QVERIFY(!h_.monitor->freeRAMPreselect());
+    }
+
+    void vanishedIdsLeaveAndKeptSelectedOnesAreStillConfirmed() {
+        FreeRAMPage page(*h_.monitor);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.selection().size(), size_t(2));
+        h_.monitor->keep("app:/opt/Zed", true);
+        QTRY_VERIFY(find<QWidget>(page, "keptCard"));
+        h_.snapshot->apps.erase(h_.snapshot->apps.begin()); // Slack ends
+        h_.analyse();
+        QTRY_COMPARE(page.selection(), (FreeRAMModel::Ids{"app:/opt/Zed"}));
+        QTRY_COMPARE(find<QLabel>(page, "freeRAMCount")->text(), QString("Đã chọn 1 mục"));
+        find<QPushButton>(page, "freeRAMFree")->click();
+        QCOMPARE(ids(h_.monitor->pendingConfirmation()), (std::vector<std::string>{"app:/opt/Zed"}));
+        h_.monitor->setPendingConfirmation(std::nullopt);
+        // Ctrl+Backspace does the same.
+        page.activateWindow();
+        QTest::keyClick(&page, Qt::Key_Backspace, Qt::ControlModifier);
+        QTRY_COMPARE(ids(h_.monitor->pendingConfirmation()), (std::vector<std::string>{"app:/opt/Zed"}));
+        QCOMPARE(page.selection().size(), size_t(1)); // the selection is not changed
+    }
+
+    void rowsTickThePage() {
+        FreeRAMPage page(*h_.monitor);
+        page.resize(800, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        CandidateRow* firefox = nullptr;
+        QTRY_VERIFY([&] {
+            for (auto* row : page.findChildren<CandidateRow*>("candidateRow"))
+                if (row->property("candidateId") == "app:/opt/Firefox") firefox = row;
+            return firefox != nullptr;
+        }());
+        firefox->setSelected(true);
+        QTRY_VERIFY(page.selection().count("app:/opt/Firefox"));
+        QTRY_COMPARE(find<QLabel>(page, "freeRAMCount")->text(), QString("Đã chọn 3 mục"));
+    }
+
+    void emptySuggestionsExplainWhy() {
+        h_.snapshot->apps = {app("Firefox", 300 * MiB, 40, 0)};
+        h_.analyse();
+        FreeRAMPage page(*h_.monitor);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY(find<QLabel>(page, "suggestedEmpty"));
+        // Monitoring began just now: still watching for the idle time.
+        QVERIFY(find<QLabel>(page, "suggestedEmpty")->text().startsWith("Đang theo dõi"));
+        QVERIFY(!find<QWidget>(page, "slowMacPanel"));
+        QVERIFY(!find<QWidget>(page, "sessionsStrip"));
+    }
+
+    void pictures() {
+        ClaudeCodeSession session;
+        session.id = "s1";
+        session.footprint = 1200 * MiB;
+        h_.snapshot->sessions = {session};
+        h_.analyse();
+        h_.system->pressure = MemoryPressure::critical;
+        h_.monitor->sampleSystem();
+        QTRY_VERIFY(SlowMacPanel::shown(h_.monitor->levels()));
+        FreeRAMPage page(*h_.monitor);
+        page.resize(820, 1250);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY(find<QWidget>(page, "slowMacPanel"));
+        QVERIFY(find<QWidget>(page, "sessionsStrip"));
+        QVERIFY(pagestest::pictures(page, "free-ram"));
+        h_.system->pressure = MemoryPressure::normal;
+        h_.monitor->sampleSystem();
+    }
+};
+
+QTEST_MAIN(FreeRAMPageTest)
+#include "FreeRAMPageTest.moc"

@@ -1,0 +1,205 @@
+// The action-log page over real log files: dates in a fixed zone, the signed
+// byte texts, green outcomes, the table from a seeded log with a damaged line,
+// the empty state, the 300-line window, reading only on show, and the reveal
+// action on a log that does not exist yet.
+#include "inbox/LogPage.hpp"
+
+#include "base/Localization.hpp"
+#include "services/ActionLog.hpp"
+#include "widgets/TintedLabel.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <ctime>
+
+using namespace tolvane;
+
+namespace {
+
+void append(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write(bytes);
+}
+
+LogEntry entry(TimePoint at, const QString& target, const QString& outcome, uint64_t freed = 0,
+               std::optional<MeasuredDrop> measured = std::nullopt) {
+    LogEntry e = LogEntry::make(at, "Thoát", target, freed, outcome, measured);
+    return e;
+}
+
+} // namespace
+
+// Receives the URLs QDesktopServices would open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> urls;
+  public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class LogPageTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir home_;
+    QString log_;
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        qputenv("HOME", home_.path().toUtf8());
+        qputenv("TZ", "Asia/Ho_Chi_Minh");
+        ::tzset();
+        QLocale::setDefault(QLocale(QLocale::Vietnamese, QLocale::Vietnam));
+        Localization::setLanguage(Language::vietnamese);
+        QDir().mkpath(home_.filePath(".local/share/Tolvane"));
+        log_ = home_.filePath(".local/share/Tolvane/nhat-ky.jsonl");
+    }
+
+    void init() { QFile::remove(log_); }
+
+    void time_data() {
+        QTest::addColumn<double>("date");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("5 March 09:07 local") << 1772676420.0 << "05/03 09:07";
+        QTest::newRow("fraction dropped, last minute of the year") << 1798736399.9 << "31/12 23:59";
+        QTest::newRow("UTC midnight is 07:00 here") << 1772668800.0 << "05/03 07:00";
+    }
+    void time() {
+        QFETCH(double, date);
+        QFETCH(QString, text);
+        QCOMPARE(LogPage::time(date), text);
+    }
+
+    void signedBytes_data() {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0 MB";
+        QTest::newRow("grew 100 MB") << qint64(-104857600) << "-100 MB";
+        QTest::newRow("fell 512 MB") << qint64(536870912) << "512 MB";
+        QTest::newRow("grew 1.5 GB") << qint64(-1610612736) << "-1,5 GB";
+        QTest::newRow("most negative") << std::numeric_limits<qint64>::min() << "-8.589.934.592,0 GB";
+    }
+    void signedBytes() {
+        QFETCH(qint64, n);
+        QFETCH(QString, text);
+        QCOMPARE(LogPage::signedBytes(n), text);
+    }
+
+    void success_data() {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("green");
+        QTest::newRow("Đã thoát") << "Đã thoát" << true;
+        QTest::newRow("Xong") << "Xong" << true;
+        QTest::newRow("slot released") << "Nhả chỗ xong, không dừng tiến trình" << true;
+        QTest::newRow("Chưa thoát") << "Chưa thoát" << false;
+        QTest::newRow("Đã later in the text") << "Chưa Đã" << false;
+        QTest::newRow("Xong with more") << "Xong rồi" << false;
+        QTest::newRow("lower-case đã") << "đã thoát" << false;
+    }
+    void success() {
+        QFETCH(QString, outcome);
+        QFETCH(bool, green);
+        QCOMPARE(LogPage::isSuccess(outcome), green);
+    }
+
+    void tableFromSeededLog() {
+        ActionLog::write(entry(1772676420, "Google Chrome", "Đã thoát", 734003200, MeasuredDrop{-104857600, 0}), log_);
+        append(log_, "{\"id\": broken\n");
+        ActionLog::write(entry(1772676480, "node", "Chưa thoát"), log_);
+        const QString longTarget = QString("com.example.a-very-long-process-name ").repeated(8);
+        ActionLog::write(entry(1772676540, longTarget, "Xong"), log_);
+
+        LogPage page(log_);
+        page.resize(760, 480);
+        page.show();
+        auto* table = page.findChild<QTableWidget*>("logTable");
+        QVERIFY(table);
+        QTRY_COMPARE(table->rowCount(), 3);
+        QVERIFY(table->isVisible());
+        // Newest first.
+        QCOMPARE(table->item(0, 2)->text(), longTarget);
+        QCOMPARE(table->item(1, 2)->text(), "node");
+        QCOMPARE(table->item(2, 2)->text(), "Google Chrome");
+        QCOMPARE(table->item(2, 0)->text(), "05/03 09:07");
+        QCOMPARE(table->item(2, 3)->text(), "700 MB");
+        QCOMPARE(table->item(1, 3)->text(), "0 MB");
+        QVERIFY(!table->wordWrap());
+
+        auto outcome = [&](int row) { return table->cellWidget(row, 4)->findChild<TintedLabel*>("logOutcome"); };
+        QCOMPARE(outcome(0)->textColour(), Theme::colour("green"));
+        QCOMPARE(outcome(1)->textColour(), Theme::colour("secondaryText"));
+        QCOMPARE(outcome(2)->textColour(), Theme::colour("green"));
+        auto* measured = table->cellWidget(2, 4)->findChild<QLabel*>("logMeasured");
+        QVERIFY(measured);
+        QCOMPARE(measured->text(), "RAM ↓ -100 MB · swap ↓ 0 MB");
+        QVERIFY(!table->cellWidget(1, 4)->findChild<QLabel*>("logMeasured"));
+
+        auto* path = page.findChild<QLabel*>("logFooterPath");
+        QCOMPARE(path->text(), "Tệp nhật ký: ~/.local/share/Tolvane/nhat-ky.jsonl");
+
+        // Written while the page is open: shown only on the next visit.
+        ActionLog::write(entry(1772676600, "late", "Đã thoát"), log_);
+        QCoreApplication::processEvents();
+        QCOMPARE(table->rowCount(), 3);
+        page.hide();
+        page.show();
+        QTRY_COMPARE(table->rowCount(), 4);
+        QCOMPARE(table->item(0, 2)->text(), "late");
+    }
+
+    void emptyAndDamagedLogsShowTheEmptyState() {
+        for (const QByteArray& content : {QByteArray(), QByteArray("not json\n{\"id\":1}\n")}) {
+            QFile::remove(log_);
+            if (!content.isEmpty()) append(log_, content);
+            LogPage page(log_);
+            page.show();
+            auto* empty = page.findChild<QWidget*>("logEmpty");
+            QTRY_VERIFY(empty->isVisible());
+            QVERIFY(!page.findChild<QWidget*>("logTable")->isVisible());
+            QCOMPARE(page.findChild<QLabel*>("logEmptyTitle")->text(), "Chưa có hành động nào");
+            QVERIFY(!page.findChild<QLabel*>("logEmptyIcon")->pixmap().isNull());
+            QVERIFY(page.revealAction());
+            QCOMPARE(page.revealAction()->text(), "Hiện tệp nhật ký");
+            QVERIFY(page.findChild<QWidget*>("logToolbar")->isVisible());
+        }
+    }
+
+    void showsTheNewest300() {
+        QByteArray lines;
+        for (int i = 0; i < 500; ++i)
+            lines += ActionLog::encode(entry(1772676420 + i * 60, QString("app %1").arg(i), "Đã thoát")) + '\n';
+        append(log_, lines);
+        LogPage page(log_);
+        page.show();
+        auto* table = page.findChild<QTableWidget*>("logTable");
+        QTRY_COMPARE(table->rowCount(), 300);
+        QCOMPARE(table->item(0, 2)->text(), "app 499");
+        QCOMPARE(table->item(299, 2)->text(), "app 200");
+    }
+
+    // The log may not exist yet: its folder opens, and nothing else happens.
+    void revealingAMissingLogOpensItsFolder() {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        LogPage page(log_);
+        page.show();
+        page.revealAction()->trigger();
+        QTRY_COMPARE(catcher.urls.size(), 1);
+        QCOMPARE(catcher.urls.first(), QUrl::fromLocalFile(home_.filePath(".local/share/Tolvane")));
+        QDesktopServices::unsetUrlHandler("file");
+    }
+};
+
+QTEST_MAIN(LogPageTest)
+#include "LogPageTest.moc"

@@ -1,0 +1,329 @@
+// The machine page's wording rules as tables (thermal state, displays, form
+// factor, disk ratio, hero line, grid columns) and the page itself over a
+// Monitor with injected hardware and injected live readings: a machine like
+// CI (no battery, one virtual disk), a laptop with a battery, and leaving the
+// page while a reading is still on the pool.
+#include "widgets/AdaptiveGridLayout.hpp"
+#include "machine/MachineCards.hpp"
+#include "machine/MachinePage.hpp"
+#include "machine/MachineSummaryRow.hpp"
+
+#include "support/ShellTestSupport.hpp"
+#include "base/Localization.hpp"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+
+using namespace tolvane;
+
+namespace {
+
+constexpr uint64_t GiB = 1073741824;
+
+HardwareInfo ciMachine() {
+    HardwareInfo h;
+    h.model = "Standard PC (Q35 + ICH9, 2009)";
+    h.modelName = "QEMU Standard PC";
+    h.chip = "AMD EPYC 7763 64-Core Processor";
+    h.totalCores = 4;
+    h.ramBytes = 16 * GiB;
+    h.diskBytes = 0;
+    h.diskFormat = "ext4";
+    h.macOSVersion = "6.1";
+    h.macOSFull = "6.1.0";
+    h.macOSBuild = "6.1.0-18-amd64";
+    h.toolDetails = std::vector<ToolInfo>{};
+    return h;
+}
+
+HardwareInfo laptop() {
+    HardwareInfo h = ciMachine();
+    h.modelName = "ThinkPad X1 Carbon";
+    h.diskBytes = 512 * GiB;
+    h.diskModel = "Samsung SSD";
+    h.diskMedium = "SSD";
+    h.smartCapable = true;
+    h.toolDetails =
+        std::vector<ToolInfo>{{"Docker", "27.1", "/usr/bin/docker"}, {"Podman", std::nullopt, "/usr/bin/podman"}};
+    return h;
+}
+
+MacLive laptopLive() {
+    MacLive live;
+    BatteryInfo b;
+    b.cycleCount = 312;
+    b.designCycles = 1000;
+    b.designCapacity = 4990;
+    b.fullChargeCapacity = 4321;
+    b.chargePercent = 76;
+    b.onAC = false;
+    live.battery = b;
+    live.displays = {{false, 3840, 2160, 1920, 1080, 59.94}, {true, 2880, 1800, 1440, 900, std::nullopt}};
+    live.uptime = 3 * 86400 + 4 * 3600;
+    live.thermal = "fair";
+    live.diskFree = 100 * GiB;
+    return live;
+}
+
+QStringList rowLabels(QWidget* card) {
+    QStringList labels;
+    for (auto* row : card->findChildren<QWidget*>("machineRow")) labels << row->property("label").toString();
+    return labels;
+}
+
+QString rowValue(QWidget* card, const QString& label) {
+    for (auto* row : card->findChildren<QWidget*>("machineRow"))
+        if (row->property("label").toString() == label) return row->findChild<QLabel*>("machineRowValue")->text();
+    return "<none>";
+}
+
+QWidget* visibleChild(QWidget& page, const char* name) {
+    for (auto* w : page.findChildren<QWidget*>(name))
+        if (w->isVisibleTo(&page)) return w;
+    return nullptr;
+}
+
+} // namespace
+
+class MachinePageTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir home_;
+    HardwareInfo scanned_;
+    std::unique_ptr<Monitor> monitor_;
+
+    void useHardware(const HardwareInfo& h) {
+        scanned_ = h;
+        monitor_->rescanHardware();
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        Localization::setLanguage(Language::vietnamese);
+        auto sources = shelltest::sources(home_.path(), home_.filePath("Tolvane.conf"));
+        sources.scanHardware = [this] { return scanned_; };
+        monitor_ = std::make_unique<Monitor>(sources);
+        QTRY_VERIFY(monitor_->system().has_value());
+    }
+    void cleanupTestCase() { monitor_.reset(); }
+
+    void thermalText_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nominal") << "nominal"
+                                 << "Bình thường";
+        QTest::newRow("fair") << "fair"
+                              << "Hơi nóng";
+        QTest::newRow("serious") << "serious"
+                                 << "Nóng, máy có thể giảm tốc";
+        QTest::newRow("critical") << "critical"
+                                  << "Rất nóng, hiệu năng có thể bị giới hạn";
+        QTest::newRow("unknown") << "unknown"
+                                 << "Không đọc được";
+        QTest::newRow("other case") << "Nominal"
+                                    << "Không đọc được";
+        QTest::newRow("padded") << "fair "
+                                << "Không đọc được";
+        QTest::newRow("empty") << ""
+                               << "Không đọc được";
+    }
+    void thermalText() {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QCOMPARE(MachineTexts::thermalText(name.toStdString()), text);
+    }
+
+    void displayText_data() {
+        QTest::addColumn<double>("hz"); // < 0: no rate
+        QTest::addColumn<QString>("text");
+        const QString size = "2880 x 1864 điểm ảnh, hiển thị như 1440 x 932, ";
+        QTest::newRow("60") << 60.0 << size + "60 Hz";
+        QTest::newRow("59.5 rounds up") << 59.5 << size + "60 Hz";
+        QTest::newRow("59.94") << 59.94 << size + "60 Hz";
+        QTest::newRow("144.4") << 144.4 << size + "144 Hz";
+        QTest::newRow("no rate") << -1.0 << size + "tần số không đọc được";
+    }
+    void displayText() {
+        QFETCH(double, hz);
+        QFETCH(QString, text);
+        DisplayInfo d{true, 2880, 1864, 1440, 932, hz < 0 ? std::nullopt : std::optional<double>(hz)};
+        QCOMPARE(MachineTexts::displayText(d), text);
+    }
+
+    void symbolFor_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("chassis"); // 0: unknown
+        QTest::addColumn<QString>("symbol");
+        QTest::newRow("MacBook Pro") << "MacBook Pro (14-inch)" << 3 << "laptopcomputer";
+        QTest::newRow("iMac") << "iMac (24-inch)" << 10 << "desktopcomputer";
+        QTest::newRow("Mac mini") << "Mac mini (2023)" << 0 << "macmini";
+        QTest::newRow("Mac Studio") << "MAC STUDIO" << 0 << "macstudio";
+        QTest::newRow("Mac Pro") << "Mac Pro" << 0 << "macpro.gen3";
+        QTest::newRow("notebook chassis") << "ThinkPad X1" << 10 << "laptopcomputer";
+        QTest::newRow("convertible chassis") << "Yoga" << 31 << "laptopcomputer";
+        QTest::newRow("desktop chassis") << "OptiPlex" << 3 << "desktopcomputer";
+        QTest::newRow("tower chassis") << "Precision" << 7 << "desktopcomputer";
+        QTest::newRow("mini PC chassis") << "NUC" << 35 << "desktopcomputer";
+        QTest::newRow("other chassis") << "QEMU Standard PC" << 1 << "laptopcomputer";
+        QTest::newRow("no chassis") << "QEMU Standard PC" << 0 << "laptopcomputer";
+    }
+    void symbolFor() {
+        QFETCH(QString, model);
+        QFETCH(int, chassis);
+        QFETCH(QString, symbol);
+        const auto got =
+            MachineTexts::symbolFor(model.toStdString(), chassis ? std::optional<int>(chassis) : std::nullopt);
+        QCOMPARE(QString::fromUtf8(got.data(), int(got.size())), symbol);
+    }
+
+    void diskRatio_data() {
+        QTest::addColumn<qulonglong>("capacity");
+        QTest::addColumn<qlonglong>("free"); // < 0: no reading; -2: no live at all
+        QTest::addColumn<double>("ratio");   // < 0: none
+        QTest::newRow("quarter free") << qulonglong(400 * GiB) << qlonglong(100 * GiB) << 0.75;
+        QTest::newRow("capacity 0") << qulonglong(0) << qlonglong(100 * GiB) << -1.0;
+        QTest::newRow("no free reading") << qulonglong(400 * GiB) << qlonglong(-1) << -1.0;
+        QTest::newRow("no live reading") << qulonglong(400 * GiB) << qlonglong(-2) << -1.0;
+        QTest::newRow("more free than capacity") << qulonglong(100 * GiB) << qlonglong(200 * GiB) << 0.0;
+        QTest::newRow("full") << qulonglong(100 * GiB) << qlonglong(0) << 1.0;
+    }
+    void diskRatio() {
+        QFETCH(qulonglong, capacity);
+        QFETCH(qlonglong, free);
+        QFETCH(double, ratio);
+        HardwareInfo h;
+        h.diskBytes = capacity;
+        std::optional<MacLive> live;
+        if (free != -2) {
+            live = MacLive{};
+            if (free >= 0) live->diskFree = uint64_t(free);
+        }
+        const auto got = MachineTexts::diskRatio(h, live);
+        if (ratio < 0) QVERIFY(!got);
+        else QCOMPARE(got.value_or(-1), ratio);
+    }
+
+    void heroLineAndColumns() {
+        HardwareInfo h = ciMachine();
+        QCOMPARE(MachineTexts::heroLine(h), "AMD EPYC 7763 64-Core Processor · 16 GB · Linux 6.1.0");
+        h.macOSFull.reset();
+        h.ramBytes = GiB * 15 / 2; // 7.5 GiB rounds to 8
+        QCOMPARE(MachineTexts::heroLine(h), "AMD EPYC 7763 64-Core Processor · 8 GB · Linux 6.1");
+        QCOMPARE(AdaptiveGridLayout::columnsFor(0, 300, 16), 1);
+        QCOMPARE(AdaptiveGridLayout::columnsFor(615, 300, 16), 1);
+        QCOMPARE(AdaptiveGridLayout::columnsFor(616, 300, 16), 2);
+        QCOMPARE(AdaptiveGridLayout::columnsFor(900, 160, 12), 5);
+    }
+
+    void ciMachineWithoutBattery() {
+        useHardware(ciMachine());
+        MacLive reading;
+        reading.diskFree = 20 * GiB;
+        reading.thermal = "unknown";
+        MachinePage page(*monitor_, [reading](TimePoint) { return reading; }, {});
+        page.resize(900, 1400);
+        // Before the first reading: no battery, "Đang đọc..." for displays.
+        QVERIFY(!page.live());
+        QCOMPARE(rowValue(visibleChild(page, "machineDisplayCard"), "Số màn hình"), "Đang đọc...");
+        QSignalSpy spy(&page, &MachinePage::liveChanged);
+        page.show();
+        QTRY_COMPARE(spy.count(), 1);
+        QVERIFY(!visibleChild(page, "machineBatteryCard"));
+        QVERIFY(!visibleChild(page, "machineSummaryBattery"));
+        auto* disk = visibleChild(page, "machineSummaryDisk");
+        QCOMPARE(disk->findChild<QLabel*>("machineSummaryValue")->text(), "-");
+        QVERIFY(!disk->findChild<QWidget*>("machineRatioBar"));
+        auto* diskCard = visibleChild(page, "machineDiskCard");
+        QCOMPARE(rowValue(diskCard, "Dung lượng"), "Không đọc được");
+        QCOMPARE(rowValue(diskCard, "Còn trống"), "20,0 GB");
+        QVERIFY(!diskCard->findChild<QWidget*>("machineSmartNote"));
+        auto* system = visibleChild(page, "machineSystemCard");
+        QCOMPARE(rowValue(system, "Linux"), "6.1.0 (6.1.0-18-amd64)");
+        QCOMPARE(rowValue(system, "Nhiệt"), "Không đọc được");
+        QCOMPARE(rowValue(system, "Đã chạy"), "Không đọc được");
+        QCOMPARE(rowValue(visibleChild(page, "machineDisplayCard"), "Số màn hình"), "Không đọc được");
+        QCOMPARE(rowValue(visibleChild(page, "machineChipCard"), "Nhân CPU"), "4 nhân");
+        QCOMPARE(visibleChild(page, "machineToolsCard")->findChild<QLabel*>("machineToolsEmpty")->text(),
+                 "Không thấy Docker, Podman, Android Studio, công cụ build.");
+        QCOMPARE(visibleChild(page, "machineHeroSymbol")->property("symbol").toString(),
+                 QString::fromStdString(
+                     std::string(MachineTexts::symbolFor("QEMU Standard PC", MachineTexts::chassisType()))));
+        // The next reading waits 5 s: nothing more arrives meanwhile.
+        QCOMPARE(spy.count(), 1);
+    }
+
+    void laptopWithBattery() {
+        useHardware(laptop());
+        const MacLive reading = laptopLive();
+        MachinePage page(*monitor_, [reading](TimePoint) { return reading; }, {});
+        page.resize(900, 1600);
+        page.show();
+        QTRY_VERIFY(page.live());
+        QTRY_VERIFY(visibleChild(page, "machineBatteryCard"));
+        auto* battery = visibleChild(page, "machineBatteryCard");
+        QCOMPARE(rowValue(battery, "Số lần sạc"), "312 / 1000 lần theo thiết kế");
+        QCOMPARE(rowValue(battery, "Dung lượng tối đa"), "87% so với thiết kế (4321 / 4990 mAh)");
+        QCOMPARE(rowValue(battery, "Mức pin"), "76%");
+        QCOMPARE(rowValue(battery, "Đang sạc"), "Không đọc được");
+        QCOMPARE(rowValue(battery, "Nguồn điện"), "Pin");
+        auto* summary = visibleChild(page, "machineSummaryBattery");
+        QCOMPARE(summary->findChild<QLabel*>("machineSummaryValue")->text(), "87%");
+        auto* displays = visibleChild(page, "machineDisplayCard");
+        QCOMPARE(rowLabels(displays), (QStringList{"Màn hình ngoài", "Màn hình tích hợp"}));
+        QCOMPARE(rowValue(displays, "Màn hình ngoài"), "3840 x 2160 điểm ảnh, hiển thị như 1920 x 1080, 60 Hz");
+        auto* disk = visibleChild(page, "machineSummaryDisk");
+        QCOMPARE(disk->findChild<QLabel*>("machineSummaryValue")->text(), "512 GB");
+        auto* bar = disk->findChild<QWidget*>("machineRatioBar");
+        QVERIFY(bar);
+        QVERIFY(visibleChild(page, "machineDiskCard")->findChild<QWidget*>("machineSmartNote"));
+        QCOMPARE(rowValue(visibleChild(page, "machineDiskCard"), "Ổ"), "Samsung SSD, SSD");
+        QCOMPARE(rowValue(visibleChild(page, "machineSystemCard"), "Nhiệt"), "Hơi nóng");
+        QCOMPARE(rowValue(visibleChild(page, "machineSystemCard"), "Đã chạy"), "3 ngày 4 giờ");
+        const auto versions = visibleChild(page, "machineToolsCard")->findChildren<QLabel*>("machineToolVersion");
+        QCOMPARE(versions.size(), 2);
+        QCOMPARE(versions[1]->text(), "có, không rõ phiên bản");
+        // Rescan replaces the notice; the summary row follows the hardware.
+        QVERIFY(visibleChild(page, "machineNotice"));
+        MachineSummaryRow row(*monitor_);
+        QCOMPARE(row.findChild<QLabel*>("machineSummaryText")->text(), "ThinkPad X1 Carbon, 16 GB");
+        monitor_->setPage(Page::about);
+        row.findChild<QPushButton*>("machineSummaryOpen")->click();
+        QCOMPARE(monitor_->page(), Page::machine);
+    }
+
+    // The page goes while its reading is still on the pool: the reading ends
+    // into nothing (run under the asan preset too).
+    void leavingWhileAReadingIsPending() {
+        useHardware(ciMachine());
+        auto gate = std::make_shared<QSemaphore>(0);
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        auto* page = new MachinePage(*monitor_,
+                                     [gate, finished](TimePoint) {
+                                         gate->acquire();
+                                         finished->store(true);
+                                         return MacLive{};
+                                     },
+                                     {});
+        QPointer<MachinePage> alive(page);
+        page->show();
+        QCoreApplication::processEvents();
+        delete page;
+        QVERIFY(!alive);
+        gate->release();
+        QTRY_VERIFY(finished->load());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+};
+
+QTEST_MAIN(MachinePageTest)
+#include "MachinePageTest.moc"

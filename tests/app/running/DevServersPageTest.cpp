@@ -1,0 +1,264 @@
+// The development-servers page: the empty state, fixed servers (port chips,
+// the network badge, the context menu, orphans of one session) and a real
+// Python http.server child found on its port, stopped only through the
+// confirmation and opened in the browser through a test URL handler.
+#include "support/PagesTestSupport.hpp"
+
+#include "running/DevServersPage.hpp"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace tolvane;
+using namespace tolvane::pagestest;
+
+namespace {
+
+// Notes the URLs the page asks the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> opened;
+  public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+DevServer server(const std::string& id, std::vector<ListeningPort> ports, DevServer::Owner owner,
+                 std::optional<std::string> directory = {}, std::optional<ProcessOrigin> origin = {}) {
+    DevServer s;
+    s.id = id;
+    s.pid = 4000 + int32_t(id.size());
+    s.serverKind = "Vite";
+    s.command = "vite --port 5173";
+    s.ports = std::move(ports);
+    s.directory = std::move(directory);
+    s.projectName = "shop";
+    s.owner = std::move(owner);
+    s.processIdentities = {ProcessIdentity(s.pid, 1, 0)};
+    s.footprint = 200 * MiB;
+    s.origin = std::move(origin);
+    return s;
+}
+
+ProcessOrigin origin(const std::string& session) {
+    ProcessOrigin o;
+    o.agent = "Claude Code";
+    o.directory = "/home/dev/shop";
+    o.sessionID = session;
+    o.endedAt = start - 600;
+    return o;
+}
+
+QStringList boxTexts(QWidget& page, const char* name) {
+    QStringList out;
+    for (QLabel* l : page.findChildren<QLabel*>(name))
+        if (l->isVisibleTo(&page)) out << l->text();
+    return out;
+}
+
+QStringList actionTexts(QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) out << a->text();
+    return out;
+}
+
+// A port nobody listens on: the one the kernel picks for a bind to port 0.
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+} // namespace
+
+class DevServersPageTest : public QObject {
+    Q_OBJECT
+    UrlCatcher urls_;
+
+  private Q_SLOTS:
+    void initTestCase() { QDesktopServices::setUrlHandler("http", &urls_, "open"); }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler("http"); }
+
+    void emptyState() {
+        Harness h;
+        h.make();
+        DevServersPage page(*h.monitor);
+        page.resize(760, 460);
+        page.show();
+        QVERIFY(page.findChild<QWidget*>("devServersEmpty")->isVisible());
+        QVERIFY(!page.table()->isVisible());
+        QCOMPARE(boxTexts(page, "statBoxValue"), (QStringList{"0", "0", "0 MB"}));
+        QCOMPARE(boxTexts(page, "statBoxSubtitle"),
+                 (QStringList{"0 cổng đang mở", "Không có", "Gồm cả tiến trình con"}));
+        QVERIFY(!page.findChild<QPushButton*>("stopOrphans")->isVisibleTo(&page));
+        QVERIFY(pictures(page, "devservers-empty"));
+    }
+
+    // Fixed servers: chips, "+N", the badge, menus and the orphans of one session.
+    void fixedServers() {
+        Harness h;
+        std::vector<ListeningPort> five;
+        for (uint16_t p : {3000, 3001, 3002, 3003, 3004}) five.push_back({p, true});
+        h.snapshot->devServers = {
+            server("dev:a", five, DevServer::Owner::orphaned(), "/home/dev/shop", origin("s1")),
+            server("dev:b", {{5173, true}}, DevServer::Owner::orphaned(), "/", origin("s1")),
+            server("dev:c", {{8000, true}, {8001, false}}, DevServer::Owner::orphaned(), {}, origin("s2")),
+            server("dev:d", {}, DevServer::Owner::app("Terminal")),
+        };
+        h.make();
+        DevServersPage page(*h.monitor);
+        page.resize(900, 460);
+        page.show();
+        QTableWidget* table = page.table();
+        QCOMPARE(table->rowCount(), 4);
+        auto chips = [&](int row) {
+            QStringList out;
+            for (QToolButton* chip : table->cellWidget(row, 2)->findChildren<QToolButton*>("portChip"))
+                out << chip->text();
+            return out;
+        };
+        auto texts = [&](int row) {
+            QStringList out;
+            for (QLabel* l : table->cellWidget(row, 2)->findChildren<QLabel*>()) out << l->text();
+            return out;
+        };
+        QCOMPARE(chips(0), (QStringList{":3000", ":3001"}));
+        QVERIFY(texts(0).contains("+3"));
+        QVERIFY(!texts(0).contains("mạng"));
+        QVERIFY(texts(2).contains("mạng")); // one of two ports is exposed
+        QCOMPARE(chips(3), QStringList());
+        QCOMPARE(texts(3), QStringList{"-"});
+        QCOMPARE(boxTexts(page, "statBoxValue"), (QStringList{"4", "3", "800 MB"}));
+        QCOMPARE(boxTexts(page, "statBoxSubtitle")[0], "8 cổng đang mở");
+
+        // Five ports in the menu; a folder to reveal; both orphans of session s1 offered together.
+        QMenu* menu = page.menuFor({"dev:a"});
+        const QStringList items = actionTexts(menu);
+        QCOMPARE(items.filter("Mở localhost:").size(), 5);
+        QVERIFY(menu->findChild<QAction*>("revealFolder"));
+        QAction* session = menu->findChild<QAction*>("stopSession");
+        QVERIFY(session);
+        QCOMPARE(session->text(), "Dừng 2 mồ côi của Claude Code (shop)…");
+        QCOMPARE(items.last(), "Dừng Vite…");
+        session->trigger();
+        QVERIFY(h.monitor->pendingConfirmation());
+        QCOMPARE(h.monitor->pendingConfirmation()->size(), size_t(1));
+        h.monitor->setPendingConfirmation(std::nullopt);
+
+        // Directory "/": nothing to reveal. The only orphan of s2: no session item.
+        QVERIFY(!page.menuFor({"dev:b"})->findChild<QAction*>("revealFolder"));
+        QVERIFY(!page.menuFor({"dev:c"})->findChild<QAction*>("stopSession"));
+        QVERIFY(!page.menuFor({"dev:c"})->findChild<QAction*>("revealFolder"));
+        QCOMPARE(actionTexts(page.menuFor({"dev:d"})), QStringList{"Dừng Vite…"});
+
+        // Several rows: one item stopping each; none left: disabled.
+        QAction* several = page.menuFor({"dev:a", "dev:d", "gone"})->findChild<QAction*>("stopTargets");
+        QCOMPARE(several->text(), "Dừng 2 mục…");
+        several->trigger();
+        QCOMPARE(h.monitor->pendingConfirmation()->size(), size_t(2));
+        QCOMPARE(h.monitor->pendingConfirmation()->at(1).id, "dev:d");
+        h.monitor->setPendingConfirmation(std::nullopt);
+        QVERIFY(!page.menuFor({"gone"})->findChild<QAction*>("stopTargets")->isEnabled());
+
+        // All orphans: s1's two joined, s2's alone.
+        auto* orphans = page.findChild<QPushButton*>("stopOrphans");
+        QVERIFY(orphans->isVisibleTo(&page));
+        QCOMPARE(orphans->text(), "Dừng 3 mồ côi…");
+        orphans->click();
+        QCOMPARE(h.monitor->pendingConfirmation()->size(), size_t(2));
+        h.monitor->setPendingConfirmation(std::nullopt);
+
+        // The chip opens the address of its port.
+        urls_.opened.clear();
+        table->cellWidget(1, 2)->findChild<QToolButton*>("portChip")->click();
+        QCOMPARE(urls_.opened, QList<QUrl>{QUrl("http://localhost:5173")});
+    }
+
+    // A real Python http.server on a free port.
+    void liveServer() {
+        const int port = freePort();
+        QVERIFY(port > 0);
+        QTemporaryDir site;
+        QProcess python;
+        python.setWorkingDirectory(site.path());
+        python.start("python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
+        QVERIFY(python.waitForStarted());
+        auto stop = qScopeGuard([&] {
+            python.kill();
+            python.waitForFinished();
+        });
+
+        Harness h;
+        h.make(false, [](Monitor::Sources& s) { s.analyse = Monitor::Sources::live().analyse; });
+        DevServersPage page(*h.monitor);
+        page.resize(900, 420);
+        page.show();
+        // The listening socket shows up a moment after the start: sample until the server is there.
+        auto found = [&]() -> std::optional<DevServer> {
+            for (const DevServer& s : h.monitor->processes().devServers)
+                for (const ListeningPort& p : s.ports)
+                    if (p.number == port) return s;
+            return std::nullopt;
+        };
+        // Python takes a moment before it listens: sample until the port shows.
+        QDeadlineTimer deadline(60000);
+        while (!found() && !deadline.hasExpired()) {
+            QSignalSpy spy(h.monitor.get(), &Monitor::processesChanged);
+            h.monitor->sampleProcesses();
+            QVERIFY(spy.wait(60000));
+        }
+        QVERIFY(found());
+        const DevServer s = *found();
+        QVERIFY(QString::fromStdString(s.serverKind).startsWith("Python"));
+
+        int row = -1;
+        for (int r = 0; r < page.table()->rowCount(); ++r)
+            for (QToolButton* chip : page.table()->cellWidget(r, 2)->findChildren<QToolButton*>("portChip"))
+                if (chip->text() == ":" + QString::number(port)) row = r;
+        QVERIFY(row >= 0);
+        QVERIFY(pictures(page, "devservers-server"));
+
+        auto* stopButton = page.table()->cellWidget(row, 6)->findChild<QPushButton*>("stopServer");
+        QCOMPARE(stopButton->text(), "Dừng…");
+        stopButton->click();
+        QVERIFY(h.monitor->pendingConfirmation());
+        QCOMPARE(h.monitor->pendingConfirmation()->size(), size_t(1));
+        QCOMPARE(h.monitor->pendingConfirmation()->front().id, s.id);
+        // Only asked: the server still runs.
+        QCOMPARE(python.state(), QProcess::Running);
+        QVERIFY(h.quits->empty());
+        h.monitor->setPendingConfirmation(std::nullopt);
+
+        urls_.opened.clear();
+        page.table()->cellWidget(row, 2)->findChild<QToolButton*>("portChip")->click();
+        QCOMPARE(urls_.opened, QList<QUrl>{QUrl("http://localhost:" + QString::number(port))});
+        QAction* open = page.menuFor({s.id})->actions().front();
+        QCOMPARE(open->text(), QString("Mở localhost:%1 trong trình duyệt").arg(port));
+        open->trigger();
+        QCOMPARE(urls_.opened.size(), 2);
+    }
+};
+
+QTEST_MAIN(DevServersPageTest)
+#include "DevServersPageTest.moc"
