@@ -9,6 +9,7 @@
 #include "widgets/AppAppearance.hpp"
 #include "shell/ForceQuitDialog.hpp"
 #include "shell/MainWindow.hpp"
+#include "health/RewardCard.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -98,6 +99,25 @@ class MainWindowTest : public QObject {
                                      "freeRAM Ctrl+5", "log Ctrl+9", "inbox Ctrl+0", "about ", "|",
                                      "paletteAction Ctrl+K", "|"}));
         Q_UNUSED(menus);
+    }
+
+    // Every sidebar page is the page that ships, named by its raw value.
+    void everyPageIsTheRealOne() {
+        const std::vector<std::pair<Page, const char*>> expected{
+            {Page::overview, "tolvane::OverviewPage"},   {Page::memory, "tolvane::MemoryPage"},
+            {Page::agents, "tolvane::AgentsPage"},       {Page::devServers, "tolvane::DevServersPage"},
+            {Page::processes, "tolvane::ProcessesPage"}, {Page::disk, "tolvane::DiskPage"},
+            {Page::backgroundItems, "tolvane::BackgroundPage"}, {Page::machine, "tolvane::MachinePage"},
+            {Page::freeRAM, "tolvane::FreeRAMPage"},     {Page::log, "tolvane::LogPage"},
+            {Page::inbox, "tolvane::InboxPage"},         {Page::settings, "tolvane::SettingsPage"},
+            {Page::about, "tolvane::AboutPage"}};
+        QCOMPARE(expected.size(), Pages::all().size());
+        for (const auto& [page, className] : expected) {
+            monitor_->setPage(page);
+            QTRY_COMPARE(window_->page()->objectName(), QString::fromUtf8(Pages::rawValue(page).data()));
+            QCOMPARE(window_->page()->metaObject()->className(), className);
+        }
+        monitor_->setPage(Page::overview);
     }
 
     void shortcutsSwitchPagesAndToggleThePalette() {
@@ -288,6 +308,8 @@ class MainWindowTest : public QObject {
 
     void pictures() {
         QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
+        // The result card in place at once, not caught halfway through its entrance.
+        RewardCard::reduceMotionOverride() = true;
         monitor_->setPage(Page::memory);
         FreedSummary card{"S9", 1536 * 1048576ull, 2, 1, std::nullopt, true};
         monitor_->setLastFreed(card);
@@ -300,6 +322,7 @@ class MainWindowTest : public QObject {
         }
         AppAppearances::apply(AppAppearance::system);
         monitor_->setLastFreed(std::nullopt);
+        RewardCard::reduceMotionOverride().reset();
     }
 };
 
