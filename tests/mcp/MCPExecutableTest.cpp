@@ -6,8 +6,10 @@
 #include "MCPProcess.hpp"
 #include "base/Time.hpp"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace tolvane;
 using namespace tolvane::test;
@@ -119,6 +121,8 @@ TEST(MCPExecutable, UsesAFreshSharedStatusAndMeasuresItselfWhenItIsOld) {
     EXPECT_FALSE(fresh.contains("window_s"));
 
     shared(now - 60);
+    // Past the server's first second, whose calls answer with a shorter window or none.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     const auto measured = server.payload("machine_status");
     EXPECT_EQ(measured["source"], "direct");
     // The swap rate covers the real window between two recent readings.

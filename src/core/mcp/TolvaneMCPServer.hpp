@@ -33,7 +33,7 @@ namespace tolvane {
 struct MCPEnvironment {
     std::shared_ptr<AgentHub> hub;                        // shared, not copied
     int32_t pid = 0;                                      // the server's own process id
-    std::function<std::optional<MachineStatus>()> status; // may block in the server's first second
+    std::function<std::optional<MachineStatus>()> status; // answers at once, never waits for a sample
     std::function<ProcessSnapshot()> processes;           // one fresh process analysis
     std::function<HardwareInfo()> hardware;               // the machine's hardware profile
     std::function<TimePoint()> now = [] { return Time::now(); };
