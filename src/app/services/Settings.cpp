@@ -20,39 +20,48 @@ enum class Kind {
     flag,       // Boolean, or the text "true"/"false"
 };
 
-struct Key {
-    const char* name;
+struct Entry {
+    Settings::Key key;
+    const char* name; // the key in the file
     Kind kind;
     QVariant fallback;   // for thresholds: none, the caller decides
     QStringList choices; // for choice
 };
 
-const std::array<Key, 10>& table() {
-    static const std::array<Key, 10> keys{{
-        {"nguong", Kind::thresholds, {}, {}},
-        {"mucGiu", Kind::list, QStringList{}, {}},
-        {"kieuThanhMenu", Kind::choice, QStringLiteral("vongVaSwap"), {"vongVaSwap", "chiVong", "vongVaRAM"}},
-        {"guiThongBao", Kind::flag, true, {}},
-        {"profileDefaults", Kind::thresholds, {}, {}},
-        {"mauNhan",
+using Key = Settings::Key;
+
+const std::array<Entry, 10>& table() {
+    static const std::array<Entry, 10> entries{{
+        {Key::thresholds, "nguong", Kind::thresholds, {}, {}},
+        {Key::keptIDs, "mucGiu", Kind::list, QStringList{}, {}},
+        {Key::menuBarStyle,
+         "kieuThanhMenu",
+         Kind::choice,
+         QStringLiteral("vongVaSwap"),
+         {"vongVaSwap", "chiVong", "vongVaRAM"}},
+        {Key::sendNotifications, "guiThongBao", Kind::flag, true, {}},
+        {Key::profileDefaults, "profileDefaults", Kind::thresholds, {}, {}},
+        {Key::accent,
+         "mauNhan",
          Kind::choice,
          QStringLiteral("emerald"),
          {"emerald", "blue", "purple", "orange", "pink", "graphite"}},
-        {"giaoDien", Kind::choice, QStringLiteral("system"), {"system", "light", "dark"}},
-        {"daChao", Kind::flag, false, {}},
-        {"tabCaiDat",
+        {Key::appearance, "giaoDien", Kind::choice, QStringLiteral("system"), {"system", "light", "dark"}},
+        {Key::welcomed, "daChao", Kind::flag, false, {}},
+        {Key::settingsTab,
+         "tabCaiDat",
          Kind::choice,
          QStringLiteral("general"),
          {"general", "look", "notifications", "thresholds", "agents"}},
-        {"AppleLanguages", Kind::list, QStringList{}, {}},
+        {Key::language, "AppleLanguages", Kind::list, QStringList{}, {}},
     }};
-    return keys;
+    return entries;
 }
 
-const Key& key(const char* name) {
-    for (const auto& k : table())
-        if (qstrcmp(k.name, name) == 0) return k;
-    Q_UNREACHABLE();
+const Entry& entry(Key key) {
+    const Entry& e = table().at(size_t(key));
+    Q_ASSERT(e.key == key);
+    return e;
 }
 
 std::optional<Thresholds> decodeThresholds(const QVariant& stored) {
@@ -70,6 +79,8 @@ QString encodeThresholds(const Thresholds& thresholds) { return QString::fromStd
 
 } // namespace
 
+QString Settings::storedName(Key key) { return QLatin1String(entry(key).name); }
+
 Settings::Settings(const QString& file, QObject* parent) : QObject(parent), store_(file, QSettings::IniFormat) {}
 
 QString Settings::defaultFile() {
@@ -79,9 +90,9 @@ QString Settings::defaultFile() {
     return home + QStringLiteral("/.config/Tolvane/Tolvane.conf");
 }
 
-QVariant Settings::read(const char* name) const {
-    const Key& k = key(name);
-    const QVariant stored = store_.value(QLatin1String(name));
+QVariant Settings::read(Key key) const {
+    const Entry& k = entry(key);
+    const QVariant stored = store_.value(QLatin1String(k.name));
     switch (k.kind) {
     case Kind::thresholds: return stored; // decoded by the caller
     case Kind::list: return stored.isValid() ? QVariant(stored.toStringList()) : k.fallback;
@@ -102,67 +113,70 @@ QVariant Settings::read(const char* name) const {
     return k.fallback;
 }
 
-void Settings::write(const char* name, const QVariant& value) {
-    const QString k = QLatin1String(key(name).name);
-    if (value.isValid()) store_.setValue(k, value);
-    else store_.remove(k);
+void Settings::write(Key key, const QVariant& value) {
+    const QString name = storedName(key);
+    if (value.isValid()) store_.setValue(name, value);
+    else store_.remove(name);
     store_.sync();
-    Q_EMIT changed(k);
+    Q_EMIT changed(key);
 }
 
-Thresholds Settings::thresholds() const { return decodeThresholds(read("nguong")).value_or(Thresholds{}); }
-void Settings::setThresholds(const Thresholds& thresholds) { write("nguong", encodeThresholds(thresholds)); }
+Thresholds Settings::thresholds() const { return decodeThresholds(read(Key::thresholds)).value_or(Thresholds{}); }
+void Settings::setThresholds(const Thresholds& thresholds) { write(Key::thresholds, encodeThresholds(thresholds)); }
 
 std::set<std::string> Settings::keptIDs() const {
     std::set<std::string> ids;
-    for (const QString& id : read("mucGiu").toStringList()) ids.insert(id.toStdString());
+    for (const QString& id : read(Key::keptIDs).toStringList()) ids.insert(id.toStdString());
     return ids;
 }
 void Settings::setKeptIDs(const std::set<std::string>& ids) {
     QStringList list;
     for (const auto& id : ids) list << QString::fromStdString(id);
-    write("mucGiu", list);
+    write(Key::keptIDs, list);
 }
 
 MenuBarStyle Settings::menuBarStyle() const {
-    return MenuBarStyles::fromRaw(read("kieuThanhMenu").toString().toStdString()).value_or(MenuBarStyle::ringAndSwap);
+    return MenuBarStyles::fromRaw(read(Key::menuBarStyle).toString().toStdString()).value_or(MenuBarStyle::ringAndSwap);
 }
 void Settings::setMenuBarStyle(MenuBarStyle style) {
-    write("kieuThanhMenu", QString::fromUtf8(MenuBarStyles::rawValue(style)));
+    write(Key::menuBarStyle, QString::fromUtf8(MenuBarStyles::rawValue(style)));
 }
 
-bool Settings::sendNotifications() const { return read("guiThongBao").toBool(); }
-void Settings::setSendNotifications(bool on) { write("guiThongBao", on); }
+bool Settings::sendNotifications() const { return read(Key::sendNotifications).toBool(); }
+void Settings::setSendNotifications(bool on) { write(Key::sendNotifications, on); }
 
-std::optional<Thresholds> Settings::profileDefaults() const { return decodeThresholds(read("profileDefaults")); }
+std::optional<Thresholds> Settings::profileDefaults() const { return decodeThresholds(read(Key::profileDefaults)); }
 void Settings::setProfileDefaults(const Thresholds& thresholds) {
-    write("profileDefaults", encodeThresholds(thresholds));
+    write(Key::profileDefaults, encodeThresholds(thresholds));
 }
 
-QString Settings::accent() const { return read("mauNhan").toString(); }
-void Settings::setAccent(const QString& accent) { write("mauNhan", accent); }
+QString Settings::accent() const { return read(Key::accent).toString(); }
+void Settings::setAccent(const QString& accent) { write(Key::accent, accent); }
+QString Settings::storedAccent() const {
+    return store_.value(storedName(Key::accent), entry(Key::accent).fallback).toString();
+}
 
-QString Settings::appearance() const { return read("giaoDien").toString(); }
-void Settings::setAppearance(const QString& appearance) { write("giaoDien", appearance); }
+QString Settings::appearance() const { return read(Key::appearance).toString(); }
+void Settings::setAppearance(const QString& appearance) { write(Key::appearance, appearance); }
 
-bool Settings::welcomed() const { return read("daChao").toBool(); }
-void Settings::setWelcomed(bool welcomed) { write("daChao", welcomed); }
+bool Settings::welcomed() const { return read(Key::welcomed).toBool(); }
+void Settings::setWelcomed(bool welcomed) { write(Key::welcomed, welcomed); }
 
-QString Settings::settingsTab() const { return read("tabCaiDat").toString(); }
-void Settings::setSettingsTab(const QString& tab) { write("tabCaiDat", tab); }
+QString Settings::settingsTab() const { return read(Key::settingsTab).toString(); }
+void Settings::setSettingsTab(const QString& tab) { write(Key::settingsTab, tab); }
 
 std::optional<Language> Settings::language() const {
-    const QStringList list = read("AppleLanguages").toStringList();
+    const QStringList list = read(Key::language).toStringList();
     // An empty INI value reads as one empty text: no choice, like an empty list.
     if (list.isEmpty() || list.first().isEmpty()) return std::nullopt;
     return list.first().startsWith(QLatin1String("en")) ? Language::english : Language::vietnamese;
 }
 void Settings::setLanguage(std::optional<Language> language) {
     if (!language) {
-        write("AppleLanguages", QVariant());
+        write(Key::language, QVariant());
         return;
     }
-    write("AppleLanguages", QStringList{*language == Language::english ? QStringLiteral("en") : QStringLiteral("vi")});
+    write(Key::language, QStringList{*language == Language::english ? QStringLiteral("en") : QStringLiteral("vi")});
 }
 
 } // namespace tolvane

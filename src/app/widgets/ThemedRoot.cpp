@@ -14,9 +14,9 @@ ThemedRoot::ThemedRoot(QWidget& root, Settings& settings, std::function<void()> 
     : QObject(&root), root_(&root), settings_(settings), rebuild_(std::move(rebuild)) {
     root.installEventFilter(this);
     tint();
-    connect(&settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == "giaoDien") applyStoredAppearance();
-        if (key == "mauNhan") {
+    connect(&settings, &Settings::changed, this, [this](Settings::Key key) {
+        if (key == Settings::Key::appearance) applyStoredAppearance();
+        if (key == Settings::Key::accent) {
             tint();
             if (rebuild_) rebuild_();
         }

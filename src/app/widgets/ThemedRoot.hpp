@@ -1,6 +1,6 @@
-// Keeps one root window in step with the stored look: applies "giaoDien" to
-// the whole application when the root is shown and whenever the setting
-// changes, tints the root with the accent of "mauNhan", and asks the root to
+// Keeps one root window in step with the stored look: applies the stored
+// appearance to the whole application when the root is shown and whenever the
+// setting changes, tints the root with the stored accent, and asks the root to
 // rebuild its content when the accent changes (views read the accent while
 // they are built).
 #pragma once

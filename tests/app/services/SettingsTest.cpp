@@ -1,9 +1,10 @@
-// The settings table: what missing, damaged and typeless INI values read as,
-// that every setting survives a write and a fresh read, and that writes are
-// announced and on disk at once.
+// The settings table: the stored key names, what missing, damaged and
+// typeless INI values read as, that every setting survives a write and a
+// fresh read, that writes are announced and on disk at once.
 #include "services/Settings.hpp"
 
 #include <QFile>
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,25 +13,37 @@ using namespace tolvane;
 
 namespace {
 
+using Key = Settings::Key;
+
+// The key stored under `name` in the file.
+Key keyNamed(const QString& name) {
+    const QMetaEnum keys = QMetaEnum::fromType<Key>();
+    for (int i = 0; i < keys.keyCount(); ++i)
+        if (Settings::storedName(Key(keys.value(i))) == name) return Key(keys.value(i));
+    qFatal("no setting is stored as %s", qPrintable(name));
+}
+
 // One key's decoded value as text, so one table covers every type.
-QString decoded(const Settings& s, const QString& key) {
+QString decoded(const Settings& s, const QString& name) {
     auto thresholds = [](const Thresholds& t) { return QString::fromStdString(t.toJSON().dump()); };
-    if (key == "nguong") return thresholds(s.thresholds());
-    if (key == "mucGiu") {
+    switch (keyNamed(name)) {
+    case Key::thresholds: return thresholds(s.thresholds());
+    case Key::keptIDs: {
         QStringList ids;
         for (const auto& id : s.keptIDs()) ids << QString::fromStdString(id);
         return ids.join('|');
     }
-    if (key == "kieuThanhMenu") return QString::fromUtf8(MenuBarStyles::rawValue(s.menuBarStyle()));
-    if (key == "guiThongBao") return s.sendNotifications() ? "true" : "false";
-    if (key == "profileDefaults") return s.profileDefaults() ? thresholds(*s.profileDefaults()) : "none";
-    if (key == "mauNhan") return s.accent();
-    if (key == "giaoDien") return s.appearance();
-    if (key == "daChao") return s.welcomed() ? "true" : "false";
-    if (key == "tabCaiDat") return s.settingsTab();
-    if (key == "AppleLanguages") {
+    case Key::menuBarStyle: return QString::fromUtf8(MenuBarStyles::rawValue(s.menuBarStyle()));
+    case Key::sendNotifications: return s.sendNotifications() ? "true" : "false";
+    case Key::profileDefaults: return s.profileDefaults() ? thresholds(*s.profileDefaults()) : "none";
+    case Key::accent: return s.accent();
+    case Key::appearance: return s.appearance();
+    case Key::welcomed: return s.welcomed() ? "true" : "false";
+    case Key::settingsTab: return s.settingsTab();
+    case Key::language: {
         const auto l = s.language();
         return !l ? "automatic" : *l == Language::english ? "en" : "vi";
+    }
     }
     return "unknown key";
 }
@@ -52,6 +65,24 @@ class SettingsTest : public QObject {
     }
 
   private Q_SLOTS:
+    // The file format: these names are what earlier versions wrote.
+    void keysKeepTheirStoredNames() {
+        const std::vector<std::pair<Key, QString>> names{
+            {Key::thresholds, "nguong"},
+            {Key::keptIDs, "mucGiu"},
+            {Key::menuBarStyle, "kieuThanhMenu"},
+            {Key::sendNotifications, "guiThongBao"},
+            {Key::profileDefaults, "profileDefaults"},
+            {Key::accent, "mauNhan"},
+            {Key::appearance, "giaoDien"},
+            {Key::welcomed, "daChao"},
+            {Key::settingsTab, "tabCaiDat"},
+            {Key::language, "AppleLanguages"},
+        };
+        QCOMPARE(int(names.size()), QMetaEnum::fromType<Key>().keyCount());
+        for (const auto& [key, name] : names) QCOMPARE(Settings::storedName(key), name);
+    }
+
     void storedValuesReadWithFallbacks_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QByteArray>("ini"); // the line as another program or an old version left it
@@ -182,7 +213,7 @@ class SettingsTest : public QObject {
             spy.clear();
             write();
             QCOMPARE(spy.count(), 1);
-            QCOMPARE(spy.at(0).at(0).toString(), key);
+            QCOMPARE(spy.at(0).at(0).value<Key>(), keyNamed(key));
             // Another reader of the file (a second instance) sees it at once.
             QSettings other(file, QSettings::IniFormat);
             QVERIFY2(other.contains(key), qPrintable(key));
