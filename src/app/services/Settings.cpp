@@ -1,13 +1,26 @@
 // The settings table: each key with its stored kind and the value a missing or
 // unusable entry reads as. INI keeps no types, so every read accepts text.
+//
+// QSettings' INI reader lets an unbalanced double quote run on over the lines
+// after it and reports no error: those keys silently vanish, and the next
+// write would store the file without them. So the file is checked against its
+// own lines when it is opened, and a damaged one copied aside before anything
+// is written.
 #include "services/Settings.hpp"
 
+#include "base/Files.hpp"
+#include "base/Time.hpp"
+
 #include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <map>
+#include <vector>
 
 namespace tolvane {
 
@@ -77,17 +90,101 @@ std::optional<Thresholds> decodeThresholds(const QVariant& stored) {
 
 QString encodeThresholds(const Thresholds& thresholds) { return QString::fromStdString(thresholds.toJSON().dump()); }
 
+// One key line of an INI text.
+struct Line {
+    QByteArray section; // between the brackets of the header above it; empty before any
+    QString key;        // as QSettings names it: "<section>/<key>" outside [General]
+    QByteArray text;
+};
+
+// The key lines of an INI text as they would read if no value ran on:
+// comments (";"), headers and lines without a key left out.
+std::vector<Line> keyLines(const QByteArray& bytes) {
+    std::vector<Line> lines;
+    QByteArray section;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QByteArray text = raw.trimmed();
+        if (text.isEmpty() || text.startsWith(';')) continue;
+        if (text.startsWith('[')) {
+            const qsizetype end = text.indexOf(']');
+            section = text.mid(1, end < 0 ? -1 : end - 1).trimmed();
+            continue;
+        }
+        const qsizetype equals = text.indexOf('=');
+        if (equals <= 0) continue;
+        const QString name = QString::fromUtf8(text.left(equals).trimmed());
+        const bool general = section.isEmpty() || section.compare("General", Qt::CaseInsensitive) == 0;
+        lines.push_back({section, general ? name : QString::fromUtf8(section) + '/' + name, text});
+    }
+    return lines;
+}
+
+// What QSettings reads from one line by itself (in its section), through a
+// private temporary file so that every value form reads exactly as the store
+// reads it. None when the line runs on into the line after it.
+std::optional<std::pair<QString, QVariant>> readAlone(const Line& line) {
+    static const QString end = QStringLiteral("tolvaneLineEnd/end");
+    QTemporaryFile temp(QDir::tempPath() + "/tolvane-settings-line-XXXXXX.conf");
+    if (!temp.open()) return std::nullopt;
+    const QByteArray section = line.section.isEmpty() ? QByteArray("General") : line.section;
+    temp.write("[" + section + "]\n" + line.text + "\n[tolvaneLineEnd]\nend=1\n");
+    temp.close();
+    const QSettings one(temp.fileName(), QSettings::IniFormat);
+    QStringList keys = one.allKeys();
+    if (one.status() != QSettings::NoError || !keys.removeOne(end) || keys.size() != 1) return std::nullopt;
+    return std::pair{keys.front(), one.value(keys.front())};
+}
+
 } // namespace
 
 QString Settings::storedName(Key key) { return QLatin1String(entry(key).name); }
 
-Settings::Settings(const QString& file, QObject* parent) : QObject(parent), store_(file, QSettings::IniFormat) {}
+Settings::Settings(const QString& file, QObject* parent) : QObject(parent), store_(file, QSettings::IniFormat) {
+    keepReadableLines();
+}
 
 QString Settings::defaultFile() {
     // HOME as the data folder uses it, so a test's temporary HOME moves both.
     QString home = qEnvironmentVariable("HOME");
     if (home.isEmpty()) home = QDir::homePath();
     return home + QStringLiteral("/.config/Tolvane/Tolvane.conf");
+}
+
+void Settings::keepReadableLines() {
+    QFile file(store_.fileName());
+    if (!file.open(QIODevice::ReadOnly)) return; // none yet, or unreadable (QSettings won't write over it)
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const std::vector<Line> lines = keyLines(bytes);
+    const QStringList yielded = store_.allKeys();
+    bool damaged = store_.status() != QSettings::NoError;
+    for (const Line& line : lines) damaged = damaged || !yielded.contains(line.key);
+    if (!damaged) return;
+
+    // A copy beside it, never replacing an earlier one.
+    const std::string base = store_.fileName().toStdString() + ".bad-" + Time::localStamp(Time::now());
+    for (int i = 0; i < 100; ++i) {
+        const std::string target = i == 0 ? base : base + "-" + std::to_string(i);
+        if (Files::createExclusively(target, std::string_view(bytes.constData(), size_t(bytes.size())), 0600)) {
+            setAside_ = QString::fromStdString(target);
+            break;
+        }
+        if (!Files::exists(target)) break;
+    }
+
+    // Every line that reads by itself gives its value again (the later of two
+    // for one key); a key whose only lines run on is dropped with what it
+    // swallowed.
+    std::map<QString, QVariant> readable;
+    std::vector<QString> runOn;
+    for (const Line& line : lines) {
+        if (auto alone = readAlone(line)) readable[alone->first] = std::move(alone->second);
+        else runOn.push_back(line.key);
+    }
+    for (const QString& key : runOn)
+        if (!readable.contains(key)) store_.remove(key);
+    for (const auto& [key, value] : readable) store_.setValue(key, value);
+    store_.sync();
 }
 
 QVariant Settings::read(Key key) const {

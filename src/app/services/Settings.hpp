@@ -36,7 +36,9 @@ class Settings final : public QObject {
     Q_ENUM(Key)
     static QString storedName(Key key);
 
-    // `file` is an INI file; tests pass a temporary one.
+    // `file` is an INI file; tests pass a temporary one. A file QSettings
+    // can't read whole is copied aside first and every line it can still read
+    // is kept.
     explicit Settings(const QString& file = defaultFile(), QObject* parent = nullptr);
     static QString defaultFile();
 
@@ -75,6 +77,8 @@ class Settings final : public QObject {
     void setLanguage(std::optional<Language> language);
 
     QString fileName() const { return store_.fileName(); }
+    // Where the damaged file found at opening was copied; empty when it was sound.
+    QString setAsideFile() const { return setAside_; }
 
   Q_SIGNALS:
     void changed(tolvane::Settings::Key key);
@@ -84,8 +88,11 @@ class Settings final : public QObject {
     QVariant read(Key key) const;
     // Stores (an invalid value removes) the key, syncs and emits `changed`.
     void write(Key key, const QVariant& value);
+    // Copies a damaged file aside and puts back what its lines still say.
+    void keepReadableLines();
 
     QSettings store_;
+    QString setAside_;
 };
 
 } // namespace tolvane

@@ -1,9 +1,12 @@
 // The settings table: the stored key names, what missing, damaged and
 // typeless INI values read as, that every setting survives a write and a
-// fresh read, that writes are announced and on disk at once.
+// fresh read, that writes are announced and on disk at once, that a file the
+// INI reader can't read whole is copied aside with every readable line kept.
 #include "services/Settings.hpp"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -46,6 +49,11 @@ QString decoded(const Settings& s, const QString& name) {
     }
     }
     return "unknown key";
+}
+
+QStringList setAsideCopies(const QString& file) {
+    const QFileInfo info(file);
+    return info.dir().entryList({info.fileName() + ".bad-*"}, QDir::Files);
 }
 
 const QString defaults = QString::fromStdString(Thresholds{}.toJSON().dump());
@@ -222,6 +230,62 @@ class SettingsTest : public QObject {
         spy.clear();
         s.setAccent("blue");
         QCOMPARE(spy.count(), 1);
+    }
+
+    // A value with an unbalanced double quote swallows the lines after it
+    // (QSettings reports no error for that); a broken header is a format error.
+    void damagedFileIsCopiedAsideWithItsReadableLinesKept_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("kept"); // name=value as read back
+        QTest::addColumn<QStringList>("gone");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("quote runs on to the end")
+            << QByteArray("[General]\nnguong={\"broken\ndaChao=true\ngiaoDien=dark\nkieuThanhMenu=chiVong\n")
+            << QStringList{"daChao=true", "giaoDien=dark", "kieuThanhMenu=chiVong"} << QStringList{"nguong"} << true;
+        QTest::newRow("quote runs on between good lines")
+            << QByteArray("[General]\nmauNhan=pink\nmucGiu=\"a\ndaChao=true\ntabCaiDat=agents\n")
+            << QStringList{"mauNhan=pink", "daChao=true", "tabCaiDat=agents"} << QStringList{"mucGiu"} << true;
+        QTest::newRow("header without its bracket")
+            << QByteArray("[General\ndaChao=true\ngiaoDien=dark\n") << QStringList{"daChao=true", "giaoDien=dark"}
+            << QStringList{} << true;
+        QTest::newRow("sound file") << QByteArray("[General]\n; a note\nmauNhan=pink\nmucGiu=b, a\n"
+                                                  "profileDefaults=\"{\\\"swapVangGB\\\":1}\"\n\n[Other]\nk=v\n")
+                                    << QStringList{"mauNhan=pink", "mucGiu=a|b"} << QStringList{} << false;
+    }
+    void damagedFileIsCopiedAsideWithItsReadableLinesKept() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, gone);
+        QFETCH(bool, copied);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("Tolvane.conf");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ini);
+        }
+        {
+            Settings s(file);
+            QCOMPARE(s.setAsideFile().isEmpty(), !copied);
+            s.setSendNotifications(false); // the first write
+        }
+        const QStringList copies = setAsideCopies(file);
+        QCOMPARE(copies.size(), copied ? 1 : 0);
+        if (copied) {
+            QFile copy(folder.filePath(copies.front()));
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), ini);
+        }
+        Settings again(file);
+        QVERIFY(again.setAsideFile().isEmpty()); // sound after the first opening
+        for (const QString& pair : kept) {
+            const QString name = pair.section('=', 0, 0);
+            QCOMPARE(name + '=' + decoded(again, name), pair);
+        }
+        QCOMPARE(again.sendNotifications(), false);
+        const QSettings raw(file, QSettings::IniFormat);
+        for (const QString& name : gone) QVERIFY2(!raw.contains(name), qPrintable(name));
+        QCOMPARE(setAsideCopies(file).size(), copied ? 1 : 0);
     }
 
     void defaultFileFollowsHome() {
