@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <map>
 #include <vector>
@@ -90,6 +92,19 @@ std::optional<Thresholds> decodeThresholds(const QVariant& stored) {
 
 QString encodeThresholds(const Thresholds& thresholds) { return QString::fromStdString(thresholds.toJSON().dump()); }
 
+// Makes the settings folder (and missing parents) 0700. Our own folder is
+// tightened even when an older version made it with the umask's modes; a
+// folder someone else chose (a test's) is only made when missing.
+bool makeFolderPrivate(const QString& file) {
+    const std::string folder = Files::parent(file.toStdString());
+    if (folder.empty()) return false;
+    const bool made = Files::ensureDirectory(folder, 0700);
+    if (made && file == Settings::defaultFile()) ::chmod(folder.c_str(), 0700);
+    return made;
+}
+
+void makeFilePrivate(const QString& file) { ::chmod(QFile::encodeName(file).constData(), 0600); }
+
 // One key line of an INI text.
 struct Line {
     QByteArray section; // between the brackets of the header above it; empty before any
@@ -139,8 +154,10 @@ std::optional<std::pair<QString, QVariant>> readAlone(const Line& line) {
 
 QString Settings::storedName(Key key) { return QLatin1String(entry(key).name); }
 
-Settings::Settings(const QString& file, QObject* parent) : QObject(parent), store_(file, QSettings::IniFormat) {
+Settings::Settings(const QString& file, QObject* parent)
+    : QObject(parent), folderReady_(makeFolderPrivate(file)), store_(file, QSettings::IniFormat) {
     keepReadableLines();
+    if (QFile::exists(file)) makeFilePrivate(file);
 }
 
 QString Settings::defaultFile() {
@@ -184,7 +201,12 @@ void Settings::keepReadableLines() {
     for (const QString& key : runOn)
         if (!readable.contains(key)) store_.remove(key);
     for (const auto& [key, value] : readable) store_.setValue(key, value);
+    sync();
+}
+
+void Settings::sync() {
     store_.sync();
+    makeFilePrivate(store_.fileName());
 }
 
 QVariant Settings::read(Key key) const {
@@ -214,7 +236,7 @@ void Settings::write(Key key, const QVariant& value) {
     const QString name = storedName(key);
     if (value.isValid()) store_.setValue(name, value);
     else store_.remove(name);
-    store_.sync();
+    sync();
     Q_EMIT changed(key);
 }
 

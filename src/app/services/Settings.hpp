@@ -36,9 +36,9 @@ class Settings final : public QObject {
     Q_ENUM(Key)
     static QString storedName(Key key);
 
-    // `file` is an INI file; tests pass a temporary one. A file QSettings
-    // can't read whole is copied aside first and every line it can still read
-    // is kept.
+    // `file` is an INI file; tests pass a temporary one. Its folder is made
+    // private (0700) before the file is read. A file QSettings can't read
+    // whole is copied aside first and every line it can still read is kept.
     explicit Settings(const QString& file = defaultFile(), QObject* parent = nullptr);
     static QString defaultFile();
 
@@ -88,9 +88,13 @@ class Settings final : public QObject {
     QVariant read(Key key) const;
     // Stores (an invalid value removes) the key, syncs and emits `changed`.
     void write(Key key, const QVariant& value);
+    // Writes the store out and keeps the file private (QSettings writes a new
+    // file with the umask's modes each time).
+    void sync();
     // Copies a damaged file aside and puts back what its lines still say.
     void keepReadableLines();
 
+    bool folderReady_; // before store_: the folder is private before QSettings reads or writes it
     QSettings store_;
     QString setAside_;
 };

@@ -1,7 +1,8 @@
 // The settings table: the stored key names, what missing, damaged and
 // typeless INI values read as, that every setting survives a write and a
 // fresh read, that writes are announced and on disk at once, that a file the
-// INI reader can't read whole is copied aside with every readable line kept.
+// INI reader can't read whole is copied aside with every readable line kept,
+// and that the file and its folders are private whatever the umask.
 #include "services/Settings.hpp"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace tolvane;
 
@@ -49,6 +52,12 @@ QString decoded(const Settings& s, const QString& name) {
     }
     }
     return "unknown key";
+}
+
+unsigned modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return 0;
+    return info.st_mode & 07777;
 }
 
 QStringList setAsideCopies(const QString& file) {
@@ -275,6 +284,7 @@ class SettingsTest : public QObject {
             QFile copy(folder.filePath(copies.front()));
             QVERIFY(copy.open(QIODevice::ReadOnly));
             QCOMPARE(copy.readAll(), ini);
+            QCOMPARE(modeOf(copy.fileName()), 0600u);
         }
         Settings again(file);
         QVERIFY(again.setAsideFile().isEmpty()); // sound after the first opening
@@ -286,6 +296,38 @@ class SettingsTest : public QObject {
         const QSettings raw(file, QSettings::IniFormat);
         for (const QString& name : gone) QVERIFY2(!raw.contains(name), qPrintable(name));
         QCOMPARE(setAsideCopies(file).size(), copied ? 1 : 0);
+    }
+
+    void fileAndFoldersArePrivateUnderAnyUmask() {
+        QTemporaryDir home;
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        const mode_t savedMask = ::umask(0);
+        const QString config = home.filePath(".config");
+        const QString folder = home.filePath(".config/Tolvane");
+        {
+            Settings s; // a fresh home: every folder is ours
+            QCOMPARE(modeOf(folder), 0700u);
+            s.setWelcomed(true);
+            QCOMPARE(modeOf(Settings::defaultFile()), 0600u);
+            s.setAccent("blue"); // QSettings writes a new file each time
+            QCOMPARE(modeOf(Settings::defaultFile()), 0600u);
+        }
+        QCOMPARE(modeOf(config), 0700u);
+        // What an older version left: ~/.config stays as the user has it.
+        ::chmod(QFile::encodeName(config).constData(), 0755);
+        ::chmod(QFile::encodeName(folder).constData(), 0777);
+        ::chmod(QFile::encodeName(Settings::defaultFile()).constData(), 0666);
+        {
+            Settings s;
+            QCOMPARE(modeOf(folder), 0700u);
+            QCOMPARE(s.welcomed(), true);
+            s.setAccent("pink");
+        }
+        QCOMPARE(modeOf(config), 0755u);
+        QCOMPARE(modeOf(Settings::defaultFile()), 0600u);
+        ::umask(savedMask);
+        qputenv("HOME", savedHome);
     }
 
     void defaultFileFollowsHome() {
