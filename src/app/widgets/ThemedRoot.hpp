@@ -5,11 +5,14 @@
 // they are built).
 #pragma once
 
+#include "widgets/AppAppearance.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace tolvane {
 
@@ -22,6 +25,10 @@ class ThemedRoot final : public QObject {
 
     // The stored appearance, applied now.
     void applyStoredAppearance();
+
+    // A launch option's appearance, applied now and kept when roots are
+    // shown, until the user picks an appearance (none clears it).
+    static void holdForLaunch(std::optional<AppAppearance> appearance);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
