@@ -10,6 +10,7 @@
 #include "widgets/Theme.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,7 +34,39 @@ namespace tolvane {
 
 namespace {
 
-QString orangeStyle() { return QString("color: %1;").arg(Theme::colour("orange").name()); }
+// A footer text in a named colour of the theme, tinted again when the
+// appearance changes (a style sheet colour stays as it was when set, and
+// QColor::name() drops the alpha of the text colours).
+class FooterLabel final : public QLabel {
+  public:
+    FooterLabel(const char* colourName, QWidget* parent) : QLabel(parent), colourName_(colourName) { tint(); }
+    void setColourName(const char* colourName) {
+        colourName_ = colourName;
+        tint();
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) && !tinting_)
+            tint();
+    }
+
+  private:
+    void tint() {
+        tinting_ = true;
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, Theme::colour(colourName_));
+        setPalette(p);
+        tinting_ = false;
+    }
+    const char* colourName_;
+    bool tinting_ = false;
+};
+
+void setColourName(QLabel* label, const char* colourName) {
+    static_cast<FooterLabel*>(label)->setColourName(colourName);
+}
 
 } // namespace
 
@@ -91,11 +124,10 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
     lock_ = new QLabel(footer);
     lock_->setObjectName("footerLock");
     lock_->setPixmap(Symbol::icon("lock.fill", Theme::colour("orange"), 14).pixmap(14, 14));
-    message_ = new QLabel(footer);
+    message_ = new FooterLabel("secondaryText", footer);
     message_->setObjectName("footerMessage");
-    skipped_ = new QLabel(footer);
+    skipped_ = new FooterLabel("orange", footer);
     skipped_->setObjectName("footerSkipped");
-    skipped_->setStyleSheet(orangeStyle());
     quit_ = new QPushButton(footer);
     quit_->setObjectName("quitButton");
     quit_->setDefault(true);
@@ -281,27 +313,27 @@ void ProcessesPage::updateFooter() {
     if (q == 1) {
         message_->setText(QCoreApplication::translate("Tolvane", "Đã chọn %1 · %2")
                               .arg(names.front(), QString::fromStdString(Format::bytes(bytes, 1))));
-        message_->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
+        setColourName(message_, "secondaryText");
     } else if (q > 1) {
         // The first few by name; the button's tooltip has them all.
         QString some = QStringList(names.mid(0, 3)).join(", ");
         if (q > 3) some += QStringLiteral(", …");
         message_->setText(QCoreApplication::translate("Tolvane", "Đã chọn %n tiến trình · %1: %2", nullptr, q)
                               .arg(QString::fromStdString(Format::bytes(bytes, 1)), some));
-        message_->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
+        setColourName(message_, "secondaryText");
     } else if (c == 1) {
         const auto reason = ProcessGuard::reason(rows.front(), int32_t(::getpid()));
         message_->setText(reason ? QString::fromStdString(*reason)
                                  : QCoreApplication::translate("Tolvane", "Không thể thoát"));
-        message_->setStyleSheet(orangeStyle());
+        setColourName(message_, "orange");
     } else if (c > 1) {
         message_->setText(
             QCoreApplication::translate("Tolvane", "Không có tiến trình nào thoát được trong mục đã chọn."));
-        message_->setStyleSheet(orangeStyle());
+        setColourName(message_, "orange");
     } else {
         message_->setText(QCoreApplication::translate(
             "Tolvane", "Chọn dòng (giữ Ctrl để chọn nhiều) hoặc chuột phải để thoát tiến trình của bạn."));
-        message_->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
+        setColourName(message_, "secondaryText");
     }
     if (q == 1)
         quit_->setText(
