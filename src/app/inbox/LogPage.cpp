@@ -70,9 +70,8 @@ QWidget* resultCell(const LogEntry& entry) {
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(4, 2, 4, 2);
     column->setSpacing(2);
-    auto* outcome =
-        new TintedLabel(QCoreApplication::translate("Tolvane", entry.outcome.toUtf8().constData()),
-                        Theme::TextStyle::body, LogPage::isSuccess(entry.outcome) ? "green" : "secondaryText", cell);
+    auto* outcome = new TintedLabel(ActionLog::shownOutcome(entry), Theme::TextStyle::body,
+                                    LogPage::isSuccess(entry.outcome) ? "green" : "secondaryText", cell);
     outcome->setObjectName("logOutcome");
     column->addWidget(outcome);
     if (entry.measured) {
@@ -215,10 +214,10 @@ void LogPage::fill() {
         auto* when = new QTableWidgetItem(time(entry.timestamp));
         when->setFont(digits);
         table_->setItem(r, 0, when);
-        table_->setItem(
-            r, 1, new QTableWidgetItem(QCoreApplication::translate("Tolvane", entry.action.toUtf8().constData())));
-        auto* target = new QTableWidgetItem(entry.target);
-        target->setToolTip(entry.target);
+        table_->setItem(r, 1, new QTableWidgetItem(ActionLog::shownAction(entry)));
+        const QString shownTarget = ActionLog::shownTarget(entry);
+        auto* target = new QTableWidgetItem(shownTarget);
+        target->setToolTip(shownTarget);
         table_->setItem(r, 2, target);
         auto* freed = new QTableWidgetItem(bytesText(entry.freed));
         freed->setFont(digits);

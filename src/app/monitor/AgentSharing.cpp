@@ -107,11 +107,10 @@ void AgentSharing::releaseOverdue(const OverdueSlot& slot) {
     } catch (const HubError&) {
         return; // nothing was done: the row stays and nothing is logged
     }
-    ActionLog::write(LogEntry::make(clock_(), QCoreApplication::translate("Tolvane", "Nhả chỗ việc nặng"),
-                                    QString::fromStdString(slot.holder + ", " + slot.kind), 0,
-                                    released
-                                        ? QCoreApplication::translate("Tolvane", "Nhả chỗ xong, không dừng tiến trình")
-                                        : QCoreApplication::translate("Tolvane", "Chỗ đã không còn")));
+    ActionLog::write(
+        LogEntry::make(clock_(), ActionLog::key(ActionLog::Action::releaseSlot),
+                       QString::fromStdString(slot.holder + ", " + slot.kind), 0,
+                       ActionLog::key(released ? ActionLog::Outcome::slotReleased : ActionLog::Outcome::slotGone)));
     state_ = hub_->read();
     Q_EMIT stateChanged();
     const auto before = overdueSlots_.size();

@@ -3,9 +3,7 @@
 #include "monitor/QuitBatch.hpp"
 
 #include "monitor/PoolWork.hpp"
-#include "services/ActionLog.hpp"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -83,15 +81,13 @@ void QuitBatch::forceQuit(const QuitCandidate& item) {
 
 // One item's checks are over: its state, then its line in the log.
 void QuitBatch::settle(const QuitCandidate& item, bool forced, bool running) {
+    using Action = ActionLog::Action;
     actionStates_[item.id] = running ? ActionState::notQuit : ActionState::quit;
     Q_EMIT actionStatesChanged();
-    const QString action = forced ? (item.isProcess() ? QCoreApplication::translate("Tolvane", "Buộc dừng")
-                                                      : QCoreApplication::translate("Tolvane", "Buộc thoát"))
-                                  : (item.isProcess() ? QCoreApplication::translate("Tolvane", "Dừng")
-                                                      : QCoreApplication::translate("Tolvane", "Thoát"));
+    const Action action = forced ? (item.isProcess() ? Action::forceStop : Action::forceQuit)
+                                 : (item.isProcess() ? Action::stop : Action::quit);
     record(action, QString::fromStdString(item.name), item.footprint,
-           running ? QCoreApplication::translate("Tolvane", "Chưa thoát")
-                   : QCoreApplication::translate("Tolvane", "Đã thoát"));
+           running ? ActionLog::Outcome::stillRunning : ActionLog::Outcome::quit);
 }
 
 void QuitBatch::finishBatchItem(uint64_t freed, bool failed) {
@@ -129,19 +125,17 @@ void QuitBatch::showFreed(FreedSummary summary, std::optional<MemoryReading> bef
                         self->lastFreed_->measuring = false;
                         Q_EMIT self->lastFreedChanged();
                     }
-                    self->record(QCoreApplication::translate("Tolvane", "Đo sau khi dọn"),
-                                 QCoreApplication::translate("Tolvane", "%1 mục").arg(summary.count), summary.bytes,
-                                 after ? QCoreApplication::translate("Tolvane", "Đo sau 10 giây")
-                                       : QCoreApplication::translate("Tolvane", "Không đo được"),
-                                 measured);
+                    self->record(ActionLog::Action::measured, ActionLog::itemsKey(summary.count), summary.bytes,
+                                 after ? ActionLog::Outcome::measured : ActionLog::Outcome::notMeasured, measured);
                 });
         });
     });
 }
 
-void QuitBatch::record(const QString& action, const QString& target, uint64_t freed, const QString& outcome,
+void QuitBatch::record(ActionLog::Action action, const QString& target, uint64_t freed, ActionLog::Outcome outcome,
                        std::optional<MeasuredDrop> measured) const {
-    ActionLog::write(LogEntry::make(sources_.clock(), action, target, freed, outcome, measured));
+    ActionLog::write(
+        LogEntry::make(sources_.clock(), ActionLog::key(action), target, freed, ActionLog::key(outcome), measured));
 }
 
 } // namespace tolvane

@@ -6,6 +6,7 @@
 // later for the result card and the log.
 #pragma once
 
+#include "services/ActionLog.hpp"
 #include "base/Time.hpp"
 #include "processes/QuitCandidate.hpp"
 #include "readings/MeasuredDrop.hpp"
@@ -79,8 +80,9 @@ class QuitBatch final : public QObject {
     void settle(const QuitCandidate& item, bool forced, bool running);
     void finishBatchItem(uint64_t freed, bool failed);
     void showFreed(FreedSummary summary, std::optional<MemoryReading> before);
-    // The batch's one way into the action log.
-    void record(const QString& action, const QString& target, uint64_t freed, const QString& outcome,
+    // The batch's one way into the action log: its stored keys, whatever
+    // language the app shows.
+    void record(ActionLog::Action action, const QString& target, uint64_t freed, ActionLog::Outcome outcome,
                 std::optional<MeasuredDrop> measured = std::nullopt) const;
 
     Sources sources_;

@@ -1,13 +1,20 @@
 // The action log: one JSON object per line, only ever appended to, read back
-// line by line so that one damaged line costs only itself.
+// line by line so that one damaged line costs only itself. Its stored texts
+// and the English that earlier builds wrote in their place come from one
+// table of keys.
 #include "services/ActionLog.hpp"
 
 #include "base/Files.hpp"
 #include "platform/DataPaths.hpp"
 
+#include <QCoreApplication>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTranslator>
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -25,6 +32,68 @@ namespace {
 // can't make the log page slow. 300 lines fit in a few hundred KB.
 constexpr off_t maxTailBytes = 32 * 1024 * 1024;
 
+// In the order of ActionLog::Action and ActionLog::Outcome.
+constexpr std::array actionKeys = {
+    QT_TRANSLATE_NOOP("Tolvane", "Thoát"),          QT_TRANSLATE_NOOP("Tolvane", "Dừng"),
+    QT_TRANSLATE_NOOP("Tolvane", "Buộc thoát"),     QT_TRANSLATE_NOOP("Tolvane", "Buộc dừng"),
+    QT_TRANSLATE_NOOP("Tolvane", "Đo sau khi dọn"), QT_TRANSLATE_NOOP("Tolvane", "Nhả chỗ việc nặng"),
+    QT_TRANSLATE_NOOP("Tolvane", "Cài MCP"),        QT_TRANSLATE_NOOP("Tolvane", "Gỡ MCP"),
+};
+constexpr std::array outcomeKeys = {
+    QT_TRANSLATE_NOOP("Tolvane", "Đã thoát"),
+    QT_TRANSLATE_NOOP("Tolvane", "Chưa thoát"),
+    QT_TRANSLATE_NOOP("Tolvane", "Đo sau 10 giây"),
+    QT_TRANSLATE_NOOP("Tolvane", "Không đo được"),
+    QT_TRANSLATE_NOOP("Tolvane", "Nhả chỗ xong, không dừng tiến trình"),
+    QT_TRANSLATE_NOOP("Tolvane", "Chỗ đã không còn"),
+    QT_TRANSLATE_NOOP("Tolvane", "Xong"),
+    QT_TRANSLATE_NOOP("Tolvane", "Lỗi"),
+};
+constexpr const char* itemsPattern = QT_TRANSLATE_NOOP("Tolvane", "%1 mục");
+
+// Builds before the stored keys wrote these texts in the display language:
+// English back to the key, per field, since one English word ("Quit") can
+// stand for an action and for an outcome.
+struct FromEnglish {
+    QHash<QString, QString> actions;
+    QHash<QString, QString> outcomes;
+    QRegularExpression items; // the English count of items, its number captured
+};
+
+const FromEnglish& fromEnglish() {
+    static const FromEnglish table = [] {
+        FromEnglish t;
+        QTranslator english;
+        if (!english.load(QStringLiteral(":/i18n/tolvane_en.qm"))) return t;
+        const auto add = [&english](QHash<QString, QString>& map, const char* key) {
+            const QString text = english.translate("Tolvane", key);
+            if (!text.isEmpty() && text != QString::fromUtf8(key)) map.insert(text, QString::fromUtf8(key));
+        };
+        for (const char* key : actionKeys) add(t.actions, key);
+        for (const char* key : outcomeKeys) add(t.outcomes, key);
+        const QStringList around = english.translate("Tolvane", itemsPattern).split(QStringLiteral("%1"));
+        if (around.size() == 2)
+            t.items = QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(around[0]) +
+                                         QStringLiteral("(\\d+)") + QRegularExpression::escape(around[1]) +
+                                         QStringLiteral("$"));
+        return t;
+    }();
+    return table;
+}
+
+// The count of a measurement entry's target, in the key's form or an earlier build's English.
+std::optional<QString> itemCount(const QString& target, const QRegularExpression& form) {
+    if (!form.isValid() || form.pattern().isEmpty()) return std::nullopt;
+    const auto match = form.match(target);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1);
+}
+
+const QRegularExpression& keyItems() {
+    static const QRegularExpression form(QStringLiteral("^(\\d+) mục$"));
+    return form;
+}
+
 std::optional<QString> canonicalUUID(const std::string& text) {
     if (text.size() != 36) return std::nullopt;
     const QString s = QString::fromStdString(text);
@@ -34,6 +103,8 @@ std::optional<QString> canonicalUUID(const std::string& text) {
 }
 
 std::string parentOf(const QString& path) { return Files::parent(path.toStdString()); }
+
+QString translated(const QString& key) { return QCoreApplication::translate("Tolvane", key.toUtf8().constData()); }
 
 // The last byte of the file behind `fd` (opened write-only), read through a
 // second descriptor on the same file; none when it can't be read.
@@ -94,6 +165,20 @@ LogEntry LogEntry::make(TimePoint now, QString action, QString target, uint64_t 
 
 namespace ActionLog {
 
+QString key(Action action) { return QString::fromUtf8(actionKeys[size_t(action)]); }
+QString key(Outcome outcome) { return QString::fromUtf8(outcomeKeys[size_t(outcome)]); }
+QString itemsKey(int count) { return QString::fromUtf8(itemsPattern).arg(count); }
+
+QString shownAction(const LogEntry& entry) { return translated(entry.action); }
+QString shownOutcome(const LogEntry& entry) { return translated(entry.outcome); }
+
+QString shownTarget(const LogEntry& entry) {
+    if (entry.action == key(Action::measured))
+        if (const auto count = itemCount(entry.target, keyItems()))
+            return QCoreApplication::translate("Tolvane", itemsPattern).arg(*count);
+    return entry.target;
+}
+
 QString file() {
     const std::string folder = platform::DataPaths::appSupport();
     Files::ensureDirectory(folder, 0700);
@@ -140,13 +225,19 @@ std::optional<LogEntry> decode(const QByteArray& line) {
         measured = MeasuredDrop::fromJSON(*m);
         if (!measured) return std::nullopt;
     }
-    return LogEntry{*uuid,
-                    *timestamp,
-                    QString::fromStdString(*action),
-                    QString::fromStdString(*target),
-                    freed->get<uint64_t>(),
-                    QString::fromStdString(*outcome),
-                    measured};
+    LogEntry entry{*uuid,
+                   *timestamp,
+                   QString::fromStdString(*action),
+                   QString::fromStdString(*target),
+                   freed->get<uint64_t>(),
+                   QString::fromStdString(*outcome),
+                   measured};
+    const FromEnglish& english = fromEnglish();
+    entry.action = english.actions.value(entry.action, entry.action);
+    entry.outcome = english.outcomes.value(entry.outcome, entry.outcome);
+    if (entry.action == key(Action::measured))
+        if (const auto count = itemCount(entry.target, english.items)) entry.target = itemsKey(count->toInt());
+    return entry;
 }
 
 void write(const LogEntry& entry, const QString& path) {

@@ -1,5 +1,7 @@
 // The user's record of what the app did on their behalf: one JSON line per
-// entry in nhat-ky.jsonl of the data folder, only ever appended to.
+// entry in nhat-ky.jsonl of the data folder, only ever appended to. Its texts
+// are stored as the untranslated Vietnamese keys whatever the display
+// language, and translated only for display.
 #pragma once
 
 #include "base/Time.hpp"
@@ -30,16 +32,34 @@ struct LogEntry {
 };
 
 namespace ActionLog {
+
+// What happened and how it ended, as the log stores them.
+enum class Action { quit, stop, forceQuit, forceStop, measured, releaseSlot, installMCP, removeMCP };
+enum class Outcome { quit, stillRunning, measured, notMeasured, slotReleased, slotGone, done, failed };
+// The stored key: "Thoát", "Đã thoát", … never translated.
+QString key(Action action);
+QString key(Outcome outcome);
+// The target of a measurement entry: the count of items, "<count> mục".
+QString itemsKey(int count);
+
+// An entry's texts in the app's language, for display.
+QString shownAction(const LogEntry& entry);
+QString shownTarget(const LogEntry& entry);
+QString shownOutcome(const LogEntry& entry);
+
 // $HOME/.local/share/Tolvane/nhat-ky.jsonl; the folder is created 0700.
 QString file();
 // Appends one line; errors lose the entry silently.
 void write(const LogEntry& entry, const QString& path = file());
 // The newest `maxCount` lines, newest first; damaged lines are skipped.
 std::vector<LogEntry> read(int maxCount, const QString& path = file());
+
 void tightenPermissions(const QString& path = file());
-// One line's JSON and back (pure).
+// One line's JSON and back (pure). Lines that builds before the stored keys
+// wrote in English read back as the keys.
 QByteArray encode(const LogEntry& entry);
 std::optional<LogEntry> decode(const QByteArray& line);
+
 } // namespace ActionLog
 
 } // namespace tolvane

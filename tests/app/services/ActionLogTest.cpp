@@ -1,6 +1,10 @@
 // The action log on real files: creation with owner-only permissions, appends
-// after a torn line, and reading back the newest entries past damaged lines.
+// after a torn line, reading back the newest entries past damaged lines, and
+// lines that earlier builds wrote in English.
 #include "services/ActionLog.hpp"
+
+#include "health/RewardCard.hpp"
+#include "base/Time.hpp"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,6 +37,11 @@ LogEntry entry(const QString& target, std::optional<MeasuredDrop> measured = std
 }
 
 QByteArray line(const LogEntry& e) { return ActionLog::encode(e) + '\n'; }
+
+// One line as a build that logged in the display language wrote it in English.
+QByteArray englishLine(TimePoint at, const char* action, const char* target, uint64_t freed, const char* outcome) {
+    return ActionLog::encode(LogEntry::make(at, action, target, freed, outcome)) + '\n';
+}
 
 } // namespace
 
@@ -135,6 +144,89 @@ class ActionLogTest : public QObject {
         setContents(file, ::line(good) + "\n\n" + line + "\n\n");
         QCOMPARE(ActionLog::read(2, file).size(), size_t(reads ? 2 : 1));
         QCOMPARE(ActionLog::read(2, file).back(), good);
+    }
+
+    void englishLinesOfEarlierBuildsReadAsTheirKeys_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("keyAction");
+        QTest::addColumn<QString>("keyTarget");
+        QTest::addColumn<QString>("keyOutcome");
+        QTest::newRow("stop") << "Stop"
+                              << "node"
+                              << "Quit"
+                              << "Dừng"
+                              << "node"
+                              << "Đã thoát";
+        QTest::newRow("quit, not ended") << "Quit"
+                                         << "Quit"
+                                         << "Still running"
+                                         << "Thoát"
+                                         << "Quit"
+                                         << "Chưa thoát";
+        QTest::newRow("force") << "Force stop"
+                               << "x"
+                               << "Quit"
+                               << "Buộc dừng"
+                               << "x"
+                               << "Đã thoát";
+        QTest::newRow("measured") << "Measured after freeing"
+                                  << "12 items"
+                                  << "Measured after 10 seconds"
+                                  << "Đo sau khi dọn"
+                                  << "12 mục"
+                                  << "Đo sau 10 giây";
+        QTest::newRow("slot") << "Release heavy-job slot"
+                              << "Codex (api), build"
+                              << "Slot released, no process stopped"
+                              << "Nhả chỗ việc nặng"
+                              << "Codex (api), build"
+                              << "Nhả chỗ xong, không dừng tiến trình";
+        QTest::newRow("MCP") << "Install MCP"
+                             << "Cursor: ~/.cursor/mcp.json"
+                             << "Done"
+                             << "Cài MCP"
+                             << "Cursor: ~/.cursor/mcp.json"
+                             << "Xong";
+        QTest::newRow("keys stay") << "Gỡ MCP"
+                                   << "Codex: 3 items"
+                                   << "Lỗi"
+                                   << "Gỡ MCP"
+                                   << "Codex: 3 items"
+                                   << "Lỗi";
+        QTest::newRow("unknown stays") << "Something else"
+                                       << "y"
+                                       << "Whatever"
+                                       << "Something else"
+                                       << "y"
+                                       << "Whatever";
+    }
+    void englishLinesOfEarlierBuildsReadAsTheirKeys() {
+        QFETCH(QString, action);
+        QFETCH(QString, target);
+        QFETCH(QString, outcome);
+        const auto read = ActionLog::decode(ActionLog::encode(LogEntry::make(1772373909, action, target, 5, outcome)));
+        QVERIFY(read);
+        QTEST(read->action, "keyAction");
+        QTEST(read->target, "keyTarget");
+        QTEST(read->outcome, "keyOutcome");
+    }
+
+    void englishQuitsOfEarlierBuildsCountInTheWeek() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("nhat-ky.jsonl");
+        const TimePoint now = Time::now();
+        constexpr uint64_t MiB = 1 << 20;
+        setContents(file, englishLine(now - 3600, "Quit", "Chrome", 300 * MiB, "Quit") +
+                              englishLine(now - 1800, "Stop", "node", 100 * MiB, "Still running") +
+                              englishLine(now - 900, "Force stop", "gradle", 50 * MiB, "Quit"));
+        ActionLog::write(LogEntry::make(now, ActionLog::key(ActionLog::Action::quit), "Slack", 20 * MiB,
+                                        ActionLog::key(ActionLog::Outcome::quit)),
+                         file);
+        const auto week = RewardCard::weekTotal(now, file);
+        QCOMPARE(week.count, 3);
+        QCOMPARE(week.bytes, 370 * MiB);
     }
 
     void encodingRoundTripsAndLeavesOutAMissingDrop() {
