@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QTimeZone>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -87,7 +89,12 @@ QWidget* resultCell(const LogEntry& entry) {
 
 } // namespace
 
-LogPage::LogPage(QString logFile, QWidget* parent) : QWidget(parent), file_(std::move(logFile)) {
+LogPage::LogPage(QString logFile, QWidget* parent)
+    : LogPage(
+          std::move(logFile), [](const QString& log) { return ActionLog::read(shownEntries, log); }, parent) {}
+
+LogPage::LogPage(QString logFile, Reader reader, QWidget* parent)
+    : QWidget(parent), file_(std::move(logFile)), reader_(std::move(reader)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -200,8 +207,15 @@ void LogPage::showEvent(QShowEvent* event) {
 }
 
 void LogPage::reload() {
-    items_ = ActionLog::read(300, file_);
-    fill();
+    const int read = ++reads_;
+    auto* watcher = new QFutureWatcher<std::vector<LogEntry>>(this);
+    connect(watcher, &QFutureWatcher<std::vector<LogEntry>>::finished, this, [this, watcher, read] {
+        watcher->deleteLater();
+        if (read != reads_) return;
+        items_ = watcher->result();
+        fill();
+    });
+    watcher->setFuture(QtConcurrent::run([reader = reader_, log = file_] { return reader(log); }));
 }
 
 void LogPage::fill() {

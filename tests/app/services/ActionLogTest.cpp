@@ -1,16 +1,19 @@
 // The action log on real files: creation with owner-only permissions, appends
-// after a torn line, reading back the newest entries past damaged lines, and
-// lines that earlier builds wrote in English.
+// after a torn line, reading back the newest entries past damaged lines and
+// only as far back as they go, lines that earlier builds wrote in English,
+// and the halving that keeps the log bounded without losing the week.
 #include "services/ActionLog.hpp"
 
 #include "health/RewardCard.hpp"
 #include "base/Time.hpp"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tolvane;
 
@@ -227,6 +230,73 @@ class ActionLogTest : public QObject {
         const auto week = RewardCard::weekTotal(now, file);
         QCOMPARE(week.count, 3);
         QCOMPARE(week.bytes, 370 * MiB);
+    }
+
+    // A long history: the newest entries come from the end of the file, and
+    // only as much of it is read as they take.
+    void readingTakesOnlyTheTailTheEntriesNeed() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("nhat-ky.jsonl");
+        setContents(file, QByteArray());
+        // A hundred MiB that nobody may read (a hole), then 500 entries.
+        QCOMPARE(::truncate(file.toLocal8Bit().constData(), off_t(100) << 20), 0);
+        QByteArray bytes = "\n";
+        for (int i = 0; i < 500; ++i) bytes += line(entry(QString::number(i)));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(bytes);
+        f.close();
+
+        const auto tail = ActionLog::readTail(300, file);
+        QCOMPARE(tail.entries.size(), size_t(300));
+        QCOMPARE(tail.entries.front().target, QString("499"));
+        QCOMPARE(tail.entries.back().target, QString("200"));
+        const uint64_t lineBytes = uint64_t(line(entry("499")).size());
+        QVERIFY2(tail.bytesRead < 300 * lineBytes + 64 * 1024, qPrintable(QString::number(tail.bytesRead)));
+        QCOMPARE(ActionLog::read(300, file), tail.entries);
+    }
+
+    void halvingKeepsTheNewestHalfAndTheWholeWeek() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("nhat-ky.jsonl");
+        const TimePoint now = Time::now();
+        const auto fill = [](TimePoint at, const QString& prefix, uint64_t bytes) {
+            QByteArray out;
+            for (int i = 0; uint64_t(out.size()) < bytes; ++i)
+                out += line(LogEntry::make(at + i, "Thoát", prefix + QString::number(i), 1, "Đã thoát"));
+            return out;
+        };
+        const auto targets = [&file] {
+            std::vector<QString> out;
+            for (const auto& e : ActionLog::read(1 << 20, file)) out.push_back(e.target);
+            return out;
+        };
+
+        // A week's entries worth more than half the limit: all of them stay, nothing older does.
+        const QByteArray old = fill(now - 10 * 86400, "old ", ActionLog::maxBytes / 2);
+        const QByteArray week = fill(now - 6 * 86400, "week ", ActionLog::maxBytes * 3 / 4);
+        setContents(file, old + week);
+        ::chmod(file.toLocal8Bit().constData(), 0644);
+        const auto newest = LogEntry::make(now, "Dừng", "newest", 1, "Đã thoát");
+        ActionLog::write(newest, file);
+        QCOMPARE(contents(file), week + line(newest));
+        QCOMPARE(modeOf(file), 0600u);
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).size() == 1); // no temporary left
+
+        // Only old entries: the newest half of the limit stays, cut at a line's start.
+        setContents(file, fill(now - 30 * 86400, "ancient ", ActionLog::maxBytes * 3 / 2));
+        const auto before = targets();
+        ActionLog::halve(file, now);
+        const auto after = targets();
+        const uint64_t size = uint64_t(contents(file).size());
+        QVERIFY(size >= ActionLog::maxBytes / 2 && size < ActionLog::maxBytes / 2 + 1024);
+        const QByteArray kept = contents(file);
+        QVERIFY(ActionLog::decode(kept.left(kept.indexOf('\n'))).has_value()); // cut at a line's start
+        QCOMPARE(after, std::vector<QString>(before.begin(), before.begin() + std::ptrdiff_t(after.size())));
+
+        // Under the limit nothing is touched.
+        ActionLog::halve(file, now);
+        QCOMPARE(uint64_t(contents(file).size()), size);
     }
 
     void encodingRoundTripsAndLeavesOutAMissingDrop() {
