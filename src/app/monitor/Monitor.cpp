@@ -1,5 +1,6 @@
-// The Monitor: start-up, the two sampling timers, evaluation and alerts,
-// sharing with agents, disk sizes, launch items and the hardware profile.
+// The Monitor: start-up in named steps, the two sampling timers, evaluation
+// and alerts, the incident record, the profile's thresholds and the derived
+// readings; its parts' signals forwarded as its own.
 #include "monitor/Monitor.hpp"
 
 #include "monitor/IncidentTexts.hpp"
