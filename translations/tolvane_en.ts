@@ -341,7 +341,7 @@
     </message>
     <message>
         <source>Gửi tín hiệu dừng nhẹ (SIGTERM).</source>
-        <translation>Sends a gentle stop signal (SIGTERM).</translation>
+        <translation type="vanished">Sends a gentle stop signal (SIGTERM).</translation>
     </message>
     <message>
         <source>Swap đang rất nặng</source>
@@ -2718,6 +2718,10 @@
     <message>
         <source>Kiểm lại sau khi sửa không khớp. Không ghi gì.</source>
         <translation>The check after the edit did not match. Nothing was written.</translation>
+    </message>
+    <message>
+        <source>Gửi tín hiệu dừng nhẹ (SIGTERM).</source>
+        <translation>Sends a gentle stop signal (SIGTERM).</translation>
     </message>
 </context>
 <context>
