@@ -249,4 +249,57 @@ std::vector<DesktopApp> list(const Root& root, const Environment& environment) {
     return out;
 }
 
+Scanner::Scanner(Root root, Environment environment)
+    : root_(std::move(root)), environment_(std::move(environment)), folders_(dataFolders(environment_)) {}
+
+std::vector<DesktopApp> Scanner::list(const std::vector<Member>& processes, TimePoint now) {
+    struct Main {
+        TimePoint start = 0;
+        int32_t pid = 0;
+    };
+    std::map<std::string, Main> mains;
+    std::unordered_map<int32_t, Known> units;
+    units.reserve(units_.size() + 16);
+    for (const Member& process : processes) {
+        if (process.uid != environment_.uid || process.pid == environment_.ownPid) continue;
+        auto known = units_.find(process.pid);
+        if (known == units_.end() || known->second.start != process.start || now - process.start < settleSeconds) {
+            ++cgroupReads_;
+            known = units_
+                        .insert_or_assign(process.pid, Known{process.start,
+                                                             RunningApps::unitOf(root_, process.pid, environment_.uid)})
+                        .first;
+        }
+        const Known& entry = units.emplace(process.pid, known->second).first->second;
+        if (!entry.unit) continue;
+        // The process that started first is the unit's main one.
+        const auto [main, added] = mains.try_emplace(*entry.unit, Main{process.start, process.pid});
+        if (!added && std::tie(process.start, process.pid) < std::tie(main->second.start, main->second.pid))
+            main->second = Main{process.start, process.pid};
+    }
+    units_ = std::move(units);
+
+    std::vector<DesktopApp> out;
+    for (const auto& [unit, main] : mains) {
+        auto [entry, added] = entries_.try_emplace(unit);
+        if (added) {
+            const auto found = resolve(desktopIdCandidates(unit), folders_, root_, environment_.language);
+            if (found.found)
+                entry->second = Resolved{found.shown, DesktopApp{0, found.id, found.name, found.path, found.icon}};
+        }
+        if (!entry->second || !entry->second->shown) continue;
+        DesktopApp app = entry->second->app;
+        app.pid = main.pid;
+        out.push_back(std::move(app));
+    }
+    std::erase_if(entries_, [&](const auto& entry) { return !mains.contains(entry.first); });
+    std::sort(out.begin(), out.end(), [](const DesktopApp& a, const DesktopApp& b) { return a.pid < b.pid; });
+    return out;
+}
+
+std::optional<std::string> Scanner::unitOf(int32_t pid) const {
+    if (const auto known = units_.find(pid); known != units_.end()) return known->second.unit;
+    return RunningApps::unitOf(root_, pid, environment_.uid);
+}
+
 } // namespace tolvane::platform::RunningApps

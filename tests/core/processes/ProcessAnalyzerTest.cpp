@@ -288,3 +288,30 @@ TEST(ProcessAnalyzer, ABuildOfTheFixtureTreeFormsTheBuildGroup) {
     EXPECT_EQ(s.groups.front().group, WorkCategory::xcode) << "the largest group";
     EXPECT_EQ(WorkCategories::name(build->group), "Build, biên dịch");
 }
+
+TEST(ProcessAnalyzer, OneReadingServesTheAppsAndTheAnalysis) {
+    int readings = 0;
+    const std::vector<ProcessRecord> records{rec(10, 1, "/opt/editor/bin/editor", 50 * MB),
+                                             rec(11, 10, "/opt/editor/bin/helper", 20 * MB)};
+    ProcessAnalyzer analyzer{[](int32_t) -> std::optional<std::string> { return std::nullopt; },
+                             [&](ProcessReader::ArgumentCache&) {
+                                 ++readings;
+                                 return records;
+                             },
+                             [] { return 0.0; }};
+    std::vector<ProcessRecord> seen;
+    const auto s = analyzer.runWithApps(
+        [&](const std::vector<ProcessRecord>& reading, TimePoint now) {
+            seen = reading;
+            EXPECT_EQ(now, 500);
+            return std::vector<RunningApp>{{10, "editor", "Editor", "/opt/editor/bin", false}};
+        },
+        500);
+    EXPECT_EQ(readings, 1);
+    EXPECT_EQ(seen, records);
+    ASSERT_EQ(s.apps.size(), 1u);
+    EXPECT_EQ(s.apps[0].footprint, 70 * MB);
+    EXPECT_EQ(s.apps[0].processCount, 2);
+    EXPECT_EQ(analyzer.runWithApps({}, 510).apps.size(), 0u);
+    EXPECT_EQ(readings, 2);
+}
