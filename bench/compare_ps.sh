@@ -13,6 +13,7 @@
 # Each measurement is repeated for ROUNDS rounds (default 5); the median and
 # the range of every ratio are printed with the load average of each round.
 # Usage: bench/compare_ps.sh [build-dir]   (default: build)
+# Environment: ROUNDS, PS_RUNS, HTOP_SECONDS, HTOP_DELAY, MONITOR_BENCH.
 # Needs: ps, python3, htop, script (util-linux), /usr/bin/time; strace is optional.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,6 +35,7 @@ runs=${PS_RUNS:-100}
 rounds=${ROUNDS:-5}
 htop_seconds=${HTOP_SECONDS:-10}
 htop_delay=${HTOP_DELAY:-5} # tenths of a second, as htop -d takes it
+monitor_bench=${MONITOR_BENCH:-BM_ProcessTick} # the Monitor's process tick to compare
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -45,7 +47,7 @@ cpu_ms() { # binary filter [extra arguments]
 # The Monitor's process tick: CPU of the analysis thread and the GUI thread
 # per tick (the benchmark's manual time).
 monitor_ms() {
-  "$monitor" --benchmark_filter='BM_ProcessTick/' --benchmark_format=json 2>/dev/null |
+  "$monitor" --benchmark_filter="^$monitor_bench/" --benchmark_format=json 2>/dev/null |
     python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; s={"ns":1e-6,"us":1e-3,"ms":1,"s":1e3}[b["time_unit"]]; print(b["real_time"]*s)'
 }
 
