@@ -1,8 +1,16 @@
 // CPU time of the real Monitor's ticks on this machine, per thread: one system
 // tick (reading, recorders, incident watch, agent sharing, evaluation) on the
-// GUI thread, and one process tick: the analysis on its thread plus the
-// evaluation back on the GUI thread. Files go to a temporary HOME.
+// GUI thread, and one process tick with the processes page shown: the
+// analysis on its thread plus the evaluation back on the GUI thread. The
+// process tick reads the table once and finds the running applications among
+// its records, with a tracker that keeps the stat files open; the same tick
+// through the separate running-apps walk of /proc is measured beside it. Each
+// process tick is 10 s after the previous one on the Monitor's clock, as
+// while the page is shown, so what is kept for a while (ports) is kept as
+// long as in the app. Files go to a temporary HOME.
 #include "monitor/Monitor.hpp"
+#include "processes/ProcessAnalyzer.hpp"
+#include "processes/RunningAppReader.hpp"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -27,16 +35,44 @@ double threadCPUSeconds() {
 struct Bench {
     QTemporaryDir home;
     std::atomic<double> analysisCPU{0};
+    std::atomic<double> clockOffset{0};
     std::unique_ptr<Monitor> monitor;
 
-    Bench() {
+    explicit Bench(bool onePass) {
         qunsetenv("TOLVANE_MEASUREMENTS_DIR");
         qunsetenv("TOLVANE_AGENTS_DIR");
         Monitor::Sources sources = Monitor::Sources::live();
         sources.home = home.path();
         sources.settingsFile = home.path() + "/Tolvane.conf";
         sources.watchSleep = false;
+        sources.clock = [this] { return Time::now() + clockOffset.load(); };
         auto analyse = sources.analyse;
+        if (onePass) {
+            // Made on the analysis thread, its only user.
+            auto analyzer = std::make_shared<std::unique_ptr<ProcessAnalyzer>>();
+            auto apps = std::make_shared<std::unique_ptr<RunningAppReader>>();
+            sources.runningApps = [] { return std::vector<RunningApp>{}; };
+            analyse = [analyzer, apps](const std::vector<RunningApp>&, TimePoint now) {
+                if (!*analyzer)
+                    *analyzer = std::make_unique<ProcessAnalyzer>(ProcessReader::workingDirectory,
+                                                                  ProcessAnalyzer::trackedRecords(true));
+                if (!*apps) *apps = std::make_unique<RunningAppReader>();
+                return (*analyzer)->runWithApps(
+                    [&](const std::vector<ProcessRecord>& records, TimePoint at) {
+                        auto found = (*apps)->list(records, at);
+                        (*apps)->markFrontmost(found, std::nullopt); // no display here to say
+                        return found;
+                    },
+                    now);
+            };
+        }
+        auto listApps = sources.runningApps;
+        sources.runningApps = [this, listApps] {
+            const double began = threadCPUSeconds();
+            auto apps = listApps();
+            analysisCPU = analysisCPU + (threadCPUSeconds() - began);
+            return apps;
+        };
         sources.analyse = [this, analyse](const std::vector<RunningApp>& apps, TimePoint now) {
             const double began = threadCPUSeconds();
             auto snapshot = analyse(apps, now);
@@ -44,6 +80,8 @@ struct Bench {
             return snapshot;
         };
         monitor = std::make_unique<Monitor>(sources);
+        monitor->setPage(Page::processes);
+        monitor->reportVisibility("main-window", true);
         waitForAnalysis();
     }
 
@@ -60,14 +98,15 @@ struct Bench {
     }
 };
 
-std::unique_ptr<Bench> instance;
-Bench& bench() {
-    if (!instance) instance = std::make_unique<Bench>();
+std::unique_ptr<Bench> onePass, twoPasses;
+Bench& bench(bool single) {
+    auto& instance = single ? onePass : twoPasses;
+    if (!instance) instance = std::make_unique<Bench>(single);
     return *instance;
 }
 
 void BM_SystemTick(benchmark::State& state) {
-    Monitor& monitor = *bench().monitor;
+    Monitor& monitor = *bench(true).monitor;
     for (auto _ : state) {
         const double began = threadCPUSeconds();
         monitor.sampleSystem();
@@ -76,13 +115,14 @@ void BM_SystemTick(benchmark::State& state) {
 }
 BENCHMARK(BM_SystemTick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
-void BM_ProcessTick(benchmark::State& state) {
-    Bench& b = bench();
+void processTick(benchmark::State& state, bool single) {
+    Bench& b = bench(single);
     double analysis = 0, gui = 0;
     for (auto _ : state) {
+        b.clockOffset = b.clockOffset + 10;
         b.analysisCPU = 0;
         const double began = threadCPUSeconds();
-        b.monitor->sampleProcesses(); // the running apps and the hand-over
+        b.monitor->sampleProcesses(); // the hand-over to the analysis thread
         const double asked = threadCPUSeconds() - began;
         const double guiPart = asked + b.waitForAnalysis();
         analysis += b.analysisCPU;
@@ -92,7 +132,13 @@ void BM_ProcessTick(benchmark::State& state) {
     state.counters["analysis_ms"] = analysis * 1e3 / double(state.iterations());
     state.counters["gui_ms"] = gui * 1e3 / double(state.iterations());
 }
+
+void BM_ProcessTick(benchmark::State& state) { processTick(state, true); }
 BENCHMARK(BM_ProcessTick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The running applications from their own walk of /proc before the analysis.
+void BM_ProcessTickTwoPasses(benchmark::State& state) { processTick(state, false); }
+BENCHMARK(BM_ProcessTickTwoPasses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
 
@@ -101,6 +147,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    instance.reset(); // before the application object goes
+    onePass.reset(); // before the application object goes
+    twoPasses.reset();
     return 0;
 }

@@ -2,6 +2,7 @@
 // steady state of a long-running analyzer, and of a whole tick (reading and
 // analysis together).
 #include "processes/ProcessAnalyzer.hpp"
+#include "processes/RunningAppReader.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -22,13 +23,20 @@ static void BM_AnalyzeOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalyzeOnce)->Unit(benchmark::kMillisecond);
 
+// One tick as the app runs it every 10 s: one reading through a tracker
+// that keeps the stat files open, the running applications found among its
+// records, and the analysis.
 static void BM_RunTick(benchmark::State& state) {
-    ProcessAnalyzer analyzer;
+    ProcessAnalyzer analyzer(ProcessReader::workingDirectory, ProcessAnalyzer::trackedRecords(true));
+    RunningAppReader apps;
+    const auto listApps = [&apps](const std::vector<ProcessRecord>& records, TimePoint at) {
+        return apps.list(records, at);
+    };
     TimePoint now = Time::now();
-    analyzer.run({}, now);
+    analyzer.runWithApps(listApps, now);
     for (auto _ : state) {
         now += 10;
-        auto snapshot = analyzer.run({}, now);
+        auto snapshot = analyzer.runWithApps(listApps, now);
         benchmark::DoNotOptimize(snapshot);
     }
 }

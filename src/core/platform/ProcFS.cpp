@@ -80,8 +80,11 @@ std::optional<StatFields> parseStat(std::string_view content) {
     if (!parseNumber(fields[1], f.ppid) || !parseNumber(fields[6], f.flags) || !parseNumber(fields[11], f.utime) ||
         !parseNumber(fields[12], f.stime) || !parseNumber(fields[19], f.starttime))
         return std::nullopt;
+    // Fields 23 (vsize) and 24 (rss) of a current kernel's line.
+    nextField(rest);
+    if (const auto rss = nextField(rest); !rss.empty()) parseNumber(rss, f.rss);
     // Field 48, arg_start, is optional: older kernels end the line earlier.
-    for (int field = 23; field < 48 && !rest.empty(); ++field) nextField(rest);
+    for (int field = 25; field < 48 && !rest.empty(); ++field) nextField(rest);
     if (const auto argStart = nextField(rest); !argStart.empty()) parseNumber(argStart, f.argStart);
     return f;
 }
@@ -201,6 +204,12 @@ ProcRoot::~ProcRoot() {
 
 std::vector<int32_t> ProcRoot::pids() const {
     std::vector<int32_t> out;
+    for (const Entry& entry : entries()) out.push_back(entry.pid);
+    return out;
+}
+
+std::vector<ProcRoot::Entry> ProcRoot::entries() const {
+    std::vector<Entry> out;
     if (fd_ < 0) return out;
     const int dirfd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd < 0) return out;
@@ -214,7 +223,7 @@ std::vector<int32_t> ProcRoot::pids() const {
         const char* name = entry->d_name;
         if (name[0] < '1' || name[0] > '9') continue;
         int32_t pid = 0;
-        if (parseNumber(std::string_view(name), pid) && pid > 0) out.push_back(pid);
+        if (parseNumber(std::string_view(name), pid) && pid > 0) out.push_back({pid, uint64_t(entry->d_ino)});
     }
     ::closedir(dir);
     return out;
@@ -236,33 +245,44 @@ struct RelativePath {
 
 bool ProcRoot::read(int32_t pid, const char* file, std::string& buffer) const {
     buffer.clear();
-    if (fd_ < 0) return false;
-    const RelativePath rel(pid, file);
-    const int fd = ::openat(fd_, rel.text, O_RDONLY | O_CLOEXEC);
+    const int fd = open(pid, file);
     if (fd < 0) return false;
+    const bool ok = readAgain(fd, file, buffer);
+    ::close(fd);
+    return ok;
+}
+
+int ProcRoot::open(int32_t pid, const char* file) const {
+    if (fd_ < 0) return -1;
+    const RelativePath rel(pid, file);
+    return ::openat(fd_, rel.text, O_RDONLY | O_CLOEXEC);
+}
+
+bool ProcRoot::readAgain(int fd, const char* file, std::string& buffer) {
+    buffer.clear();
     // The kernel builds each of these files whole before the first read hands
     // out any of it, so a read that fills less than it asked for has seen the
     // end; other files (cmdline) are read until the kernel says so.
     const bool wholeInOneRead = !std::strcmp(file, "stat") || !std::strcmp(file, "status") ||
                                 !std::strcmp(file, "statm") || !std::strcmp(file, "comm");
     // Read through a stack chunk: growing the string to read into it would
-    // clear the bytes first, which cost more than the reading itself.
+    // clear the bytes first, which cost more than the reading itself. pread
+    // from the start makes the kernel build the file afresh.
     char chunk[4096];
-    bool ok = true;
+    off_t offset = 0;
     while (true) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, offset);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
-            break;
+            buffer.clear();
+            return false;
         }
         if (n == 0) break;
         buffer.append(chunk, size_t(n));
+        offset += n;
         if (wholeInOneRead && size_t(n) < sizeof chunk) break;
     }
-    ::close(fd);
-    if (!ok) buffer.clear();
-    return ok;
+    return true;
 }
 
 std::optional<std::string> ProcRoot::readLink(int32_t pid, const char* file) const {

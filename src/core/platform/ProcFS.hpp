@@ -28,6 +28,9 @@ struct StatFields {
     // every exec. 0 when the kernel hides it (another user's process) or is
     // too old to show it.
     uint64_t argStart = 0;
+    // Resident pages of every kind (anonymous, file, shared memory); 0 when
+    // the line ends before it.
+    uint64_t rss = 0;
     bool operator==(const StatFields&) const = default;
 };
 
@@ -84,9 +87,24 @@ class ProcRoot {
     const Root& root() const { return root_; }
     // The numeric entries of /proc, pids above 0, in directory order.
     std::vector<int32_t> pids() const;
+    // The same with the inode of each process's folder, which the listing
+    // gives for free. The kernel makes a new inode for every process, so an
+    // unchanged inode under a pid means the same process as before (a new
+    // one may also be the same process, after the kernel let the old go).
+    struct Entry {
+        int32_t pid = 0;
+        uint64_t inode = 0;
+    };
+    std::vector<Entry> entries() const;
     // Reads /proc/PID/<file> into `buffer` (replacing its contents); false when
     // it can't be opened or read.
     bool read(int32_t pid, const char* file, std::string& buffer) const;
+    // Opens /proc/PID/<file> to be read again and again with readAgain; -1
+    // when refused. The descriptor belongs to the caller.
+    int open(int32_t pid, const char* file) const;
+    // Reads a file opened by open() from its start, as the kernel makes it
+    // now; false once the process is gone.
+    static bool readAgain(int fd, const char* file, std::string& buffer);
     // readlink of /proc/PID/<file>; no value when refused or missing.
     std::optional<std::string> readLink(int32_t pid, const char* file) const;
 

@@ -54,6 +54,7 @@ struct Resolution {
     bool shown = false;
     std::string id;
     std::string name;
+    std::optional<std::string> icon;
     std::string path;
 };
 
@@ -63,17 +64,15 @@ Resolution resolve(const std::vector<std::string>& candidates, const std::vector
         // The first folder that holds the id decides, as in every XDG lookup:
         // a user entry with Hidden=true removes the system one.
         for (const auto& folder : folders) {
-            const std::string path = folder + "/applications/" + id + ".desktop";
-            auto content = root.read(path);
-            if (!content) continue;
-            auto entry = parseDesktopEntry(*content, language);
+            auto entry = platform::DesktopEntry::read(folder + "/applications/" + id + ".desktop", root);
             if (!entry) continue;
             Resolution r;
             r.found = true;
-            r.shown = !entry->noDisplay && !entry->hidden;
+            r.shown = entry->shown();
             r.id = id;
-            r.name = entry->localizedName ? *entry->localizedName : entry->name ? *entry->name : id;
-            r.path = root.path(path);
+            r.name = entry->name(language).value_or(id);
+            r.icon = entry->icon();
+            r.path = std::move(entry->path);
             return r;
         }
     }
@@ -174,35 +173,14 @@ std::optional<std::string> appUnit(std::string_view cgroupContent, uint32_t uid)
 }
 
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view content, std::string_view language) {
-    const std::string localizedKey = "Name[" + std::string(language) + "]";
-    bool inGroup = false, sawGroup = false;
-    DesktopEntry entry;
-    for (auto raw : Text::split(content, '\n')) {
-        const auto line = Text::trim(raw);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inGroup = line == "[Desktop Entry]";
-            sawGroup = sawGroup || inGroup;
-            continue;
-        }
-        if (!inGroup) continue;
-        const size_t equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        const auto key = Text::trim(line.substr(0, equals));
-        const auto value = Text::trim(line.substr(equals + 1));
-        // Keys may not repeat; the first one counts.
-        if (key == "Name") {
-            if (!entry.name) entry.name = platform::DesktopEntry::unescapeValue(value);
-        } else if (key == localizedKey) {
-            if (!entry.localizedName) entry.localizedName = platform::DesktopEntry::unescapeValue(value);
-        } else if (key == "NoDisplay") {
-            entry.noDisplay = value == "true";
-        } else if (key == "Hidden") {
-            entry.hidden = value == "true";
-        }
-    }
-    if (!sawGroup) return std::nullopt;
-    return entry;
+    const auto entry = platform::DesktopEntry::parse(content);
+    if (!entry) return std::nullopt;
+    DesktopEntry out;
+    out.name = entry->value("Name");
+    if (!language.empty()) out.localizedName = entry->value("Name[" + std::string(language) + "]");
+    out.noDisplay = entry->noDisplay();
+    out.hidden = entry->hidden();
+    return out;
 }
 
 std::vector<std::string> dataFolders(const Environment& environment) {
@@ -265,10 +243,63 @@ std::vector<DesktopApp> list(const Root& root, const Environment& environment) {
         if (!main) continue;
         const auto found = resolve(desktopIdCandidates(unit), folders, root, environment.language);
         if (!found.found || !found.shown) continue;
-        out.push_back({main->pid, found.id, found.name, found.path});
+        out.push_back({main->pid, found.id, found.name, found.path, found.icon});
     }
     std::sort(out.begin(), out.end(), [](const DesktopApp& a, const DesktopApp& b) { return a.pid < b.pid; });
     return out;
+}
+
+Scanner::Scanner(Root root, Environment environment)
+    : root_(std::move(root)), environment_(std::move(environment)), folders_(dataFolders(environment_)) {}
+
+std::vector<DesktopApp> Scanner::list(const std::vector<Member>& processes, TimePoint now) {
+    struct Main {
+        TimePoint start = 0;
+        int32_t pid = 0;
+    };
+    std::map<std::string, Main> mains;
+    std::unordered_map<int32_t, Known> units;
+    units.reserve(units_.size() + 16);
+    for (const Member& process : processes) {
+        if (process.uid != environment_.uid || process.pid == environment_.ownPid) continue;
+        auto known = units_.find(process.pid);
+        if (known == units_.end() || known->second.start != process.start || now - process.start < settleSeconds) {
+            ++cgroupReads_;
+            known = units_
+                        .insert_or_assign(process.pid, Known{process.start,
+                                                             RunningApps::unitOf(root_, process.pid, environment_.uid)})
+                        .first;
+        }
+        const Known& entry = units.emplace(process.pid, known->second).first->second;
+        if (!entry.unit) continue;
+        // The process that started first is the unit's main one.
+        const auto [main, added] = mains.try_emplace(*entry.unit, Main{process.start, process.pid});
+        if (!added && std::tie(process.start, process.pid) < std::tie(main->second.start, main->second.pid))
+            main->second = Main{process.start, process.pid};
+    }
+    units_ = std::move(units);
+
+    std::vector<DesktopApp> out;
+    for (const auto& [unit, main] : mains) {
+        auto [entry, added] = entries_.try_emplace(unit);
+        if (added) {
+            const auto found = resolve(desktopIdCandidates(unit), folders_, root_, environment_.language);
+            if (found.found)
+                entry->second = Resolved{found.shown, DesktopApp{0, found.id, found.name, found.path, found.icon}};
+        }
+        if (!entry->second || !entry->second->shown) continue;
+        DesktopApp app = entry->second->app;
+        app.pid = main.pid;
+        out.push_back(std::move(app));
+    }
+    std::erase_if(entries_, [&](const auto& entry) { return !mains.contains(entry.first); });
+    std::sort(out.begin(), out.end(), [](const DesktopApp& a, const DesktopApp& b) { return a.pid < b.pid; });
+    return out;
+}
+
+std::optional<std::string> Scanner::unitOf(int32_t pid) const {
+    if (const auto known = units_.find(pid); known != units_.end()) return known->second.unit;
+    return RunningApps::unitOf(root_, pid, environment_.uid);
 }
 
 } // namespace tolvane::platform::RunningApps

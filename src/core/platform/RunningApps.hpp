@@ -4,12 +4,14 @@
 // a root folder; the unit-name and desktop-entry parsers are pure.
 #pragma once
 
+#include "base/Time.hpp"
 #include "platform/Root.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tolvane::platform::RunningApps {
@@ -17,9 +19,10 @@ namespace tolvane::platform::RunningApps {
 // One running application: the unit's main process and its desktop entry.
 struct DesktopApp {
     int32_t pid = 0;
-    std::string desktopId; // "org.gnome.Terminal" (without ".desktop")
-    std::string name;      // the entry's Name, localized when it has one for the language
-    std::string entryPath; // the .desktop file
+    std::string desktopId;                          // "org.gnome.Terminal" (without ".desktop")
+    std::string name;                               // the entry's Name, localized when it has one for the language
+    std::string entryPath;                          // the .desktop file
+    std::optional<std::string> icon = std::nullopt; // the entry's Icon: a file path or a theme icon name
     bool operator==(const DesktopApp&) const = default;
 };
 
@@ -54,7 +57,8 @@ std::vector<std::string> desktopIdCandidates(std::string_view unit);
 // that path lies in the user manager of `uid`. No value otherwise.
 std::optional<std::string> appUnit(std::string_view cgroupContent, uint32_t uid);
 
-// The fields of a desktop entry's [Desktop Entry] group that matter here.
+// The fields of a desktop entry's [Desktop Entry] group that matter here, as
+// platform::DesktopEntry reads them.
 struct DesktopEntry {
     std::optional<std::string> name;          // Name=, escapes decoded
     std::optional<std::string> localizedName; // Name[<language>]=
@@ -75,7 +79,55 @@ std::vector<std::string> dataFolders(const Environment& environment);
 std::optional<std::string> unitOf(const Root& root, int32_t pid, uint32_t uid);
 
 // The running applications, one per unit, in the order of their main
-// processes' pids. Units without a displayable entry are left out.
+// processes' pids. Units without a displayable entry are left out. Walks
+// /proc itself; a caller that has just read the process table gives its
+// processes to a Scanner instead.
 std::vector<DesktopApp> list(const Root& root, const Environment& environment);
+
+// One process of a reading of the process table, as the scan needs it.
+struct Member {
+    int32_t pid = 0;
+    uint32_t uid = 0;    // effective user id
+    TimePoint start = 0; // when it started, as the reading gives it
+    bool operator==(const Member&) const = default;
+};
+
+// The running applications over the readings of a caller that reads the
+// process table anyway. Only the processes of the environment's user are
+// looked at. The unit of a process is read from its cgroup once and kept for
+// as long as the process (pid and start time) lives: a process moves into
+// its application's unit right after it starts, so one younger than
+// `settleSeconds` is read again at every scan. Each unit's desktop entry is
+// looked up once while the unit exists. Confined to one caller thread.
+class Scanner final {
+  public:
+    static constexpr double settleSeconds = 30;
+
+    explicit Scanner(Root root = Root(), Environment environment = Environment::current());
+
+    // The applications among `processes` (one reading) at the reading's time
+    // `now`, as list() gives them.
+    std::vector<DesktopApp> list(const std::vector<Member>& processes, TimePoint now);
+    // The application unit of a process: as the last scan found it, else read.
+    std::optional<std::string> unitOf(int32_t pid) const;
+    // cgroup files read so far, for the curious and for tests.
+    uint64_t cgroupReads() const { return cgroupReads_; }
+
+  private:
+    struct Known {
+        TimePoint start = 0;
+        std::optional<std::string> unit;
+    };
+    struct Resolved {
+        bool shown = false;
+        DesktopApp app; // without its pid
+    };
+    Root root_;
+    Environment environment_;
+    std::vector<std::string> folders_;
+    std::unordered_map<int32_t, Known> units_;
+    std::unordered_map<std::string, std::optional<Resolved>> entries_; // unit → its entry, if one
+    uint64_t cgroupReads_ = 0;
+};
 
 } // namespace tolvane::platform::RunningApps

@@ -9,8 +9,10 @@
 #include <bit>
 #include <charconv>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace tolvane::PortReader {
@@ -152,6 +154,113 @@ std::vector<ListeningPort> listeningPorts(int32_t pid, const platform::Root& roo
     collect(listeningRows(pid, root), inodes, std::endian::native == std::endian::little, ports);
     std::stable_sort(ports.begin(), ports.end());
     return ports;
+}
+
+Watch::Sources Watch::Sources::live(const platform::Root& root) {
+    constexpr bool little = std::endian::native == std::endian::little;
+    Sources s;
+    s.ownListening = [root]() -> std::optional<std::vector<SocketRow>> {
+        if (!root.isSystem()) return std::nullopt; // a fixture tree has no kernel to ask
+        auto sockets = platform::listeningSockets();
+        if (!sockets) return std::nullopt;
+        std::vector<SocketRow> rows;
+        rows.reserve(sockets->size());
+        for (const auto& socket : *sockets)
+            rows.push_back({socket.port, true, isLoopback(socket.address), socket.inode});
+        return rows;
+    };
+    s.listeningOf = [root](int32_t pid) {
+        std::vector<SocketRow> rows;
+        for (std::string_view line : Text::split(listeningRows(pid, root), '\n'))
+            if (auto row = parseLine(line, little)) rows.push_back(*row);
+        return rows;
+    };
+    s.namespaceOf = [root](int32_t pid) { return platform::networkNamespace(pid, root); };
+    s.socketsOf = [root](int32_t pid) { return platform::socketInodes(pid, root); };
+    return s;
+}
+
+Watch::Watch(Sources sources) : sources_(std::move(sources)) {
+    ownSpace_ = sources_.namespaceOf ? sources_.namespaceOf(int32_t(::getpid())) : std::nullopt;
+}
+
+std::unordered_map<int32_t, std::vector<ListeningPort>> Watch::read(const std::vector<Process>& processes) {
+    // The processes by network namespace, each with what it is known to hold.
+    struct Member {
+        const Process* process;
+        Known* known;
+        bool listed; // its descriptors were listed in this reading
+    };
+    std::map<std::string, std::vector<Member>> spaces;
+    std::unordered_map<std::string, Known> known;
+    known.reserve(processes.size() * 2);
+    for (const Process& process : processes) {
+        auto [it, added] = known.try_emplace(process.key);
+        if (added)
+            if (auto before = known_.find(process.key); before != known_.end()) it->second = std::move(before->second);
+        // Seen for the first time (or its namespace not known yet): its
+        // descriptors are listed in this reading.
+        const bool firstSight = !it->second.space;
+        if (firstSight) it->second.space = sources_.namespaceOf(process.pid);
+        if (!it->second.space) continue; // gone, or not ours to look into
+        spaces[*it->second.space].push_back({&process, &it->second, firstSight});
+    }
+    known_ = std::move(known);
+
+    std::unordered_map<int32_t, std::vector<ListeningPort>> out;
+    std::unordered_map<std::string, std::unordered_set<uint64_t>> foreign;
+    for (auto& [space, members] : spaces) {
+        std::optional<std::vector<SocketRow>> rows;
+        if (space == ownSpace_) rows = sources_.ownListening();
+        if (!rows) rows = sources_.listeningOf(members.front().process->pid);
+        std::unordered_set<uint64_t> listening;
+        for (const auto& row : *rows)
+            if (row.listening && row.port != 0) listening.insert(row.inode);
+
+        const auto list = [&](Member& member) {
+            ++listings_;
+            member.known->held.clear();
+            for (const uint64_t inode : sources_.socketsOf(member.process->pid))
+                if (listening.contains(inode)) member.known->held.insert(inode);
+        };
+        for (auto& member : members)
+            if (member.listed) list(member);
+        // A listening socket that no process of ours is known to hold: it is
+        // new, or a service's. Every process not listed yet is listed once.
+        std::unordered_set<uint64_t> owned;
+        for (const auto& member : members) owned.insert(member.known->held.begin(), member.known->held.end());
+        const auto& wasForeign = foreign_[space];
+        bool unexplained = false;
+        for (const uint64_t inode : listening)
+            unexplained = unexplained || (!owned.contains(inode) && !wasForeign.contains(inode));
+        if (unexplained) {
+            for (auto& member : members)
+                if (!member.listed) list(member);
+            owned.clear();
+            for (const auto& member : members) owned.insert(member.known->held.begin(), member.known->held.end());
+        }
+        auto& stillForeign = foreign[space];
+        for (const uint64_t inode : listening)
+            if (!owned.contains(inode)) stillForeign.insert(inode);
+
+        for (const auto& member : members) {
+            // A socket closed since the listing no longer listens.
+            std::erase_if(member.known->held, [&](uint64_t inode) { return !listening.contains(inode); });
+            if (member.known->held.empty()) continue;
+            std::vector<ListeningPort> ports;
+            for (const auto& row : *rows) {
+                if (!row.listening || row.port == 0 || !member.known->held.contains(row.inode)) continue;
+                auto it = std::find_if(ports.begin(), ports.end(),
+                                       [&](const ListeningPort& p) { return p.number == row.port; });
+                if (it == ports.end()) ports.push_back({row.port, row.loopback});
+                else it->localOnly = it->localOnly && row.loopback;
+            }
+            std::stable_sort(ports.begin(), ports.end());
+            if (!ports.empty()) out[member.process->pid] = std::move(ports);
+        }
+    }
+    foreign_ = std::move(foreign);
+    return out;
 }
 
 } // namespace tolvane::PortReader

@@ -6,8 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -57,6 +60,61 @@ std::optional<SocketRow> parseLine(std::string_view line, bool littleEndian);
 // into `ports` (number → local only, true only when every socket is).
 void collect(std::string_view table, const std::unordered_set<uint64_t>& inodes, bool littleEndian,
              std::vector<ListeningPort>& ports);
+
+// The ports of the processes of many readings. The listening sockets are
+// asked of the kernel at every reading, cheaply (sock_diag, for this
+// process's network namespace; the /proc/PID/net tables for another), and
+// each socket is matched with the processes that hold it, which only a
+// listing of a process's descriptors tells. Those listings are kept: a
+// process's descriptors are listed when it is first seen, and again only when
+// a listening socket appears that no known process holds; sockets no asked
+// process holds (a system service's) are remembered as such while they
+// listen. So a steady tick lists no descriptor folders and reads no TCP
+// table. Confined to one caller thread.
+class Watch final {
+  public:
+    // What the watch asks the machine; the machine's own by default.
+    struct Sources {
+        // The listening sockets of this process's network namespace; no
+        // value when they can't be asked for that way.
+        std::function<std::optional<std::vector<SocketRow>>()> ownListening;
+        // The listening rows of the namespace a process is in, through its
+        // /proc/PID/net tables.
+        std::function<std::vector<SocketRow>(int32_t pid)> listeningOf;
+        // The network namespace of a process ("net:[4026531840]").
+        std::function<std::optional<std::string>(int32_t pid)> namespaceOf;
+        // The socket inodes a process holds.
+        std::function<std::unordered_set<uint64_t>(int32_t pid)> socketsOf;
+
+        static Sources live(const platform::Root& root = platform::Root());
+    };
+
+    // One process to report: its pid and process key (pid and start time).
+    struct Process {
+        int32_t pid = 0;
+        std::string key;
+    };
+
+    explicit Watch(Sources sources = Sources::live());
+
+    // The ports of each of `processes` that listens on any, ascending; the
+    // processes of earlier readings that are not among these are forgotten.
+    std::unordered_map<int32_t, std::vector<ListeningPort>> read(const std::vector<Process>& processes);
+
+    // Descriptor folders listed so far, for tests and the curious.
+    uint64_t listings() const { return listings_; }
+
+  private:
+    struct Known {
+        std::optional<std::string> space;  // network namespace
+        std::unordered_set<uint64_t> held; // listening sockets it holds
+    };
+    Sources sources_;
+    std::optional<std::string> ownSpace_;
+    std::unordered_map<std::string, Known> known_;                          // process key → what it holds
+    std::unordered_map<std::string, std::unordered_set<uint64_t>> foreign_; // namespace → sockets no process here holds
+    uint64_t listings_ = 0;
+};
 
 } // namespace PortReader
 } // namespace tolvane

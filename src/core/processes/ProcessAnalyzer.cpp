@@ -45,6 +45,17 @@ ProcessSnapshot ProcessAnalyzer::run(const std::vector<RunningApp>& apps, TimePo
 
 ProcessSnapshot ProcessAnalyzer::run(const std::vector<RunningApp>& apps) { return run(apps, clock_()); }
 
+ProcessSnapshot ProcessAnalyzer::runWithApps(const AppSource& apps, TimePoint now) {
+    const std::vector<ProcessRecord> records = readRecords_(cache_);
+    return analyze(records, apps ? apps(records, now) : std::vector<RunningApp>{}, now);
+}
+
+ProcessAnalyzer::RecordSource ProcessAnalyzer::trackedRecords(bool keepFilesOpen) {
+    return [tracker = std::make_shared<ProcessReader::Tracker>(keepFilesOpen)](ProcessReader::ArgumentCache&) {
+        return ProcessReader::readAll(*tracker);
+    };
+}
+
 TimePoint ProcessAnalyzer::updateActivity(const std::string& key, bool active, TimePoint now) {
     auto [it, inserted] = lastActive_.try_emplace(key, now);
     if (active) it->second = now;
@@ -327,12 +338,18 @@ void ProcessAnalyzer::runDerivedAnalyses(Pass& pass, ProcessSnapshot& snapshot) 
     sessionTrend_.keep(trackedIDs);
 
     DevServerBuilder::PortsMap ports;
-    if (readPorts_)
-        for (const auto& record : table.records()) {
-            if (!DevServerBuilder::shouldReadPorts(record, uid_)) continue;
-            auto found = readPorts_(record.pid);
-            if (!found.empty()) ports[record.pid] = std::move(found);
+    std::vector<PortReader::Watch::Process> watched;
+    for (const auto& record : table.records()) {
+        if (!DevServerBuilder::shouldReadPorts(record, uid_)) continue;
+        if (!readPorts_) {
+            watched.push_back({record.pid, table.key(record)});
+            continue;
         }
+        auto found = readPorts_(record.pid);
+        if (!found.empty()) ports[record.pid] = std::move(found);
+    }
+    if (!readPorts_)
+        for (auto& [pid, found] : portWatch_.read(watched)) ports[pid] = std::move(found);
     auto candidates = DevServerBuilder::candidates(table, ports);
     DevServerBuilder::Directories directories;
     for (const int32_t pid : candidates.directories)

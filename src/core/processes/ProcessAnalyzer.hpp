@@ -30,15 +30,25 @@ class ProcessAnalyzer final {
     using Clock = std::function<TimePoint()>;
     // Reads the TCP ports on which a process listens.
     using PortsReader = std::function<std::vector<ListeningPort>(int32_t pid)>;
+    // The desktop's running applications among the records of one reading,
+    // at the reading's time.
+    using AppSource = std::function<std::vector<RunningApp>(const std::vector<ProcessRecord>& records, TimePoint now)>;
 
     // The user whose processes may be asked for their ports: this process's own.
     static uint32_t currentUser();
 
-    explicit ProcessAnalyzer(
-        DirectoryReader readWorkingDirectory = ProcessReader::workingDirectory,
-        RecordSource readRecords = [](ProcessReader::ArgumentCache& cache) { return ProcessReader::readAll(cache); },
-        Clock clock = Time::now, PortsReader readPorts = [](int32_t pid) { return PortReader::listeningPorts(pid); },
-        uint32_t uid = currentUser());
+    // The machine's table through a tracker of its own (see
+    // ProcessReader::Tracker), which keeps the stat files open when
+    // `keepFilesOpen`: for a caller that reads every few seconds.
+    static RecordSource trackedRecords(bool keepFilesOpen);
+
+    // By default the machine's table through a tracker that keeps no files
+    // open, and the machine's ports through a PortReader::Watch, which lists
+    // descriptors only when a listening socket appears. A given `readPorts`
+    // is asked at every analysis.
+    explicit ProcessAnalyzer(DirectoryReader readWorkingDirectory = ProcessReader::workingDirectory,
+                             RecordSource readRecords = trackedRecords(false), Clock clock = Time::now,
+                             PortsReader readPorts = {}, uint32_t uid = currentUser());
     ProcessAnalyzer(const ProcessAnalyzer&) = delete;
     ProcessAnalyzer& operator=(const ProcessAnalyzer&) = delete;
 
@@ -49,6 +59,9 @@ class ProcessAnalyzer final {
     // running applications (none for a program without a desktop).
     ProcessSnapshot run(const std::vector<RunningApp>& apps, TimePoint now);
     ProcessSnapshot run(const std::vector<RunningApp>& apps);
+    // Reads the process table once and finds the running applications among
+    // its records, so a tick walks /proc only once.
+    ProcessSnapshot runWithApps(const AppSource& apps, TimePoint now);
 
     // The whole analysis of a given reading.
     ProcessSnapshot analyze(const std::vector<ProcessRecord>& records, const std::vector<RunningApp>& apps,
@@ -112,6 +125,7 @@ class ProcessAnalyzer final {
     std::unordered_map<std::string, std::optional<std::string>> sessionDirectories_; // session key → directory
 
     PortsReader readPorts_;
+    PortReader::Watch portWatch_;
     uint32_t uid_;
     // Working directory per process key, for the pids the derived analyses
     // ask about; kept while they keep asking.

@@ -4,7 +4,10 @@
 #include "base/Text.hpp"
 #include "platform/ProcFS.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace tolvane::ProcessReader {
 
@@ -47,6 +50,39 @@ std::optional<std::string> commandName(const ProcRoot& proc, int32_t pid, std::s
 // report parent 1 so that every parent walk stops there as it does at init.
 constexpr std::string_view orphanParent = "systemd";
 
+// The record of one process from what was read of it.
+ProcessRecord makeRecord(int32_t pid, const platform::ProcFS::StatFields& stat, uint32_t uid,
+                         std::optional<uint64_t> rssAnonKB, std::optional<uint64_t> vmSwapKB, int64_t bootTime) {
+    ProcessRecord r;
+    r.pid = pid;
+    r.ppid = stat.ppid;
+    r.uid = uid;
+    r.name = Text::sanitizeUTF8(stat.comm);
+    r.startDate = double(bootTime) + double(stat.starttime) / double(platform::ProcFS::clockTicks());
+    if (rssAnonKB) r.footprint = (*rssAnonKB + vmSwapKB.value_or(0)) * 1024;
+    else if (stat.state == 'Z' || stat.state == 'X') r.footprint = 0; // a zombie holds no memory
+    r.cpuNanos = cpuNanos(stat.utime + stat.stime, timebase());
+    return r;
+}
+
+// The program of a process: its path, and its arguments when its name asks for them.
+CachedProgram programOf(const ProcRoot& proc, int32_t pid, const ProcessRecord& r, uint64_t argStart,
+                        std::string& buffer) {
+    CachedProgram program{r.name, argStart, normaliseInterpreterPath(pathOf(proc, pid), r.name), {}};
+    const auto& named = needsArguments();
+    if (named.count(Text::lastPathComponent(program.path)) || named.count(r.name))
+        program.arguments = argumentsOf(proc, pid, buffer);
+    return program;
+}
+
+// A wrapper (a shim, a launcher script) that exec'd its program keeps pid
+// and start time; its changed command name, or its command line moved by the
+// exec, makes it read afresh. The name alone is not enough: a shim named
+// python3 runs env and bash before it execs the real python3.
+bool sameProgram(const CachedProgram& program, std::string_view name, uint64_t argStart) {
+    return program.name == name && program.argStart == argStart;
+}
+
 std::optional<ProcessRecord> readOne(const ProcRoot& proc, int32_t pid, ArgumentCache& cache, Buffers& buffers) {
     if (pid <= 0 || !proc.read(pid, "stat", buffers.stat)) return std::nullopt;
     if (platform::ProcFS::isKernelThread(buffers.stat)) return std::nullopt;
@@ -56,41 +92,58 @@ std::optional<ProcessRecord> readOne(const ProcRoot& proc, int32_t pid, Argument
     const auto status = platform::ProcFS::parseStatus(buffers.status);
     if (!status.effectiveUid) return std::nullopt;
 
-    ProcessRecord r;
-    r.pid = pid;
-    r.ppid = stat->ppid;
-    r.uid = *status.effectiveUid;
-    r.name = Text::sanitizeUTF8(stat->comm);
-    const long hz = platform::ProcFS::clockTicks();
-    r.startDate = double(buffers.bootTime) + double(stat->starttime) / double(hz);
-
+    ProcessRecord r = makeRecord(pid, *stat, *status.effectiveUid, status.rssAnonKB, status.vmSwapKB, buffers.bootTime);
     std::string key = r.key();
     const auto hit = cache.find(key);
-    // A wrapper (a shim, a launcher script) that exec'd its program keeps pid
-    // and start time; its changed command name, or its command line moved by
-    // the exec, makes it read afresh. The name alone is not enough: a shim
-    // named python3 runs env and bash before it execs the real python3.
-    if (hit != cache.end() && hit->second.name == r.name && hit->second.argStart == stat->argStart) {
+    if (hit != cache.end() && sameProgram(hit->second, r.name, stat->argStart)) {
         r.path = hit->second.path;
         r.arguments = hit->second.arguments;
     } else {
-        r.path = normaliseInterpreterPath(pathOf(proc, pid), r.name);
-        const auto& interpreters = needsArguments();
-        if (interpreters.count(Text::lastPathComponent(r.path)) || interpreters.count(r.name))
-            r.arguments = argumentsOf(proc, pid, buffers.other);
-        cache.insert_or_assign(std::move(key), CachedProgram{r.name, stat->argStart, r.path, r.arguments});
+        auto program = programOf(proc, pid, r, stat->argStart, buffers.other);
+        r.path = program.path;
+        r.arguments = program.arguments;
+        cache.insert_or_assign(std::move(key), std::move(program));
     }
-
-    if (status.rssAnonKB) r.footprint = (*status.rssAnonKB + status.vmSwapKB.value_or(0)) * 1024;
-    else if (stat->state == 'Z' || stat->state == 'X') r.footprint = 0; // a zombie holds no memory
-    r.cpuNanos = cpuNanos(stat->utime + stat->stime, timebase());
     return r;
+}
+
+// Orphans report parent 1 when their parent is systemd; `nameOf` tells the
+// command name of a parent that is not in the list.
+template <typename NameOf> void adoptOrphans(std::vector<ProcessRecord>& records, NameOf nameOf) {
+    std::unordered_map<int32_t, size_t> index;
+    index.reserve(records.size() * 2);
+    for (size_t i = 0; i < records.size(); ++i) index.emplace(records[i].pid, i);
+    for (auto& r : records) {
+        if (r.ppid <= 1) continue;
+        const auto parent = index.find(r.ppid);
+        if (parent != index.end()) {
+            if (records[parent->second].name == orphanParent) r.ppid = 1;
+        } else if (nameOf(r.ppid) == orphanParent) {
+            r.ppid = 1;
+        }
+    }
+}
+
+// How long a process's owner and memory, read from its status, stand while
+// its resident size in stat holds still.
+constexpr std::chrono::seconds statusLife{60};
+
+// Stat files a tracker may keep open: a share of the descriptor limit, so
+// the program keeps room for its own files and for select()'s first 1024.
+size_t descriptorBudget() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    const rlim_t budget = limit.rlim_cur == RLIM_INFINITY ? 1024 : limit.rlim_cur / 2;
+    return size_t(std::min<rlim_t>(budget, 1024));
 }
 
 } // namespace
 
 const std::unordered_set<std::string>& needsArguments() {
-    static const std::unordered_set<std::string> names = {"java", "node", "python", "python3", "bun", "deno", "Python"};
+    // The interpreters, whose scripts say what runs, and Go's compile and
+    // link, which are a build only while they work in a go-build folder.
+    static const std::unordered_set<std::string> names = {"java", "node",   "python",  "python3", "bun",
+                                                          "deno", "Python", "compile", "link"};
     return names;
 }
 
@@ -106,19 +159,7 @@ std::vector<ProcessRecord> readAll(ArgumentCache& cache, const platform::Root& r
     Buffers buffers(proc);
     for (const int32_t pid : pids)
         if (auto r = readOne(proc, pid, cache, buffers)) records.push_back(std::move(*r));
-
-    std::unordered_map<int32_t, size_t> index;
-    index.reserve(records.size() * 2);
-    for (size_t i = 0; i < records.size(); ++i) index.emplace(records[i].pid, i);
-    for (auto& r : records) {
-        if (r.ppid <= 1) continue;
-        const auto parent = index.find(r.ppid);
-        if (parent != index.end()) {
-            if (records[parent->second].name == orphanParent) r.ppid = 1;
-        } else if (commandName(proc, r.ppid, buffers.other) == orphanParent) {
-            r.ppid = 1;
-        }
-    }
+    adoptOrphans(records, [&](int32_t pid) { return commandName(proc, pid, buffers.other); });
 
     std::unordered_set<std::string> live;
     live.reserve(records.size() * 2);
@@ -127,6 +168,113 @@ std::vector<ProcessRecord> readAll(ArgumentCache& cache, const platform::Root& r
         if (live.count(it->first)) ++it;
         else it = cache.erase(it);
     }
+    return records;
+}
+
+Tracker::Tracker(bool keepFilesOpen) : fileBudget_(keepFilesOpen ? descriptorBudget() : 0) {}
+
+Tracker::~Tracker() {
+    for (auto& entry : known_) forget(entry.second);
+}
+
+void Tracker::forget(Known& known) {
+    if (known.statFile < 0) return;
+    ::close(known.statFile);
+    known.statFile = -1;
+    --openFiles_;
+}
+
+std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root) {
+    using Known = Tracker::Known;
+    const ProcRoot proc(root);
+    std::vector<ProcessRecord> records;
+    if (!proc.valid() || tracker.rootFolder_ != root.folder()) {
+        for (auto& entry : tracker.known_) tracker.forget(entry.second);
+        tracker.known_.clear();
+        tracker.rootFolder_ = root.folder();
+        if (!proc.valid()) return records;
+    }
+    const auto entries = proc.entries();
+    records.reserve(entries.size());
+    Buffers buffers(proc);
+    const uint64_t generation = ++tracker.generation_;
+    const auto now = std::chrono::steady_clock::now();
+
+    // Reads stat through the kept file, keeping one when the budget allows.
+    const auto readStat = [&](int32_t pid, Known& known) {
+        if (known.statFile < 0 && tracker.openFiles_ < tracker.fileBudget_) {
+            known.statFile = proc.open(pid, "stat");
+            if (known.statFile < 0) return false;
+            ++tracker.openFiles_;
+        }
+        if (known.statFile >= 0) return ProcRoot::readAgain(known.statFile, "stat", buffers.stat);
+        return proc.read(pid, "stat", buffers.stat);
+    };
+
+    for (const auto& [pid, inode] : entries) {
+        auto [it, inserted] = tracker.known_.try_emplace(pid);
+        Known& known = it->second;
+        if (!inserted && known.inode != inode) {
+            tracker.forget(known);
+            known = Known{};
+        }
+        known.inode = inode;
+        known.seen = generation;
+        // A kernel thread stays one for its life, and its folder with it.
+        if (known.kernelThread) continue;
+        if (!readStat(pid, known)) {
+            known.seen = 0; // gone meanwhile
+            continue;
+        }
+        if (platform::ProcFS::isKernelThread(buffers.stat)) {
+            known.kernelThread = true;
+            tracker.forget(known);
+            continue;
+        }
+        const auto stat = platform::ProcFS::parseStat(buffers.stat);
+        if (!stat) continue;
+
+        const std::string name = Text::sanitizeUTF8(stat->comm);
+        const bool same =
+            known.hasProgram && known.starttime == stat->starttime && sameProgram(known.program, name, stat->argStart);
+        if (!known.uid || !same || stat->rss != known.rssAtStatus || now - known.statusAt >= statusLife) {
+            std::optional<platform::ProcFS::StatusFields> status;
+            if (proc.read(pid, "status", buffers.status)) status = platform::ProcFS::parseStatus(buffers.status);
+            if (!status || !status->effectiveUid) {
+                known.uid.reset(); // refused: left out, and asked again next time
+                continue;
+            }
+            known.uid = status->effectiveUid;
+            known.rssAnonKB = status->rssAnonKB;
+            known.vmSwapKB = status->vmSwapKB;
+            known.rssAtStatus = stat->rss;
+            known.statusAt = now;
+        }
+        ProcessRecord r = makeRecord(pid, *stat, *known.uid, known.rssAnonKB, known.vmSwapKB, buffers.bootTime);
+        if (!same) {
+            known.program = programOf(proc, pid, r, stat->argStart, buffers.other);
+            known.hasProgram = true;
+            known.starttime = stat->starttime;
+        }
+        r.path = known.program.path;
+        r.arguments = known.program.arguments;
+        records.push_back(std::move(r));
+    }
+    for (auto it = tracker.known_.begin(); it != tracker.known_.end();) {
+        if (it->second.seen == generation) {
+            ++it;
+            continue;
+        }
+        tracker.forget(it->second);
+        it = tracker.known_.erase(it);
+    }
+    // A parent outside the list is a kernel thread (never systemd) or gone
+    // since the listing; only the latter is asked.
+    adoptOrphans(records, [&](int32_t pid) -> std::optional<std::string> {
+        const auto known = tracker.known_.find(pid);
+        if (known != tracker.known_.end() && known->second.kernelThread) return std::nullopt;
+        return commandName(proc, pid, buffers.other);
+    });
     return records;
 }
 
@@ -192,11 +340,8 @@ namespace {
 // Interpreters whose executables carry a version ("python3.11", "ruby3.1",
 // "php8.2") while they are started as the plain name.
 const std::unordered_set<std::string>& versionedInterpreters() {
-    static const std::unordered_set<std::string> names = [] {
-        auto all = needsArguments();
-        all.insert({"ruby", "php"});
-        return all;
-    }();
+    static const std::unordered_set<std::string> names = {"java", "node",   "python", "python3", "bun",
+                                                          "deno", "Python", "ruby",   "php"};
     return names;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Root.hpp"
 #include "processes/ProcessRecord.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,7 +32,56 @@ struct CachedProgram {
 // Process key → the program read before under that key.
 using ArgumentCache = std::unordered_map<std::string, CachedProgram>;
 
-// Process names whose command lines are read.
+// What a reader keeps of the processes it has read, so that each reading
+// touches every process as little as it can: a kernel thread is recognised
+// once and then left alone for as long as its /proc folder is the same; a
+// process's path and arguments are read once; its status (owner, memory) is
+// read again only when its resident size in stat moved, or a minute after
+// the last read. Optionally each process's stat file stays open between
+// readings, which saves the opening and closing that cost more than the
+// reading itself, for a caller that reads every few seconds; the open files
+// are bounded by a share of the descriptor limit. Owned by one caller at a time.
+class Tracker final {
+  public:
+    explicit Tracker(bool keepFilesOpen = false);
+    ~Tracker();
+    Tracker(const Tracker&) = delete;
+    Tracker& operator=(const Tracker&) = delete;
+
+    // Processes and kernel threads known from the last reading.
+    size_t size() const { return known_.size(); }
+    // Stat files held open.
+    size_t openFiles() const { return openFiles_; }
+
+  private:
+    friend std::vector<ProcessRecord> readAll(Tracker&, const platform::Root&);
+    struct Known {
+        uint64_t inode = 0; // of the /proc folder it was read under
+        uint64_t seen = 0;  // the reading that last listed it
+        bool kernelThread = false;
+        int statFile = -1;       // kept open, or -1
+        uint64_t starttime = 0;  // clock ticks after boot, as read last
+        bool hasProgram = false; // `program` was read for this process
+        CachedProgram program;
+        std::optional<uint32_t> uid;
+        std::optional<uint64_t> rssAnonKB, vmSwapKB;
+        uint64_t rssAtStatus = 0; // stat's resident pages when status was read
+        std::chrono::steady_clock::time_point statusAt;
+    };
+    void forget(Known& known);
+    std::unordered_map<int32_t, Known> known_;
+    std::string rootFolder_; // another root starts over
+    size_t openFiles_ = 0;
+    size_t fileBudget_ = 0;
+    uint64_t generation_ = 0;
+};
+
+// Every process an ordinary user can see (kernel threads left out), in the
+// order of allPIDs(), through what `tracker` kept of earlier readings.
+std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root = platform::Root());
+
+// Process names whose command lines are read: the interpreters, and Go's
+// compile and link.
 const std::unordered_set<std::string>& needsArguments();
 
 // Every process an ordinary user can see (kernel threads left out), in the

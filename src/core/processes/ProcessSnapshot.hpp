@@ -74,6 +74,7 @@ struct RunningApp {
     std::string name;
     std::string bundlePath; // the folder that holds the application's executables
     bool isFrontmost = false;
+    std::optional<std::string> icon = std::nullopt; // the desktop entry's Icon: a file path or a theme icon name
     bool operator==(const RunningApp&) const = default;
 };
 

@@ -134,7 +134,8 @@ TEST(RunningApps, ListsTheUnitsOfTheFixtureTree) {
     // (700), another user (800), an entry Hidden by the user's copy (950) and a
     // unit name escaping the applications folder (960).
     const std::vector<DesktopApp> expected = {
-        {101, "org.gnome.Terminal", "Dòng lệnh", tree + "/usr/share/applications/org.gnome.Terminal.desktop"},
+        {101, "org.gnome.Terminal", "Dòng lệnh", tree + "/usr/share/applications/org.gnome.Terminal.desktop",
+         "utilities-terminal"},
         {200, "org.mozilla.firefox", "Firefox Web",
          tree + "/var/lib/flatpak/exports/share/applications/org.mozilla.firefox.desktop"},
         {300, "org.kde.dolphin", "Trình quản lý tệp Dolphin",
@@ -179,4 +180,57 @@ TEST(RunningApps, OwnProcessNeverListedAndAMissingProcIsEmpty) {
 TEST(RunningApps, TheLiveMachineNeverListsThisProcess) {
     const auto env = Environment::current();
     for (const auto& app : list(platform::Root(), env)) EXPECT_NE(app.pid, env.ownPid);
+}
+
+namespace {
+// The fixture's processes as a reading gives them: starts as in their stat
+// files (seconds here), 800 another user's.
+std::vector<Member> fixtureMembers() {
+    std::vector<Member> members;
+    for (const auto& [pid, start] : std::vector<std::pair<int32_t, TimePoint>>{{100, 5000},
+                                                                               {101, 4000},
+                                                                               {200, 6000},
+                                                                               {300, 7000},
+                                                                               {400, 100},
+                                                                               {500, 100},
+                                                                               {600, 100},
+                                                                               {700, 100},
+                                                                               {900, 9000},
+                                                                               {950, 100},
+                                                                               {960, 100}})
+        members.push_back({pid, 1000, start});
+    members.push_back({800, 1001, 100});
+    return members;
+}
+} // namespace
+
+TEST(RunningApps, AScannerFindsTheAppsAmongAReadingsProcesses) {
+    const std::string tree = test::fixture("running-apps");
+    const platform::Root root(tree);
+    Scanner scanner(root, fixtureEnvironment("vi"));
+    const auto members = fixtureMembers();
+    const TimePoint later = 100000;
+    EXPECT_EQ(scanner.list(members, later), list(root, fixtureEnvironment("vi")));
+    EXPECT_EQ(scanner.cgroupReads(), 10u) << "every process of the user but our own";
+
+    // Known processes are not read again; one whose pid now has another
+    // start is, and so is one young enough to be still moving into its unit.
+    auto next = members;
+    next[2].start = 6500;                    // 200: another process under the same pid
+    next.push_back({1200, 1000, later - 5}); // just started
+    scanner.list(next, later);
+    EXPECT_EQ(scanner.cgroupReads(), 12u);
+    scanner.list(next, later + 1);
+    EXPECT_EQ(scanner.cgroupReads(), 13u);
+    EXPECT_EQ(scanner.list(next, later + 60), list(root, fixtureEnvironment("vi")));
+    EXPECT_EQ(scanner.cgroupReads(), 13u);
+
+    EXPECT_EQ(scanner.unitOf(100), "app-gnome-org.gnome.Terminal-1234.scope");
+    EXPECT_EQ(scanner.unitOf(800), std::nullopt) << "another user's process";
+    EXPECT_EQ(scanner.unitOf(12345), std::nullopt);
+
+    // Gone processes and units are forgotten.
+    EXPECT_TRUE(scanner.list({}, later + 61).empty());
+    EXPECT_EQ(scanner.list(members, later + 62).size(), 4u);
+    EXPECT_EQ(scanner.cgroupReads(), 23u);
 }

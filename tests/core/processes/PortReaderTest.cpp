@@ -1,9 +1,12 @@
 #include "processes/PortReader.hpp"
 
 #include "TestSupport.hpp"
+#include "platform/ProcessSockets.hpp"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -176,4 +179,118 @@ TEST(PortReader, ProcessThatIsGoneHasNoPorts) {
     EXPECT_TRUE(PortReader::listeningPorts(0).empty());
     EXPECT_TRUE(PortReader::listeningPorts(-1).empty());
     EXPECT_TRUE(PortReader::listeningPorts(0x7ffffff0).empty());
+}
+
+namespace {
+
+// A machine of tables: listening rows per namespace, sockets per process;
+// every descriptor listing counted per pid.
+struct WatchHarness {
+    std::map<std::string, std::vector<PortReader::SocketRow>> rows{{"net:[1]", {}}, {"net:[2]", {}}};
+    std::map<int32_t, std::string> spaces;
+    std::map<int32_t, std::unordered_set<uint64_t>> sockets;
+    std::map<int32_t, int> listed;
+    PortReader::Watch watch{PortReader::Watch::Sources{
+        [this]() -> std::optional<std::vector<PortReader::SocketRow>> { return rows["net:[1]"]; },
+        [this](int32_t pid) { return rows[spaces.at(pid)]; },
+        [this](int32_t pid) -> std::optional<std::string> {
+            if (pid == int32_t(::getpid())) return "net:[1]";
+            const auto it = spaces.find(pid);
+            return it == spaces.end() ? std::nullopt : std::optional<std::string>(it->second);
+        },
+        [this](int32_t pid) {
+            listed[pid] += 1;
+            return sockets[pid];
+        }}};
+
+    using Ports = std::unordered_map<int32_t, std::vector<ListeningPort>>;
+    Ports read(std::vector<int32_t> pids) {
+        std::vector<PortReader::Watch::Process> processes;
+        for (const int32_t pid : pids) processes.push_back({pid, std::to_string(pid) + "@1"});
+        return watch.read(processes);
+    }
+};
+
+PortReader::SocketRow listening(uint16_t port, uint64_t inode, bool loopback = true) {
+    return {port, true, loopback, inode};
+}
+
+} // namespace
+
+TEST(PortReaderWatch, ListsDescriptorsOnlyWhenASocketIsUnexplained) {
+    using Ports = WatchHarness::Ports;
+    WatchHarness h;
+    h.spaces = {{10, "net:[1]"}, {11, "net:[1]"}, {12, "net:[1]"}};
+    h.sockets = {{10, {100, 7}}, {11, {}}, {12, {}}};
+    // 900 is a service's (not one of the processes asked about).
+    h.rows["net:[1]"] = {listening(3000, 100), listening(22, 900, false)};
+    EXPECT_EQ(h.read({10, 11}), (Ports{{10, {{3000, true}}}}));
+    EXPECT_EQ(h.listed, (std::map<int32_t, int>{{10, 1}, {11, 1}}));
+
+    // Nothing new: nothing listed, the service's socket stays explained.
+    EXPECT_EQ(h.read({10, 11}), (Ports{{10, {{3000, true}}}}));
+    EXPECT_EQ(h.watch.listings(), 2u);
+
+    // 11 starts listening on both families of one port: found by listing again.
+    h.sockets[11] = {101, 102};
+    h.rows["net:[1]"].push_back(listening(8080, 101, false));
+    h.rows["net:[1]"].push_back(listening(8080, 102, true));
+    EXPECT_EQ(h.read({10, 11}), (Ports{{10, {{3000, true}}}, {11, {{8080, false}}}}));
+    EXPECT_EQ(h.watch.listings(), 4u);
+
+    // A socket closed shows at once, without a listing; a newcomer is listed
+    // at first sight and shares what it inherited.
+    h.rows["net:[1]"].erase(h.rows["net:[1]"].begin());
+    h.sockets[12] = {102};
+    EXPECT_EQ(h.read({10, 11, 12}), (Ports{{11, {{8080, false}}}, {12, {{8080, true}}}}));
+    EXPECT_EQ(h.watch.listings(), 5u);
+    EXPECT_EQ(h.listed[12], 1);
+
+    // The holder of 101 ends while it still listens: the others are listed
+    // once to look for it, then it counts as nobody's.
+    EXPECT_EQ(h.read({10, 12}), (Ports{{12, {{8080, true}}}}));
+    EXPECT_EQ(h.watch.listings(), 7u);
+    EXPECT_EQ(h.read({10, 12}), (Ports{{12, {{8080, true}}}}));
+    EXPECT_EQ(h.watch.listings(), 7u);
+    h.rows["net:[1]"].push_back(listening(9000, 103)); // another of nobody's
+    EXPECT_EQ(h.read({10, 12}), (Ports{{12, {{8080, true}}}}));
+    EXPECT_EQ(h.read({10, 12}), (Ports{{12, {{8080, true}}}}));
+    EXPECT_EQ(h.watch.listings(), 9u);
+}
+
+TEST(PortReaderWatch, AnotherNamespaceIsReadThroughItsTables) {
+    WatchHarness h;
+    h.spaces = {{20, "net:[2]"}};
+    h.sockets = {{20, {200}}};
+    h.rows["net:[2]"] = {listening(5432, 200, false)};
+    h.rows["net:[1]"] = {listening(5432, 999)}; // the same port in our own namespace, someone else's
+    EXPECT_EQ(h.read({20, 21}), (WatchHarness::Ports{{20, {{5432, false}}}}))
+        << "21 has no namespace to look into (gone): left out";
+}
+
+TEST(PortReaderWatch, LiveSocketOfThisProcess) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(fd, 1), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    const uint16_t port = ntohs(a.sin_port);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+
+    const auto sockets = platform::listeningSockets();
+    ASSERT_TRUE(sockets) << "sock_diag refused";
+    EXPECT_NE(std::find(sockets->begin(), sockets->end(),
+                        platform::ListeningSocket{uint64_t(st.st_ino), port, {127, 0, 0, 1}}),
+              sockets->end());
+
+    PortReader::Watch watch;
+    const std::vector<PortReader::Watch::Process> self{{int32_t(::getpid()), "self"}};
+    EXPECT_EQ(watch.read(self)[::getpid()], (std::vector<ListeningPort>{{port, true}}));
+    ::close(fd);
+    EXPECT_TRUE(watch.read(self).empty());
 }

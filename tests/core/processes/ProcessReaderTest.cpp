@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +131,7 @@ TEST(ProcFS, ParseStatCountsFromTheLastParenthesis) {
     EXPECT_EQ(f->utime, 250u);
     EXPECT_EQ(f->stime, 50u);
     EXPECT_EQ(f->starttime, 12345u);
+    EXPECT_EQ(f->rss, 20u);
     EXPECT_EQ(f->argStart, 0u); // a short line of an old kernel
     const auto full = platform::ProcFS::parseStat(
         "9 (sh) S 1 9 9 0 -1 4194560 5 0 0 0 2 1 0 0 20 0 1 0 700 1000 20 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 "
@@ -301,6 +303,106 @@ TEST(ProcessReader, ReadsLongFilesWholeAndScriptsByTheirInterpreter) {
     EXPECT_EQ(record->arguments, (std::vector<std::string>{"/usr/bin/python3", "./manage.py", longArgument}));
     EXPECT_EQ(ProcessClassifier::classifyOne(*record),
               std::make_pair(Classification{WorkCategory::otherDev, "python3"}, true));
+}
+
+TEST(ProcessReader, ATrackerReadsOnlyWhatMayHaveChanged) {
+    FixtureProc proc;
+    const auto stat = [&](int pid, const std::string& comm, uint64_t starttime, uint64_t rss) {
+        proc.dir.write("proc/" + std::to_string(pid) + "/stat",
+                       std::to_string(pid) + " (" + comm + ") S 1 1 1 0 -1 4194304 0 0 0 0 250 50 0 0 20 0 1 0 " +
+                           std::to_string(starttime) + " 1000 " + std::to_string(rss) + " 0\n");
+    };
+    proc.add(2, "kthreadd", 'S', 0, 0x00208040, 1, FixtureProc::status(0, std::nullopt), std::nullopt);
+    proc.add(100, "systemd", 'S', 1, 0x400100, 50, FixtureProc::status(1000, 4000),
+             std::string("/usr/lib/systemd/systemd"));
+    proc.add(101, "python3", 'S', 100, 0x400000, 12345, FixtureProc::status(1000, 2000),
+             std::string("/usr/bin/python3.11"), std::string("python3\0-m\0http.server\0", 23));
+    proc.add(102, "vim", 'S', 100, 0x400000, 20000, FixtureProc::status(1000, 10), std::string("/usr/bin/vim"));
+    const platform::Root root(proc.dir.path());
+    const auto of = [](const std::vector<ProcessRecord>& records, int32_t pid) {
+        for (const auto& r : records)
+            if (r.pid == pid) return r;
+        return ProcessRecord{};
+    };
+
+    // The first reading gives what the plain reader gives.
+    ProcessReader::Tracker tracker(true);
+    ProcessReader::ArgumentCache cache;
+    const auto first = ProcessReader::readAll(tracker, root);
+    EXPECT_EQ(first, ProcessReader::readAll(cache, root));
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(tracker.size(), 4u) << "the kernel thread is remembered";
+    EXPECT_EQ(tracker.openFiles(), 3u) << "one stat file per process, none for the kernel thread";
+
+    // A kernel thread is not read again while its folder stays.
+    proc.dir.write("proc/2/stat", "2 (kthreadd) S 1 1 1 0 -1 4194304 0 0 0 0 0 0 0 0 20 0 1 0 1 1000 20 0\n");
+    // The status stands while the resident size in stat holds still …
+    proc.dir.write("proc/101/status", FixtureProc::status(0, 9000));
+    auto second = ProcessReader::readAll(tracker, root);
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(of(second, 101).uid, 1000u);
+    EXPECT_EQ(of(second, 101).footprint, uint64_t(2000) * 1024);
+    EXPECT_EQ(of(second, 101).arguments, (std::vector<std::string>{"python3", "-m", "http.server"}));
+    // … and is read again once it moves; CPU times come from stat every time.
+    stat(101, "python3", 12345, 21);
+    second = ProcessReader::readAll(tracker, root);
+    EXPECT_EQ(of(second, 101).uid, 0u);
+    EXPECT_EQ(of(second, 101).footprint, uint64_t(9000) * 1024);
+    EXPECT_EQ(of(second, 101).ppid, 1);
+    EXPECT_EQ(of(second, 101).path, "/usr/bin/python3") << "the program is the same: its path is kept";
+
+    // A new program under the same pid (exec) is read afresh, status included.
+    proc.relink(101, "/usr/bin/node");
+    proc.dir.write("proc/101/status", FixtureProc::status(1000, 500));
+    proc.dir.write("proc/101/cmdline", std::string("node\0server.js\0", 15));
+    stat(101, "node", 12345, 21);
+    second = ProcessReader::readAll(tracker, root);
+    EXPECT_EQ(of(second, 101).name, "node");
+    EXPECT_EQ(of(second, 101).path, "/usr/bin/node");
+    EXPECT_EQ(of(second, 101).arguments, (std::vector<std::string>{"node", "server.js"}));
+    EXPECT_EQ(of(second, 101).footprint, uint64_t(500) * 1024);
+
+    // A process that ends takes its open file with it.
+    proc.remove(102);
+    EXPECT_EQ(ProcessReader::readAll(tracker, root).size(), 2u);
+    EXPECT_EQ(tracker.openFiles(), 2u);
+    EXPECT_EQ(tracker.size(), 3u);
+
+    // Without open files the readings are the same; another root starts over.
+    proc.add(2, "kthreadd", 'S', 0, 0x00208040, 1, std::nullopt, std::nullopt);
+    ProcessReader::Tracker plain;
+    EXPECT_EQ(ProcessReader::readAll(plain, root), ProcessReader::readAll(tracker, root));
+    EXPECT_EQ(plain.openFiles(), 0u);
+    TempDir empty;
+    EXPECT_TRUE(ProcessReader::readAll(tracker, platform::Root(empty.path())).empty());
+    EXPECT_EQ(tracker.openFiles(), 0u);
+    EXPECT_EQ(tracker.size(), 0u);
+}
+
+TEST(ProcessReaderLive, ATrackerReadsTheMachineAsThePlainReader) {
+    ProcessReader::Tracker tracker(true);
+    ProcessReader::ArgumentCache cache;
+    for (int round = 0; round < 3; ++round) {
+        const auto tracked = ProcessReader::readAll(tracker);
+        const auto plain = ProcessReader::readAll(cache);
+        std::map<int32_t, const ProcessRecord*> byPid;
+        for (const auto& r : plain) byPid[r.pid] = &r;
+        size_t matched = 0;
+        for (const auto& r : tracked) {
+            const auto other = byPid.find(r.pid);
+            // Came or went in between (an ending process has no exe link left).
+            if (other == byPid.end() || other->second->key() != r.key() || other->second->path.empty()) continue;
+            ++matched;
+            EXPECT_EQ(r.uid, other->second->uid) << r.pid;
+            EXPECT_EQ(r.path, other->second->path) << r.pid;
+            EXPECT_EQ(r.arguments, other->second->arguments) << r.pid;
+        }
+        EXPECT_GT(matched, tracked.size() / 2);
+        bool self = false;
+        for (const auto& r : tracked) self = self || r.pid == getpid();
+        EXPECT_TRUE(self);
+    }
+    EXPECT_GT(tracker.openFiles(), 0u);
 }
 
 TEST(ProcessReader, EmptyTreeGivesEmptyReading) {
