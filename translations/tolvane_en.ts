@@ -2620,6 +2620,10 @@
         <translation>Quit the session and reopen it to give the RAM back. The app does not do this for you.</translation>
     </message>
     <message>
+        <source>Build, biên dịch</source>
+        <translation>Builds, compilers</translation>
+    </message>
+    <message>
         <source>Trình duyệt</source>
         <translation>Browsers</translation>
     </message>
