@@ -2,9 +2,10 @@
 // of job description, and the description turned into a BackgroundItem.
 #include "inventory/BackgroundItemReader.hpp"
 
+#include "base/Localization.hpp"
+#include "base/Text.hpp"
 #include "platform/DataPaths.hpp"
 #include "platform/DesktopEntry.hpp"
-#include "base/Text.hpp"
 #include "platform/JobFiles.hpp"
 
 #include <algorithm>
@@ -43,22 +44,17 @@ std::vector<std::string_view> lines(std::string_view text) {
     return out;
 }
 
-// The first word of a command line. `cEscapes` selects systemd's rules
-// (single and double quotes, C escapes anywhere); otherwise a desktop entry's
-// (double quotes only, backslash escapes only inside them).
-std::string firstWord(std::string_view command, bool cEscapes) {
+// The first word of a systemd command line: single and double quotes, C
+// escapes anywhere.
+std::string firstWord(std::string_view command) {
     size_t i = 0;
     while (i < command.size() && isBlank(command[i])) ++i;
     std::string word;
     char quote = 0;
     for (; i < command.size(); ++i) {
         const char c = command[i];
-        if (c == '\\' && i + 1 < command.size() && (cEscapes || quote)) {
+        if (c == '\\' && i + 1 < command.size()) {
             const char n = command[++i];
-            if (!cEscapes) {
-                word += n;
-                continue;
-            }
             switch (n) {
             case 'n': word += '\n'; break;
             case 't': word += '\t'; break;
@@ -79,7 +75,7 @@ std::string firstWord(std::string_view command, bool cEscapes) {
             else word += c;
         } else if (isBlank(c)) {
             break;
-        } else if (c == '"' || (cEscapes && c == '\'')) {
+        } else if (c == '"' || c == '\'') {
             quote = c;
         } else {
             word += c;
@@ -135,7 +131,7 @@ json unitDescription(std::string_view unitText, bool enabled) {
         // "@", "-", ":", "+", "!" and "!!" change how the command runs, not which program it is.
         while (!command.empty() && std::string_view("@-:+!").find(command.front()) != std::string_view::npos)
             command.remove_prefix(1);
-        const std::string program = firstWord(command, true);
+        const std::string program = firstWord(command);
         if (!program.empty()) job["Program"] = program;
     }
     job["RunAtLoad"] = enabled;
@@ -147,40 +143,26 @@ json unitDescription(std::string_view unitText, bool enabled) {
     return job;
 }
 
-std::optional<json> desktopEntryDescription(std::string_view entryText) {
-    bool hasEntryGroup = false;
-    bool inEntryGroup = false;
-    std::optional<std::string> exec, hidden, autostartEnabled;
-    for (std::string_view raw : lines(entryText)) {
-        const std::string_view line = Text::trim(raw);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inEntryGroup = line == "[Desktop Entry]";
-            hasEntryGroup = hasEntryGroup || inEntryGroup;
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (!inEntryGroup || eq == std::string_view::npos) continue;
-        const std::string_view key = Text::trim(line.substr(0, eq));
-        const std::string value(Text::trim(line.substr(eq + 1)));
-        // The first assignment of a key counts.
-        if (key == "Exec" && !exec) exec = value;
-        else if (key == "Hidden" && !hidden) hidden = value;
-        else if (key == "X-GNOME-Autostart-enabled" && !autostartEnabled) autostartEnabled = value;
-    }
-    if (!hasEntryGroup) return std::nullopt;
+namespace {
 
+json jobOf(const platform::DesktopEntry::Entry& entry) {
     json job = json::object();
-    if (exec) {
-        // Values first lose the escapes every string value may carry; the
-        // command's own quoting is undone when the word is taken.
-        const std::string unescaped = platform::DesktopEntry::unescapeValue(*exec);
-        const std::string program = firstWord(unescaped, false);
-        if (!program.empty()) job["Program"] = program;
-    }
-    job["RunAtLoad"] = hidden != "true" && autostartEnabled != "false";
+    // The command's own quoting is undone, and the field codes dropped, when
+    // the program is taken.
+    if (const auto command = entry.command(); command && !command->front().empty()) job["Program"] = command->front();
+    job["RunAtLoad"] = !entry.hidden() && entry.value("X-GNOME-Autostart-enabled") != "false";
     job["KeepAlive"] = false; // the session starts an entry once and never restarts it
     return job;
+}
+
+std::string_view languageCode() { return Localization::language() == Language::english ? "en" : "vi"; }
+
+} // namespace
+
+std::optional<json> desktopEntryDescription(std::string_view entryText) {
+    const auto entry = platform::DesktopEntry::parse(entryText);
+    if (!entry) return std::nullopt;
+    return jobOf(*entry);
 }
 
 BackgroundItem analyze(const json& job, const std::string& file, BackgroundItem::Scope scope) {
@@ -232,8 +214,11 @@ std::vector<BackgroundItem> readAll(const platform::Root& root) {
         for (const auto& f : files) {
             if (f.format == platform::JobFile::Format::systemdUnit) {
                 items.push_back(analyze(unitDescription(f.text, f.enabled), f.path, folder.scope));
-            } else if (auto job = desktopEntryDescription(f.text)) {
-                items.push_back(analyze(*job, f.path, folder.scope));
+            } else if (const auto entry = platform::DesktopEntry::parse(f.text)) {
+                BackgroundItem item = analyze(jobOf(*entry), f.path, folder.scope);
+                item.name = entry->name(languageCode());
+                item.icon = entry->icon();
+                items.push_back(std::move(item));
             }
         }
     }
@@ -250,5 +235,7 @@ std::size_t std::hash<tolvane::BackgroundItem>::operator()(const tolvane::Backgr
     mix(std::hash<std::string>{}(item.program));
     mix(std::size_t(item.scope));
     mix(std::size_t(item.runAtLoad) << 1 | std::size_t(item.keepAlive));
+    mix(std::hash<std::string>{}(item.name.value_or("")));
+    mix(std::hash<std::string>{}(item.icon.value_or("")));
     return h;
 }

@@ -31,6 +31,10 @@ struct BackgroundItem {
     bool runAtLoad = false; // starts as soon as it is loaded (enabled unit, active autostart entry)
     bool keepAlive = false; // restarted always or under conditions
     std::string file;       // full path of the description file
+    // What a desktop entry says of itself: its Name (in the process's
+    // language when it has one) and Icon (a file path or a theme icon name).
+    std::optional<std::string> name = std::nullopt;
+    std::optional<std::string> icon = std::nullopt;
 
     bool operator==(const BackgroundItem&) const = default;
 
@@ -46,6 +50,8 @@ namespace BackgroundItemReader {
 // in name order. Folders that are missing or unreadable, unreadable files,
 // masked units and files that are not descriptions are passed over. Never fails.
 // The system's folders are read under `root`, the user's own as they are.
+// Autostart entries come with their name and icon, so nobody needs to open
+// the file again to show them.
 std::vector<BackgroundItem> readAll(const platform::Root& root = platform::Root());
 
 // One job description as a dictionary with the job keys "Label", "Program",

@@ -17,13 +17,6 @@ namespace {
 
 std::string failure(const std::string& path, int error) { return path + ": " + Files::describeError(error); }
 
-std::string trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-    return std::string(s.substr(b, e - b));
-}
-
 } // namespace
 
 Environment Environment::current() {
@@ -51,31 +44,10 @@ std::string desktopEntry(std::string_view executable) {
 }
 
 std::optional<std::map<std::string, std::string>> parse(std::string_view text) {
-    std::map<std::string, std::string> keys;
-    bool seenGroup = false, inEntry = false;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string line = trim(text.substr(start, end - start));
-        start = end + 1;
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            if (line.back() != ']') return std::nullopt;
-            const std::string group = line.substr(1, line.size() - 2);
-            if (!seenGroup && group != "Desktop Entry") return std::nullopt;
-            seenGroup = true;
-            inEntry = group == "Desktop Entry";
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (!seenGroup || eq == std::string::npos || eq == 0) return std::nullopt;
-        if (!inEntry) continue;
-        keys[trim(std::string_view(line).substr(0, eq))] =
-            DesktopEntry::unescapeValue(trim(std::string_view(line).substr(eq + 1)));
-    }
-    if (!seenGroup) return std::nullopt;
-    return keys;
+    // Our own file: one that strays from the format is not trusted to be ours.
+    const auto entry = DesktopEntry::parse(text);
+    if (!entry || !entry->wellFormed) return std::nullopt;
+    return std::map<std::string, std::string>(entry->keys.begin(), entry->keys.end());
 }
 
 bool active(const std::map<std::string, std::string>& keys) {

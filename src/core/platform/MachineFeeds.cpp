@@ -145,6 +145,37 @@ int thermalLevel(long long temperature, const std::vector<ThermalTrip>& trips) {
     return level;
 }
 
+std::optional<int> parseChassisType(std::string_view text) {
+    const auto value = Numbers::parseInteger(Text::trim(text));
+    if (!value || *value < 1 || *value > 255) return std::nullopt;
+    return int(*value);
+}
+
+ChassisForm chassisForm(int chassisType) {
+    switch (chassisType) {
+    case 8:  // portable
+    case 9:  // laptop
+    case 10: // notebook
+    case 14: // sub-notebook
+    case 30: // tablet
+    case 31: // convertible
+    case 32: // detachable
+        return ChassisForm::portable;
+    case 3:  // desktop
+    case 4:  // low-profile desktop
+    case 5:  // pizza box
+    case 6:  // mini tower
+    case 7:  // tower
+    case 13: // all-in-one
+    case 15: // space-saving
+    case 16: // lunch box
+    case 35: // mini PC
+    case 36: // stick PC
+        return ChassisForm::desktop;
+    default: return ChassisForm::other;
+    }
+}
+
 std::optional<std::string> readText(std::string_view absolute, const Root& root) {
     auto bytes = root.read(absolute);
     if (!bytes) return std::nullopt;
@@ -162,6 +193,12 @@ DmiIdentity readDmi(const Root& root) {
         return v;
     };
     return DmiIdentity{field("product_name"), field("product_version"), field("product_family"), field("sys_vendor")};
+}
+
+std::optional<int> readChassisType(const Root& root) {
+    const auto text = readText("/sys/class/dmi/id/chassis_type", root);
+    if (!text) return std::nullopt;
+    return parseChassisType(*text);
 }
 
 std::optional<std::string> readDeviceTreeModel(const Root& root) {

@@ -59,6 +59,17 @@ struct ThermalTrip {
 };
 int thermalLevel(long long temperature, const std::vector<ThermalTrip>& trips);
 
+// The SMBIOS chassis type of /sys/class/dmi/id/chassis_type: a number from
+// 1 to 255 ("10\n" → 10); no value for anything else.
+std::optional<int> parseChassisType(std::string_view text);
+
+// The form of a machine by its chassis type: portable (portable, laptop,
+// notebook, sub-notebook, convertible, detachable, tablet), desktop (desktop,
+// low-profile, pizza box, mini tower, tower, all-in-one, space-saving, lunch box, mini
+// PC, stick PC), else other (servers, blades, "other", "unknown" …).
+enum class ChassisForm { portable, desktop, other };
+ChassisForm chassisForm(int chassisType);
+
 // --- readings under a root ---
 
 // Text of a small sysfs/procfs file, cut at the first NUL byte, valid UTF-8,
@@ -73,6 +84,9 @@ struct DmiIdentity {
     std::optional<std::string> vendor;
 };
 DmiIdentity readDmi(const Root& root = Root());
+// The chassis type the firmware states; no value without DMI (ARM boards,
+// some virtual machines) or for an unreadable file.
+std::optional<int> readChassisType(const Root& root = Root());
 std::optional<std::string> readDeviceTreeModel(const Root& root = Root());
 std::optional<std::string> readCpuinfo(const Root& root = Root());
 

@@ -54,6 +54,7 @@ struct Resolution {
     bool shown = false;
     std::string id;
     std::string name;
+    std::optional<std::string> icon;
     std::string path;
 };
 
@@ -63,17 +64,15 @@ Resolution resolve(const std::vector<std::string>& candidates, const std::vector
         // The first folder that holds the id decides, as in every XDG lookup:
         // a user entry with Hidden=true removes the system one.
         for (const auto& folder : folders) {
-            const std::string path = folder + "/applications/" + id + ".desktop";
-            auto content = root.read(path);
-            if (!content) continue;
-            auto entry = parseDesktopEntry(*content, language);
+            auto entry = platform::DesktopEntry::read(folder + "/applications/" + id + ".desktop", root);
             if (!entry) continue;
             Resolution r;
             r.found = true;
-            r.shown = !entry->noDisplay && !entry->hidden;
+            r.shown = entry->shown();
             r.id = id;
-            r.name = entry->localizedName ? *entry->localizedName : entry->name ? *entry->name : id;
-            r.path = root.path(path);
+            r.name = entry->name(language).value_or(id);
+            r.icon = entry->icon();
+            r.path = std::move(entry->path);
             return r;
         }
     }
@@ -174,35 +173,14 @@ std::optional<std::string> appUnit(std::string_view cgroupContent, uint32_t uid)
 }
 
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view content, std::string_view language) {
-    const std::string localizedKey = "Name[" + std::string(language) + "]";
-    bool inGroup = false, sawGroup = false;
-    DesktopEntry entry;
-    for (auto raw : Text::split(content, '\n')) {
-        const auto line = Text::trim(raw);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inGroup = line == "[Desktop Entry]";
-            sawGroup = sawGroup || inGroup;
-            continue;
-        }
-        if (!inGroup) continue;
-        const size_t equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        const auto key = Text::trim(line.substr(0, equals));
-        const auto value = Text::trim(line.substr(equals + 1));
-        // Keys may not repeat; the first one counts.
-        if (key == "Name") {
-            if (!entry.name) entry.name = platform::DesktopEntry::unescapeValue(value);
-        } else if (key == localizedKey) {
-            if (!entry.localizedName) entry.localizedName = platform::DesktopEntry::unescapeValue(value);
-        } else if (key == "NoDisplay") {
-            entry.noDisplay = value == "true";
-        } else if (key == "Hidden") {
-            entry.hidden = value == "true";
-        }
-    }
-    if (!sawGroup) return std::nullopt;
-    return entry;
+    const auto entry = platform::DesktopEntry::parse(content);
+    if (!entry) return std::nullopt;
+    DesktopEntry out;
+    out.name = entry->value("Name");
+    if (!language.empty()) out.localizedName = entry->value("Name[" + std::string(language) + "]");
+    out.noDisplay = entry->noDisplay();
+    out.hidden = entry->hidden();
+    return out;
 }
 
 std::vector<std::string> dataFolders(const Environment& environment) {
@@ -265,7 +243,7 @@ std::vector<DesktopApp> list(const Root& root, const Environment& environment) {
         if (!main) continue;
         const auto found = resolve(desktopIdCandidates(unit), folders, root, environment.language);
         if (!found.found || !found.shown) continue;
-        out.push_back({main->pid, found.id, found.name, found.path});
+        out.push_back({main->pid, found.id, found.name, found.path, found.icon});
     }
     std::sort(out.begin(), out.end(), [](const DesktopApp& a, const DesktopApp& b) { return a.pid < b.pid; });
     return out;

@@ -17,9 +17,10 @@ namespace tolvane::platform::RunningApps {
 // One running application: the unit's main process and its desktop entry.
 struct DesktopApp {
     int32_t pid = 0;
-    std::string desktopId; // "org.gnome.Terminal" (without ".desktop")
-    std::string name;      // the entry's Name, localized when it has one for the language
-    std::string entryPath; // the .desktop file
+    std::string desktopId;                          // "org.gnome.Terminal" (without ".desktop")
+    std::string name;                               // the entry's Name, localized when it has one for the language
+    std::string entryPath;                          // the .desktop file
+    std::optional<std::string> icon = std::nullopt; // the entry's Icon: a file path or a theme icon name
     bool operator==(const DesktopApp&) const = default;
 };
 
@@ -54,7 +55,8 @@ std::vector<std::string> desktopIdCandidates(std::string_view unit);
 // that path lies in the user manager of `uid`. No value otherwise.
 std::optional<std::string> appUnit(std::string_view cgroupContent, uint32_t uid);
 
-// The fields of a desktop entry's [Desktop Entry] group that matter here.
+// The fields of a desktop entry's [Desktop Entry] group that matter here, as
+// platform::DesktopEntry reads them.
 struct DesktopEntry {
     std::optional<std::string> name;          // Name=, escapes decoded
     std::optional<std::string> localizedName; // Name[<language>]=

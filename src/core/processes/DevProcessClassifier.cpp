@@ -5,6 +5,7 @@
 #include "processes/ProcessClassifier.hpp"
 #include "base/Text.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace tolvane::DevProcessClassifier {
@@ -266,6 +267,96 @@ std::string serverKind(const ProcessRecord& root, const std::vector<ProcessRecor
     pointers.reserve(tree.size());
     for (const auto& record : tree) pointers.push_back(&record);
     return serverKind(root, pointers);
+}
+
+namespace {
+
+// Compilers, assemblers and linkers by their tool names.
+const NameSet& toolchainTools() {
+    static const NameSet set{// GCC: drivers, compiler passes, the LTO and link steps.
+                             "gcc", "g++", "c++", "cc", "cpp", "gfortran", "cc1", "cc1plus", "cc1obj", "cc1objplus",
+                             "f951", "lto1", "lto-wrapper", "collect2",
+                             // Assemblers and linkers.
+                             "as", "ld", "ld.bfd", "ld.gold", "gold", "ld.lld", "lld", "ld64", "ld64.lld", "ld.mold",
+                             "mold",
+                             // Other compilers.
+                             "clang", "clang++", "clang-cl", "rustc", "swiftc", "swift-frontend", "javac", "kotlinc"};
+    return set;
+}
+
+// Tool names that other programs use too: judged only by the executable.
+const NameSet& sharedToolNames() {
+    static const NameSet set{"as", "ld", "cc", "c++", "cpp", "gold", "lld"};
+    return set;
+}
+
+// The first part of a target triplet.
+bool isArchitecture(std::string_view part) {
+    static constexpr std::array<std::string_view, 18> exact{
+        "x86_64", "amd64", "i386",  "i486", "i586", "i686", "aarch64", "aarch64_be", "arm64",
+        "s390x",  "ia64",  "alpha", "hppa", "m68k", "sh4",  "avr",     "xtensa",     "loongarch64"};
+    static constexpr std::array<std::string_view, 8> families{"arm", "riscv", "mips", "powerpc",
+                                                              "ppc", "sparc", "wasm", "nvptx"};
+    for (auto name : exact)
+        if (part == name) return true;
+    for (auto family : families)
+        if (part.starts_with(family)) return true;
+    return false;
+}
+
+// "-12", "-15.0.7": a version after the last dash.
+std::string_view withoutVersion(std::string_view name) {
+    const size_t dash = name.rfind('-');
+    if (dash == std::string_view::npos || dash + 1 == name.size()) return name;
+    const std::string_view version = name.substr(dash + 1);
+    if (version.front() < '0' || version.front() > '9') return name;
+    for (const char c : version)
+        if (!(c == '.' || (c >= '0' && c <= '9'))) return name;
+    return name.substr(0, dash);
+}
+
+// A folder of the Go tool's work: "/tmp/go-build123456789/b001/…".
+bool inGoBuildFolder(std::string_view word) {
+    for (size_t at = word.find("go-build"); at != std::string_view::npos; at = word.find("go-build", at + 1)) {
+        if (at != 0 && word[at - 1] != '/') continue;
+        const size_t digits = at + 8;
+        if (digits < word.size() && word[digits] >= '0' && word[digits] <= '9') return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string toolchainName(std::string_view file) {
+    const std::string_view bare = withoutVersion(file);
+    if (toolchainTools().contains(bare)) return std::string(bare);
+    // Each tail after a dash may be the tool, the head a triplet (two to four parts).
+    for (size_t dash = bare.find('-'); dash != std::string_view::npos; dash = bare.find('-', dash + 1)) {
+        const std::string_view tool = bare.substr(dash + 1);
+        if (!toolchainTools().contains(tool)) continue;
+        const std::string_view triplet = bare.substr(0, dash);
+        const size_t parts = size_t(std::count(triplet.begin(), triplet.end(), '-')) + 1;
+        if (parts >= 2 && parts <= 4 && isArchitecture(triplet.substr(0, triplet.find('-')))) return std::string(tool);
+    }
+    return std::string(file);
+}
+
+bool isCompiler(const ProcessRecord& record) {
+    const bool byPath = !record.path.empty();
+    const std::string tool = toolchainName(fileName(record));
+    if (toolchainTools().contains(tool)) return byPath || !sharedToolNames().contains(tool);
+    if (tool == "compile" || tool == "link") {
+        for (const auto& word : record.arguments)
+            if (inGoBuildFolder(word)) return true;
+    }
+    return false;
+}
+
+bool isCompilerDaemon(const ProcessRecord& record) {
+    if (fileName(record) != "java" && record.name != "java") return false;
+    for (const auto& word : record.arguments)
+        if (contains(word, "KotlinCompileDaemon") || contains(word, "org.jetbrains.kotlin.daemon")) return true;
+    return false;
 }
 
 std::string commandSummary(const ProcessRecord& record) {

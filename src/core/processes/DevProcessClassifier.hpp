@@ -61,6 +61,25 @@ std::optional<std::string> specificKind(const ProcessRecord& record);
 std::string serverKind(const ProcessRecord& root, std::span<const ProcessRecord* const> tree);
 std::string serverKind(const ProcessRecord& root, const std::vector<ProcessRecord>& tree);
 
+// The tool name of a toolchain program's file name: without a target-triplet
+// prefix ("x86_64-linux-gnu-ld.bfd" → "ld.bfd", "aarch64-linux-gnu-gcc" →
+// "gcc") and without a version suffix ("gcc-12" → "gcc", "ld.lld-15" →
+// "ld.lld"). A prefix counts only when its first part names a processor
+// architecture, so "my-ld" stays as it is.
+std::string toolchainName(std::string_view file);
+
+// A compiler, assembler or linker at work: GCC's drivers and passes (cc1,
+// cc1plus, collect2 …), the binutils, LLVM and mold linkers, clang, rustc,
+// swiftc and javac, also behind a triplet prefix or with a version suffix;
+// Go's compile and link only while they work in a go-build folder. Names that
+// other programs share ("as", "ld", "cc") count only by the executable's own
+// file name, never by a command name alone.
+bool isCompiler(const ProcessRecord& record);
+
+// A JVM compiler daemon that builds between requests (Kotlin's compile
+// daemon), told by its command line.
+bool isCompilerDaemon(const ProcessRecord& record);
+
 // The command in at most four words and 60 characters, for display.
 std::string commandSummary(const ProcessRecord& record);
 

@@ -6,16 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <unordered_set>
 
 namespace tolvane::HeavyJobDetector {
 
 namespace DPC = DevProcessClassifier;
-
-const std::unordered_set<std::string_view>& compilers() {
-    static const std::unordered_set<std::string_view> set{"swift-frontend", "swiftc", "clang", "clang++", "ld",
-                                                          "ld64",           "rustc"};
-    return set;
-}
 
 namespace {
 
@@ -67,7 +62,7 @@ std::optional<std::string> kind(const ProcessRecord& record, double cpu) {
         if (cpu >= 20) return "Docker build";
         return std::nullopt;
     }
-    if (compilers().contains(name)) {
+    if (DPC::isCompiler(record) || DPC::isCompilerDaemon(record)) {
         if (cpu >= 20) return "Biên dịch";
         return std::nullopt;
     }
@@ -107,8 +102,8 @@ std::vector<HeavyJob> jobs(const ProcessTable& table) {
             p = parent->ppid;
         }
         if (underLabelled) continue;
-        const std::string key = compilers().contains(DPC::fileName(record)) ? "cc:" + std::to_string(record.ppid)
-                                                                            : "job:" + std::to_string(pid);
+        const std::string key =
+            DPC::isCompiler(record) ? "cc:" + std::to_string(record.ppid) : "job:" + std::to_string(pid);
         if (seen.insert(key).second) result.push_back({label, pid});
     }
     return result;

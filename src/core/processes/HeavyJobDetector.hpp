@@ -8,7 +8,6 @@
 
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace tolvane {
@@ -21,10 +20,10 @@ struct HeavyJob {
 
 namespace HeavyJobDetector {
 
-// Compiler and linker programs; several of one parent count as one job.
-const std::unordered_set<std::string_view>& compilers();
-
-// The label of the heavy job this one process is, if any.
+// The label of the heavy job this one process is, if any. Compilers,
+// assemblers and linkers (of every toolchain, see
+// DevProcessClassifier::isCompiler) are a job while they use 20 % CPU or
+// more; several of one parent count as one job.
 std::optional<std::string> kind(const ProcessRecord& record, double cpu);
 
 // One job per tree (the outermost labelled process), ascending pid; a pid

@@ -3,6 +3,7 @@
 
 #include "base/Localization.hpp"
 #include "base/Text.hpp"
+#include "processes/DevProcessClassifier.hpp"
 
 #include <optional>
 #include <unordered_set>
@@ -90,21 +91,11 @@ const Set& ide() {
                           "ChatGPT Classic",    "Cursor", "Gemini",      "Windsurf",        "Zed"};
     return s;
 }
+// Build tools of Xcode that are not compilers (those are
+// DevProcessClassifier::isCompiler's).
 const Set& compileTools() {
-    static const Set s = {"xcodebuild",
-                          "swift-frontend",
-                          "swift-build",
-                          "swift-driver",
-                          "swiftc",
-                          "clang",
-                          "ld",
-                          "ld64",
-                          "SourceKitService",
-                          "XCBBuildService",
-                          "sourcekit-lsp",
-                          "ibtoold",
-                          "actool",
-                          "swift-plugin-server"};
+    static const Set s = {"xcodebuild",    "swift-build", "swift-driver", "SourceKitService",   "XCBBuildService",
+                          "sourcekit-lsp", "ibtoold",     "actool",       "swift-plugin-server"};
     return s;
 }
 const Set& devRuntimes() {
@@ -147,8 +138,11 @@ std::pair<Classification, bool> classifyOne(const ProcessRecord& r) {
     if (contains(path, "CoreSimulator") || contains(path, "/Simulator.app/"))
         return is(WorkCategory::xcode, ItemName::simulator());
     if (contains(path, "/Xcode.app/") || contains(path, "/Xcode-beta.app/"))
-        return is(WorkCategory::xcode, compileTools().count(base) ? ItemName::compile() : ItemName::xcode());
-    if (compileTools().count(base)) return is(WorkCategory::xcode, ItemName::compile());
+        return is(WorkCategory::xcode, compileTools().count(base) || DevProcessClassifier::isCompiler(r)
+                                           ? ItemName::compile()
+                                           : ItemName::xcode());
+    if (compileTools().count(base) || DevProcessClassifier::isCompiler(r))
+        return is(WorkCategory::xcode, ItemName::compile());
     if (contains(path, "/Android Studio.app/")) return is(WorkCategory::android, ItemName::androidStudio());
     if (base == "java") {
         std::string joined;

@@ -90,7 +90,10 @@ std::optional<ProcessRecord> readOne(const ProcRoot& proc, int32_t pid, Argument
 } // namespace
 
 const std::unordered_set<std::string>& needsArguments() {
-    static const std::unordered_set<std::string> names = {"java", "node", "python", "python3", "bun", "deno", "Python"};
+    // The interpreters, whose scripts say what runs, and Go's compile and
+    // link, which are a build only while they work in a go-build folder.
+    static const std::unordered_set<std::string> names = {"java", "node",   "python",  "python3", "bun",
+                                                          "deno", "Python", "compile", "link"};
     return names;
 }
 
@@ -192,11 +195,8 @@ namespace {
 // Interpreters whose executables carry a version ("python3.11", "ruby3.1",
 // "php8.2") while they are started as the plain name.
 const std::unordered_set<std::string>& versionedInterpreters() {
-    static const std::unordered_set<std::string> names = [] {
-        auto all = needsArguments();
-        all.insert({"ruby", "php"});
-        return all;
-    }();
+    static const std::unordered_set<std::string> names = {"java", "node",   "python", "python3", "bun",
+                                                          "deno", "Python", "ruby",   "php"};
     return names;
 }
 

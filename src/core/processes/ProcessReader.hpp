@@ -31,7 +31,8 @@ struct CachedProgram {
 // Process key → the program read before under that key.
 using ArgumentCache = std::unordered_map<std::string, CachedProgram>;
 
-// Process names whose command lines are read.
+// Process names whose command lines are read: the interpreters, and Go's
+// compile and link.
 const std::unordered_set<std::string>& needsArguments();
 
 // Every process an ordinary user can see (kernel threads left out), in the

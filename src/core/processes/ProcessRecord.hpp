@@ -19,7 +19,7 @@ struct ProcessRecord {
     TimePoint startDate = 0;
     std::optional<uint64_t> footprint;  // bytes; absent when the usage reading was refused
     std::optional<uint64_t> cpuNanos;   // user + system CPU time; absent when refused
-    std::vector<std::string> arguments; // only for interpreters, else empty
+    std::vector<std::string> arguments; // only for the names of ProcessReader::needsArguments(), else empty
 
     // "PID@START": the pid and the whole seconds of the start time. Two
     // processes that reused one pid get different keys.

@@ -35,7 +35,8 @@ std::optional<WorkCategory> fromRaw(std::string_view raw) {
 std::string name(WorkCategory c) {
     switch (c) {
     case WorkCategory::claude: return "Claude";
-    case WorkCategory::xcode: return "Xcode, Simulator";
+    // No Xcode here: the group holds every toolchain's compilers and linkers.
+    case WorkCategory::xcode: return translate("TolvaneCore", "Build, biên dịch");
     case WorkCategory::android: return "Android";
     case WorkCategory::docker: return "Docker";
     case WorkCategory::browsers: return translate("TolvaneCore", "Trình duyệt");

@@ -1,5 +1,7 @@
 // Background jobs: systemd units and autostart entries of the three scopes.
 #include "inventory/BackgroundItemReader.hpp"
+
+#include "base/Localization.hpp"
 #include "TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -130,7 +132,8 @@ TEST(BackgroundItemReader, ReadAllListsTheScopesInOrderAndSkipsWhatIsNotAJob) {
     fs::create_symlink("gone.service", units + "dangling.service");
     ASSERT_EQ(::mkfifo((units + "fifo.service").c_str(), 0600), 0);
     fs::create_directories(units + "dir.service");
-    dir.write("home/.config/autostart/app.desktop", "[Desktop Entry]\nExec=/usr/bin/app --tray\n");
+    dir.write("home/.config/autostart/app.desktop",
+              "[Desktop Entry]\nName=App\nName[vi]=Ứng dụng\nIcon=app-tray\nExec=/usr/bin/app --tray\n");
     dir.write("home/.config/autostart/hidden.desktop", "[Desktop Entry]\nExec=/usr/bin/h\nHidden=true\n");
     dir.write("home/.config/autostart/off.desktop",
               "[Desktop Entry]\nExec=/usr/bin/o\nX-GNOME-Autostart-enabled=false\n");
@@ -153,6 +156,7 @@ TEST(BackgroundItemReader, ReadAllListsTheScopesInOrderAndSkipsWhatIsNotAJob) {
     fs::create_symlink("/dev/null", root + "/etc/systemd/system/cups.service"); // masked though still wanted
 
     test::ScopedEnv homeEnv("HOME", home);
+    Localization::setLanguage(Language::vietnamese); // the entries' names in the process's language
     const std::vector<BackgroundItem> system = {
         {"pipewire", "/usr/bin/pipewire", Scope::allUsers, true, false,
          "/etc/systemd/user/default.target.wants/pipewire.service"},
@@ -163,7 +167,8 @@ TEST(BackgroundItemReader, ReadAllListsTheScopesInOrderAndSkipsWhatIsNotAJob) {
     std::vector<BackgroundItem> expected = {
         {"b-idle", "/usr/bin/idle", Scope::currentUser, false, false, units + "b-idle.service"},
         {"sync", "%h/bin/sync", Scope::currentUser, true, true, units + "sync.service"},
-        {"app", "/usr/bin/app", Scope::currentUser, true, false, home + "/.config/autostart/app.desktop"},
+        {"app", "/usr/bin/app", Scope::currentUser, true, false, home + "/.config/autostart/app.desktop", "Ứng dụng",
+         "app-tray"},
         {"hidden", "/usr/bin/h", Scope::currentUser, false, false, home + "/.config/autostart/hidden.desktop"},
         {"off", "/usr/bin/o", Scope::currentUser, false, false, home + "/.config/autostart/off.desktop"},
     };

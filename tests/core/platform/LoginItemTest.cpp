@@ -35,6 +35,19 @@ TEST(LoginItemTest, ExecutablePathsSurviveTheParser) {
     EXPECT_EQ(DesktopEntry::escapeValue(DesktopEntry::quoteArgument(R"(/a b/"c"\d)")), R"("/a b/\\"c\\"\\\\d")");
 }
 
+TEST(LoginItemTest, APercentInThePathIsNoFieldCode) {
+    // A lone "%" would start a field code and break the entry; it is doubled,
+    // and the reserved characters quoted, before the string escapes.
+    const std::string path = "/home/u/50% \"off\" deals/tolvane";
+    const std::string entry = LoginItem::desktopEntry(path);
+    EXPECT_NE(entry.find(R"(Exec="/home/u/50%% \\"off\\" deals/tolvane")"), std::string::npos) << entry;
+    EXPECT_EQ(execOf(entry), path);
+    const auto parsed = DesktopEntry::parse(entry);
+    ASSERT_TRUE(parsed);
+    EXPECT_TRUE(parsed->wellFormed);
+    EXPECT_EQ(parsed->command(), (std::vector<std::string>{path}));
+}
+
 TEST(LoginItemTest, ParseAndActive) {
     struct Case {
         const char* text;

@@ -35,3 +35,25 @@ TEST(MachineFeedsTest, KernelCpuListsMountsAndCpuinfo) {
         EXPECT_TRUE(platform::isDmiPlaceholder(placeholder)) << placeholder;
     EXPECT_FALSE(platform::isDmiPlaceholder("ThinkPad"));
 }
+
+TEST(MachineFeedsTest, ChassisTypeAndForm) {
+    EXPECT_EQ(platform::parseChassisType("10\n"), 10);
+    EXPECT_EQ(platform::parseChassisType(" 3 "), 3);
+    for (const char* bad : {"", "0", "256", "-3", "ten", "10 laptop"})
+        EXPECT_FALSE(platform::parseChassisType(bad)) << bad;
+    EXPECT_EQ(platform::chassisForm(9), platform::ChassisForm::portable);
+    EXPECT_EQ(platform::chassisForm(32), platform::ChassisForm::portable);
+    EXPECT_EQ(platform::chassisForm(7), platform::ChassisForm::desktop);
+    EXPECT_EQ(platform::chassisForm(35), platform::ChassisForm::desktop);
+    EXPECT_EQ(platform::chassisForm(1), platform::ChassisForm::other);  // "Other": what QEMU states
+    EXPECT_EQ(platform::chassisForm(23), platform::ChassisForm::other); // rack-mount server
+
+    const auto at = [](const char* tree) { return platform::readChassisType(platform::Root(test::fixture(tree))); };
+    EXPECT_EQ(at("hardware/laptop"), 10);
+    EXPECT_EQ(at("hardware/hybrid"), 31);
+    EXPECT_EQ(at("hardware/vm"), 1);
+    EXPECT_EQ(at("hardware/armboard"), std::nullopt); // no DMI on the board
+    test::TempDir dir;
+    dir.write("sys/class/dmi/id/chassis_type", "garbage\n");
+    EXPECT_EQ(platform::readChassisType(platform::Root(dir.path())), std::nullopt);
+}

@@ -134,7 +134,8 @@ TEST(RunningApps, ListsTheUnitsOfTheFixtureTree) {
     // (700), another user (800), an entry Hidden by the user's copy (950) and a
     // unit name escaping the applications folder (960).
     const std::vector<DesktopApp> expected = {
-        {101, "org.gnome.Terminal", "Dòng lệnh", tree + "/usr/share/applications/org.gnome.Terminal.desktop"},
+        {101, "org.gnome.Terminal", "Dòng lệnh", tree + "/usr/share/applications/org.gnome.Terminal.desktop",
+         "utilities-terminal"},
         {200, "org.mozilla.firefox", "Firefox Web",
          tree + "/var/lib/flatpak/exports/share/applications/org.mozilla.firefox.desktop"},
         {300, "org.kde.dolphin", "Trình quản lý tệp Dolphin",

@@ -264,3 +264,27 @@ TEST(ProcessAnalyzerLive, AClaudeProgramIsOneSessionWithItsProject) {
     EXPECT_GT(mine[0].footprint, 0u);
     EXPECT_EQ(row(analyzer.run({}), child.pid()).kind, (Classification{WorkCategory::claude, "Claude Code"}));
 }
+
+TEST(ProcessAnalyzer, ABuildOfTheFixtureTreeFormsTheBuildGroup) {
+    // make → g++ → cc1plus (1 GiB) and as; collect2 → ld.bfd, all through
+    // Debian's triplet-named executables; and a program called "assistant".
+    const platform::Root root(fixture("toolchain"));
+    ProcessAnalyzer analyzer{
+        [](int32_t) -> std::optional<std::string> { return std::nullopt; },
+        [&root](ProcessReader::ArgumentCache& cache) { return ProcessReader::readAll(cache, root); },
+        [] { return 2000.0; }, [](int32_t) { return std::vector<ListeningPort>{}; }, 1000};
+    const auto s = analyzer.run({});
+    ASSERT_EQ(s.processes.size(), 7u);
+    EXPECT_EQ(row(s, 302).kind, (Classification{WorkCategory::xcode, "Biên dịch"}));
+    EXPECT_EQ(row(s, 302).footprint, uint64_t(1) << 30);
+    for (const int32_t pid : {301, 303, 305, 306}) EXPECT_EQ(row(s, pid).kind.group, WorkCategory::xcode) << pid;
+    EXPECT_EQ(row(s, 310).kind.group, WorkCategory::system);
+
+    const auto build = std::find_if(s.groups.begin(), s.groups.end(),
+                                    [](const GroupUsage& g) { return g.group == WorkCategory::xcode; });
+    ASSERT_NE(build, s.groups.end());
+    EXPECT_EQ(build->processCount, 5);
+    EXPECT_EQ(build->footprint, (1048576 + 4096 + 3072 + 2048 + 409600) * uint64_t(1024));
+    EXPECT_EQ(s.groups.front().group, WorkCategory::xcode) << "the largest group";
+    EXPECT_EQ(WorkCategories::name(build->group), "Build, biên dịch");
+}

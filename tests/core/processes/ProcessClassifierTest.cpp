@@ -2,6 +2,9 @@
 // attribution of virtual machines; work categories.
 #include "processes/ProcessClassifier.hpp"
 
+#include "processes/DevProcessClassifier.hpp"
+#include "processes/HeavyJobDetector.hpp"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -138,8 +141,80 @@ TEST(WorkCategory, RawValuesNamesAndJSON) {
         EXPECT_FALSE(WorkCategories::symbol(c).empty());
     }
     EXPECT_EQ(WorkCategories::rawValue(WorkCategory::cloudSync), "cloudSync");
-    EXPECT_EQ(WorkCategories::name(WorkCategory::xcode), "Xcode, Simulator");
+    EXPECT_EQ(WorkCategories::name(WorkCategory::xcode), "Build, biên dịch");
     EXPECT_EQ(WorkCategories::name(WorkCategory::other), "App khác");
     EXPECT_FALSE(WorkCategories::fromRaw("Claude"));
     EXPECT_THROW(nlohmann::json("nope").get<WorkCategory>(), nlohmann::json::exception);
+}
+
+TEST(ProcessClassifier, ToolchainProgramsAreBuilds) {
+    // A build both for the grouping and for the heavy-job rules (at 50 % CPU).
+    const struct {
+        const char* path;
+        const char* name;
+        std::vector<std::string> args;
+        std::optional<WorkCategory> build; // the group of a build; none: not a build
+    } cases[] = {
+        {"/usr/lib/gcc/x86_64-linux-gnu/12/cc1plus", "cc1plus", {}, WorkCategory::xcode},
+        {"/usr/lib/gcc/x86_64-linux-gnu/12/cc1", "cc1", {}, WorkCategory::xcode},
+        {"/usr/lib/gcc/x86_64-linux-gnu/12/cc1obj", "cc1obj", {}, WorkCategory::xcode},
+        {"/usr/lib/gcc/x86_64-linux-gnu/12/collect2", "collect2", {}, WorkCategory::xcode},
+        {"/usr/bin/x86_64-linux-gnu-as", "as", {}, WorkCategory::xcode},
+        {"/usr/bin/as", "as", {}, WorkCategory::xcode},
+        {"/usr/bin/x86_64-linux-gnu-ld.bfd", "ld", {}, WorkCategory::xcode},
+        {"/usr/bin/x86_64-linux-gnu-ld.gold", "ld.gold", {}, WorkCategory::xcode},
+        {"/usr/bin/ld.lld-15", "ld.lld", {}, WorkCategory::xcode},
+        {"/usr/lib/llvm-15/bin/lld", "lld", {}, WorkCategory::xcode},
+        {"/usr/bin/mold", "mold", {}, WorkCategory::xcode},
+        {"/usr/bin/aarch64-linux-gnu-gcc-12", "aarch64-linux-g", {}, WorkCategory::xcode},
+        {"/usr/bin/arm-linux-gnueabihf-g++", "arm-linux-gnuea", {}, WorkCategory::xcode},
+        {"/usr/bin/x86_64-w64-mingw32-ld", "x86_64-w64-ming", {}, WorkCategory::xcode},
+        {"/usr/lib/llvm-15/bin/clang-15", "clang", {}, WorkCategory::xcode},
+        {"/home/u/.rustup/toolchains/stable-x86_64-unknown-linux-gnu/bin/rustc", "rustc", {}, WorkCategory::xcode},
+        {"/usr/lib/jvm/java-17-openjdk-amd64/bin/javac", "javac", {}, WorkCategory::xcode},
+        {"", "cc1plus", {}, WorkCategory::xcode}, // path refused: the name is unmistakable
+        {"/usr/lib/go-1.21/pkg/tool/linux_amd64/compile",
+         "compile",
+         {"compile", "-o", "/tmp/go-build2718281/b001/_pkg_.a", "-p", "main"},
+         WorkCategory::xcode},
+        {"/usr/lib/go-1.21/pkg/tool/linux_amd64/link",
+         "link",
+         {"link", "-o", "/tmp/go-build2718281/b001/exe/a.out"},
+         WorkCategory::xcode},
+        {"/usr/lib/jvm/java-17-openjdk-amd64/bin/java",
+         "java",
+         {"java", "-cp", "kotlin-daemon.jar", "org.jetbrains.kotlin.daemon.KotlinCompileDaemon"},
+         WorkCategory::android},
+        // False friends.
+        {"/usr/bin/assistant", "assistant", {}, std::nullopt},
+        {"", "as", {}, std::nullopt}, // only a command name: any program may call itself "as"
+        {"", "ld", {}, std::nullopt},
+        {"/home/u/bin/my-ld", "my-ld", {}, std::nullopt},
+        {"/usr/bin/x86_64-ld", "x86_64-ld", {}, std::nullopt}, // one part is no triplet
+        {"/usr/bin/ldconfig", "ldconfig", {}, std::nullopt},
+        {"/usr/bin/gcc-ar", "gcc-ar", {}, std::nullopt},
+        {"/usr/lib/go-1.21/pkg/tool/linux_amd64/compile",
+         "compile",
+         {"compile", "-o", "/home/u/x.a", "x.go"},
+         std::nullopt},
+        {"/opt/tools/compile", "compile", {}, std::nullopt},
+        {"/home/u/go-builder/link", "link", {"link", "/home/u/go-builder/x"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ProcessRecord r = rec(5, 1, c.path, c.name, 1000, c.args);
+        const auto group = ProcessClassifier::classifyOne(r).first.group;
+        const auto heavy = HeavyJobDetector::kind(r, 50);
+        if (c.build) {
+            EXPECT_EQ(group, *c.build) << c.path << " " << c.name;
+            EXPECT_EQ(heavy, "Biên dịch") << c.path << " " << c.name;
+            EXPECT_EQ(HeavyJobDetector::kind(r, 10), std::nullopt) << "idle: " << c.path;
+        } else {
+            EXPECT_NE(group, WorkCategory::xcode) << c.path << " " << c.name;
+            EXPECT_EQ(heavy, std::nullopt) << c.path << " " << c.name;
+        }
+    }
+    EXPECT_EQ(DevProcessClassifier::toolchainName("x86_64-linux-gnu-ld.bfd"), "ld.bfd");
+    EXPECT_EQ(DevProcessClassifier::toolchainName("x86_64-linux-gnu-gcc-12"), "gcc");
+    EXPECT_EQ(DevProcessClassifier::toolchainName("riscv64-unknown-elf-as"), "as");
+    EXPECT_EQ(DevProcessClassifier::toolchainName("hello-world-ld"), "hello-world-ld");
 }
