@@ -2,8 +2,8 @@
 // budget or thresholds and on a change of appearance; the expanded rows are
 // view state kept across rebuilds. The replaced content is deleted later, as
 // the row whose click caused the rebuild is still on the stack. "Mở Claude"
-// starts the command of the Claude desktop entry, read by hand because
-// QSettings splits values at commas and drops text after a semicolon.
+// starts the command of the Claude desktop entry, looked up by the core's
+// desktop-entry reader on a pool thread so a click never waits on the disk.
 #include "agents/AgentsPage.hpp"
 #include "services/QtText.hpp"
 
@@ -21,9 +21,7 @@
 #include "widgets/TintedLabel.hpp"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QPainter>
 #include <QTimer>
 #include <QHBoxLayout>
@@ -32,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -529,42 +528,24 @@ std::optional<QStringList> AgentsPage::execArguments(const QString& exec) {
 }
 
 std::optional<QStringList> AgentsPage::claudeCommand(const QStringList& folders) {
-    for (const QString& dir : folders) {
-        for (const QString& file : QDir(dir).entryList({"*.desktop"}, QDir::Files | QDir::Readable, QDir::Name)) {
-            QFile f(dir + "/" + file);
-            if (!f.open(QIODevice::ReadOnly) || f.size() > 1 << 20) continue;
-            bool inEntry = false;
-            QString name, exec;
-            bool hidden = false;
-            for (const QByteArray& raw : f.readAll().split('\n')) {
-                const QString line = QString::fromUtf8(raw).trimmed();
-                if (line.startsWith('[')) {
-                    if (inEntry) break; // only the [Desktop Entry] group counts
-                    inEntry = line == "[Desktop Entry]";
-                    continue;
-                }
-                if (!inEntry || line.startsWith('#')) continue;
-                const auto eq = line.indexOf('=');
-                if (eq < 0) continue;
-                const QString key = line.left(eq).trimmed();
-                const QString value = QString::fromStdString(
-                    platform::DesktopEntry::unescapeValue(line.mid(eq + 1).trimmed().toStdString()));
-                if (key == "Name") name = value;
-                else if (key == "Exec") exec = value;
-                else if (key == "Hidden") hidden = value == "true";
-            }
-            if (name != "Claude" || hidden) continue;
-            if (auto args = execArguments(exec)) return args;
-        }
-    }
-    return std::nullopt;
+    std::vector<std::string> paths;
+    for (const QString& folder : folders) paths.push_back(folder.toStdString());
+    const auto entry = platform::DesktopEntry::findByName(paths, "Claude");
+    const auto args = entry ? entry->command() : std::nullopt;
+    if (!args) return std::nullopt;
+    QStringList out;
+    for (const std::string& arg : *args) out << QString::fromStdString(arg);
+    return out;
 }
 
 void AgentsPage::openClaude() {
-    auto command = claudeCommand(QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation));
-    if (!command) return; // no Claude app: nothing to open
-    const QString program = command->takeFirst();
-    QProcess::startDetached(program, *command);
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    QThreadPool::globalInstance()->start([folders] {
+        auto command = claudeCommand(folders);
+        if (!command) return; // no Claude app: nothing to open
+        const QString program = command->takeFirst();
+        QProcess::startDetached(program, *command);
+    });
 }
 
 } // namespace tolvane

@@ -54,7 +54,8 @@ class AgentsPage : public QWidget {
     // its quoting is broken.
     static std::optional<QStringList> execArguments(const QString& exec);
     // The command of the first desktop entry in `folders` whose Name= is
-    // exactly "Claude".
+    // exactly "Claude" and that is not Hidden. Reads the folders: kept off
+    // the GUI thread.
     static std::optional<QStringList> claudeCommand(const QStringList& folders);
 
     const std::set<std::string>& expanded() const { return expanded_; }

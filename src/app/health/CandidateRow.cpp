@@ -6,6 +6,7 @@
 #include "widgets/AccentChoice.hpp"
 #include "widgets/CandidateIcon.hpp"
 #include "widgets/CategoryColours.hpp"
+#include "widgets/FillBar.hpp"
 #include "widgets/Spinner.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Symbol.hpp"
@@ -43,18 +44,9 @@ class MemoryBar : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
         QColor track = Theme::colour("primaryText");
         track.setAlphaF(0.07);
-        p.setBrush(track);
-        p.drawRoundedRect(rect(), 2, 2);
-        const double w = std::min<double>(fill(), width());
-        QLinearGradient g(0, 0, 0, height());
-        g.setColorAt(0, colour_.lighter(115));
-        g.setColorAt(1, colour_);
-        p.setBrush(g);
-        p.drawRoundedRect(QRectF(width() - w, 0, w, height()), 2, 2);
+        FillBar::paint(p, QRectF(rect()), fill(), track, colour_, FillBar::From::trailing);
     }
 
   private:

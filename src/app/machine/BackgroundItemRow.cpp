@@ -6,37 +6,15 @@
 #include "widgets/Theme.hpp"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
-#include <QTextStream>
 #include <QVBoxLayout>
 
 namespace tolvane {
 
 namespace {
-
-// The Name= and Icon= of a desktop entry's [Desktop Entry] group.
-std::pair<QString, QString> desktopEntry(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    QTextStream in(&f);
-    bool inGroup = false;
-    QString name, icon;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith('[')) {
-            inGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inGroup) continue;
-        if (line.startsWith("Name=") && name.isEmpty()) name = line.mid(5).trimmed();
-        if (line.startsWith("Icon=") && icon.isEmpty()) icon = line.mid(5).trimmed();
-    }
-    return {name, icon};
-}
 
 // The gear on a faint rounded tile, 28 × 28.
 class GearTile final : public QWidget {
@@ -79,11 +57,9 @@ BackgroundItemRow::Shown BackgroundItemRow::shown(const BackgroundItem& m) {
     const QString label = QString::fromStdString(m.label);
     const QString program = QString::fromStdString(m.program);
     Shown s;
-    if (QString::fromStdString(m.file).endsWith(".desktop")) {
-        const auto [name, icon] = desktopEntry(QString::fromStdString(m.file));
-        s.title = name;
-        s.icon = icon;
-    }
+    // The reader brought the entry's name and icon along: the file is not opened again here.
+    if (m.name) s.title = QString::fromStdString(*m.name);
+    if (m.icon) s.icon = QString::fromStdString(*m.icon);
     if (s.title.isEmpty()) s.title = displayName(label);
     s.subtitle = s.title == label ? program : label;
     return s;

@@ -18,11 +18,12 @@ class BackgroundItemRow final : public QWidget {
     // A readable name made from a reverse-domain label ("com.example.Sync" → "Example Sync").
     static QString displayName(const QString& label);
 
-    // What the row shows for an item: an autostart entry's Name= and Icon=, else displayName(label).
+    // What the row shows for an item: the name and icon its autostart entry
+    // gave the reader, else displayName(label) and the gear.
     struct Shown {
         QString title;
         QString subtitle; // empty: no subtitle
-        QString icon;     // an icon-theme name; empty: the gear tile
+        QString icon;     // an icon file's path or an icon-theme name; empty: the gear tile
     };
     static Shown shown(const BackgroundItem& m);
 

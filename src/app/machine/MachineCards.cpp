@@ -3,6 +3,7 @@
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"
+#include "platform/MachineFeeds.hpp"
 #include "widgets/AdaptiveGridLayout.hpp"
 #include "widgets/Card.hpp"
 #include "widgets/IconApp.hpp"
@@ -12,7 +13,6 @@
 #include "widgets/TintedLabel.hpp"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -56,25 +56,14 @@ std::string_view symbolFor(const std::string& modelName, std::optional<int> chas
     if (name.contains("mac mini")) return "macmini";
     if (name.contains("mac studio")) return "macstudio";
     if (name.contains("mac pro")) return "macpro.gen3";
-    if (chassis) {
-        // SMBIOS chassis types: portable, laptop, notebook, sub-notebook,
-        // convertible, detachable, tablet; desktop, low-profile, pizza box,
-        // mini tower, tower, all-in-one, space-saving, mini PC, stick PC.
-        static const int laptops[] = {8, 9, 10, 14, 30, 31, 32};
-        static const int desktops[] = {3, 4, 5, 6, 7, 13, 15, 16, 35, 36};
-        if (std::find(std::begin(laptops), std::end(laptops), *chassis) != std::end(laptops)) return "laptopcomputer";
-        if (std::find(std::begin(desktops), std::end(desktops), *chassis) != std::end(desktops))
-            return "desktopcomputer";
-    }
+    if (chassis && platform::chassisForm(*chassis) == platform::ChassisForm::desktop) return "desktopcomputer";
     return "laptopcomputer";
 }
 
 std::optional<int> chassisType() {
-    QFile f("/sys/class/dmi/id/chassis_type");
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    bool ok = false;
-    const int type = f.readAll().trimmed().toInt(&ok);
-    return ok ? std::optional<int>(type) : std::nullopt;
+    // The firmware's answer can't change while the app runs: read once.
+    static const std::optional<int> type = platform::readChassisType();
+    return type;
 }
 
 QString heroLine(const HardwareInfo& h) {

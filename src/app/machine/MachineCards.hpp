@@ -24,7 +24,8 @@ QString displayText(const DisplayInfo& display);
 // The form-factor symbol from the model name, then the DMI chassis type
 // (laptop types → laptop, desktop and tower types → desktop), then laptop.
 std::string_view symbolFor(const std::string& modelName, std::optional<int> chassisType = std::nullopt);
-// The DMI chassis type of this machine, when the firmware states one.
+// The DMI chassis type of this machine, when the firmware states one; read
+// by the platform layer on the first call and kept.
 std::optional<int> chassisType();
 // "<chip> · <ram> GB · Linux <kernel>".
 QString heroLine(const HardwareInfo& hardware);

@@ -12,6 +12,7 @@
 #include "widgets/AreaChart.hpp"
 #include "widgets/CandidateIcon.hpp"
 #include "widgets/Collecting.hpp"
+#include "widgets/FillBar.hpp"
 #include "widgets/GroupIcon.hpp"
 #include "widgets/HealthRing.hpp"
 #include "widgets/Spinner.hpp"
@@ -58,7 +59,7 @@ class CellTile final : public QWidget {
     }
 };
 
-// A 4 px capsule track with a gradient capsule over `fill` of its width.
+// A 4 px share bar filled over `fill` of its width from the leading edge.
 class Bar final : public QWidget {
   public:
     Bar(double fill, QColor colour, QWidget* parent) : QWidget(parent), fill_(fill), colour_(colour) {
@@ -68,18 +69,9 @@ class Bar final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
         QColor track = palette().color(QPalette::WindowText);
         track.setAlphaF(0.08);
-        p.setBrush(track);
-        p.drawRoundedRect(QRectF(rect()), 2, 2);
-        const QRectF part(0, 0, width() * fill_, height());
-        QLinearGradient gradient(part.topLeft(), part.bottomLeft());
-        gradient.setColorAt(0, colour_.lighter(115));
-        gradient.setColorAt(1, colour_);
-        p.setBrush(gradient);
-        p.drawRoundedRect(part, 2, 2);
+        FillBar::paint(p, QRectF(rect()), width() * fill_, track, colour_);
     }
 
   private:

@@ -19,10 +19,11 @@ struct CommandResult {
     std::string output; // standard output, read to its end
 };
 
-// Starts `arguments` (never through a shell; the first is the program's path)
-// with stdin /dev/null and stderr discarded, and reads its output, made valid
-// UTF-8. After `timeout` seconds its process group is ended (SIGTERM, then
-// SIGKILL 5 s later); the child is always reaped.
+// Starts `arguments` (never through a shell; the first is the program: a
+// path, or a name looked up on PATH) with stdin /dev/null and stderr
+// discarded, and reads its output (up to 16 MiB), made valid UTF-8. After
+// `timeout` seconds (at once for a negative or NaN time) its process group
+// is ended (SIGTERM, then SIGKILL 5 s later); the child is always reaped.
 CommandResult runCommand(const std::vector<std::string>& arguments, double timeout = 30);
 
 // Does nothing for a candidate with a blocked reason.

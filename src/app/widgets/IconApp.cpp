@@ -1,18 +1,18 @@
-// Reads the entry's own [Desktop Entry] group; QIcon::fromTheme does the
-// theme lookup and QFileIconProvider covers everything else; a path with no
-// icon at all is drawn as a plain application window.
+// An entry's icon comes from the core's desktop-entry reader, once per path
+// (the cache below keeps the result); QIcon::fromTheme does the theme lookup
+// and QFileIconProvider covers everything else; a path with no icon at all is
+// drawn as a plain application window.
 #include "widgets/IconApp.hpp"
 
+#include "platform/DesktopEntry.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
-#include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
@@ -21,23 +21,11 @@ namespace tolvane {
 
 namespace {
 
-// The Icon= value of the [Desktop Entry] group, or an empty text.
+// The entry's Icon, or an empty text.
 QString desktopIconName(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    QTextStream in(&f);
-    bool inEntry = false;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(u'[')) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry) continue;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0 && line.left(eq).trimmed() == QLatin1String("Icon")) return line.mid(eq + 1).trimmed();
-    }
-    return {};
+    const auto entry = platform::DesktopEntry::read(path.toStdString());
+    const auto icon = entry ? entry->icon() : std::nullopt;
+    return icon ? QString::fromStdString(*icon) : QString();
 }
 
 QIcon lookUp(const QString& path) {

@@ -14,8 +14,9 @@ class IconApp : public QWidget {
     // A fixed `size` × `size` icon of `path`.
     IconApp(const QString& path, int size, QWidget* parent = nullptr);
 
-    // The icon of `path`, from the cache or looked up (then cached under the
-    // path). GUI thread only.
+    // The icon of `path`, from the cache or looked up (the entry read once,
+    // through the core's desktop-entry reader, then cached under the path).
+    // GUI thread only.
     static QIcon icon(const QString& path);
 
   protected:

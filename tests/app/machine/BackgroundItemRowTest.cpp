@@ -1,7 +1,10 @@
-// Readable names made from reverse-domain labels, and the disk page's group order.
+// Readable names made from reverse-domain labels, what a row shows of its
+// item, and the disk page's group order.
 #include "machine/BackgroundItemRow.hpp"
 #include "machine/DiskPage.hpp"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tolvane;
@@ -37,6 +40,43 @@ class BackgroundItemRowTest : public QObject {
         QFETCH(QString, label);
         QFETCH(QString, name);
         QCOMPARE(BackgroundItemRow::displayName(label), name);
+    }
+
+    // The row shows the name and icon the reader brought along and never
+    // opens the description again: the file on disk may say otherwise.
+    void shownComesFromTheRecord() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("example-sync.desktop");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Desktop Entry]\nType=Application\nName=On Disk\nIcon=disk-icon\n");
+        f.close();
+        BackgroundItem item;
+        item.label = "example-sync";
+        item.program = "/opt/example/sync";
+        item.file = file.toStdString();
+        item.name = "Example Sync";
+        item.icon = "/opt/example/sync.png";
+        auto s = BackgroundItemRow::shown(item);
+        QCOMPARE(s.title, QString("Example Sync"));
+        QCOMPARE(s.subtitle, QString("example-sync"));
+        QCOMPARE(s.icon, QString("/opt/example/sync.png"));
+
+        // No name (an entry without one, or a unit): the label made readable, and the gear.
+        item.name.reset();
+        item.icon.reset();
+        item.label = "com.example.sync.agent";
+        s = BackgroundItemRow::shown(item);
+        QCOMPARE(s.title, QString("Example Sync Agent"));
+        QCOMPARE(s.subtitle, QString("com.example.sync.agent"));
+        QVERIFY(s.icon.isEmpty());
+
+        // A title that is the label itself: the program goes below it.
+        item.label = "ssh-agent";
+        item.name = "ssh-agent";
+        s = BackgroundItemRow::shown(item);
+        QCOMPARE(s.title, QString("ssh-agent"));
+        QCOMPARE(s.subtitle, QString("/opt/example/sync"));
     }
 
     void diskGroupsSortBySizeKeepingCatalogOrder() {

@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -400,6 +401,13 @@ class ProcessActionsTest : public QObject {
         const pid_t grandchild = pid_t(std::atoi(spawner.output.c_str()));
         QVERIFY(grandchild > 0);
         QTRY_VERIFY(commandName(grandchild) != "sleep" || stateOf(grandchild) == 'Z');
+
+        // A negative or NaN time limit ends the child at once, never lets it run unbounded.
+        for (const double none : {-1.0, std::nan("")}) {
+            const auto ended = ProcessActions::runCommand({"/bin/sleep", "3"}, none);
+            QCOMPARE(ended.status, Status::timedOut);
+        }
+        QCOMPARE(::waitpid(-1, nullptr, WNOHANG), pid_t(-1));
 
         // One that ignores SIGTERM is killed after the grace period.
         const auto stubborn = ProcessActions::runCommand({"/bin/sh", "-c", "trap '' TERM; exec sleep 60"}, 0.2);

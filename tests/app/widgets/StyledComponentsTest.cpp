@@ -1,6 +1,8 @@
 // Score bands, the health ring's arc, line and caption rules, the status
-// pill's capsule, and the candidate icon's choice between app icon and tile.
+// pill's capsule, the share bar's fill, and the candidate icon's choice
+// between app icon and tile.
 #include "widgets/CandidateIcon.hpp"
+#include "widgets/FillBar.hpp"
 #include "widgets/GroupIcon.hpp"
 #include "widgets/HealthRing.hpp"
 #include "widgets/IconApp.hpp"
@@ -9,8 +11,12 @@
 #include "widgets/StatusPill.hpp"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
+#include <vector>
 
 using namespace tolvane;
 
@@ -109,6 +115,32 @@ class StyledComponentsTest : public QObject {
         StatusPill pill("Miễn phí 100%", green);
         QVERIFY(pill.sizeHint().width() >
                 QFontMetrics(Theme::font(Theme::TextStyle::callout)).horizontalAdvance(pill.text()));
+    }
+
+    // The fill grows from the edge it is given, never past the track, and
+    // not at all for a width that is no number.
+    void aShareBarFillsFromItsEdge() {
+        enum Point { none, track, fill };
+        // What the middle line of a 100 × 4 bar shows at these points.
+        const auto bar = [](double filled, FillBar::From from, std::vector<int> xs) {
+            QImage image(100, 4, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            FillBar::paint(p, QRectF(0, 0, 100, 4), filled, Qt::blue, Qt::red, from);
+            p.end();
+            std::vector<Point> out;
+            for (const int x : xs) {
+                const QColor c = image.pixelColor(x, 2);
+                out.push_back(c.red() > 200 && c.blue() < 100 ? fill : c.blue() > 200 && c.red() < 50 ? track : none);
+            }
+            return out;
+        };
+        using Points = std::vector<Point>;
+        QCOMPARE(bar(30, FillBar::From::leading, {10, 50, 90}), (Points{fill, track, track}));
+        QCOMPARE(bar(30, FillBar::From::trailing, {10, 50, 90}), (Points{track, track, fill}));
+        QCOMPARE(bar(500, FillBar::From::trailing, {2, 50, 97}), (Points{fill, fill, fill}));
+        for (const double nothing : {0.0, -5.0, std::nan("")})
+            QCOMPARE(bar(nothing, FillBar::From::leading, {2, 50}), (Points{track, track}));
     }
 
     void aCandidateShowsItsAppOrItsCategoryTile() {
