@@ -38,7 +38,7 @@ struct Bench {
     std::atomic<double> clockOffset{0};
     std::unique_ptr<Monitor> monitor;
 
-    explicit Bench(bool onePass) {
+    Bench() {
         qunsetenv("TOLVANE_MEASUREMENTS_DIR");
         qunsetenv("TOLVANE_AGENTS_DIR");
         Monitor::Sources sources = Monitor::Sources::live();
@@ -46,36 +46,11 @@ struct Bench {
         sources.settingsFile = home.path() + "/Tolvane.conf";
         sources.watchSleep = false;
         sources.clock = [this] { return Time::now() + clockOffset.load(); };
+        // The app's own analysis: one walk of /proc, the running apps among its records.
         auto analyse = sources.analyse;
-        if (onePass) {
-            // Made on the analysis thread, its only user.
-            auto analyzer = std::make_shared<std::unique_ptr<ProcessAnalyzer>>();
-            auto apps = std::make_shared<std::unique_ptr<RunningAppReader>>();
-            sources.runningApps = [] { return std::vector<RunningApp>{}; };
-            analyse = [analyzer, apps](const std::vector<RunningApp>&, TimePoint now) {
-                if (!*analyzer)
-                    *analyzer = std::make_unique<ProcessAnalyzer>(ProcessReader::workingDirectory,
-                                                                  ProcessAnalyzer::trackedRecords(true));
-                if (!*apps) *apps = std::make_unique<RunningAppReader>();
-                return (*analyzer)->runWithApps(
-                    [&](const std::vector<ProcessRecord>& records, TimePoint at) {
-                        auto found = (*apps)->list(records, at);
-                        (*apps)->markFrontmost(found, std::nullopt); // no display here to say
-                        return found;
-                    },
-                    now);
-            };
-        }
-        auto listApps = sources.runningApps;
-        sources.runningApps = [this, listApps] {
+        sources.analyse = [this, analyse](std::optional<pid_t> frontmost, TimePoint now) {
             const double began = threadCPUSeconds();
-            auto apps = listApps();
-            analysisCPU = analysisCPU + (threadCPUSeconds() - began);
-            return apps;
-        };
-        sources.analyse = [this, analyse](const std::vector<RunningApp>& apps, TimePoint now) {
-            const double began = threadCPUSeconds();
-            auto snapshot = analyse(apps, now);
+            auto snapshot = analyse(frontmost, now);
             analysisCPU = analysisCPU + (threadCPUSeconds() - began);
             return snapshot;
         };
@@ -98,15 +73,14 @@ struct Bench {
     }
 };
 
-std::unique_ptr<Bench> onePass, twoPasses;
-Bench& bench(bool single) {
-    auto& instance = single ? onePass : twoPasses;
-    if (!instance) instance = std::make_unique<Bench>(single);
+std::unique_ptr<Bench> instance;
+Bench& bench() {
+    if (!instance) instance = std::make_unique<Bench>();
     return *instance;
 }
 
 void BM_SystemTick(benchmark::State& state) {
-    Monitor& monitor = *bench(true).monitor;
+    Monitor& monitor = *bench().monitor;
     for (auto _ : state) {
         const double began = threadCPUSeconds();
         monitor.sampleSystem();
@@ -115,8 +89,8 @@ void BM_SystemTick(benchmark::State& state) {
 }
 BENCHMARK(BM_SystemTick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
-void processTick(benchmark::State& state, bool single) {
-    Bench& b = bench(single);
+void BM_ProcessTick(benchmark::State& state) {
+    Bench& b = bench();
     double analysis = 0, gui = 0;
     for (auto _ : state) {
         b.clockOffset = b.clockOffset + 10;
@@ -133,12 +107,7 @@ void processTick(benchmark::State& state, bool single) {
     state.counters["gui_ms"] = gui * 1e3 / double(state.iterations());
 }
 
-void BM_ProcessTick(benchmark::State& state) { processTick(state, true); }
 BENCHMARK(BM_ProcessTick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
-
-// The running applications from their own walk of /proc before the analysis.
-void BM_ProcessTickTwoPasses(benchmark::State& state) { processTick(state, false); }
-BENCHMARK(BM_ProcessTickTwoPasses)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
 
@@ -147,7 +116,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    onePass.reset(); // before the application object goes
-    twoPasses.reset();
+    instance.reset(); // before the application object goes
     return 0;
 }

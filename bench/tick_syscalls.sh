@@ -4,8 +4,7 @@
 # the first one) run under strace, its calls grouped by the /proc file they
 # touch (an "open" without a matching count of reads is a file kept open
 # between ticks and read again with pread). Usage: bench/tick_syscalls.sh [build-dir] [benchmark]
-#   benchmark: BM_ProcessTick (one reading per tick, the default) or
-#   BM_ProcessTickTwoPasses (the running applications walk /proc on their own).
+#   benchmark: BM_ProcessTick (the default).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}

@@ -2,6 +2,7 @@
 // and alerts, the incident record, the profile's thresholds and the derived
 // readings; its parts' signals forwarded as its own.
 #include "monitor/Monitor.hpp"
+#include "processes/RunningAppReader.hpp"
 
 #include "monitor/IncidentTexts.hpp"
 #include "monitor/PoolWork.hpp"
@@ -54,12 +55,23 @@ Monitor::Sources Monitor::Sources::live() {
     s.readCounters = [] { return VMCounters::read(); };
     s.readDisk = [] { return SystemReader::disk("/"); };
     // Confined to the analysis thread, the only caller of `analyse`.
+    // One walk of /proc per tick: the apps are found among the analysis's own
+    // records, and the tracker keeps stat files open between ticks.
     auto analyzer = std::make_shared<std::unique_ptr<ProcessAnalyzer>>();
-    s.analyse = [analyzer](const std::vector<RunningApp>& apps, TimePoint now) {
-        if (!*analyzer) *analyzer = std::make_unique<ProcessAnalyzer>();
-        return (*analyzer)->run(apps, now);
+    auto apps = std::make_shared<std::unique_ptr<RunningAppReader>>();
+    s.analyse = [analyzer, apps](std::optional<pid_t> frontmost, TimePoint now) {
+        if (!*analyzer)
+            *analyzer = std::make_unique<ProcessAnalyzer>(ProcessReader::workingDirectory,
+                                                          ProcessAnalyzer::trackedRecords(true));
+        if (!*apps) *apps = std::make_unique<RunningAppReader>();
+        return (*analyzer)->runWithApps(
+            [&](const std::vector<ProcessRecord>& records, TimePoint at) {
+                auto found = (*apps)->list(records, at);
+                (*apps)->markFrontmost(found, frontmost ? std::optional<int32_t>(*frontmost) : std::nullopt);
+                return found;
+            },
+            now);
     };
-    s.runningApps = [] { return RunningApps::list(); };
     s.frontmost = [] { return RunningApps::frontmostPid(); };
     s.clock = [] { return Time::now(); };
     s.scanHardware = [] { return HardwareScanner::scan(Time::now()); };
@@ -322,12 +334,9 @@ void Monitor::sampleProcesses() {
     samplingProcesses_ = true;
     const std::optional<pid_t> frontmost = sources_.frontmost ? sources_.frontmost() : std::nullopt;
     QPointer<Monitor> self(this);
-    auto listApps = sources_.runningApps;
     auto analyse = sources_.analyse;
-    QMetaObject::invokeMethod(analysisContext_, [self, listApps, analyse, frontmost, started] {
-        std::vector<RunningApp> apps = listApps ? listApps() : std::vector<RunningApp>{};
-        RunningApps::markFrontmost(apps, frontmost);
-        ProcessSnapshot snapshot = analyse(apps, started);
+    QMetaObject::invokeMethod(analysisContext_, [self, analyse, frontmost, started] {
+        ProcessSnapshot snapshot = analyse(frontmost, started);
         if (!self) return;
         post(self.data(), [self, snapshot = std::move(snapshot)]() mutable {
             if (!self) return;
@@ -553,11 +562,5 @@ void Monitor::perform(Advice::Action action) {
 
 QString Monitor::title(const Incident& incident) { return IncidentTexts::title(incident); }
 QString Monitor::describe(const Incident& incident) { return IncidentTexts::describe(incident); }
-
-std::vector<RunningApp> Monitor::runningApps() {
-    auto apps = RunningApps::list();
-    RunningApps::markFrontmost(apps, RunningApps::frontmostPid());
-    return apps;
-}
 
 } // namespace tolvane

@@ -81,9 +81,9 @@ class Monitor final : public QObject {
         std::function<std::optional<VMCounters>()> readCounters;
         std::function<Disk()> readDisk; // free space of "/"; may block, runs on the pool
         // Runs on the analysis thread, one call at a time.
-        std::function<ProcessSnapshot(const std::vector<RunningApp>&, TimePoint)> analyse;
-        // Runs on the analysis thread; the frontmost mark is added from `frontmost`.
-        std::function<std::vector<RunningApp>()> runningApps;
+        // Runs on the analysis thread: one reading of the process table, the
+        // running apps found among its records (`frontmost` marked) and the analysis.
+        std::function<ProcessSnapshot(std::optional<pid_t> frontmost, TimePoint)> analyse;
         std::function<std::optional<pid_t>()> frontmost; // GUI thread
         std::function<TimePoint()> clock;
         std::function<HardwareInfo()> scanHardware;
@@ -205,7 +205,6 @@ class Monitor final : public QObject {
     // ---- Texts and the machine's applications ----
     static QString title(const Incident& incident);
     static QString describe(const Incident& incident);
-    static std::vector<RunningApp> runningApps();
 
     Notifier& notifier() { return *notifier_; }
     Settings& settings() { return *settings_; }

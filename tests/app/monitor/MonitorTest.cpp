@@ -73,13 +73,12 @@ class MonitorTest : public QObject {
         s.readCounters = [] { return std::optional<VMCounters>(); };
         s.readDisk = [] { return Disk{}; };
         auto analyses = analyses_;
-        s.analyse = [analyses](const std::vector<RunningApp>&, TimePoint at) {
+        s.analyse = [analyses](std::optional<pid_t>, TimePoint at) {
             ++*analyses;
             ProcessSnapshot snapshot;
             snapshot.timestamp = at;
             return snapshot;
         };
-        s.runningApps = [] { return std::vector<RunningApp>{}; };
         s.frontmost = [] { return std::optional<pid_t>(); };
         s.readBackgroundItems = [] { return std::vector<BackgroundItem>{}; };
         s.mainLag = [this] { return lag_; };

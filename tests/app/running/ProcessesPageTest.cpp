@@ -112,10 +112,10 @@ class ProcessesPageTest : public QObject {
         QVERIFY(home_.isValid());
         qputenv("HOME", home_.path().toUtf8());
         Monitor::Sources s = shelltest::sources(home_.path(), home_.path() + "/Tolvane.conf");
-        s.analyse = [live = Monitor::Sources::live().analyse, fixed = fixed_](const std::vector<RunningApp>& apps,
+        s.analyse = [live = Monitor::Sources::live().analyse, fixed = fixed_](std::optional<pid_t> frontmost,
                                                                               TimePoint at) {
             auto rows = fixed->get();
-            if (!rows) return live(apps, at);
+            if (!rows) return live(frontmost, at);
             ProcessSnapshot snapshot;
             snapshot.timestamp = at;
             snapshot.processes = std::move(*rows);

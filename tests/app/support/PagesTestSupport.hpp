@@ -46,7 +46,7 @@ struct Harness {
             r.timestamp = *c;
             return std::optional<SystemSnapshot>(r);
         };
-        s.analyse = [snap](const std::vector<RunningApp>&, TimePoint at) {
+        s.analyse = [snap](std::optional<pid_t>, TimePoint at) {
             ProcessSnapshot p = *snap;
             p.timestamp = at;
             return p;

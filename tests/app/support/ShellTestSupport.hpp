@@ -35,12 +35,11 @@ inline Monitor::Sources sources(const QString& home, const QString& settingsFile
     s.readSystem = [](std::optional<Disk>) { return std::optional<SystemSnapshot>(reading(1'800'000'000)); };
     s.readCounters = [] { return std::optional<VMCounters>(); };
     s.readDisk = [] { return Disk{}; };
-    s.analyse = [](const std::vector<RunningApp>&, TimePoint at) {
+    s.analyse = [](std::optional<pid_t>, TimePoint at) {
         ProcessSnapshot snapshot;
         snapshot.timestamp = at;
         return snapshot;
     };
-    s.runningApps = [] { return std::vector<RunningApp>{}; };
     s.frontmost = [] { return std::optional<pid_t>(); };
     s.readBackgroundItems = [] { return std::vector<BackgroundItem>{}; };
     s.mainLag = [] { return 0.0; };
