@@ -2276,6 +2276,14 @@
         <source>Không mở được thư mục: máy chưa có trình quản lý tệp hoặc ứng dụng mở thư mục.</source>
         <translation>Could not open the folder: no file manager or folder handler is installed.</translation>
     </message>
+    <message>
+        <source>Không có app nào đáng đóng lúc này.</source>
+        <translation>No app is worth closing right now.</translation>
+    </message>
+    <message>
+        <source>Còn chỗ cho hơn %1 phiên agent nữa.</source>
+        <translation>Room for more than %1 more agent sessions.</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

@@ -5,6 +5,7 @@
 // starts the command of the Claude desktop entry, looked up by the core's
 // desktop-entry reader on a pool thread so a click never waits on the disk.
 #include "agents/AgentsPage.hpp"
+#include "monitor/Advice.hpp"
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"
@@ -114,9 +115,9 @@ AgentsPage::HeadroomLook AgentsPage::headroomLook(const SessionHeadroom& h) {
                 true};
     // The big figure and the headline say the same count: beyond nine the
     // estimate is too loose to name, so both say "more than nine".
-    const bool many = h.sessionCount > 9;
+    const bool many = AdviceRules::roomBeyondNaming(h.sessionCount);
     return {h.sessionCount == 1 ? "orange" : "green",
-            many ? QString("~9+") : QString("~%1").arg(h.sessionCount),
+            AdviceRules::roomFigure(h.sessionCount),
             {},
             many ? QCoreApplication::translate("Tolvane", "Ước tính còn chỗ cho hơn 9 phiên agent nữa")
                  : QCoreApplication::translate("Tolvane", "Ước tính còn chỗ cho khoảng %n phiên agent nữa", nullptr,

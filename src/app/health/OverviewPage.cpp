@@ -1,5 +1,6 @@
 // The overview's sections and their colour and text rules.
 #include "health/OverviewPage.hpp"
+#include "monitor/Advice.hpp"
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"
@@ -36,7 +37,6 @@
 namespace tolvane {
 
 namespace {
-
 
 // A flat button with a symbol and a text in one colour.
 QToolButton* linkButton(const QString& text, std::string_view symbol, const QColor& colour, QWidget* parent) {
@@ -111,8 +111,7 @@ OverviewPage::Room OverviewPage::room(const std::optional<SessionHeadroom::State
     if (std::holds_alternative<SessionHeadroom::State::Tight>(state->value))
         return {QCoreApplication::translate("Tolvane", "Sát"), "orange"};
     const int64_t n = std::get<SessionHeadroom::State::Room>(state->value).count;
-    if (n > 9) return {"~9+", "green"};
-    return {"~" + QString::number(n), n == 1 ? "orange" : "green"};
+    return {AdviceRules::roomFigure(n), n == 1 ? "orange" : "green"};
 }
 
 QString OverviewPage::ramValue(const Memory& memory) {
@@ -341,10 +340,15 @@ QWidget* OverviewPage::topRAMUsers() {
         card->layout()->addWidget(row);
     }
     if (n == 0) {
-        auto* reading = new TintedLabel(QCoreApplication::translate("Tolvane", "Đang đọc…"), Theme::TextStyle::body,
-                                        "secondaryText", card);
-        reading->setObjectName("overviewReading");
-        card->layout()->addWidget(reading);
+        // Still reading only until the first process reading is in, like the freshness line; after it, an empty
+        // list means nothing is worth closing.
+        const bool read = monitor_.processesAge().has_value();
+        auto* empty =
+            new TintedLabel(read ? QCoreApplication::translate("Tolvane", "Không có app nào đáng đóng lúc này.")
+                                 : QCoreApplication::translate("Tolvane", "Đang đọc…"),
+                            Theme::TextStyle::body, "secondaryText", card);
+        empty->setObjectName(read ? "overviewNoUsers" : "overviewReading");
+        card->layout()->addWidget(empty);
     }
     return card;
 }

@@ -1,5 +1,6 @@
 // The inbox page's header, rows and footer, rebuilt whenever the inbox changes.
 #include "inbox/InboxPage.hpp"
+#include "services/Settings.hpp"
 
 #include "base/Localization.hpp"
 #include "monitor/Monitor.hpp"
@@ -44,6 +45,11 @@ QColor levelColour(int level) {
 }
 
 Page destination(const InboxEntry& entry) { return Pages::fromRaw(entry.page.toStdString()).value_or(Page::overview); }
+
+std::optional<QString> settingsTab(const InboxEntry& entry) {
+    if (destination(entry) != Page::settings) return std::nullopt;
+    return QStringLiteral("agents");
+}
 
 } // namespace InboxTexts
 
@@ -262,8 +268,11 @@ QWidget* InboxPage::row(const InboxEntry& entry) {
     auto* open = linkButton(QCoreApplication::translate("Tolvane", "Xem %1 ›").arg(Pages::name(page)), "blue", r);
     open->setObjectName("inboxRowOpen");
     const QString id = entry.id;
-    connect(open, &QPushButton::clicked, this, [this, id, page] {
+    const std::optional<QString> tab = InboxTexts::settingsTab(entry);
+    connect(open, &QPushButton::clicked, this, [this, id, page, tab] {
         inbox_.markRead(id);
+        // The tab first: the settings page opens on the stored one.
+        if (tab) monitor_.settings().setSettingsTab(*tab);
         monitor_.setPage(page);
     });
     actions->addWidget(open);

@@ -29,6 +29,11 @@ QString time(TimePoint date, std::optional<TimePoint> now = std::nullopt);
 QColor levelColour(int level);
 // The entry's page; the overview for a raw value that names no page.
 Page destination(const InboxEntry& entry);
+// The settings tab the entry's link opens on, as stored under the settings
+// tab key: the notices filed for the settings page are about sharing with
+// agents (a slot held too long, a damaged hub file), whose controls are on the
+// "Agent AI" tab. None for the other pages.
+std::optional<QString> settingsTab(const InboxEntry& entry);
 } // namespace InboxTexts
 
 class InboxPage : public QWidget {

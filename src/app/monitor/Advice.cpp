@@ -53,9 +53,12 @@ QString roomText(const AdviceInput& input, const ProcessSnapshot& processes) {
     for (const AITool& tool : AIToolBuilder::from(processes))
         sessions.insert(sessions.end(), tool.sessions.begin(), tool.sessions.end());
     const SessionHeadroom headroom(*input.budget, sessions, input.reserve);
-    if (headroom.overflow == 0 && headroom.sessionCount >= 1)
+    if (headroom.overflow == 0 && headroom.sessionCount >= 1) {
+        if (roomBeyondNaming(headroom.sessionCount))
+            return QCoreApplication::translate("Tolvane", "Còn chỗ cho hơn %1 phiên agent nữa.").arg(namedRoom);
         return QCoreApplication::translate("Tolvane", "Còn chỗ cho khoảng %1 phiên agent nữa.")
             .arg(headroom.sessionCount);
+    }
     return QCoreApplication::translate("Tolvane", "RAM gần đầy, chưa nên mở thêm phiên.");
 }
 
@@ -76,6 +79,27 @@ QString names(const std::vector<QString>& names) {
     // One arg() call, so that a "%2" inside a name is left alone.
     return QCoreApplication::translate("Tolvane", "%1 và %2 app khác")
         .arg(names[0] + QStringLiteral(", ") + names[1], QString::number(names.size() - 2));
+}
+
+bool roomBeyondNaming(int64_t sessionCount) { return sessionCount > namedRoom; }
+
+QString roomFigure(int64_t sessionCount) {
+    return roomBeyondNaming(sessionCount) ? QStringLiteral("~%1+").arg(namedRoom)
+                                          : QStringLiteral("~%1").arg(sessionCount);
+}
+
+int verdictScore(int score, const std::map<Metric, Level>& levels) {
+    // The tops of the score's bands below "Máy đang mượt" and "Máy hơi nặng".
+    switch (worst(levels)) {
+    case Level::critical: return std::min(score, 64);
+    case Level::warning: return std::min(score, 84);
+    case Level::ok: break;
+    }
+    return score;
+}
+
+QString verdict(int score, const std::map<Metric, Level>& levels) {
+    return QString::fromStdString(HealthScore::summary(verdictScore(score, levels)));
 }
 
 Advice advice(const AdviceInput& input) {
@@ -130,7 +154,7 @@ Advice advice(const AdviceInput& input) {
 
     if (worstLevel != Level::ok) {
         if (sessionCount < yellow)
-            return {worstLevel, QString::fromStdString(HealthScore::summary(input.score)), input.explanation,
+            return {worstLevel, verdict(input.score, input.levels), input.explanation,
                     QCoreApplication::translate("Tolvane", "Xem nên đóng gì"), Advice::Action::freeRAM};
         const uint64_t held = footprint(sessions);
         const uint64_t used = input.system->memory.used();

@@ -55,6 +55,21 @@ struct AdviceInput {
 
 namespace AdviceRules {
 
+// The machine's verdict, the one line the header, the popover and the advice
+// card share: the score's band, never milder than the worst of `levels`
+// (a warning is at best "Máy hơi nặng", a critical level at best "Máy đang
+// chậm"), so a page never calls the machine smooth beside an orange or red
+// reading or an alert just filed.
+int verdictScore(int score, const std::map<Metric, Level>& levels);
+QString verdict(int score, const std::map<Metric, Level>& levels);
+
+// Beyond this many more agent sessions the estimate is too loose to name:
+// every page says "more than nine" instead.
+inline constexpr int64_t namedRoom = 9;
+bool roomBeyondNaming(int64_t sessionCount);
+// The short figure of room for `sessionCount` more sessions: "~9+" past nine, else "~N".
+QString roomFigure(int64_t sessionCount);
+
 // The advice for this state.
 Advice advice(const AdviceInput& input);
 

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <unistd.h>
 
 namespace tolvane {
@@ -133,7 +134,8 @@ void Monitor::forwardSignals() {
     connect(navigation_.get(), &Navigation::freeRAMPreselectChanged, this, &Monitor::freeRAMPreselectChanged);
     connect(quits_.get(), &QuitBatch::actionStatesChanged, this, &Monitor::actionStatesChanged);
     connect(quits_.get(), &QuitBatch::lastFreedChanged, this, &Monitor::lastFreedChanged);
-    connect(quits_.get(), &QuitBatch::itemChecked, this, &Monitor::sampleProcesses);
+    // What was just stopped leaves the pages at the next reading, not at the next tick.
+    connect(quits_.get(), &QuitBatch::itemChecked, this, &Monitor::sampleProcessesNow);
     connect(machine_.get(), &MachineScans::diskChanged, this, &Monitor::diskChanged);
     connect(machine_.get(), &MachineScans::scanningDiskChanged, this, &Monitor::scanningDiskChanged);
     connect(machine_.get(), &MachineScans::lastDiskScanChanged, this, &Monitor::lastDiskScanChanged);
@@ -329,6 +331,14 @@ bool Monitor::heavyStrain() const {
 void Monitor::sampleProcesses() {
     if (samplingProcesses_) return; // one analysis at a time; a request meanwhile is dropped
     if (heavyStrain() && lastProcessSample_ && now() - *lastProcessSample_ < 30) return;
+    sampleProcessesNow();
+}
+
+void Monitor::sampleProcessesNow() {
+    if (samplingProcesses_) {
+        resampleProcesses_ = true;
+        return;
+    }
     const TimePoint started = now();
     lastProcessSample_ = started;
     samplingProcesses_ = true;
@@ -345,6 +355,7 @@ void Monitor::sampleProcesses() {
             self->samplingProcesses_ = false;
             Q_EMIT self->processesChanged();
             self->evaluate();
+            if (self && std::exchange(self->resampleProcesses_, false)) self->sampleProcessesNow();
         });
     });
 }

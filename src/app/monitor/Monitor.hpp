@@ -189,7 +189,12 @@ class Monitor final : public QObject {
 
     // ---- Operations ----
     void reportVisibility(const QString& id, bool visible);
+    // A process analysis unless one runs (the request is then dropped) or heavy
+    // strain rations it.
     void sampleProcesses();
+    // A process analysis now, strain or not; while one runs, another follows it,
+    // since the running one may have read the processes before the change.
+    void sampleProcessesNow();
     void scanDisk() { machine_->scanDisk(); }
     void readBackgroundItems() { machine_->readBackgroundItems(); }
     void rescanHardware();
@@ -318,6 +323,7 @@ class Monitor final : public QObject {
     QTimer systemTimer_;
     QTimer processTimer_;
     bool samplingProcesses_ = false;
+    bool resampleProcesses_ = false; // another analysis follows the running one
     static constexpr size_t historyLimit = 720;
     TimePoint monitoringStart_ = 0;
     std::optional<Disk> cachedDisk_;

@@ -3,10 +3,10 @@
 // confirmation on the free-RAM page still gates every quit.
 #include "popover/PopoverModel.hpp"
 
+#include "monitor/Advice.hpp"
 #include "monitor/Monitor.hpp"
 #include "base/Format.hpp"
 #include "processes/AITool.hpp"
-#include "readings/HealthScore.hpp"
 
 #include <algorithm>
 
@@ -38,7 +38,7 @@ std::vector<ItemUsage> PopoverModel::topItems(const ProcessSnapshot& processes) 
 PopoverModel PopoverModel::make(const Input& input) {
     PopoverModel model;
     model.score = input.score;
-    model.verdict = HealthScore::summary(input.score);
+    model.verdict = AdviceRules::verdict(input.score, input.levels).toStdString();
     if (!input.system) return model;
     const SystemSnapshot& system = *input.system;
     model.sampled = true;

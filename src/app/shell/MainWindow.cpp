@@ -6,7 +6,7 @@
 
 #include "widgets/Product.hpp"
 
-#include "readings/HealthScore.hpp"
+#include "monitor/Advice.hpp"
 #include "services/Inbox.hpp"
 #include "widgets/AccentChoice.hpp"
 #include "widgets/AppAppearance.hpp"
@@ -129,6 +129,7 @@ MainWindow::MainWindow(Monitor& monitor, QWidget* parent) : QMainWindow(parent),
     });
     connect(&monitor_, &Monitor::systemChanged, this, &MainWindow::updateHeader);
     connect(&monitor_, &Monitor::thresholdsChanged, this, &MainWindow::updateHeader);
+    connect(&monitor_, &Monitor::levelsChanged, this, &MainWindow::updateHeader);
     connect(&Inbox::shared(), &Inbox::changed, this, &MainWindow::updateBadge);
     connect(&monitor_, &Monitor::showPaletteChanged, this, &MainWindow::updatePalette);
     connect(&monitor_, &Monitor::showWelcomeChanged, this, &MainWindow::updateWelcome);
@@ -327,8 +328,10 @@ void MainWindow::showPage() {
 
 void MainWindow::updateHeader() {
     const int score = monitor_.score();
-    summary_->setText(QString::fromStdString(HealthScore::summary(score)));
-    const QString band = scoreColourName(score);
+    // The text and the dot follow the verdict, so they never read milder than an alert just filed.
+    const int verdictScore = AdviceRules::verdictScore(score, monitor_.levels());
+    summary_->setText(AdviceRules::verdict(score, monitor_.levels()));
+    const QString band = scoreColourName(verdictScore);
     dot_->setProperty("band", band);
     dot_->setStyleSheet(QString("background: %1; border-radius: 4px;")
                             .arg(Theme::colour(band.toStdString(), AppAppearances::inForce()).name()));

@@ -104,6 +104,26 @@ class OverviewPageTest : public QObject {
         QCOMPARE(OverviewPage::levelColour(levels, Metric::pressure, "blue"), std::string("blue"));
     }
 
+    // "Đang đọc…" while no usable process reading is in (as the freshness line
+    // says), an empty-state line once one is in and lists nothing to close.
+    void topUsersSayReadingOnlyWithoutAProcessReading() {
+        Harness quiet;
+        quiet.make(); // no apps: nothing to close
+        QVERIFY(quiet.monitor->candidates().empty());
+        {
+            OverviewPage page(*quiet.monitor);
+            QVERIFY(!page.findChild<QLabel*>("overviewReading"));
+            QCOMPARE(find<QLabel>(page, "overviewNoUsers")->text(), QString("Không có app nào đáng đóng lúc này."));
+        }
+        *quiet.clock += 2 * 86400; // the last reading is too old to count
+        quiet.monitor->sampleSystem();
+        QVERIFY(!quiet.monitor->processesAge());
+        OverviewPage page(*quiet.monitor);
+        QCOMPARE(find<QLabel>(page, "overviewReading")->text(), QString("Đang đọc…"));
+        QVERIFY(!page.findChild<QLabel*>("overviewNoUsers"));
+        quiet.monitor.reset();
+    }
+
     void topUsersLinksAndPictures() {
         auto claude = app("Claude", 700 * MiB, 0, 7200);
         claude.app.bundlePath = "/opt/Claude.app";

@@ -4,6 +4,7 @@
 // choice of entry, its "+N", and its close button versus a click elsewhere.
 #include "inbox/InboxPage.hpp"
 #include "inbox/InboxStrip.hpp"
+#include "services/Settings.hpp"
 
 #include "support/ShellTestSupport.hpp"
 #include "base/Localization.hpp"
@@ -177,6 +178,19 @@ class InboxPageTest : public QObject {
         rowOf(page, "X")->findChild<QPushButton*>("inboxRowOpen")->click();
         QCOMPARE(monitor_->page(), Page::overview);
         disconnect(c);
+    }
+
+    void aSettingsEntryOpensTheAgentTab() {
+        seed({entry("S", 1, false, {}, "settings"), entry("D", 1, false, {}, "disk")});
+        monitor_->settings().setSettingsTab("look");
+        InboxPage page(*monitor_, *inbox_);
+        rowOf(page, "D")->findChild<QPushButton*>("inboxRowOpen")->click();
+        QCOMPARE(monitor_->settings().settingsTab(), QString("look"));
+        monitor_->setPage(Page::inbox);
+        QTRY_VERIFY(rowOf(page, "S"));
+        rowOf(page, "S")->findChild<QPushButton*>("inboxRowOpen")->click();
+        QCOMPARE(monitor_->page(), Page::settings);
+        QCOMPARE(monitor_->settings().settingsTab(), QString("agents"));
     }
 
     void stripShowsNewestUnresolvedUnread() {

@@ -3,6 +3,7 @@
 // relies on; in Vietnamese without a translator.
 #include "base/Localization.hpp"
 #include "monitor/Advice.hpp"
+#include "readings/HealthScore.hpp"
 
 #include <QtTest>
 
@@ -180,6 +181,18 @@ class AdviceTest : public QObject {
                  p.sessions = sessions(5, GiB);
              },
              advice(Level::warning, "Máy đang chậm", explanation, "Xem nên đóng gì", Advice::Action::freeRAM)},
+            {"load 23 on 8 cores warns although the score still reads smooth",
+             [](AdviceInput& in, ProcessSnapshot&) {
+                 in.levels = with(allOK, Metric::load, Level::warning);
+                 in.score = 91;
+             },
+             advice(Level::warning, "Máy hơi nặng", explanation, "Xem nên đóng gì", Advice::Action::freeRAM)},
+            {"a slow machine alert with a high score",
+             [](AdviceInput& in, ProcessSnapshot&) {
+                 in.levels = with(with(allOK, Metric::load, Level::warning), Metric::slowMac, Level::critical);
+                 in.score = 91;
+             },
+             advice(Level::critical, "Máy đang chậm", explanation, "Xem nên đóng gì", Advice::Action::freeRAM)},
             {"eight sessions holding 3 of 6 GiB used",
              [](AdviceInput& in, ProcessSnapshot& p) {
                  in.levels = with(allOK, Metric::pressure, Level::critical);
@@ -204,6 +217,10 @@ class AdviceTest : public QObject {
                     Advice::Action::freeRAM)},
             {"all ok with room for 3 sessions", [](AdviceInput&, ProcessSnapshot&) {},
              advice(Level::ok, "Máy đang ổn", "Còn chỗ cho khoảng 3 phiên agent nữa.", std::nullopt,
+                    Advice::Action::none)},
+            {"room past nine is not named, as on the agents page",
+             [](AdviceInput& in, ProcessSnapshot&) { in.budget = budget(GiB, GiB); },
+             advice(Level::ok, "Máy đang ổn", "Còn chỗ cho hơn 9 phiên agent nữa.", std::nullopt,
                     Advice::Action::none)},
             {"no levels yet, no room left",
              [](AdviceInput& in, ProcessSnapshot&) {
@@ -249,6 +266,32 @@ class AdviceTest : public QObject {
                                 .arg(QString::fromUtf8(c.name), show(got), show(c.expected));
         }
         QVERIFY2(failures.isEmpty(), qPrintable(failures));
+    }
+
+    void verdictIsNeverMilderThanTheWorstLevel() {
+        struct Case {
+            int score;
+            Level worst;
+            const char* verdict;
+        };
+        const Case cases[] = {{100, Level::ok, "Máy đang mượt"},        {70, Level::ok, "Máy hơi nặng"},
+                              {91, Level::warning, "Máy hơi nặng"},     {50, Level::warning, "Máy đang chậm"},
+                              {91, Level::critical, "Máy đang chậm"},   {84, Level::critical, "Máy đang chậm"},
+                              {20, Level::critical, "Máy đang quá tải"}};
+        for (const Case& c : cases) {
+            const auto levels = with(allOK, Metric::slowMac, c.worst);
+            QCOMPARE(AdviceRules::verdict(c.score, levels), QString(c.verdict));
+            QCOMPARE(AdviceRules::verdict(c.score, levels),
+                     QString::fromStdString(HealthScore::summary(AdviceRules::verdictScore(c.score, levels))));
+        }
+        QCOMPARE(AdviceRules::verdict(91, {}), QString("Máy đang mượt"));
+    }
+
+    void roomFigureNamesUpToNine() {
+        QCOMPARE(AdviceRules::roomFigure(1), QString("~1"));
+        QCOMPARE(AdviceRules::roomFigure(9), QString("~9"));
+        QCOMPARE(AdviceRules::roomFigure(10), QString("~9+"));
+        QCOMPARE(AdviceRules::roomFigure(157), QString("~9+"));
     }
 
     void aMissingSnapshotReadsAsEmpty() {

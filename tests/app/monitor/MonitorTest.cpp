@@ -9,6 +9,7 @@
 #include "services/Settings.hpp"
 #include "base/Files.hpp"
 #include "platform/DataPaths.hpp"
+#include "support/HeldGate.hpp"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -56,7 +57,7 @@ class MonitorTest : public QObject {
     double lag_ = 0;
     std::shared_ptr<std::atomic<int>> analyses_ = std::make_shared<std::atomic<int>>(0);
     bool holderBusy_ = false;
-    std::set<std::string> stubborn_; // candidates that never quit
+    std::set<std::string> stubborn_;                   // candidates that never quit
     std::vector<std::optional<MemoryReading>> memory_; // readings handed out in turn; then none
 
     QString dataFolder() const { return home_.path() + "/.local/share/Tolvane"; }
@@ -82,11 +83,11 @@ class MonitorTest : public QObject {
         s.frontmost = [] { return std::optional<pid_t>(); };
         s.readBackgroundItems = [] { return std::vector<BackgroundItem>{}; };
         s.mainLag = [this] { return lag_; };
-        s.hubChecks = HubChecks{[](const ProcessIdentity&) { return true; },
-                                [this](const ProcessIdentity&) {
-                                    return holderBusy_ ? std::vector<std::string>{"Xcode build"}
-                                                       : std::vector<std::string>{};
-                                }};
+        s.hubChecks =
+            HubChecks{[](const ProcessIdentity&) { return true; },
+                      [this](const ProcessIdentity&) {
+                          return holderBusy_ ? std::vector<std::string>{"Xcode build"} : std::vector<std::string>{};
+                      }};
         s.watchSleep = false;
         s.quit = [](const QuitCandidate&) {};
         s.forceQuit = [](const QuitCandidate&) {};
@@ -389,6 +390,41 @@ class MonitorTest : public QObject {
         QCOMPARE(quits["a"], std::make_pair(QString("Dừng"), QString("Đã thoát")));
         QCOMPARE(quits["b"], std::make_pair(QString("Thoát"), QString("Đã thoát")));
         QCOMPARE(quits["c"], std::make_pair(QString("Dừng"), QString("Chưa thoát")));
+    }
+
+    void aStoppedServerLeavesAtTheNextReading() {
+        auto gate = std::make_shared<pagestest::HeldGate>();
+        auto serving = std::make_shared<std::atomic<bool>>(true);
+        Monitor::Sources s = sources();
+        s.analyse = [gate, serving](const std::vector<RunningApp>&, TimePoint at) {
+            // The list is read before the analysis is done with it.
+            const bool alive = *serving;
+            gate->pass();
+            ProcessSnapshot snapshot;
+            snapshot.timestamp = at;
+            if (alive) {
+                DevServer server;
+                server.id = "vite";
+                snapshot.devServers.push_back(server);
+            }
+            return snapshot;
+        };
+        s.quit = [serving](const QuitCandidate&) { *serving = false; };
+        Monitor monitor(s);
+        settle(monitor);
+        QCOMPARE(monitor.processes().devServers.size(), size_t(1));
+
+        // A periodic reading is under way when the stop is asked and checked:
+        // it still lists the server, and the reading after it does not.
+        {
+            pagestest::HeldGate::Hold hold(gate);
+            clock_ += 20;
+            monitor.sampleProcesses();
+            QTRY_COMPARE(gate->waiting(), 1);
+            monitor.quitAll({candidate("vite", 100)});
+            QTRY_COMPARE(monitor.actionStates().at("vite"), ActionState::quit);
+        }
+        QTRY_VERIFY(monitor.processes().devServers.empty());
     }
 
     void batchWhereNothingEndsShowsNoSummary() {

@@ -54,6 +54,14 @@ class PopoverModelTest : public QObject {
         QVERIFY(model.swapUsed.empty());
     }
 
+    void verdictFollowsTheWorstLevel() {
+        PopoverModel::Input input;
+        input.score = 91;
+        QCOMPARE(PopoverModel::make(input).verdict, std::string("Máy đang mượt"));
+        input.levels = {{Metric::load, Level::warning}, {Metric::slowMac, Level::critical}};
+        QCOMPARE(PopoverModel::make(input).verdict, std::string("Máy đang chậm"));
+    }
+
     void bars_data() {
         QTest::addColumn<double>("swapGiB");
         QTest::addColumn<double>("redGB");

@@ -8,6 +8,7 @@
 #include "services/Settings.hpp"
 #include "widgets/AppAppearance.hpp"
 #include "shell/ForceQuitDialog.hpp"
+#include "monitor/Advice.hpp"
 #include "shell/MainWindow.hpp"
 #include "health/RewardCard.hpp"
 
@@ -51,7 +52,8 @@ class MainWindowTest : public QObject {
         auto sources = shelltest::sources(home_.path(), home_.path() + "/Tolvane.conf");
         // Called on a pool thread: noted on the GUI thread.
         sources.forceQuit = [this](const QuitCandidate& c) {
-            QMetaObject::invokeMethod(this, [this, c] { forceQuits_.push_back(c); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, c] { forceQuits_.push_back(c); }, Qt::QueuedConnection);
         };
         monitor_ = std::make_unique<Monitor>(sources);
         QTRY_VERIFY(monitor_->processesAge().has_value());
@@ -103,14 +105,19 @@ class MainWindowTest : public QObject {
 
     // Every sidebar page is the page that ships, named by its raw value.
     void everyPageIsTheRealOne() {
-        const std::vector<std::pair<Page, const char*>> expected{
-            {Page::overview, "tolvane::OverviewPage"},   {Page::memory, "tolvane::MemoryPage"},
-            {Page::agents, "tolvane::AgentsPage"},       {Page::devServers, "tolvane::DevServersPage"},
-            {Page::processes, "tolvane::ProcessesPage"}, {Page::disk, "tolvane::DiskPage"},
-            {Page::backgroundItems, "tolvane::BackgroundPage"}, {Page::machine, "tolvane::MachinePage"},
-            {Page::freeRAM, "tolvane::FreeRAMPage"},     {Page::log, "tolvane::LogPage"},
-            {Page::inbox, "tolvane::InboxPage"},         {Page::settings, "tolvane::SettingsPage"},
-            {Page::about, "tolvane::AboutPage"}};
+        const std::vector<std::pair<Page, const char*>> expected{{Page::overview, "tolvane::OverviewPage"},
+                                                                 {Page::memory, "tolvane::MemoryPage"},
+                                                                 {Page::agents, "tolvane::AgentsPage"},
+                                                                 {Page::devServers, "tolvane::DevServersPage"},
+                                                                 {Page::processes, "tolvane::ProcessesPage"},
+                                                                 {Page::disk, "tolvane::DiskPage"},
+                                                                 {Page::backgroundItems, "tolvane::BackgroundPage"},
+                                                                 {Page::machine, "tolvane::MachinePage"},
+                                                                 {Page::freeRAM, "tolvane::FreeRAMPage"},
+                                                                 {Page::log, "tolvane::LogPage"},
+                                                                 {Page::inbox, "tolvane::InboxPage"},
+                                                                 {Page::settings, "tolvane::SettingsPage"},
+                                                                 {Page::about, "tolvane::AboutPage"}};
         QCOMPARE(expected.size(), Pages::all().size());
         for (const auto& [page, className] : expected) {
             monitor_->setPage(page);
@@ -217,7 +224,7 @@ class MainWindowTest : public QObject {
         const int score = monitor_->score();
         QCOMPARE(window_->findChild<QLabel*>("scoreText")->text(), QString("Điểm %1").arg(score));
         QCOMPARE(window_->findChild<QLabel*>("scoreDot")->property("band").toString(),
-                 MainWindow::scoreColourName(score));
+                 MainWindow::scoreColourName(AdviceRules::verdictScore(score, monitor_->levels())));
     }
 
     void quitSheetIsKeyedByItsRequest() {
