@@ -14,15 +14,39 @@
 #include "shell/LaunchTask.hpp"
 #include "shell/MainWindow.hpp"
 #include "shell/MenuBarLabel.hpp"
+#include "widgets/IconApp.hpp"
+#include "widgets/Symbol.hpp"
 #include "widgets/ThemedRoot.hpp"
 #include "widgets/VisibilityTracker.hpp"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPixmapCache>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace tolvane {
+
+namespace {
+
+// Most runs live in the tray: what the closed window's pages drew and cached
+// is dropped, and the freed heap goes back to the system instead of staying
+// with the process until a restart. The tray and the popover fill their own
+// entries again as they paint.
+void releaseWindowMemory() {
+    QPixmapCache::clear();
+    Symbol::clearCache();
+    IconApp::clearCache();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 TolvaneApp::TolvaneApp(Monitor& monitor, QStringList arguments, QObject* parent)
     : QObject(parent), monitor_(monitor), arguments_(std::move(arguments)),
@@ -90,6 +114,10 @@ PopoverView& TolvaneApp::popover() {
 MainWindow& TolvaneApp::mainWindow() {
     if (!window_) {
         window_ = new MainWindow(monitor_);
+        // Rebuilt on the next open, as fast as the first one.
+        window_->setAttribute(Qt::WA_DeleteOnClose);
+        // After the deletion has finished: its pixmaps are let go by then.
+        connect(window_, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &releaseWindowMemory); });
         if (!traceFile_.isEmpty())
             new VisibilityTracker(
                 false,

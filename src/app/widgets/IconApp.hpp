@@ -17,6 +17,9 @@ class IconApp : public QWidget {
     // The icon of `path`, from the cache or looked up (then cached under the
     // path). GUI thread only.
     static QIcon icon(const QString& path);
+    // Forgets every cached icon (icons still shown stay shared with their
+    // widgets); the next look-up of a path asks the theme again.
+    static void clearCache();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
