@@ -79,10 +79,11 @@ void releaseWindowMemory() {
     QPixmapCache::clear();
     Symbol::clearCache();
     IconApp::clearCache();
+    dropCleanFilePages();
+    // Last: reading the mappings leaves freed heap of its own.
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
-    dropCleanFilePages();
 }
 
 } // namespace
