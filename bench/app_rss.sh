@@ -1,42 +1,67 @@
 #!/usr/bin/env bash
-# Idle memory of `tolvane` under Xvfb with a session bus: VmRSS, RssAnon and
-# RssFile 60 s after start with the main window closed (welcome already seen,
-# no options), then the same for a run that first opened the main window,
-# showed every page once and closed it again (the app's TOLVANE_SHELL_TOUR
-# hook), measured 60 s after that tour.
-# Usage: bench/app_rss.sh [seconds] [build-dir]   (default: 60 s, build)
+# Idle memory of `tolvane` under Xvfb with a session bus, in the same run:
+# (a) VmRSS, RssAnon and RssFile `seconds` after start with the main window
+# never opened (welcome already seen, no options), and (b) the same for a run
+# that first opened the main window, showed every page once in sidebar order
+# and closed it again (the app's TOLVANE_SHELL_TOUR hook), measured `seconds`
+# after that tour. Rounds alternate (a) and (b); the summary gives the median
+# and range of each, and of (b) − (a) per round. The goal: (b) within 4 MB of (a).
+# Usage: bench/app_rss.sh [seconds] [build-dir] [rounds]   (default: 60 s, build, 5)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 seconds=${1:-60}
 build=$(cd "${2:-$here/../build}" && pwd)
+rounds=${3:-5}
 app=$build/tolvane
 [ -x "$app" ] || { echo "missing $app: build the default preset first" >&2; exit 1; }
 
 # Under a private X server and bus unless the caller gave both.
 if [ -z "${TOLVANE_RSS_INNER:-}" ]; then
-  exec env TOLVANE_RSS_INNER=1 xvfb-run -a dbus-run-session -- "$0" "$seconds" "$build"
+  exec env TOLVANE_RSS_INNER=1 xvfb-run -a dbus-run-session -- "$0" "$seconds" "$build" "$rounds"
 fi
 
 figures() { awk '/^(VmRSS|RssAnon|RssFile):/ {printf "%s %.1f MB  ", $1, $2 / 1024}' "/proc/$1/status"; }
+rssKB() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 
-run() { # label, tour (0/1)
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+
+run() { # round, label, tour (0/1)
   local home pid trace
   home=$(mktemp -d)
   trace=$home/trace.log
   mkdir -p "$home/.config/Tolvane"
   printf '[General]\ndaChao=true\n' >"$home/.config/Tolvane/Tolvane.conf"
-  HOME=$home QT_QPA_PLATFORM=xcb TOLVANE_SHELL_TRACE=$trace TOLVANE_SHELL_TOUR=$2 "$app" >/dev/null 2>&1 &
+  HOME=$home QT_QPA_PLATFORM=xcb TOLVANE_SHELL_TRACE=$trace TOLVANE_SHELL_TOUR=$3 "$app" >/dev/null 2>&1 &
   pid=$!
-  if [ "$2" = 1 ]; then
+  if [ "$3" = 1 ]; then
     for _ in $(seq 300); do grep -q "tour done" "$trace" 2>/dev/null && break; sleep 0.1; done
     grep -q "tour done" "$trace" || { echo "the tour did not finish" >&2; kill "$pid"; exit 1; }
   fi
   sleep "$seconds"
-  echo "$1: $(figures "$pid")"
+  echo "round $1, $2: $(figures "$pid")"
+  echo "$1 $3 $(rssKB "$pid")" >>"$results"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   rm -rf "$home"
 }
 
-run "idle, window never opened" 0
-run "idle, after every page once" 1
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+for round in $(seq "$rounds"); do
+  run "$round" "idle, window never opened" 0
+  run "$round" "idle, after every page once" 1
+done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+python3 - "$results" <<'PY'
+import statistics, sys
+rows = [line.split() for line in open(sys.argv[1])]
+by = {0: {}, 1: {}}
+for r, tour, kb in rows:
+    by[int(tour)][int(r)] = int(kb) / 1024
+def show(label, values):
+    print(f"{label}: median {statistics.median(values):.1f} MB, range {min(values):.1f}–{max(values):.1f} MB (n={len(values)})")
+show("VmRSS (a) never opened", list(by[0].values()))
+show("VmRSS (b) after the tour", list(by[1].values()))
+show("(b) − (a) per round", [by[1][r] - by[0][r] for r in by[0] if r in by[1]])
+PY

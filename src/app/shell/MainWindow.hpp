@@ -4,7 +4,8 @@
 // shortcuts; and what floats over the pages: the palette, the welcome sheet,
 // the quit confirmation keyed by its request id, the force-quit dialog and
 // the result card. It owns no state: all of it follows the Monitor. Closing
-// it only hides it.
+// it only hides it (the tray app deletes it on close and makes a new one on
+// the next open).
 #pragma once
 
 #include "monitor/Monitor.hpp"

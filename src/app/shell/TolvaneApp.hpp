@@ -1,6 +1,7 @@
 // The running application around its one Monitor: the tray label (when the
 // desktop has a tray host) whose click toggles the popover, the main window
-// (made on first open, then only hidden), notification clicks opening the free-RAM page, the action log's
+// (made on open, deleted on close with the caches its pages filled),
+// notification clicks opening the free-RAM page, the action log's
 // permissions, and the launch task started right after the event loop begins.
 #pragma once
 
@@ -23,7 +24,7 @@ class TolvaneApp final : public QObject {
     TolvaneApp(Monitor& monitor, QStringList arguments, QObject* parent = nullptr);
     ~TolvaneApp() override;
 
-    // The main window, made on first use.
+    // The main window, made on first use after the last one closed.
     MainWindow& mainWindow();
     // Shows, raises and activates the main window.
     void openMainWindow();

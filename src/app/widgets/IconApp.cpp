@@ -45,20 +45,29 @@ QIcon lookUp(const QString& path) {
     return QFileIconProvider().icon(QFileInfo(path));
 }
 
+QHash<QString, QIcon>& cache() {
+    // Emptied while the application object still exists: icons must not
+    // outlive the GUI.
+    static auto* hash = [] {
+        static QHash<QString, QIcon> made;
+        qAddPostRoutine([] { made.clear(); });
+        return &made;
+    }();
+    return *hash;
+}
+
 } // namespace
 
 QIcon IconApp::icon(const QString& path) {
-    // Emptied while the application object still exists: icons must not
-    // outlive the GUI.
-    static auto* cache = [] {
-        static QHash<QString, QIcon> hash;
-        qAddPostRoutine([] { hash.clear(); });
-        return &hash;
-    }();
-    if (const auto it = cache->constFind(path); it != cache->constEnd()) return *it;
+    if (const auto it = cache().constFind(path); it != cache().constEnd()) return *it;
     QIcon icon = lookUp(path);
-    cache->insert(path, icon);
+    cache().insert(path, icon);
     return icon;
+}
+
+void IconApp::clearCache() {
+    cache().clear();
+    cache().squeeze();
 }
 
 IconApp::IconApp(const QString& path, int size, QWidget* parent) : QWidget(parent), icon_(icon(path)), size_(size) {

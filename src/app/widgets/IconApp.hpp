@@ -18,6 +18,9 @@ class IconApp : public QWidget {
     // through the core's desktop-entry reader, then cached under the path).
     // GUI thread only.
     static QIcon icon(const QString& path);
+    // Forgets every cached icon (icons still shown stay shared with their
+    // widgets); the next look-up of a path asks the theme again.
+    static void clearCache();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -54,6 +54,17 @@ QPixmap neutralSquare(int size, qreal ratio) {
     return pm;
 }
 
+QHash<QString, QPixmap>& cache() {
+    // Emptied while the application object still exists: pixmaps must not
+    // outlive the GUI.
+    static auto* hash = [] {
+        static QHash<QString, QPixmap> made;
+        qAddPostRoutine([] { made.clear(); });
+        return &made;
+    }();
+    return *hash;
+}
+
 } // namespace
 
 const std::vector<std::string>& names() { return table().names; }
@@ -70,19 +81,12 @@ bool resolves(std::string_view name) {
 }
 
 QPixmap pixmap(std::string_view name, const QColor& colour, int size, qreal devicePixelRatio) {
-    // Emptied while the application object still exists: pixmaps must not
-    // outlive the GUI.
-    static auto* cache = [] {
-        static QHash<QString, QPixmap> hash;
-        qAddPostRoutine([] { hash.clear(); });
-        return &hash;
-    }();
     const QString key = QStringLiteral("%1|%2|%3|%4")
                             .arg(QString::fromUtf8(name.data(), qsizetype(name.size())))
                             .arg(colour.rgba())
                             .arg(size)
                             .arg(devicePixelRatio);
-    if (const auto it = cache->constFind(key); it != cache->constEnd()) return *it;
+    if (const auto it = cache().constFind(key); it != cache().constEnd()) return *it;
 
     QPixmap pm;
     QFile f(file(name));
@@ -102,7 +106,7 @@ QPixmap pixmap(std::string_view name, const QColor& colour, int size, qreal devi
         p.setOpacity(colour.alphaF());
         renderer.render(&p, QRectF(0, 0, size, size));
     }
-    cache->insert(key, pm);
+    cache().insert(key, pm);
     return pm;
 }
 
@@ -112,6 +116,12 @@ QIcon icon(std::string_view name, const QColor& colour, int size) {
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     if (ratio != 1.0) result.addPixmap(pixmap(name, colour, size, ratio));
     return result;
+}
+
+void clearCache() {
+    // squeeze(): an emptied hash keeps its buckets otherwise.
+    cache().clear();
+    cache().squeeze();
 }
 
 } // namespace Symbol

@@ -32,6 +32,11 @@ QPixmap pixmap(std::string_view name, const QColor& colour, int size, qreal devi
 // An icon holding the pixmap for ratio 1 and for the application's ratio.
 QIcon icon(std::string_view name, const QColor& colour, int size);
 
+// Drops every cached pixmap (those still shown stay shared with their users):
+// what the closed main window's pages drew is not kept for a window that may
+// never open again. GUI thread only.
+void clearCache();
+
 } // namespace Symbol
 
 } // namespace tolvane

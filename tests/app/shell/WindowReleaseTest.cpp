@@ -1,0 +1,106 @@
+// The tray app's main window after a close: a tour of every page, then the
+// window and every page it built are gone, the pixmaps they drew are no longer
+// cached, and the next open builds a window on the page asked for.
+#include "services/Settings.hpp"
+#include "shell/LaunchTask.hpp"
+#include "shell/MainWindow.hpp"
+#include "shell/TolvaneApp.hpp"
+#include "support/ShellTestSupport.hpp"
+#include "widgets/Symbol.hpp"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tolvane;
+
+namespace {
+
+QString raw(Page page) {
+    const auto r = Pages::rawValue(page);
+    return QString::fromUtf8(r.data(), qsizetype(r.size()));
+}
+
+std::vector<Page> sidebarPages() {
+    std::vector<Page> pages;
+    for (const auto& group : Pages::sidebarGroups()) pages.insert(pages.end(), group.pages.begin(), group.pages.end());
+    return pages;
+}
+
+// The widgets still alive that are the main window or one of its pages.
+QStringList windowLeftovers() {
+    QStringList names;
+    for (Page page : sidebarPages()) names << raw(page);
+    QStringList left;
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<MainWindow*>(w) || names.contains(w->objectName()))
+            left << QString("%1 %2").arg(w->metaObject()->className(), w->objectName());
+    return left;
+}
+
+} // namespace
+
+class WindowReleaseTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir home_;
+    std::unique_ptr<Monitor> monitor_;
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        qputenv("HOME", home_.path().toUtf8());
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        monitor_ = std::make_unique<Monitor>(shelltest::sources(home_.path(), home_.path() + "/Tolvane.conf"));
+        monitor_->settings().setWelcomed(true);
+    }
+
+    void cleanupTestCase() { monitor_.reset(); }
+
+    void closingReleasesThePagesAndReopeningShowsThePageAsked() {
+        TolvaneApp app(*monitor_, {"tolvane"});
+        QTRY_VERIFY(app.launchTask()->finished());
+        QVERIFY(windowLeftovers().isEmpty()); // welcomed, no options: no window yet
+
+        app.openMainWindow();
+        QPointer<MainWindow> first(&app.mainWindow());
+        QVERIFY(QTest::qWaitForWindowExposed(first.data()));
+        for (Page page : sidebarPages()) {
+            monitor_->setPage(page);
+            QVERIFY(first->page());
+            QCOMPARE(first->page()->objectName(), raw(page));
+            QCoreApplication::processEvents(); // laid out and painted, as a user sees it
+        }
+        // A pixmap the pages' symbols share; dropped with the rest on close.
+        const qint64 cached = Symbol::pixmap("memorychip", Qt::red, 16, 1.0).cacheKey();
+        QCOMPARE(Symbol::pixmap("memorychip", Qt::red, 16, 1.0).cacheKey(), cached);
+
+        QVERIFY(first->close());
+        QTRY_VERIFY(!first);
+        QCOMPARE(windowLeftovers(), QStringList());
+        QTRY_VERIFY(Symbol::pixmap("memorychip", Qt::red, 16, 1.0).cacheKey() != cached);
+
+        // Reopened from anywhere (tray, popover, notification) on the page set then.
+        monitor_->setPage(Page::disk);
+        app.openMainWindow();
+        MainWindow& second = app.mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QVERIFY(second.isVisible());
+        QCOMPARE(second.page()->objectName(), raw(Page::disk));
+        QCOMPARE(second.windowTitle(), Pages::name(Page::disk));
+        QCOMPARE(windowLeftovers().size(), 2); // the window and its one page
+        monitor_->setPage(Page::memory);
+        QCOMPARE(second.page()->objectName(), raw(Page::memory));
+
+        // Closed again: the same release, and a third open still works.
+        QPointer<MainWindow> secondAlive(&second);
+        QVERIFY(second.close());
+        QTRY_VERIFY(!secondAlive);
+        QCOMPARE(windowLeftovers(), QStringList());
+        app.openMainWindow();
+        QCOMPARE(app.mainWindow().page()->objectName(), raw(Page::memory));
+    }
+};
+
+QTEST_MAIN(WindowReleaseTest)
+#include "WindowReleaseTest.moc"
