@@ -9,6 +9,14 @@
 // see half a file. No copy of the state is kept between calls: two AgentHub
 // objects on one folder, in one process or in two, behave as one hub.
 //
+// A change that could not be stored is an error to its caller, never a
+// success computed in memory: a transaction throws HubError, savePolicy and
+// saveStatus answer false. Only the event log, which nothing reads back,
+// drops a line it can't append. The source is split by concern:
+// AgentHubStore.cpp the folder, the state file and the transaction,
+// AgentHubLog.cpp the event log, AgentHubRules.cpp registration, expiry, the
+// slot and its queue, and messages; this file's own .cpp the rest.
+//
 // Files of the folder (0600; the folder 0700):
 //   state.json                 the HubState
 //   .lock                      only locked, never written or removed
@@ -37,15 +45,16 @@
 
 namespace tolvane {
 
-// Why a transaction did not happen. A hub given a lock wait limit (the MCP
-// server) throws `busy` when another process held the lock for longer than the
-// limit and `unavailable` when the lock file could not be opened or locked at
-// all; a hub without a limit waits as long as it takes and, without the lock,
-// answers questions from the state as read and refuses changes (`unsaved`). Every hub throws
-// `unsaved` when the state a transaction needed could not be read or its new
-// state could not be stored (nothing of that transaction took effect; `detail`
-// says why), and `foreignFolder` when the hub folder belongs to another user
-// (`detail` is the folder; tolvane-mcp raises it for its data folder too).
+// Why a hub operation did not take effect. A hub given a lock wait limit (the
+// MCP server) throws `busy` when another process held the lock for longer than
+// the limit and `unavailable` when the lock file could not be opened or locked
+// at all; a hub without a limit waits as long as it takes and, without the
+// lock, answers questions from the state as read and refuses changes
+// (`unsaved`). Every hub throws `unsaved` when the state a transaction needed
+// could not be read or its new state could not be stored (nothing of that
+// transaction took effect; `detail` says why), and `foreignFolder` when the
+// hub folder belongs to another user (`detail` is the folder; tolvane-mcp
+// raises it for its data folder too).
 class HubError : public std::runtime_error {
   public:
     enum class Code { busy, unavailable, unsaved, foreignFolder };
@@ -75,7 +84,7 @@ class AgentHub final {
 
     // `lockWaitLimit`: when given, a transaction waits at most that many
     // seconds for the lock and then throws HubError(busy). Without it a
-    // transaction waits as long as it takes and never fails towards its caller.
+    // transaction waits as long as it takes.
     AgentHub(std::string directory, HubChecks checks, std::optional<double> lockWaitLimit = std::nullopt);
 
     // TOLVANE_AGENTS_DIR when set and not empty, else <data folder>/agents.
@@ -96,24 +105,39 @@ class AgentHub final {
     // made only by expiry included), and returns the body's result. A body
     // must not call back into the hub's transactions (it would wait for itself).
     //
-    // A change is never reported without being stored: when the state can't
-    // be read (an I/O error) or the new state can't be written whole (no space
-    // left, a folder in the way…), the transaction throws HubError(unsaved) and
-    // nothing it did takes effect. A damaged stored state (undecodable, not a
-    // regular file, over 16 MiB, or one we may not read) is set aside under a
-    // new name only once its fresh replacement is written. For a hub without a
-    // wait limit that can't get the lock at all, the body runs once on the
-    // state as read; if it changed anything, HubError(unsaved) follows.
-    template <typename Body> auto update(TimePoint now, Body&& body) -> std::invoke_result_t<Body&, HubState&> {
+    // `caller`, when given, is the agent on whose behalf the transaction runs:
+    // if it is still registered after expiry, its lastSeen becomes `now`
+    // before the body runs, as a heartbeat() just before would (one
+    // transaction per call instead of two).
+    //
+    // When the state can't be read (an I/O error) or the new state can't be
+    // written whole (no space left, a folder in the way…), the transaction
+    // throws HubError(unsaved) and nothing it did takes effect. A damaged
+    // stored state (undecodable, not a regular file, over 16 MiB, or one we
+    // may not read) is set aside under a new name only once its fresh
+    // replacement is written. For a hub without a wait limit that can't get
+    // the lock at all, the body runs once on the state as read; if it changed
+    // anything, HubError(unsaved) follows.
+    template <typename Body> auto update(TimePoint now, Body&& body) {
+        return update(now, std::nullopt, std::forward<Body>(body));
+    }
+    template <typename Body>
+    auto update(TimePoint now, const std::optional<std::string>& caller, Body&& body)
+        -> std::invoke_result_t<Body&, HubState&> {
         using R = std::invoke_result_t<Body&, HubState&>;
         if constexpr (std::is_void_v<R>) {
-            transact(now, [&](HubState& state) { body(state); });
+            transact(now, caller, [&](HubState& state) { body(state); });
         } else {
             std::optional<R> result;
-            transact(now, [&](HubState& state) { result.emplace(body(state)); });
+            transact(now, caller, [&](HubState& state) { result.emplace(body(state)); });
             return std::move(*result);
         }
     }
+
+    // The state after expiry as a transaction at `now` finds it, for callers
+    // that only look: what expiry removed and the caller's sign of life are
+    // stored as a transaction would.
+    HubState current(TimePoint now, const std::optional<std::string>& caller = std::nullopt);
 
     // The stored state without lock and without expiry; a missing or damaged
     // file gives a fresh state (nothing is set aside).
@@ -155,19 +179,17 @@ class AgentHub final {
     RegisterResult registerAgent(const std::string& tool, const std::string& project,
                                  const std::optional<std::string>& task, int32_t pid,
                                  const std::optional<ProcessIdentity>& mcp,
-                                 const std::optional<ProcessIdentity>& session, TimePoint now);
+                                 const std::optional<ProcessIdentity>& session, TimePoint now,
+                                 const std::optional<std::string>& caller = std::nullopt);
 
     // Sign of life; false when the id is unknown (never registered or expired).
     bool heartbeat(const std::string& agentID, TimePoint now);
 
-    // While it lives, every transaction of this hub on this thread records a
-    // sign of life of the agent (when still registered after expiry) before its
-    // body runs, as a heartbeat() just before would: one transaction per call
-    // instead of two.
+    // Has no effect: a call's sign of life is passed as the `caller` of the
+    // hub operation it makes. Kept while the server's call path still makes one.
     class SignOfLife {
       public:
-        SignOfLife(const AgentHub& hub, std::string agentID);
-        ~SignOfLife();
+        SignOfLife(const AgentHub&, const std::string&) {}
         SignOfLife(const SignOfLife&) = delete;
         SignOfLife& operator=(const SignOfLife&) = delete;
     };
@@ -233,13 +255,19 @@ class AgentHub final {
     // `ttl` is clamped to 60…1800 s (NaN counts as 60). `capacity` is how many
     // heavy slots may be held at once (the MCP server names 1).
     // `after`, when given, receives the state as the transaction stored it.
+    // `caller` in these operations: as for update().
     SlotResult acquireSlot(const std::string& agentID, HeavyKind kind, double ttl, int capacity, TimePoint now,
-                           HubState* after = nullptr);
-    RenewResult renewSlot(const std::string& agentID, const std::string& slotID, double ttl, TimePoint now);
-    ReleaseResult releaseSlot(const std::string& agentID, const std::string& slotID, TimePoint now);
+                           HubState* after = nullptr, const std::optional<std::string>& caller = std::nullopt);
+    RenewResult renewSlot(const std::string& agentID, const std::string& slotID, double ttl, TimePoint now,
+                          const std::optional<std::string>& caller = std::nullopt);
+    ReleaseResult releaseSlot(const std::string& agentID, const std::string& slotID, TimePoint now,
+                              const std::optional<std::string>& caller = std::nullopt);
     // The user releases a slot whatever its holder; logged, processes untouched.
     bool releaseByUser(const std::string& slotID, TimePoint now);
+    // The agent's slots and queue place in current(now).
     Mine mine(const std::string& agentID, TimePoint now);
+    // The same in a state already at hand.
+    static Mine mine(const HubState& state, const std::string& agentID, TimePoint now);
 
     // The order in which queued agents are served: the stored queue, except
     // that a head silent for more than twice its retry interval moves to the back.
@@ -253,10 +281,13 @@ class AgentHub final {
     // Stores a note (text cut to 500 characters, `to` to 80, at most 200 kept); no
     // value when the sender is not registered. `to` absent means every agent.
     std::optional<AgentMessage> post(const std::string& from, const std::optional<std::string>& to,
-                                     const std::string& text, TimePoint now);
+                                     const std::string& text, TimePoint now,
+                                     const std::optional<std::string>& caller = std::nullopt);
     // Messages after `since` addressed to the reader or to everyone, not sent by
-    // the reader, oldest first.
+    // the reader, oldest first, in current(now).
     std::vector<AgentMessage> messages(const std::string& reader, int64_t since, TimePoint now);
+    // The same in a state already at hand.
+    static std::vector<AgentMessage> messages(const HubState& state, const std::string& reader, int64_t since);
 
     // Size caps of the files the hub reads: anything larger is damaged (state)
     // or ignored (policy, status), never read whole.
@@ -264,23 +295,24 @@ class AgentHub final {
     static constexpr uint64_t maxSmallFileBytes = 64u << 10;
 
   private:
-    void transact(TimePoint now, const std::function<void(HubState&)>& body);
+    void transact(TimePoint now, const std::optional<std::string>& caller, const std::function<void(HubState&)>& body);
     // Creates the folder, tightens its mode, and refuses one of another user.
     void prepareFolder() const;
+    // Names a set-aside file in corrupt-notice.txt; kept for a later try when
+    // that can't be written.
     void writeNotice(const std::string& setAsideName) const;
+    void retryNotice() const;
 
     std::string directory_;
     HubChecks checks_;
     std::optional<double> lockWaitLimit_;
 
-    // A corrupt notice that could not be written yet, and when leftover
-    // temporary files were last swept; both only touched under the hub lock.
-    struct Housekeeping {
+    // A corrupt notice that could not be written yet.
+    struct Pending {
         std::mutex mutex;
-        std::optional<std::string> pendingNotice;
-        double lastSweep = 0;
+        std::optional<std::string> notice;
     };
-    std::shared_ptr<Housekeeping> housekeeping_ = std::make_shared<Housekeeping>();
+    std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
 };
 
 } // namespace tolvane

@@ -182,21 +182,23 @@ TEST_F(AgentHubFilesTest, TemporariesOfKilledWritersAreSweptAfterAnHour) {
     EXPECT_TRUE(Files::exists(recent)); // may belong to a writer at work right now
 }
 
-// A stopped lock holder makes every call answer "busy"; the calls share one
-// waiter thread instead of leaving one (and a descriptor) behind each.
-TEST_F(AgentHubFilesTest, OneWaiterPerLockWhileTheHolderIsStopped) {
+// A stopped lock holder makes every call answer "busy"; waiting starts no
+// thread and leaves no descriptor behind.
+TEST_F(AgentHubFilesTest, BusyAnswersLeaveNoWaiterBehindWhileTheHolderIsStopped) {
     const int fd = ::open((hub.directory() + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
 
     AgentHub bounded(hub.directory(), allAlive(), 0.02);
     const size_t before = threadCount();
+    const size_t descriptors = Files::list("/proc/self/fd").size();
     for (int i = 0; i < 20; ++i) {
         const auto error = errorOf([&] { bounded.update(T0, [](HubState&) {}); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), HubError::Code::busy);
+        EXPECT_EQ(threadCount(), before);
     }
-    EXPECT_LE(threadCount(), before + 1);
+    EXPECT_EQ(Files::list("/proc/self/fd").size(), descriptors);
 
     ::close(fd); // the holder goes on
     AgentHub patient(hub.directory(), allAlive(), 30.0);

@@ -1,0 +1,228 @@
+// The hub's folder, its state file and the transaction over them: the lock,
+// loading and setting aside a damaged state, expiry, the caller's sign of
+// life, and storing the new state whole or not at all.
+#include "hub/AgentHub.hpp"
+
+#include "hub/AgentHubShared.hpp"
+#include "base/FileLock.hpp"
+#include "base/Files.hpp"
+#include "base/Numbers.hpp"
+#include "base/Text.hpp"
+#include "platform/Users.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tolvane {
+
+namespace {
+
+// The highest id number or sequence value still legible in a damaged state
+// file, so that numbers handed out before the damage are not handed out again.
+int64_t highestNumberIn(std::string_view bytes) {
+    int64_t highest = 0;
+    auto digitsAt = [&](size_t pos, size_t& end) -> std::optional<int64_t> {
+        end = pos;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+        if (end == pos || end - pos > 18) return std::nullopt;
+        const auto n = Numbers::parseInteger(bytes.substr(pos, end - pos));
+        if (!n || *n > HubState::maxSequence) return std::nullopt; // the damage itself, not an id
+        return n;
+    };
+    for (size_t i = 0; i + 2 < bytes.size(); ++i) {
+        if (bytes[i] != '"') continue;
+        size_t end = 0;
+        if (bytes[i + 1] == 'a' || bytes[i + 1] == 's') { // "a12" / "s7"
+            if (auto n = digitsAt(i + 2, end); n && end < bytes.size() && bytes[end] == '"')
+                highest = std::max(highest, *n);
+        } else if (bytes.substr(i, 5) == "\"seq\"") { // "seq": 12
+            size_t p = i + 5;
+            while (p < bytes.size() && (bytes[p] == ' ' || bytes[p] == ':' || bytes[p] == '\t')) ++p;
+            if (auto n = digitsAt(p, end)) highest = std::max(highest, *n);
+        }
+    }
+    return highest;
+}
+
+// Where the damaged state went, or why it could not go.
+struct SetAside {
+    std::optional<std::string> name; // the new file's name
+    bool copied = false;             // a copy was made (or already existed); the original stays
+};
+
+// Moves a damaged state.json out of the way without replacing an earlier
+// set-aside file ("-1", "-2" … on collision). Where it can't be moved, a copy
+// of its bytes is kept instead, once: a file found damaged again and again
+// must not fill the folder with copies.
+SetAside setAsideDamaged(const std::string& directory, const std::string& path, const std::string& base,
+                         const std::optional<std::string>& bytes) {
+    SetAside result;
+    const Files::FreeName moved = Files::moveAside(path, base);
+    if (moved.path) {
+        result.name = Text::lastPathComponent(*moved.path);
+        return result;
+    }
+    if (moved.error == EEXIST || !bytes) return result; // every name taken, or nothing to copy
+    const std::string prefix = Text::lastPathComponent(path) + ".bad-";
+    for (const std::string& name : Files::list(directory)) {
+        if (!name.starts_with(prefix)) continue;
+        const auto copy = Files::readRegular(Files::join(directory, name), AgentHub::maxStateBytes);
+        if (copy.ok() && copy.bytes == *bytes) {
+            result.copied = true;
+            return result;
+        }
+    }
+    const Files::FreeName copied =
+        Files::firstFreeName(base, [&](const std::string& target) { return Files::createNew(target, *bytes, 0600); });
+    if (copied.path) {
+        result.name = Text::lastPathComponent(*copied.path);
+        result.copied = true;
+    }
+    return result;
+}
+
+// Running servers may still hold ids of a state that is lost or unreadable:
+// the fresh sequence starts above every number they could hold.
+int64_t raisedSequence(const std::optional<std::string>& bytes, TimePoint now) {
+    const double seconds = std::isfinite(now) && now > 0 ? std::floor(now) : 0;
+    return std::max<int64_t>(bytes ? highestNumberIn(*bytes) : 0, Numbers::toInt64(seconds));
+}
+
+} // namespace
+
+void AgentHub::prepareFolder() const {
+    Files::ensureDirectory(directory_, 0700);
+    struct stat st {};
+    if (::stat(directory_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return; // the lock then fails
+    if (st.st_uid != platform::currentUser()) throw HubError(HubError::Code::foreignFolder, directory_);
+    // Others must not plant files (a symlink at state.json.tmp, say) in it.
+    if ((st.st_mode & 077) != 0) ::chmod(directory_.c_str(), 0700);
+}
+
+void AgentHub::writeNotice(const std::string& setAsideName) const {
+    const bool written = Files::writeAtomically(corruptionNotice(), setAsideName, 0600);
+    std::lock_guard guard(pending_->mutex);
+    if (written) pending_->notice.reset();
+    else pending_->notice = setAsideName;
+}
+
+void AgentHub::retryNotice() const {
+    std::optional<std::string> name;
+    {
+        std::lock_guard guard(pending_->mutex);
+        name = pending_->notice;
+    }
+    if (name) writeNotice(*name);
+}
+
+void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
+                        const std::function<void(HubState&)>& body) {
+    prepareFolder();
+    // Outlives the lock (destroyed after it): the replaced state file, held
+    // open so that freeing its blocks, which can wait on the disk, happens
+    // after the lock is released instead of inside the rename.
+    struct Replaced {
+        int fd = -1;
+        ~Replaced() {
+            if (fd >= 0) ::close(fd);
+        }
+    } replaced;
+    FileLock lock;
+    const auto outcome = lock.acquire(Files::join(directory_, ".lock"), lockWaitLimit_);
+    if (outcome != FileLock::Outcome::locked) {
+        if (lockWaitLimit_)
+            throw HubError(outcome == FileLock::Outcome::busy ? HubError::Code::busy : HubError::Code::unavailable);
+        // Without the lock nothing may be stored: a question is answered from
+        // the state as read, but a change is refused rather than dropped.
+        HubState state = read();
+        expire(state, now);
+        const HubState asRead = state;
+        body(state);
+        if (state != asRead) throw HubError(HubError::Code::unsaved, "the hub folder can't be locked");
+        return;
+    }
+    retryNotice();
+
+    const std::string path = stateFile();
+    const Files::Contents stored = Files::readRegular(path, maxStateBytes);
+    using Status = Files::Contents::Status;
+    HubState state;
+    HubState baseline;    // what "unchanged" means for this transaction
+    bool damaged = false; // the stored file must be set aside before the new one goes in
+    std::optional<std::string> damagedBytes;
+    switch (stored.status) {
+    case Status::missing: break;
+    case Status::ok:
+        if (auto decoded = HubJSON::decodeState(stored.bytes)) {
+            state = std::move(*decoded);
+            baseline = state;
+            if ((stored.mode & 077) != 0 && stored.owner == platform::currentUser()) ::chmod(path.c_str(), 0600);
+        } else {
+            damaged = true;
+            damagedBytes = stored.bytes;
+        }
+        break;
+    case Status::notRegular: // a folder, FIFO or symlink: never waited on or followed
+    case Status::tooLarge:
+    // Left by another user (a run under sudo, say) or made unreadable: it will
+    // never be readable to us, and the hub would stay unusable.
+    case Status::denied: damaged = true; break;
+    // An I/O error or no descriptor left may pass; the file is kept and nothing is answered.
+    case Status::failed:
+        throw HubError(HubError::Code::unsaved, "state.json could not be read: " + Files::describeError(stored.error));
+    }
+    if (damaged) {
+        state.seq = raisedSequence(damagedBytes, now);
+        baseline = HubState{}; // store the raised sequence even if nothing else changes
+    }
+
+    expire(state, now);
+    // After expiry, as a heartbeat of its own would come: an agent silent for
+    // too long is gone before its call can count as a sign of life.
+    if (caller)
+        if (AgentRecord* agent = HubShared::findAgent(state, *caller)) agent->lastSeen = now;
+    body(state);
+    if (state == baseline) return;
+
+    const auto encoded = HubJSON::encode(state);
+    if (!encoded) throw HubError(HubError::Code::unsaved, "the state could not be encoded");
+    // The new state is written whole before anything is renamed, so a full
+    // disk leaves the stored file as it was and the caller learns that nothing
+    // happened. No fsync: the state only describes running processes, none of
+    // which outlive a power loss, and a sync per transaction would cap the hub
+    // at a few hundred transactions a second on slow disks.
+    Files::Replacement replacement(path, *encoded, 0600, Files::Replacement::Sync::none);
+    if (replacement.error() != 0) throw HubError(HubError::Code::unsaved, Files::describeError(replacement.error()));
+
+    if (damaged) {
+        std::string stamp = Time::iso8601(now);
+        std::replace(stamp.begin(), stamp.end(), ':', '-');
+        const SetAside aside = setAsideDamaged(directory_, path, path + ".bad-" + stamp, damagedBytes);
+        if (!aside.name && !aside.copied)
+            throw HubError(HubError::Code::unsaved, "the damaged state.json could not be set aside");
+        if (aside.name) {
+            log("-", "state", "damaged state.json set aside as " + *aside.name, now);
+            writeNotice(*aside.name); // retried by later transactions when it fails
+        }
+    }
+    if (!damaged) replaced.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (const int error = replacement.commit(); error != 0)
+        throw HubError(HubError::Code::unsaved, Files::describeError(error));
+}
+
+HubState AgentHub::read() const {
+    const auto stored = Files::readRegular(stateFile(), maxStateBytes);
+    if (stored.ok())
+        if (auto state = HubJSON::decodeState(stored.bytes)) return std::move(*state);
+    return HubState{};
+}
+
+HubState AgentHub::current(TimePoint now, const std::optional<std::string>& caller) {
+    return update(now, caller, [](HubState& state) { return state; });
+}
+
+} // namespace tolvane
