@@ -170,16 +170,25 @@ TEST_F(AgentHubFilesTest, FolderOfAnotherUserIsRefusedByName) {
 }
 
 TEST_F(AgentHubFilesTest, TemporariesOfKilledWritersAreSweptAfterAnHour) {
-    const std::string old = hub.stateFile() + ".tmp-1-2-3";
-    const std::string recent = hub.stateFile() + ".tmp-4-5-6";
-    ASSERT_TRUE(Files::writeAtomically(old, "{"));
-    ASSERT_TRUE(Files::writeAtomically(recent, "{"));
+    // Every file the hub writes whole, and what writes it.
+    const std::pair<std::string, std::function<void()>> writers[] = {
+        {hub.stateFile(), [&] { registerOne(T0); }},
+        {hub.policyFile(), [&] { ASSERT_TRUE(hub.savePolicy(AgentPolicy{})); }},
+        {hub.statusFile(), [&] { ASSERT_TRUE(hub.saveStatus(MachineStatus{})); }},
+    };
     const timeval twoHoursAgo[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
-    ASSERT_EQ(::utimes(old.c_str(), twoHoursAgo), 0);
+    for (const auto& [file, write] : writers) {
+        SCOPED_TRACE(file);
+        const std::string old = file + ".tmp-1-2-3";
+        const std::string recent = file + ".tmp-4-5-6";
+        ASSERT_TRUE(Files::writeAtomically(old, "{"));
+        ASSERT_TRUE(Files::writeAtomically(recent, "{"));
+        ASSERT_EQ(::utimes(old.c_str(), twoHoursAgo), 0);
 
-    registerOne(T0);
-    EXPECT_FALSE(Files::exists(old));
-    EXPECT_TRUE(Files::exists(recent)); // may belong to a writer at work right now
+        write();
+        EXPECT_FALSE(Files::exists(old));
+        EXPECT_TRUE(Files::exists(recent)); // may belong to a writer at work right now
+    }
 }
 
 // A stopped lock holder makes every call answer "busy"; waiting starts no
