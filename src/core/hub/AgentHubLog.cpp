@@ -8,7 +8,9 @@
 #include "base/Files.hpp"
 #include "base/Format.hpp"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sys/stat.h>
 
 namespace tolvane {
@@ -18,6 +20,19 @@ namespace {
 constexpr size_t maxLogDetail = 300;
 constexpr off_t logHalvingSize = off_t(Format::bytesPerMB) + 1; // more than 1 MB
 constexpr double logLockWait = 2.0;
+
+// Keeps about the last half of the log, starting on a line start so no line
+// is torn. Only the part kept is read, so a log of any size is halved.
+void halve(const std::string& path, uint64_t size) {
+    const uint64_t start = size - size / 2; // at least 1: the log is over 1 MiB
+    // From the byte before the cut, to see whether the cut falls on a line start.
+    const auto contents = Files::readRegular(path, UINT64_MAX, false, start - 1);
+    if (!contents.ok() || contents.bytes.empty()) return;
+    std::string_view kept(contents.bytes);
+    const size_t newline = kept.find('\n');
+    kept.remove_prefix(newline == std::string_view::npos ? kept.size() : newline + 1);
+    Files::writeAtomically(path, kept, 0600);
+}
 
 } // namespace
 
@@ -43,27 +58,17 @@ void AgentHub::log(const std::string& agent, const std::string& tool, const std:
     const std::string path = logFile();
     FileLock appending(FileLock::Mode::shared);
     bool locked = appending.acquire(lockFile, logLockWait) == FileLock::Outcome::locked;
-    auto oversized = [&] {
+    auto oversized = [&]() -> std::optional<uint64_t> {
         struct stat st {};
-        return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= logHalvingSize;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < logHalvingSize) return std::nullopt;
+        return uint64_t(st.st_size);
     };
     FileLock halving;
     if (locked && oversized()) {
         appending.release();
         locked = halving.acquire(lockFile, logLockWait) == FileLock::Outcome::locked;
     }
-    if (locked && oversized()) {
-        if (auto contents = Files::readRegular(path, maxStateBytes); contents.ok()) {
-            const std::string* bytes = &contents.bytes;
-            // Keep about the last half, starting on a line start so no line is torn.
-            size_t start = bytes->size() - bytes->size() / 2;
-            if (start > 0 && (*bytes)[start - 1] != '\n') {
-                const size_t newline = bytes->find('\n', start);
-                start = newline == std::string::npos ? bytes->size() : newline + 1;
-            }
-            Files::writeAtomically(path, std::string_view(*bytes).substr(start), 0600);
-        }
-    }
+    if (const auto size = locked ? oversized() : std::nullopt) halve(path, *size);
     Files::appendLine(path, line, 0600);
 }
 

@@ -159,6 +159,27 @@ TEST_F(AgentHubStoreTest, LogIsHalvedOnALineStartWithoutLosingAppends) {
     EXPECT_EQ(modeOf(hub.logFile()), 0600u);
 }
 
+// A log past the 16 MiB cap of the state file (several writers logging long
+// details for weeks) is halved like any other.
+TEST_F(AgentHubStoreTest, ALogOverSixteenMebibytesIsHalvedToo) {
+    Files::ensureDirectory(hub.directory());
+    const std::string line = std::string(99, 'x') + "\n";
+    std::string body;
+    body.reserve(17u << 20);
+    while (body.size() < (17u << 20)) body += line;
+    body += "cut short"; // the last line of a writer that was killed
+    ASSERT_TRUE(Files::writeAtomically(hub.logFile(), body));
+    hub.log("a1", "heartbeat", "after", T0);
+    const auto lines = logLines(hub);
+    const size_t size = Files::size(hub.logFile());
+    EXPECT_LE(size, body.size() / 2 + 200);
+    EXPECT_GE(size, body.size() / 2 - 100);
+    for (size_t i = 0; i + 2 < lines.size(); ++i) ASSERT_EQ(lines[i] + "\n", line) << i; // none torn
+    EXPECT_EQ(lines[lines.size() - 2], "cut short");
+    EXPECT_EQ(nlohmann::json::parse(lines.back())["detail"], "after");
+    EXPECT_EQ(modeOf(hub.logFile()), 0600u);
+}
+
 TEST_F(AgentHubStoreTest, LogNotHalvedWhileAnotherWriterHoldsTheLogLock) {
     // A writer that holds the log lock (here: stuck) may be halving the file
     // right now; halving it too would drop whatever that writer keeps.
