@@ -123,13 +123,23 @@ TEST(MCPSlots, TwoAgentsTakeTurnsForTheHeavySlot) {
     EXPECT_EQ(releases,
               (std::vector<std::string>{bID + " s3 notOwner", aID + " s3 released", aID + " s3 alreadyReleased",
                                         aID + " s99 notFound", aID + "  notFound"}));
-    int acquires = 0;
-    for (const auto& [agent, tool, detail] : lines)
-        if (tool == "acquire_slot") {
-            ++acquires;
-            EXPECT_TRUE(detail.starts_with("xcode_build {") || detail.starts_with("docker {")) << detail;
-        }
-    EXPECT_EQ(acquires, 4);
+    // Each acquisition's line leads with its outcome and the heavy slots then
+    // held, whatever the cut at 300 characters leaves of the reply after them.
+    const std::string turnID = turn["slot"]["slot_id"];
+    const std::vector<std::string> expected{
+        aID + " granted s3 xcode_build until " + Time::iso8601(a.clock + 900) + "; heavy slots held: s3; {",
+        aID + " already held s3 xcode_build until " + Time::iso8601(a.clock + 900) + "; heavy slots held: s3; {",
+        bID + " queued at 1 docker; heavy slots held: s3; {",
+        bID + " granted " + turnID + " docker until " + Time::iso8601(b.clock + 120) + "; heavy slots held: " + turnID +
+            "; {",
+    };
+    std::vector<std::string> acquires;
+    for (const auto& [agent, tool, detail] : lines) {
+        if (tool != "acquire_slot") continue;
+        EXPECT_EQ(detail.size(), 300u) << detail;
+        acquires.push_back(agent + " " + detail.substr(0, detail.find('{') + 1));
+    }
+    EXPECT_EQ(acquires, expected);
 }
 
 TEST(MCPSlots, StrainedMachineGrantsTheTurnButNotTheStart) {
@@ -210,6 +220,8 @@ TEST(MCPSlots, NotRegisteredAndExpiredRegistrations) {
     EXPECT_EQ(h.payload("my_slots"), json({{"agent_id", "a1"}, {"slots", json::array()}, {"queue_position", nullptr}}));
     h.clock += 601;
     EXPECT_EQ(h.failure("acquire_slot", {{"kind", "docker"}}), "Registration expired. Call register_agent again.");
+    EXPECT_EQ(logLines(*h.hub).back(),
+              (std::array<std::string, 3>{"a1", "acquire_slot", "refused docker: not registered"}));
     EXPECT_EQ(h.failure("acquire_slot", {{"kind", "docker"}}), "Call register_agent first.");
     h.registerAs("claude", "web");
     h.clock += 601;

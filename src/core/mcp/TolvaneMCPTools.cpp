@@ -243,6 +243,10 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::acquireSlot(const MCPArguments& 
 
     HubState after;
     const auto result = env_.hub->acquireSlot(*agent, *kind, ttl, 1, now, &after, agent);
+    const std::string rawKind(HeavyKinds::rawValue(*kind));
+    // The log line leads with the outcome and the heavy slots the stored state
+    // holds, so the log alone shows that no turn was ever given twice.
+    std::string outcome;
     json slot;
     bool yourTurn = false;
     if (const auto* granted = std::get_if<AgentHub::Granted>(&result)) {
@@ -250,17 +254,24 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::acquireSlot(const MCPArguments& 
                 {"slot_id", granted->slot.id},
                 {"expires_at", date(granted->slot.expiresAt)},
                 {"meaning", "Your turn. It does not mean the Mac has room: read advice."}};
+        outcome = "granted " + granted->slot.id + " " + rawKind + " until " + date(granted->slot.expiresAt);
         yourTurn = true;
     } else if (const auto* held = std::get_if<AgentHub::AlreadyHeld>(&result)) {
         slot = {{"status", "already_held"}, {"slot_id", held->slot.id}, {"expires_at", date(held->slot.expiresAt)}};
+        outcome = "already held " + held->slot.id + " " + rawKind + " until " + date(held->slot.expiresAt);
         yourTurn = true;
     } else if (const auto* queued = std::get_if<AgentHub::Queued>(&result)) {
         slot = {{"status", "queued"},       {"position", queued->position},
                 {"holder", queued->holder}, {"seconds_left", queued->secondsLeft},
                 {"retry_after_s", 60},      {"note", "Ask again about every 60 s to keep your place."}};
+        outcome = "queued at " + Numbers::formatInteger(queued->position) + " " + rawKind;
     } else {
+        env_.hub->log(*agent, "acquire_slot", "refused " + rawKind + ": not registered", now);
         return registrationExpired();
     }
+    std::string heavyHeld;
+    for (const auto& held : after.slots)
+        if (held.kind != HeavyKinds::rawValue(HeavyKind::other)) heavyHeld += (heavyHeld.empty() ? "" : ",") + held.id;
     // On the state the acquisition stored, so a slot just granted counts as this agent's own.
     json advice = canStart(*kind, now, after);
     const bool startNow = yourTurn && advice["decision"] == "go";
@@ -268,7 +279,9 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::acquireSlot(const MCPArguments& 
                  {"advice", std::move(advice)},
                  {"start_now", startNow},
                  {"note", "Call release_slot as soon as the job ends; renew_slot if it runs longer."}};
-    env_.hub->log(*agent, "acquire_slot", std::string(HeavyKinds::rawValue(*kind)) + " " + logText(payload), now);
+    env_.hub->log(*agent, "acquire_slot",
+                  outcome + "; heavy slots held: " + (heavyHeld.empty() ? "none" : heavyHeld) + "; " + logText(payload),
+                  now);
     return payload;
 }
 
