@@ -1,10 +1,14 @@
 // Registration, the heavy-job slot and the notes between agents, as agents see
 // them through two servers on one hub folder.
 #include "base/Files.hpp"
+#include "HubTestSupport.hpp"
 #include "MCPHarness.hpp"
 #include "base/Text.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 
 using namespace tolvane;
 using namespace tolvane::test;
@@ -283,4 +287,45 @@ TEST(MCPMessages, PostReadAndTheHourlyLimit) {
     EXPECT_EQ(late.back()["from"], aID);
     EXPECT_EQ(b.failure("post_message", {{"text", "anyone?"}}), "Registration expired.");
     EXPECT_EQ(b.server->agentID(), bID);
+}
+
+// A full disk (or, without the privilege to mount one, a hub folder we may not
+// write) stops changes, not looks: the read tools answer from the state as
+// found and only their sign of life is skipped.
+TEST(MCPStorage, WhileNothingCanBeStoredAgentsStillRead) {
+    TempDir dir;
+    const std::string folder = dir.path() + "/agents";
+    Files::ensureDirectory(folder);
+    FullDisk disk(folder);
+    if (!disk.mounted() && ::geteuid() == 0) GTEST_SKIP() << "as root only a full disk stops writes, and none mounts";
+    MCPHarness a(100, 0.3, folder), b(200, 0.3, folder);
+    const std::string aID = a.registerAs("claude", "web");
+    b.registerAs("codex", "api");
+    const std::string slot = a.payload("acquire_slot", {{"kind", "docker"}})["slot"]["slot_id"];
+    b.payload("post_message", {{"text", "hello"}});
+    const std::string stored = *Files::read(a.hub->stateFile());
+    if (disk.mounted()) disk.fill();
+    else ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+
+    a.clock = b.clock = a.clock + 100; // every call now would renew its caller's lastSeen
+    const auto slots = b.payload("slots");
+    ASSERT_EQ(slots["slots"].size(), 1u);
+    EXPECT_EQ(slots["slots"][0]["slot_id"], slot);
+    EXPECT_EQ(a.payload("my_slots")["slots"][0]["slot_id"], slot);
+    ASSERT_EQ(a.payload("read_messages")["messages"].size(), 1u);
+    EXPECT_EQ(a.payload("can_start", {{"kind", "docker"}})["decision"], "go");
+
+    // Changes say that nothing was stored, and nothing was.
+    const std::string unsaved = "The agent hub could not save its state (";
+    for (const auto& [harness, tool, arguments] :
+         {std::tuple{&a, "heartbeat", json::object()}, std::tuple{&a, "release_slot", json{{"slot_id", slot}}},
+          std::tuple{&b, "acquire_slot", json{{"kind", "npm_build"}}},
+          std::tuple{&b, "post_message", json{{"text", "x"}}}})
+        EXPECT_TRUE(harness->failure(tool, arguments).starts_with(unsaved)) << tool;
+    EXPECT_EQ(Files::read(a.hub->stateFile()), stored);
+    EXPECT_EQ(a.server->agentID(), aID);
+
+    if (disk.mounted()) disk.makeRoom();
+    else ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    EXPECT_EQ(a.payload("release_slot", {{"slot_id", slot}}), json({{"status", "released"}}));
 }

@@ -136,7 +136,9 @@ class AgentHub final {
 
     // The state after expiry as a transaction at `now` finds it, for callers
     // that only look: what expiry removed and the caller's sign of life are
-    // stored as a transaction would.
+    // stored as a transaction would. Only when those can't be stored (a full
+    // disk) is the state as found answered all the same: a look changes
+    // nothing its caller asked for.
     HubState current(TimePoint now, const std::optional<std::string>& caller = std::nullopt);
 
     // The stored state without lock and without expiry; a missing or damaged
@@ -295,7 +297,17 @@ class AgentHub final {
     static constexpr uint64_t maxSmallFileBytes = 64u << 10;
 
   private:
-    void transact(TimePoint now, const std::optional<std::string>& caller, const std::function<void(HubState&)>& body);
+    // A change must be stored or fail; a look (current()) is answered even
+    // when what it would store can't be.
+    enum class Purpose { change, look };
+    void transact(TimePoint now, const std::optional<std::string>& caller, const std::function<void(HubState&)>& body,
+                  Purpose purpose = Purpose::change);
+    // Writes `state` as state.json, setting a damaged file aside first; the
+    // reason when it could not be stored. `replacedFD` receives the replaced
+    // file, opened, for the caller to close after the lock is released.
+    std::optional<std::string> store(const HubState& state, bool damaged,
+                                     const std::optional<std::string>& damagedBytes, TimePoint now,
+                                     int& replacedFD) const;
     // Creates the folder, tightens its mode, and refuses one of another user.
     void prepareFolder() const;
     // Names a set-aside file in corrupt-notice.txt; kept for a later try when

@@ -120,7 +120,7 @@ void AgentHub::retryNotice() const {
 }
 
 void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
-                        const std::function<void(HubState&)>& body) {
+                        const std::function<void(HubState&)>& body, Purpose purpose) {
     prepareFolder();
     // Outlives the lock (destroyed after it): the replaced state file, held
     // open so that freeing its blocks, which can wait on the disk, happens
@@ -188,30 +188,40 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
     body(state);
     if (state == baseline) return;
 
+    const auto failure = store(state, damaged, damagedBytes, now, replaced.fd);
+    // A look stores only what expiry removed and the caller's sign of life;
+    // when that can't be stored, the state as found still answers it.
+    if (failure && purpose == Purpose::change) throw HubError(HubError::Code::unsaved, *failure);
+}
+
+std::optional<std::string> AgentHub::store(const HubState& state, bool damaged,
+                                           const std::optional<std::string>& damagedBytes, TimePoint now,
+                                           int& replacedFD) const {
+    const std::string path = stateFile();
     const auto encoded = HubJSON::encode(state);
-    if (!encoded) throw HubError(HubError::Code::unsaved, "the state could not be encoded");
+    if (!encoded) return "the state could not be encoded";
     // The new state is written whole before anything is renamed, so a full
     // disk leaves the stored file as it was and the caller learns that nothing
     // happened. No fsync: the state only describes running processes, none of
     // which outlive a power loss, and a sync per transaction would cap the hub
     // at a few hundred transactions a second on slow disks.
     Files::Replacement replacement(path, *encoded, 0600, Files::Replacement::Sync::none);
-    if (replacement.error() != 0) throw HubError(HubError::Code::unsaved, Files::describeError(replacement.error()));
+    if (replacement.error() != 0) return Files::describeError(replacement.error());
 
     if (damaged) {
         std::string stamp = Time::iso8601(now);
         std::replace(stamp.begin(), stamp.end(), ':', '-');
         const SetAside aside = setAsideDamaged(directory_, path, path + ".bad-" + stamp, damagedBytes);
-        if (!aside.name && !aside.copied)
-            throw HubError(HubError::Code::unsaved, "the damaged state.json could not be set aside");
+        if (!aside.name && !aside.copied) return "the damaged state.json could not be set aside";
         if (aside.name) {
             log("-", "state", "damaged state.json set aside as " + *aside.name, now);
             writeNotice(*aside.name); // retried by later transactions when it fails
         }
     }
-    if (!damaged) replaced.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (const int error = replacement.commit(); error != 0)
-        throw HubError(HubError::Code::unsaved, Files::describeError(error));
+    // Held open by the caller until after the lock is released (see transact).
+    if (!damaged) replacedFD = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (const int error = replacement.commit(); error != 0) return Files::describeError(error);
+    return std::nullopt;
 }
 
 HubState AgentHub::read() const {
@@ -222,7 +232,10 @@ HubState AgentHub::read() const {
 }
 
 HubState AgentHub::current(TimePoint now, const std::optional<std::string>& caller) {
-    return update(now, caller, [](HubState& state) { return state; });
+    HubState found;
+    transact(
+        now, caller, [&](HubState& state) { found = state; }, Purpose::look);
+    return found;
 }
 
 } // namespace tolvane

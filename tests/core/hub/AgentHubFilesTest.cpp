@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 using namespace tolvane;
 using test::allAlive;
+using test::FullDisk;
 using test::modeOf;
 
 namespace {
@@ -214,37 +214,6 @@ TEST_F(AgentHubFilesTest, BusyAnswersLeaveNoWaiterBehindWhileTheHolderIsStopped)
     EXPECT_EQ(registerOne(patient, T0).empty(), false);
     EXPECT_EQ(bounded.update(T0, [](HubState& s) { return s.agents.size(); }), 1u);
 }
-
-namespace {
-
-// A small tmpfs stands in for a full disk; mounting needs privileges that a
-// developer's account or some containers lack.
-class FullDisk {
-  public:
-    explicit FullDisk(const std::string& where) : where_(where) {
-        mounted_ = ::mount("tolvane-test", where.c_str(), "tmpfs", 0, "size=256k,mode=0700") == 0;
-    }
-    ~FullDisk() {
-        if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    // Writes a filler until the file system has no block left.
-    void fill() {
-        const int fd = ::open((where_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, 'x');
-        while (::write(fd, block.data(), block.size()) > 0) {}
-        while (::write(fd, "x", 1) > 0) {}
-        ::close(fd);
-    }
-    void makeRoom() { ::unlink((where_ + "/filler").c_str()); }
-
-  private:
-    std::string where_;
-    bool mounted_ = false;
-};
-
-} // namespace
 
 TEST_F(AgentHubFilesTest, NothingIsGrantedOrHandedOutThatCouldNotBeStored) {
     const std::string folder = dir.path() + "/small";
