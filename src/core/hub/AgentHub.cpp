@@ -42,7 +42,10 @@ HubError::HubError(Code code, std::string detail)
     : std::runtime_error(hubErrorText(code, detail)), code_(code), detail_(std::move(detail)) {}
 
 AgentHub::AgentHub(std::string directory, HubChecks checks, std::optional<double> lockWaitLimit)
-    : directory_(std::move(directory)), checks_(std::move(checks)), lockWaitLimit_(lockWaitLimit) {}
+    : directory_(std::move(directory)), checks_(std::move(checks)), lockWaitLimit_(lockWaitLimit) {
+    if (const std::string data = platform::DataPaths::appSupport(); Files::parent(directory_) == data)
+        dataFolder_ = data;
+}
 
 std::string AgentHub::defaultDirectory() { return platform::DataPaths::agents(); }
 

@@ -23,6 +23,7 @@
 //   state.json.bad-<stamp>     a damaged state set aside (never replaced: "-1", "-2" … on collision)
 //   corrupt-notice.txt         the name of the newest set-aside file; the application shows and deletes it
 //   log.jsonl                  the event log; appended and halved under .log.lock
+//   log.jsonl.bad-<stamp>      a non-file found at log.jsonl, set aside (named in corrupt-notice.txt)
 //   policy.json, status.json   the AgentPolicy and the MachineStatus
 #pragma once
 
@@ -308,7 +309,8 @@ class AgentHub final {
     std::optional<std::string> store(const HubState& state, bool damaged,
                                      const std::optional<std::string>& damagedBytes, TimePoint now,
                                      int& replacedFD) const;
-    // Creates the folder, tightens its mode, and refuses one of another user.
+    // Creates the folder, tightens its mode and the data folder's, and
+    // refuses one of another user.
     void prepareFolder() const;
     // Names a set-aside file in corrupt-notice.txt; kept for a later try when
     // that can't be written.
@@ -318,6 +320,9 @@ class AgentHub final {
     std::string directory_;
     HubChecks checks_;
     std::optional<double> lockWaitLimit_;
+    // The data folder (~/.local/share/Tolvane) when the hub folder lies in
+    // it, kept to ourselves like the hub folder; empty otherwise.
+    std::string dataFolder_;
 
     // A corrupt notice that could not be written yet.
     struct Pending {

@@ -1,17 +1,22 @@
 // The hub's event log, log.jsonl: one JSON object per line, appended by every
 // process of the hub and halved when it grows past 1 MiB, without losing a
-// line another process appends meanwhile.
+// line another process appends meanwhile; a log readable by others is
+// tightened, and anything but a file at its name is set aside with a notice.
 #include "hub/AgentHub.hpp"
 
 #include "hub/AgentHubShared.hpp"
 #include "base/FileLock.hpp"
 #include "base/Files.hpp"
 #include "base/Format.hpp"
+#include "base/Text.hpp"
+#include "platform/Users.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tolvane {
 
@@ -34,19 +39,45 @@ void halve(const std::string& path, uint64_t size) {
     Files::writeAtomically(path, kept, 0600);
 }
 
-} // namespace
-
-void AgentHub::log(const std::string& agent, const std::string& tool, const std::string& detail, TimePoint now) const {
-    std::string line;
+// One line of the log: a compact JSON object with sorted keys; empty when it
+// can't be made.
+std::string logLine(const std::string& agent, const std::string& tool, const std::string& detail, TimePoint now) {
     try {
         const nlohmann::json entry = {{"agent", agent},
                                       {"at", Time::iso8601(now)},
                                       {"detail", HubShared::cutText(detail, maxLogDetail)},
                                       {"tool", tool}};
-        line = entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+        return entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     } catch (...) {
-        return;
+        return {};
     }
+}
+
+// What stands at the log's name.
+struct Found {
+    enum What { fine, large, odd } what = fine; // missing or small, over 1 MiB, not a regular file
+    uint64_t size = 0;                          // of a large one
+    std::string kind;                           // of an odd one, as people say it
+};
+
+Found inspect(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    if (S_ISREG(st.st_mode))
+        return st.st_size >= logHalvingSize ? Found{Found::large, uint64_t(st.st_size), {}} : Found{};
+    const char* kind = S_ISLNK(st.st_mode)    ? "a symbolic link"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISDIR(st.st_mode)  ? "a folder"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "a device";
+    return {Found::odd, 0, kind};
+}
+
+} // namespace
+
+void AgentHub::log(const std::string& agent, const std::string& tool, const std::string& detail, TimePoint now) const {
+    std::string line = logLine(agent, tool, detail, now);
+    if (line.empty()) return;
     Files::ensureDirectory(directory_, 0700);
     // Appends share the log lock with each other (a line is one O_APPEND
     // write, which never interleaves with another) and the halving takes it
@@ -58,18 +89,37 @@ void AgentHub::log(const std::string& agent, const std::string& tool, const std:
     const std::string path = logFile();
     FileLock appending(FileLock::Mode::shared);
     bool locked = appending.acquire(lockFile, logLockWait) == FileLock::Outcome::locked;
-    auto oversized = [&]() -> std::optional<uint64_t> {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < logHalvingSize) return std::nullopt;
-        return uint64_t(st.st_size);
-    };
-    FileLock halving;
-    if (locked && oversized()) {
+    // A large log is halved and anything but a file at its name is set aside,
+    // both with the log lock held alone.
+    Found found = inspect(path);
+    FileLock alone;
+    if (locked && found.what != Found::fine) {
         appending.release();
-        locked = halving.acquire(lockFile, logLockWait) == FileLock::Outcome::locked;
+        locked = alone.acquire(lockFile, logLockWait) == FileLock::Outcome::locked;
+        found = inspect(path);
     }
-    if (const auto size = locked ? oversized() : std::nullopt) halve(path, *size);
-    Files::appendLine(path, line, 0600);
+    if (locked && found.what == Found::large) halve(path, found.size);
+    if (locked && found.what == Found::odd) {
+        // Logging would stop without a word: the user learns of it as of a
+        // damaged state, and the log goes on in a fresh file.
+        std::string stamp = Time::iso8601(now);
+        std::replace(stamp.begin(), stamp.end(), ':', '-');
+        if (const auto moved = Files::moveAside(path, path + ".bad-" + stamp).path) {
+            const std::string name = Text::lastPathComponent(*moved);
+            writeNotice(name);
+            line =
+                logLine("-", "log", "log.jsonl was " + found.kind + ", not a file; set aside as " + name, now) + line;
+        }
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        // A log made by hand or an older version may be readable by others.
+        if ((st.st_mode & 077) != 0 && st.st_uid == platform::currentUser()) ::fchmod(fd, 0600);
+        Files::appendLine(fd, line);
+    }
+    ::close(fd);
 }
 
 } // namespace tolvane

@@ -302,3 +302,74 @@ TEST_F(AgentHubFilesTest, WithoutTheLockQuestionsAreAnsweredAndChangesRefused) {
     EXPECT_EQ(error->code(), HubError::Code::unsaved);
     EXPECT_EQ(hub.read().agents.size(), 1u);
 }
+
+// A log or a data folder made by hand (or by an older version) with loose
+// modes is kept to the user from the next write on; the folders above the data
+// folder are not ours to change.
+TEST(AgentHubFolders, LooseModesOfTheLogAndTheDataFolderAreTightened) {
+    test::TempDir home;
+    test::ScopedEnv homeVariable("HOME", home.path());
+    test::ScopedEnv agents("TOLVANE_AGENTS_DIR", std::nullopt);
+    test::ScopedEnv measurements("TOLVANE_MEASUREMENTS_DIR", std::nullopt);
+    const std::string data = home.path() + "/.local/share/Tolvane";
+    ASSERT_TRUE(Files::ensureDirectory(data + "/agents", 0755));
+    ASSERT_EQ(::chmod((home.path() + "/.local/share").c_str(), 0755), 0);
+    AgentHub hub(AgentHub::defaultDirectory(), allAlive());
+    ASSERT_EQ(hub.directory(), data + "/agents");
+    home.write(".local/share/Tolvane/agents/log.jsonl", "{}\n", 0644);
+
+    hub.log("a1", "heartbeat", "x", T0);
+    EXPECT_EQ(modeOf(hub.logFile()), 0600u);
+    hub.update(T0, [](HubState& state) { state.seq = 1; });
+    EXPECT_EQ(modeOf(data), 0700u);
+    EXPECT_EQ(modeOf(hub.directory()), 0700u);
+    EXPECT_EQ(modeOf(home.path() + "/.local/share"), 0755u);
+
+    // A hub folder elsewhere leaves the folder it lies in alone.
+    const std::string elsewhere = home.path() + "/projects";
+    ASSERT_TRUE(Files::ensureDirectory(elsewhere, 0755));
+    AgentHub(elsewhere + "/agents", allAlive()).update(T0, [](HubState& state) { state.seq = 1; });
+    EXPECT_EQ(modeOf(elsewhere), 0755u);
+}
+
+// Anything but a file at log.jsonl would stop the log without a word: it is
+// set aside as a damaged state is, the user is told, and the log goes on.
+TEST(AgentHubFolders, ANonFileAtTheLogIsSetAsideWithANotice) {
+    const struct Case {
+        const char* name;
+        const char* kind;
+        std::function<void(const std::string& log, const std::string& victim)> plant;
+    } cases[] = {
+        {"symlink", "a symbolic link",
+         [](const std::string& log, const std::string& victim) {
+             ASSERT_EQ(::symlink(victim.c_str(), log.c_str()), 0);
+         }},
+        {"FIFO", "a FIFO",
+         [](const std::string& log, const std::string&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+        {"folder", "a folder",
+         [](const std::string& log, const std::string&) { ASSERT_EQ(::mkdir(log.c_str(), 0700), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        AgentHub hub(dir.path() + "/agents", allAlive());
+        Files::ensureDirectory(hub.directory());
+        const std::string victim = dir.write("victim.txt", "precious\n");
+        c.plant(hub.logFile(), victim);
+
+        hub.log("a1", "heartbeat", "after", T0);
+        const std::string aside = "log.jsonl.bad-2026-03-01T09-30-00Z";
+        EXPECT_EQ(Files::read(hub.corruptionNotice()), aside);
+        EXPECT_TRUE(Files::exists(hub.directory() + "/" + aside));
+        EXPECT_EQ(Files::read(victim), "precious\n");
+        EXPECT_TRUE(isRegular(hub.logFile()));
+        EXPECT_EQ(modeOf(hub.logFile()), 0600u);
+        const auto text = Files::read(hub.logFile()).value_or("");
+        const size_t newline = text.find('\n');
+        ASSERT_NE(newline, std::string::npos);
+        const auto first = nlohmann::json::parse(text.substr(0, newline));
+        EXPECT_EQ(first["tool"], "log");
+        EXPECT_EQ(first["detail"], std::string("log.jsonl was ") + c.kind + ", not a file; set aside as " + aside);
+        EXPECT_EQ(nlohmann::json::parse(text.substr(newline + 1))["detail"], "after");
+    }
+}
