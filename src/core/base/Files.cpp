@@ -183,6 +183,20 @@ int Replacement::commit() {
     if (error_ != 0) return error_;
     if (!pending_) return EINVAL;
     pending_ = false;
+    if (sync_ == Sync::none) {
+        // ext4 writes out a file renamed over another before the rename
+        // returns (its guard for programs that never sync), which made such a
+        // commit take a quarter to half a millisecond, and at times many.
+        // Exchanging the two names puts the new file in place as atomically
+        // without that; the old file then has the temporary name, and goes.
+        struct stat st {};
+        if (::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlink(temporary_.c_str());
+            return 0;
+        }
+        // No file there yet, or a file system without the exchange: a rename.
+    }
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
         const int error = lastError();
         ::unlink(temporary_.c_str());

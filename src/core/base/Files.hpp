@@ -60,7 +60,10 @@ class Replacement final {
   public:
     // `full` syncs the new file before the rename and the folder after it;
     // `none` leaves both to the kernel, for files that describe only what
-    // runs now and need not survive a power loss.
+    // runs now and need not survive a power loss (after one, such a file may
+    // be found empty), and puts the new file in place by exchanging it with
+    // the old one, which spares the write-out ext4 forces on a rename over a
+    // file.
     enum class Sync { full, none };
 
     Replacement(std::string path, std::string_view bytes, unsigned mode = 0600, Sync sync = Sync::full,
