@@ -4,10 +4,14 @@
 //
 // Every change is one transaction under an exclusive flock on <dir>/.lock:
 // load state.json, expire lapsed agents and slots, run the body, write the
-// state back only when it changed. Every other file of the folder is written
-// whole through a uniquely named temporary file and a rename, so readers never
-// see half a file. No copy of the state is kept between calls: two AgentHub
-// objects on one folder, in one process or in two, behave as one hub.
+// state back only when the file would change (it keeps whole seconds, and a
+// sign of life is not written on its own while the stored one is recent).
+// Every file of the folder but the log is written whole through a uniquely
+// named temporary file, so readers never see half a file, and a look that has
+// nothing to store reads state.json without the lock. No copy of the state is
+// trusted between calls (the last one decoded is reused only for the very same
+// bytes): two AgentHub objects on one folder, in one process or in two, behave
+// as one hub.
 //
 // A change that could not be stored is an error to its caller, never a
 // success computed in memory: a transaction throws HubError, savePolicy and
@@ -40,6 +44,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -105,6 +110,10 @@ class AgentHub final {
     // expiry, stores the state when it differs from the loaded one (changes
     // made only by expiry included), and returns the body's result. A body
     // must not call back into the hub's transactions (it would wait for itself).
+    // What the file can't show is not stored: dates keep whole seconds, and a
+    // change of nothing but agents' lastSeen is not written while each stored
+    // one is less than 30 s old (the MCP server's heartbeat, once a minute,
+    // writes one long before a stored one could lapse).
     //
     // `caller`, when given, is the agent on whose behalf the transaction runs:
     // if it is still registered after expiry, its lastSeen becomes `now`
@@ -136,10 +145,11 @@ class AgentHub final {
     }
 
     // The state after expiry as a transaction at `now` finds it, for callers
-    // that only look: what expiry removed and the caller's sign of life are
-    // stored as a transaction would. Only when those can't be stored (a full
-    // disk) is the state as found answered all the same: a look changes
-    // nothing its caller asked for.
+    // that only look. Read without the lock when there is nothing to store;
+    // otherwise what expiry removed and the caller's sign of life are stored
+    // as a transaction would, and when that can't be (a full disk, a lock
+    // holder that hangs) the state as found is answered all the same: a look
+    // changes nothing its caller asked for.
     HubState current(TimePoint now, const std::optional<std::string>& caller = std::nullopt);
 
     // The stored state without lock and without expiry; a missing or damaged
@@ -317,6 +327,26 @@ class AgentHub final {
     void writeNotice(const std::string& setAsideName) const;
     void retryNotice() const;
 
+    // Whether the process still runs: asked of the system once per call (the
+    // look and the transaction of a call share their `now`); an ended one
+    // stays ended.
+    bool isAlive(const ProcessIdentity& identity, TimePoint now) const;
+    // Asks, before a transaction takes the lock, about the MCP servers of the
+    // agents in the last state read that have no answer for `now` yet.
+    void probeLiveness(TimePoint now) const;
+    // The state decoded from `bytes`; bytes equal to the last ones decoded
+    // are not parsed again.
+    std::optional<HubState> decode(const std::string& bytes) const;
+    // The state after expiry and the caller's sign of life, read without the
+    // lock; `settled` when a transaction would store nothing of it. No value
+    // when only a transaction may go on (a damaged file, a folder not ours).
+    struct Look {
+        HubState state;
+        bool settled = false;
+    };
+
+    std::optional<Look> lookWithoutLock(TimePoint now, const std::optional<std::string>& caller) const;
+
     std::string directory_;
     HubChecks checks_;
     std::optional<double> lockWaitLimit_;
@@ -330,6 +360,20 @@ class AgentHub final {
         std::optional<std::string> notice;
     };
     std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
+    // What this hub object learnt and may use again: the system's answers
+    // about MCP servers, and the last state.json decoded with its bytes.
+    struct Caches {
+        struct Answer {
+            bool alive = true;
+            TimePoint at = 0; // the `now` of the call it was given for
+        };
+        std::mutex mutex;
+        std::unordered_map<ProcessIdentity, Answer> alive;
+        std::vector<ProcessIdentity> agents; // the MCP servers of the last state decoded
+        std::string bytes;
+        std::optional<HubState> decoded;
+    };
+    std::shared_ptr<Caches> caches_ = std::make_shared<Caches>();
 };
 
 } // namespace tolvane

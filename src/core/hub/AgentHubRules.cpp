@@ -117,7 +117,7 @@ void AgentHub::remember(HubState& state, const std::string& slotID) {
 void AgentHub::expire(HubState& state, TimePoint now) const {
     std::vector<std::string> dead;
     for (const auto& agent : state.agents) {
-        const bool gone = agent.mcp && checks_.isAlive && !checks_.isAlive(*agent.mcp);
+        const bool gone = agent.mcp && !isAlive(*agent.mcp, now);
         if (gone || now - agent.lastSeen > agentTimeout) dead.push_back(agent.id);
     }
     if (!dead.empty()) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,18 +125,105 @@ void AgentHub::retryNotice() const {
     if (name) writeNotice(*name);
 }
 
+namespace {
+
+// A sign of life alone is stored only when the stored one is older than
+// this. Well inside agentTimeout, and shorter than the MCP server's own
+// heartbeat interval (60 s): a sign not stored here is stored by the next
+// beat of that timer long before the stored one could lapse, so no agent
+// expires because a write was skipped.
+constexpr double signOfLifeWindow = 30;
+// Whether `state` (the state after a transaction's body, its dates cut to
+// whole seconds here) would be stored as `baseline` is, or differs from it
+// only by signs of life whose stored time is recent.
+bool unchangedWhenStored(HubState& state, const HubState& baseline, TimePoint now) {
+    HubJSON::truncateDates(state);
+    if (state == baseline) return true;
+    if (state.agents.size() != baseline.agents.size()) return false;
+    std::vector<std::pair<size_t, TimePoint>> signs; // agents whose lastSeen is put back for the comparison
+    for (size_t i = 0; i < state.agents.size(); ++i) {
+        AgentRecord& agent = state.agents[i];
+        const AgentRecord& stored = baseline.agents[i];
+        if (agent.id != stored.id || agent.lastSeen == stored.lastSeen) continue;
+        const double age = now - stored.lastSeen;
+        if (agent.lastSeen > stored.lastSeen && age >= 0 && age < signOfLifeWindow) {
+            signs.emplace_back(i, agent.lastSeen);
+            agent.lastSeen = stored.lastSeen;
+        }
+    }
+    const bool same = !signs.empty() && state == baseline;
+    for (const auto& [i, lastSeen] : signs) state.agents[i].lastSeen = lastSeen;
+    return same;
+}
+
+// An ended process stays ended; "still running" holds for the call it was
+// asked for (the look and the transaction of one call share their `now`).
+bool trusted(bool alive, TimePoint askedAt, TimePoint now) { return !alive || askedAt == now; }
+
+} // namespace
+
+bool AgentHub::isAlive(const ProcessIdentity& identity, TimePoint now) const {
+    if (!checks_.isAlive) return true;
+    {
+        std::lock_guard guard(caches_->mutex);
+        const auto found = caches_->alive.find(identity);
+        if (found != caches_->alive.end() && trusted(found->second.alive, found->second.at, now))
+            return found->second.alive;
+    }
+    const bool alive = checks_.isAlive(identity);
+    std::lock_guard guard(caches_->mutex);
+    caches_->alive[identity] = {alive, now};
+    return alive;
+}
+
+void AgentHub::probeLiveness(TimePoint now) const {
+    std::vector<ProcessIdentity> due;
+    {
+        std::lock_guard guard(caches_->mutex);
+        for (const ProcessIdentity& identity : caches_->agents) {
+            const auto found = caches_->alive.find(identity);
+            if (found == caches_->alive.end() || !trusted(found->second.alive, found->second.at, now))
+                due.push_back(identity);
+        }
+    }
+    for (const ProcessIdentity& identity : due) isAlive(identity, now);
+}
+
+std::optional<HubState> AgentHub::decode(const std::string& bytes) const {
+    {
+        std::lock_guard guard(caches_->mutex);
+        if (caches_->decoded && caches_->bytes == bytes) return caches_->decoded;
+    }
+    auto state = HubJSON::decodeState(bytes);
+    if (!state) return std::nullopt;
+    std::lock_guard guard(caches_->mutex);
+    caches_->bytes = bytes;
+    caches_->decoded = state;
+    // The servers to ask about before the next transaction's lock; answers
+    // about processes no longer registered are dropped.
+    caches_->agents.clear();
+    for (const AgentRecord& agent : state->agents)
+        if (agent.mcp) caches_->agents.push_back(*agent.mcp);
+    std::erase_if(caches_->alive, [&](const auto& entry) {
+        return std::find(caches_->agents.begin(), caches_->agents.end(), entry.first) == caches_->agents.end();
+    });
+    return state;
+}
+
 void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
                         const std::function<void(HubState&)>& body, Purpose purpose) {
     prepareFolder();
     // Outlives the lock (destroyed after it): the replaced state file, held
     // open so that freeing its blocks, which can wait on the disk, happens
-    // after the lock is released instead of inside the rename.
+    // after the lock is released instead of inside the commit.
     struct Replaced {
         int fd = -1;
         ~Replaced() {
             if (fd >= 0) ::close(fd);
         }
     } replaced;
+    // Asked before the lock, so that the lock is held for the file work alone.
+    probeLiveness(now);
     FileLock lock;
     const auto outcome = lock.acquire(Files::join(directory_, ".lock"), lockWaitLimit_);
     if (outcome != FileLock::Outcome::locked) {
@@ -162,7 +250,7 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
     switch (stored.status) {
     case Status::missing: break;
     case Status::ok:
-        if (auto decoded = HubJSON::decodeState(stored.bytes)) {
+        if (auto decoded = decode(stored.bytes)) {
             state = std::move(*decoded);
             baseline = state;
             if ((stored.mode & 077) != 0 && stored.owner == platform::currentUser()) ::chmod(path.c_str(), 0600);
@@ -191,12 +279,35 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
     if (caller)
         if (AgentRecord* agent = HubShared::findAgent(state, *caller)) agent->lastSeen = now;
     body(state);
-    if (state == baseline) return;
+    // The body's answer is taken by now; what is stored keeps whole seconds.
+    if (unchangedWhenStored(state, baseline, now)) return;
 
     const auto failure = store(state, damaged, damagedBytes, now, replaced.fd);
     // A look stores only what expiry removed and the caller's sign of life;
     // when that can't be stored, the state as found still answers it.
     if (failure && purpose == Purpose::change) throw HubError(HubError::Code::unsaved, *failure);
+}
+
+std::optional<AgentHub::Look> AgentHub::lookWithoutLock(TimePoint now, const std::optional<std::string>& caller) const {
+    // The folder must be ours, as for a transaction (which says so when it is not).
+    struct stat st {};
+    if (::stat(directory_.c_str(), &st) != 0 || st.st_uid != platform::currentUser()) return std::nullopt;
+    const Files::Contents stored = Files::readRegular(stateFile(), maxStateBytes);
+    Look look;
+    if (stored.ok()) {
+        auto decoded = decode(stored.bytes);
+        if (!decoded) return std::nullopt; // damaged: only a transaction sets it aside
+        look.state = std::move(*decoded);
+    } else if (stored.status != Files::Contents::Status::missing) {
+        return std::nullopt;
+    }
+    const HubState baseline = look.state;
+    expire(look.state, now);
+    if (caller)
+        if (AgentRecord* agent = HubShared::findAgent(look.state, *caller)) agent->lastSeen = now;
+    HubState asStored = look.state;
+    look.settled = unchangedWhenStored(asStored, baseline, now);
+    return look;
 }
 
 std::optional<std::string> AgentHub::store(const HubState& state, bool damaged,
@@ -237,9 +348,20 @@ HubState AgentHub::read() const {
 }
 
 HubState AgentHub::current(TimePoint now, const std::optional<std::string>& caller) {
+    // state.json is only ever replaced whole, by a rename or an exchange of
+    // names, so a plain read is a consistent snapshot of the last committed
+    // state: a look with nothing to store needs no lock.
+    auto look = lookWithoutLock(now, caller);
+    if (look && look->settled) return std::move(look->state);
     HubState found;
-    transact(
-        now, caller, [&](HubState& state) { found = state; }, Purpose::look);
+    try {
+        transact(
+            now, caller, [&](HubState& state) { found = state; }, Purpose::look);
+    } catch (const HubError& error) {
+        // A lock holder that hangs delays what the look would store, not the look.
+        if (!look || error.code() != HubError::Code::busy) throw;
+        return std::move(look->state);
+    }
     return found;
 }
 
