@@ -16,10 +16,11 @@ namespace {
 
 // The first pause of a contended wait, and the longest. Hub transactions hold
 // the lock for well under a millisecond, so a waiter checks again soon; the
-// pause grows so that a holder that is stopped costs a poll every few
-// milliseconds, not a busy loop.
-constexpr std::chrono::microseconds firstPause(50);
-constexpr std::chrono::microseconds longestPause(2000);
+// pause grows so that a holder that is stopped costs a poll a millisecond,
+// not a busy loop. (Longer pauses, up to 2 ms, measured no better under
+// sixteen contending writers.)
+constexpr std::chrono::microseconds firstPause(20);
+constexpr std::chrono::microseconds longestPause(1000);
 
 // Opens a lock file without following a symlink at its name. A symlink or
 // other non-file there is removed once (the folders we lock in are ours),
