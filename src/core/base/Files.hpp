@@ -50,7 +50,7 @@ std::string describeError(int error);
 bool ensureDirectory(const std::string& path, unsigned mode = 0700);
 
 // A new version of a file, written beside it under a temporary name and put
-// in place by rename(), so that readers see the old or the new file whole,
+// in place in one step, so that readers see the old or the new file whole,
 // never half of one. The temporary file ("<path>.tmp-<pid>-<n>-<k>", or the
 // name given) is created O_EXCL|O_NOFOLLOW with `mode`, so two writers never
 // share one and a planted symlink is never written through. Before a unique
@@ -74,7 +74,7 @@ class Replacement final {
 
     // 0 when the temporary file holds every byte, else the errno of the failure.
     int error() const { return error_; }
-    // Renames the temporary over the file: 0, or the errno (the old file stays).
+    // Puts the temporary in place of the file: 0, or the errno (the old file stays).
     int commit();
 
   private:

@@ -343,7 +343,7 @@ std::optional<std::string> AgentHub::store(const HubState& state, bool damaged,
 HubState AgentHub::read() const {
     const auto stored = Files::readRegular(stateFile(), maxStateBytes);
     if (stored.ok())
-        if (auto state = HubJSON::decodeState(stored.bytes)) return std::move(*state);
+        if (auto state = decode(stored.bytes)) return std::move(*state);
     return HubState{};
 }
 
