@@ -4,15 +4,16 @@ beside the MCP TypeScript SDK's minimal server in the same harness.
 
 Starts N servers on one fresh hub folder (no application, so no shared
 status: every advice is measured by the server itself). Each registers an
-agent, then calls acquire_slot and release_slot in turn as fast as it may
-(25 pairs: 51 calls stay under the server's 60 calls a minute). Prints the
+agent and makes one untimed call, then calls acquire_slot and release_slot in
+turn as fast as it may (25 pairs: 52 calls stay under the server's 60 calls a
+minute). Prints the
 calls per second of the whole burst and the median, p99 and worst latency of
 one call, for N = 1, 4 and 16 (or the counts given).
 
 The yardstick runs in the same round: 16 SDK servers
 (bench/sdk-minimal-server.mjs, with the SDK installed by `cd tests/e2e &&
-npm ci`), each answering 50 calls of a trivial tool through the same client
-code. Every round runs the yardstick and then each N; the summary gives the
+npm ci`), each answering one untimed and then 50 calls of a trivial tool
+through the same client code. Every round runs the yardstick and then each N; the summary gives the
 median and range over the rounds, the ratio of tolvane-mcp's calls per second
 at 16 servers to the yardstick's, and the load average around the run.
 
@@ -59,10 +60,15 @@ def client(command, env, workload, ready, start, results):
                            "clientInfo": {"name": "burst", "version": "1"}})
     proc.stdin.write(b'{"jsonrpc":"2.0","method":"notifications/initialized"}\n')
     proc.stdin.flush()
+    # One untimed call first: a server's first answer waits for its start-up
+    # work (tolvane-mcp reads the hardware profile, node compiles its code).
     if workload == "slots":
         _, registered = call("register_agent", {"tool": "bench", "project": "burst"})
         if registered.get("isError"):
             errors.append(registered)
+        call("can_start", {"kind": "tests"})
+    else:
+        call("ping_tool", {})
     ready.put(True)
     start.wait()
     if workload == "slots":
