@@ -14,13 +14,17 @@ namespace tolvane {
 
 namespace {
 
-// The first pause of a contended wait, and the longest. Hub transactions hold
-// the lock for well under a millisecond, so a waiter checks again soon; the
-// pause grows so that a holder that is stopped costs a poll a millisecond,
-// not a busy loop. (Longer pauses, up to 2 ms, measured no better under
-// sixteen contending writers.)
-constexpr std::chrono::microseconds firstPause(20);
-constexpr std::chrono::microseconds longestPause(1000);
+// The pauses of a contended wait. Hub transactions hold the lock for well
+// under a millisecond, and every pause a waiter sleeps past the release adds
+// to its wait: the pause starts at a few microseconds and stays short while
+// the wait is young (sixteen contending MCP servers measured a p99 of 20 ms
+// with pauses up to 200 us, 33 ms with pauses up to 1 ms). A wait that goes
+// on is most likely one for a holder that is stopped: the pause grows, so
+// that waiting costs a poll every couple of milliseconds, not a busy loop.
+constexpr std::chrono::microseconds firstPause(5);
+constexpr std::chrono::microseconds shortPause(200);
+constexpr std::chrono::milliseconds youngWait(50);
+constexpr std::chrono::microseconds longestPause(2000);
 
 // Opens a lock file without following a symlink at its name. A symlink or
 // other non-file there is removed once (the folders we lock in are ours),
@@ -78,6 +82,7 @@ FileLock::Outcome FileLock::acquire(const std::string& lockFile, std::optional<d
     const double seconds = std::clamp(*limit, 0.0, 86400.0);
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto started = Clock::now();
     std::chrono::nanoseconds next = firstPause;
     while (true) {
         if (::flock(fd_, operation | LOCK_NB) == 0) return Outcome::locked;
@@ -86,7 +91,8 @@ FileLock::Outcome FileLock::acquire(const std::string& lockFile, std::optional<d
         const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) return release(), Outcome::busy;
         pause(std::min<std::chrono::nanoseconds>(next, left));
-        next = std::min<std::chrono::nanoseconds>(next * 3 / 2, longestPause);
+        const std::chrono::nanoseconds cap = Clock::now() - started < youngWait ? shortPause : longestPause;
+        next = std::min<std::chrono::nanoseconds>(next * 3 / 2, cap);
     }
 }
 
