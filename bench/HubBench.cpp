@@ -1,9 +1,11 @@
 // Hub transactions on one folder from 1, 4 and 16 processes at once: the
 // throughput, and the median and worst latency of one transaction.
 //
-// Each process registers an agent, then runs heartbeats (one state-changing
-// transaction each) on a state that holds up to 20 agents and 100 messages,
-// about what a busy machine keeps.
+// Each process registers an agent, then runs transactions on a state that
+// holds up to 20 agents and 100 to 200 messages, about what a busy machine
+// keeps: heartbeats (BM_HubTransactions; a sign of life within 30 s of the
+// stored one is not rewritten, so most of them only read), or posts
+// (BM_HubWrites; each one stores a new state).
 #include "hub/AgentHub.hpp"
 #include "base/Files.hpp"
 
@@ -46,8 +48,10 @@ std::string freshHub() {
     return dir;
 }
 
+enum class Work { heartbeats, posts };
+
 // Runs `processes` workers at once; returns the wall time and every latency.
-std::pair<double, std::vector<int64_t>> run(const std::string& dir, int processes) {
+std::pair<double, std::vector<int64_t>> run(const std::string& dir, int processes, Work work) {
     int go[2];
     if (pipe(go) != 0) std::abort();
     std::vector<pid_t> children;
@@ -66,7 +70,8 @@ std::pair<double, std::vector<int64_t>> run(const std::string& dir, int processe
             std::string lines;
             for (int i = 0; i < perProcess; ++i) {
                 const int64_t t0 = monotonicNanos();
-                hub.heartbeat(id, Time::now());
+                if (work == Work::heartbeats) hub.heartbeat(id, Time::now());
+                else hub.post(id, std::nullopt, std::string(120, char('a' + i % 26)), Time::now());
                 lines += std::to_string(monotonicNanos() - t0) + "\n";
             }
             Files::writeAtomically(outputs.back(), lines);
@@ -94,7 +99,7 @@ std::pair<double, std::vector<int64_t>> run(const std::string& dir, int processe
     return {seconds, latencies};
 }
 
-void BM_HubTransactions(benchmark::State& state) {
+void measure(benchmark::State& state, Work work) {
     const int processes = int(state.range(0));
     double transactions = 0, seconds = 0;
     std::vector<int64_t> all;
@@ -102,7 +107,7 @@ void BM_HubTransactions(benchmark::State& state) {
         state.PauseTiming();
         const std::string dir = freshHub();
         state.ResumeTiming();
-        auto [elapsed, latencies] = run(dir, processes);
+        auto [elapsed, latencies] = run(dir, processes, work);
         std::filesystem::remove_all(std::filesystem::path(dir).parent_path());
         state.SetIterationTime(elapsed);
         seconds += elapsed;
@@ -116,6 +121,10 @@ void BM_HubTransactions(benchmark::State& state) {
     state.counters["worst_ms"] = all.empty() ? 0 : double(all.back()) / 1e6;
 }
 
+void BM_HubTransactions(benchmark::State& state) { measure(state, Work::heartbeats); }
+void BM_HubWrites(benchmark::State& state) { measure(state, Work::posts); }
+
 } // namespace
 
 BENCHMARK(BM_HubTransactions)->Arg(1)->Arg(4)->Arg(16)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HubWrites)->Arg(1)->Arg(4)->Arg(16)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

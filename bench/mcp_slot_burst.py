@@ -1,59 +1,92 @@
 #!/usr/bin/env python3
-"""Heavy-job slot calls through real tolvane-mcp processes sharing one hub.
+"""Heavy-job slot calls through real tolvane-mcp processes sharing one hub,
+beside the MCP TypeScript SDK's minimal server in the same harness.
 
 Starts N servers on one fresh hub folder (no application, so no shared
 status: every advice is measured by the server itself). Each registers an
-agent, then calls acquire_slot and release_slot in turn as fast as it may
-(25 pairs: 51 calls stay under the server's 60 calls a minute). Prints the
+agent and makes one untimed call, then calls acquire_slot and release_slot in
+turn as fast as it may (25 pairs: 52 calls stay under the server's 60 calls a
+minute). Prints the
 calls per second of the whole burst and the median, p99 and worst latency of
 one call, for N = 1, 4 and 16 (or the counts given).
 
-With --shared-status a fresh status.json stands in for the application's, so
-every advice reads it instead of measuring.
+The yardstick runs in the same round: 16 SDK servers
+(bench/sdk-minimal-server.mjs, with the SDK installed by `cd tests/e2e &&
+npm ci`), each answering one untimed and then 50 calls of a trivial tool
+through the same client code. Every round runs the yardstick and then each N; the summary gives the
+median and range over the rounds, the ratio of tolvane-mcp's calls per second
+at 16 servers to the yardstick's, and the load average around the run.
 
-Usage: bench/mcp_slot_burst.py [path/to/tolvane-mcp] [--shared-status] [N ...]
+With --shared-status a fresh status.json stands in for the application's, so
+every advice reads it instead of measuring. --no-sdk leaves the yardstick out.
+
+Usage: bench/mcp_slot_burst.py [path/to/tolvane-mcp] [--rounds R] [--shared-status] [--no-sdk] [N ...]
 """
 import json
+import multiprocessing
 import os
+import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
-import multiprocessing
 import time
 
 PAIRS = 25
+SDK_CALLS = 2 * PAIRS
+YARDSTICK = 16
 
 
-def client(binary, env, results, start):
+def client(command, env, workload, ready, start, results):
     latencies, errors = [], []
-    proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, env=env)
     counter = [0]
 
-    def call(name, arguments):
+    def request(method, params):
         counter[0] += 1
-        request = {"jsonrpc": "2.0", "id": counter[0], "method": "tools/call",
-                   "params": {"name": name, "arguments": arguments}}
+        message = {"jsonrpc": "2.0", "id": counter[0], "method": method, "params": params}
         began = time.perf_counter()
-        proc.stdin.write((json.dumps(request) + "\n").encode())
+        proc.stdin.write((json.dumps(message) + "\n").encode())
         proc.stdin.flush()
         reply = json.loads(proc.stdout.readline())
-        return time.perf_counter() - began, reply["result"]
+        return time.perf_counter() - began, reply
 
-    _, registered = call("register_agent", {"tool": "bench", "project": "burst"})
-    if registered.get("isError"):
-        errors.append(registered)
+    def call(name, arguments):
+        seconds, reply = request("tools/call", {"name": name, "arguments": arguments})
+        return seconds, reply.get("result", {"isError": True, "error": reply.get("error")})
+
+    request("initialize", {"protocolVersion": "2025-06-18", "capabilities": {},
+                           "clientInfo": {"name": "burst", "version": "1"}})
+    proc.stdin.write(b'{"jsonrpc":"2.0","method":"notifications/initialized"}\n')
+    proc.stdin.flush()
+    # One untimed call first: a server's first answer waits for its start-up
+    # work (tolvane-mcp reads the hardware profile, node compiles its code).
+    if workload == "slots":
+        _, registered = call("register_agent", {"tool": "bench", "project": "burst"})
+        if registered.get("isError"):
+            errors.append(registered)
+        call("can_start", {"kind": "tests"})
+    else:
+        call("ping_tool", {})
+    ready.put(True)
     start.wait()
-    for _ in range(PAIRS):
-        seconds, result = call("acquire_slot", {"kind": "tests", "ttl_s": 60})
-        latencies.append(seconds)
-        slot = result.get("structuredContent", {}).get("slot", {})
-        if result.get("isError"):
-            errors.append(result)
-            continue
-        if slot.get("status") in ("granted", "already_held"):
-            seconds, result = call("release_slot", {"slot_id": slot["slot_id"]})
+    if workload == "slots":
+        for _ in range(PAIRS):
+            seconds, result = call("acquire_slot", {"kind": "tests", "ttl_s": 60})
+            latencies.append(seconds)
+            slot = result.get("structuredContent", {}).get("slot", {})
+            if result.get("isError"):
+                errors.append(result)
+                continue
+            if slot.get("status") in ("granted", "already_held"):
+                seconds, result = call("release_slot", {"slot_id": slot["slot_id"]})
+                latencies.append(seconds)
+                if result.get("isError"):
+                    errors.append(result)
+    else:
+        for _ in range(SDK_CALLS):
+            seconds, result = call("ping_tool", {})
             latencies.append(seconds)
             if result.get("isError"):
                 errors.append(result)
@@ -74,20 +107,25 @@ def write_status(folder):
         json.dump(status, f)
 
 
-def burst(binary, count, shared_status):
+def burst(command, count, workload, shared_status):
+    """One burst of `count` servers; (calls/s, median ms, p99 ms, worst ms, errors)."""
     with tempfile.TemporaryDirectory() as folder:
-        env = dict(os.environ, TOLVANE_AGENTS_DIR=os.path.join(folder, "agents"),
+        env = dict(os.environ, HOME=folder, TOLVANE_AGENTS_DIR=os.path.join(folder, "agents"),
                    TOLVANE_MEASUREMENTS_DIR=os.path.join(folder, "data", "measurements"))
         if shared_status:
             write_status(env["TOLVANE_AGENTS_DIR"])
         # One client process per server, so no client lock skews the figures.
-        results = multiprocessing.Queue()
+        ready, results = multiprocessing.Queue(), multiprocessing.Queue()
         start = multiprocessing.Event()
-        clients = [multiprocessing.Process(target=client, args=(binary, env, results, start))
+        clients = [multiprocessing.Process(target=client, args=(command, env, workload, ready, start, results))
                    for _ in range(count)]
+        launched = time.perf_counter()
         for c in clients:
             c.start()
-        time.sleep(2.0)  # every server registered and past its first second
+        for _ in clients:
+            ready.get()
+        # Every server registered and past its first second.
+        time.sleep(max(0.5, 2.0 - (time.perf_counter() - launched)))
         began = time.perf_counter()
         start.set()
         latencies, errors = [], 0
@@ -100,18 +138,63 @@ def burst(binary, count, shared_status):
             c.join()
     latencies.sort()
     p99 = latencies[min(len(latencies) - 1, int(len(latencies) * 0.99))]
-    print(f"{count:2d} servers: {len(latencies) / elapsed:7.1f} calls/s  median {statistics.median(latencies) * 1e3:6.2f} ms"
-          f"  p99 {p99 * 1e3:7.2f} ms  worst {latencies[-1] * 1e3:7.2f} ms  errors {errors}")
+    return (len(latencies) / elapsed, statistics.median(latencies) * 1e3, p99 * 1e3, latencies[-1] * 1e3, errors)
+
+
+def show(name, figures):
+    rate, median, p99, worst, errors = figures
+    print(f"  {name:<22} {rate:7.1f} calls/s  median {median:6.2f} ms  p99 {p99:7.2f} ms"
+          f"  worst {worst:7.2f} ms  errors {errors}", flush=True)
+
+
+def summary(name, rounds):
+    def spread(values, unit):
+        return f"{statistics.median(values):7.1f} {unit} [{min(values):.1f}–{max(values):.1f}]"
+    print(f"  {name:<22} {spread([r[0] for r in rounds], 'calls/s')}  median {spread([r[1] for r in rounds], 'ms')}"
+          f"  p99 {spread([r[2] for r in rounds], 'ms')}")
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build-release", "tolvane-mcp")
-    args = sys.argv[2:]
+    args = sys.argv[1:]
+    binary = os.path.join(here, "..", "build-release", "tolvane-mcp")
+    if args and not args[0].startswith("--") and not args[0].isdigit():
+        binary = args.pop(0)
+    rounds = 5
+    if "--rounds" in args:
+        i = args.index("--rounds")
+        rounds = int(args[i + 1])
+        del args[i:i + 2]
     shared_status = "--shared-status" in args
-    counts = [int(n) for n in args if n != "--shared-status"] or [1, 4, 16]
-    for count in counts:
-        burst(binary, count, shared_status)
+    sdk = "--no-sdk" not in args
+    counts = [int(n) for n in args if not n.startswith("--")] or [1, 4, 16]
+    node = shutil.which("node")
+    server = os.path.join(here, "sdk-minimal-server.mjs")
+    if sdk and (node is None or not os.path.isdir(os.path.join(here, "..", "tests", "e2e", "node_modules"))):
+        sys.exit("the yardstick needs node and the SDK: cd tests/e2e && npm ci (or pass --no-sdk)")
+
+    load_before = os.getloadavg()
+    figures = {}
+    for r in range(rounds):
+        print(f"round {r + 1} (load average {os.getloadavg()[0]:.2f})", flush=True)
+        runs = [(f"SDK x{YARDSTICK}", [node, server], YARDSTICK, "sdk")] if sdk else []
+        runs += [(f"tolvane-mcp x{n}", [binary], n, "slots") for n in counts]
+        for name, command, count, workload in runs:
+            result = burst(command, count, workload, shared_status)
+            figures.setdefault(name, []).append(result)
+            show(name, result)
+    load_after = os.getloadavg()
+
+    print(f"summary over {rounds} rounds: median [range]; load average {load_before[0]:.2f} before, "
+          f"{load_after[0]:.2f} after (1 min)")
+    for name, results in figures.items():
+        summary(name, results)
+    ours = figures.get(f"tolvane-mcp x{YARDSTICK}")
+    anchor = figures.get(f"SDK x{YARDSTICK}")
+    if ours and anchor:
+        ratios = [o[0] / a[0] for o, a in zip(ours, anchor)]
+        print(f"  tolvane-mcp x{YARDSTICK} / SDK x{YARDSTICK} calls/s: {statistics.median(ratios):.2f}x "
+              f"[{min(ratios):.2f}–{max(ratios):.2f}]")
 
 
 if __name__ == "__main__":

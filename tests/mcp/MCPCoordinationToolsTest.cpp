@@ -1,10 +1,14 @@
 // Registration, the heavy-job slot and the notes between agents, as agents see
 // them through two servers on one hub folder.
 #include "base/Files.hpp"
+#include "HubTestSupport.hpp"
 #include "MCPHarness.hpp"
 #include "base/Text.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 
 using namespace tolvane;
 using namespace tolvane::test;
@@ -123,13 +127,23 @@ TEST(MCPSlots, TwoAgentsTakeTurnsForTheHeavySlot) {
     EXPECT_EQ(releases,
               (std::vector<std::string>{bID + " s3 notOwner", aID + " s3 released", aID + " s3 alreadyReleased",
                                         aID + " s99 notFound", aID + "  notFound"}));
-    int acquires = 0;
-    for (const auto& [agent, tool, detail] : lines)
-        if (tool == "acquire_slot") {
-            ++acquires;
-            EXPECT_TRUE(detail.starts_with("xcode_build {") || detail.starts_with("docker {")) << detail;
-        }
-    EXPECT_EQ(acquires, 4);
+    // Each acquisition's line leads with its outcome and the heavy slots then
+    // held, whatever the cut at 300 characters leaves of the reply after them.
+    const std::string turnID = turn["slot"]["slot_id"];
+    const std::vector<std::string> expected{
+        aID + " granted s3 xcode_build until " + Time::iso8601(a.clock + 900) + "; heavy slots held: s3; {",
+        aID + " already held s3 xcode_build until " + Time::iso8601(a.clock + 900) + "; heavy slots held: s3; {",
+        bID + " queued at 1 docker; heavy slots held: s3; {",
+        bID + " granted " + turnID + " docker until " + Time::iso8601(b.clock + 120) + "; heavy slots held: " + turnID +
+            "; {",
+    };
+    std::vector<std::string> acquires;
+    for (const auto& [agent, tool, detail] : lines) {
+        if (tool != "acquire_slot") continue;
+        EXPECT_EQ(detail.size(), 300u) << detail;
+        acquires.push_back(agent + " " + detail.substr(0, detail.find('{') + 1));
+    }
+    EXPECT_EQ(acquires, expected);
 }
 
 TEST(MCPSlots, StrainedMachineGrantsTheTurnButNotTheStart) {
@@ -210,6 +224,8 @@ TEST(MCPSlots, NotRegisteredAndExpiredRegistrations) {
     EXPECT_EQ(h.payload("my_slots"), json({{"agent_id", "a1"}, {"slots", json::array()}, {"queue_position", nullptr}}));
     h.clock += 601;
     EXPECT_EQ(h.failure("acquire_slot", {{"kind", "docker"}}), "Registration expired. Call register_agent again.");
+    EXPECT_EQ(logLines(*h.hub).back(),
+              (std::array<std::string, 3>{"a1", "acquire_slot", "refused docker: not registered"}));
     EXPECT_EQ(h.failure("acquire_slot", {{"kind", "docker"}}), "Call register_agent first.");
     h.registerAs("claude", "web");
     h.clock += 601;
@@ -271,4 +287,45 @@ TEST(MCPMessages, PostReadAndTheHourlyLimit) {
     EXPECT_EQ(late.back()["from"], aID);
     EXPECT_EQ(b.failure("post_message", {{"text", "anyone?"}}), "Registration expired.");
     EXPECT_EQ(b.server->agentID(), bID);
+}
+
+// A full disk (or, without the privilege to mount one, a hub folder we may not
+// write) stops changes, not looks: the read tools answer from the state as
+// found and only their sign of life is skipped.
+TEST(MCPStorage, WhileNothingCanBeStoredAgentsStillRead) {
+    TempDir dir;
+    const std::string folder = dir.path() + "/agents";
+    Files::ensureDirectory(folder);
+    FullDisk disk(folder);
+    if (!disk.mounted() && ::geteuid() == 0) GTEST_SKIP() << "as root only a full disk stops writes, and none mounts";
+    MCPHarness a(100, 0.3, folder), b(200, 0.3, folder);
+    const std::string aID = a.registerAs("claude", "web");
+    b.registerAs("codex", "api");
+    const std::string slot = a.payload("acquire_slot", {{"kind", "docker"}})["slot"]["slot_id"];
+    b.payload("post_message", {{"text", "hello"}});
+    const std::string stored = *Files::read(a.hub->stateFile());
+    if (disk.mounted()) disk.fill();
+    else ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+
+    a.clock = b.clock = a.clock + 100; // every call now would renew its caller's lastSeen
+    const auto slots = b.payload("slots");
+    ASSERT_EQ(slots["slots"].size(), 1u);
+    EXPECT_EQ(slots["slots"][0]["slot_id"], slot);
+    EXPECT_EQ(a.payload("my_slots")["slots"][0]["slot_id"], slot);
+    ASSERT_EQ(a.payload("read_messages")["messages"].size(), 1u);
+    EXPECT_EQ(a.payload("can_start", {{"kind", "docker"}})["decision"], "go");
+
+    // Changes say that nothing was stored, and nothing was.
+    const std::string unsaved = "The agent hub could not save its state (";
+    for (const auto& [harness, tool, arguments] :
+         {std::tuple{&a, "heartbeat", json::object()}, std::tuple{&a, "release_slot", json{{"slot_id", slot}}},
+          std::tuple{&b, "acquire_slot", json{{"kind", "npm_build"}}},
+          std::tuple{&b, "post_message", json{{"text", "x"}}}})
+        EXPECT_TRUE(harness->failure(tool, arguments).starts_with(unsaved)) << tool;
+    EXPECT_EQ(Files::read(a.hub->stateFile()), stored);
+    EXPECT_EQ(a.server->agentID(), aID);
+
+    if (disk.mounted()) disk.makeRoom();
+    else ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    EXPECT_EQ(a.payload("release_slot", {{"slot_id", slot}}), json({{"status", "released"}}));
 }

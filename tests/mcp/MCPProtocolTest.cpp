@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tolvane;
@@ -194,12 +195,14 @@ TEST(MCPProtocol, CoordinationCallsAreASignOfLifeAndTheTimerForgetsAnExpiredAgen
 
 // Each coordination call is one hub transaction: its sign of life, expiry,
 // the change and the state its reply reads all come from the same one.
+// (Calls 40 s apart: a sign of life within 30 s of the stored one is not
+// written on its own.)
 TEST(MCPProtocol, ACoordinationCallIsOneTransaction) {
     MCPHarness h(4242, 0.3, {}, true);
     h.registerAs("claude", "web");
     const TimePoint registered = h.clock;
     for (const char* tool : {"heartbeat", "acquire_slot", "my_slots", "slots"}) {
-        h.clock += 10;
+        h.clock += 40;
         h.livenessChecks = 0;
         const auto reply =
             h.call(tool, std::string(tool) == "acquire_slot" ? json{{"kind", "npm_build"}} : json::object());
@@ -208,6 +211,35 @@ TEST(MCPProtocol, ACoordinationCallIsOneTransaction) {
         EXPECT_EQ(h.hub->read().agents.at(0).lastSeen, h.clock) << tool;
     }
     EXPECT_GT(h.clock, registered);
+}
+
+// A sign of life is written only when the stored one is 30 s old or more, so
+// agents that look often cost no writes; the server's heartbeat, once a
+// minute, stores the ones left out before any could lapse.
+TEST(MCPProtocol, RecentSignsOfLifeAreNotRewrittenAndNoAgentLapsesForIt) {
+    MCPHarness h;
+    h.registerAs("claude", "web");
+    const TimePoint registered = h.clock;
+    struct stat before {};
+    ASSERT_EQ(::stat(h.hub->stateFile().c_str(), &before), 0);
+    for (const double after : {1.0, 10.0, 29.0}) {
+        h.clock = registered + after;
+        h.payload("slots");
+        h.payload("my_slots");
+        h.payload("read_messages");
+    }
+    struct stat unchanged {};
+    ASSERT_EQ(::stat(h.hub->stateFile().c_str(), &unchanged), 0);
+    EXPECT_EQ(unchanged.st_ino, before.st_ino);
+    EXPECT_EQ(h.hub->read().agents.at(0).lastSeen, registered);
+
+    // The last look (at +29) was not stored; the heartbeat a minute after start is.
+    h.clock = registered + 60;
+    h.server->autoHeartbeat();
+    EXPECT_EQ(h.hub->read().agents.at(0).lastSeen, registered + 60);
+    h.clock = registered + 29 + 600; // ten minutes after the last look
+    EXPECT_EQ(h.payload("my_slots")["agent_id"], h.server->agentID());
+    EXPECT_EQ(h.hub->read().agents.at(0).lastSeen, h.clock); // 569 s since the stored one: written
 }
 
 TEST(MCPProtocol, AReplyThatCannotBeWrittenStillAnswersItsId) {
@@ -229,8 +261,9 @@ TEST(MCPProtocol, AHubLockHeldTooLongAnswersBusyAndTheServerGoesOn) {
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     const std::string busy = "The agent hub is busy (another process holds its lock). Retry in a few seconds.";
     EXPECT_EQ(h.failure("acquire_slot", {{"kind", "docker"}}), busy);
-    EXPECT_EQ(h.failure("slots"), busy);
-    EXPECT_EQ(h.failure("can_start", {{"kind", "docker"}}), busy);
+    // Looks need no lock: they answer from the last state stored.
+    EXPECT_EQ(h.payload("slots"), json({{"slots", json::array()}, {"queue", json::array()}}));
+    EXPECT_EQ(h.payload("can_start", {{"kind", "docker"}})["decision"], "go");
     h.server->autoHeartbeat();
     EXPECT_EQ(h.server->agentID(), agent) << "a busy hub says nothing about the agent";
     EXPECT_EQ(h.payload("machine_status")["source"], "app") << "read tools without the hub still answer";

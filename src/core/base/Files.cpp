@@ -2,14 +2,19 @@
 #include "base/Files.hpp"
 
 #include "base/Numbers.hpp"
+#include "base/Text.hpp"
 #include "base/Time.hpp"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <cctype>
-#include <cstring>
+#include <map>
+#include <mutex>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +51,7 @@ std::optional<std::string> read(const std::string& path) {
     return out;
 }
 
-Contents readRegular(const std::string& path, uint64_t maxBytes, bool followSymlink) {
+Contents readRegular(const std::string& path, uint64_t maxBytes, bool followSymlink, uint64_t offset) {
     Contents out;
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followSymlink ? 0 : O_NOFOLLOW);
     const int fd = ::open(path.c_str(), flags);
@@ -69,10 +74,13 @@ Contents readRegular(const std::string& path, uint64_t maxBytes, bool followSyml
     out.owner = uint32_t(st.st_uid);
     if (!S_ISREG(st.st_mode)) {
         out.status = Contents::Status::notRegular;
-    } else if (uint64_t(st.st_size) > maxBytes) {
+    } else if (const uint64_t size = uint64_t(st.st_size), left = size > offset ? size - offset : 0; left > maxBytes) {
         out.status = Contents::Status::tooLarge;
+    } else if (offset > 0 && ::lseek(fd, off_t(offset), SEEK_SET) < 0) {
+        out.error = errno;
+        out.status = Contents::Status::failed;
     } else {
-        out.bytes.reserve(size_t(st.st_size));
+        out.bytes.reserve(size_t(left));
         char buf[65536];
         out.status = Contents::Status::ok;
         while (true) {
@@ -84,7 +92,7 @@ Contents readRegular(const std::string& path, uint64_t maxBytes, bool followSyml
                 break;
             }
             if (n == 0) break;
-            if (out.bytes.size() + size_t(n) > maxBytes) { // grew while we read
+            if (uint64_t(out.bytes.size()) + uint64_t(n) > maxBytes) { // grew while we read
                 out.status = Contents::Status::tooLarge;
                 break;
             }
@@ -132,81 +140,199 @@ bool ensureDirectory(const std::string& path, unsigned mode) {
     return isDirectory(path);
 }
 
+namespace {
+
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+int lastError() { return errno != 0 ? errno : EIO; }
+
+} // namespace
+
+Replacement::Replacement(std::string path, std::string_view bytes, unsigned mode, Sync sync, std::string temporary)
+    : path_(std::move(path)), temporary_(temporary.empty() ? temporaryName(path_) : temporary), sync_(sync) {
+    // A fixed temporary name is replaced by the next write; only the unique
+    // names of killed writers pile up.
+    if (temporary.empty()) sweepStaleTemporaries(path_);
+    const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        error_ = lastError();
+        return;
+    }
+    pending_ = true;
+    // fchmod: the umask may have removed bits.
+    if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || (sync_ == Sync::full && ::fsync(fd) != 0))
+        error_ = lastError();
+    if (::close(fd) != 0 && error_ == 0) error_ = lastError();
+    if (error_ != 0) {
+        ::unlink(temporary_.c_str());
+        pending_ = false;
+    }
+}
+
+Replacement::~Replacement() {
+    if (pending_) ::unlink(temporary_.c_str());
+}
+
+int Replacement::commit() {
+    if (error_ != 0) return error_;
+    if (!pending_) return EINVAL;
+    pending_ = false;
+    if (sync_ == Sync::none) {
+        // ext4 writes out a file renamed over another before the rename
+        // returns (its guard for programs that never sync), which made such a
+        // commit take a quarter to half a millisecond, and at times many.
+        // Exchanging the two names puts the new file in place as atomically
+        // without that; the old file then has the temporary name, and goes.
+        struct stat st {};
+        if (::lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlink(temporary_.c_str());
+            return 0;
+        }
+        // No file there yet, or a file system without the exchange: a rename.
+    }
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        const int error = lastError();
+        ::unlink(temporary_.c_str());
+        return error;
+    }
+    if (sync_ == Sync::full) syncFolder(parent(path_));
+    return 0;
+}
+
 bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
-    const std::string temp = temporaryName(path);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    const std::string dir = parent(path);
-    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    Replacement replacement(path, bytes, mode);
+    return replacement.commit() == 0;
 }
 
 std::string temporaryName(const std::string& path) { return path + ".tmp-" + uniqueSuffix(); }
 
-void removeStaleTemporaries(const std::string& directory, std::string_view name, double maxAge) {
-    const std::string prefix = std::string(name) + ".tmp";
+namespace {
+
+constexpr double staleTemporaryAge = 3600;
+constexpr std::chrono::minutes sweepInterval(10);
+
+// "<pid>-<n>-<k>": what uniqueSuffix() makes, and nothing else.
+bool isUniqueSuffix(std::string_view text) {
+    int groups = 0;
+    size_t digits = 0;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '-' && digits > 0 && groups < 2) {
+            ++groups;
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    return groups == 2 && digits > 0;
+}
+
+// Whether `path` is due for a sweep (and, if so, marks it swept now).
+bool sweepDue(const std::string& path) {
+    static std::mutex mutex;
+    static std::map<std::string, std::chrono::steady_clock::time_point> swept;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard guard(mutex);
+    if (const auto it = swept.find(path); it != swept.end() && now - it->second < sweepInterval) return false;
+    if (swept.size() >= 1024) swept.clear(); // a process that writes many files keeps no long list
+    swept[path] = now;
+    return true;
+}
+
+} // namespace
+
+void sweepStaleTemporaries(const std::string& path) {
+    if (!sweepDue(path)) return;
+    const std::string folder = parent(path);
+    const std::string prefix = std::string(Text::lastPathComponent(path)) + ".tmp-";
     const double now = Time::now();
-    for (const std::string& entry : list(directory)) {
-        if (entry.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string path = join(directory, entry);
+    const uid_t me = ::geteuid();
+    for (const std::string& name : list(folder)) {
+        if (!name.starts_with(prefix) || !isUniqueSuffix(std::string_view(name).substr(prefix.size()))) continue;
+        const std::string entry = join(folder, name);
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me) continue;
         const double modified = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
-        if (now - modified > maxAge) ::unlink(path.c_str());
+        if (now - modified > staleTemporaryAge) ::unlink(entry.c_str());
     }
 }
 
 bool appendLine(const std::string& path, std::string_view line, unsigned mode) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0) return false;
+    const bool ok = appendLine(fd, line);
+    return (::close(fd) == 0) && ok;
+}
+
+bool appendLine(int fd, std::string_view line) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::string data;
     if (st.st_size > 0) {
         char last = '\n';
         if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') data += '\n';
     }
     data.append(line);
-    const bool ok = writeAll(fd, data);
-    return (::close(fd) == 0) && ok;
+    return writeAll(fd, data);
+}
+
+int createNew(const std::string& path, std::string_view bytes, unsigned mode, Replacement::Sync sync) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return lastError();
+    int error = 0;
+    // fchmod: the umask may have removed bits.
+    if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || (sync == Replacement::Sync::full && ::fsync(fd) != 0))
+        error = lastError();
+    if (::close(fd) != 0 && error == 0) error = lastError();
+    if (error != 0) ::unlink(path.c_str());
+    return error;
 }
 
 bool createExclusively(const std::string& path, std::string_view bytes, unsigned mode) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0; // umask may have removed bits
-    ok = writeAll(fd, bytes) && ok;
-    return (::close(fd) == 0) && ok;
+    return createNew(path, bytes, mode, Replacement::Sync::none) == 0;
+}
+
+FreeName firstFreeName(const std::string& base, const std::function<int(const std::string&)>& attempt) {
+    FreeName out;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string candidate = i == 0 ? base : base + "-" + Numbers::formatInteger(i);
+        out.error = attempt(candidate);
+        out.last = candidate;
+        if (out.error == 0) {
+            out.path = candidate;
+            return out;
+        }
+        if (out.error != EEXIST) return out;
+    }
+    return out;
+}
+
+FreeName moveAside(const std::string& path, const std::string& base) {
+    return firstFreeName(base, [&](const std::string& target) -> int {
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return lastError(); // EEXIST among them
+        // File systems without RENAME_NOREPLACE: link() refuses to replace too.
+        if (::link(path.c_str(), target.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return 0;
+        }
+        if (errno == EEXIST) return EEXIST;
+        // Nor hard links: a rename checked just before.
+        if (exists(target)) return EEXIST;
+        return ::rename(path.c_str(), target.c_str()) == 0 ? 0 : lastError();
+    });
 }
 
 std::optional<std::string> setAside(const std::string& path, std::string_view infix) {
-    const std::string base = path + std::string(infix) + Time::localStamp(Time::now());
-    // link() refuses to replace an existing name, so a racing writer can't be overwritten.
-    for (int i = 0; i < 1000; ++i) {
-        const std::string target = i == 0 ? base : base + "-" + Numbers::formatInteger(i);
-        if (::link(path.c_str(), target.c_str()) == 0) {
-            ::unlink(path.c_str());
-            return target;
-        }
-        if (errno == EEXIST) continue;
-        // File systems without hard links: fall back to a checked rename.
-        if (!exists(target) && ::rename(path.c_str(), target.c_str()) == 0) return target;
-        return std::nullopt;
-    }
-    return std::nullopt;
+    return moveAside(path, path + std::string(infix) + Time::localStamp(Time::now())).path;
 }
 
 bool writeAll(int fd, std::string_view bytes) {

@@ -1,9 +1,11 @@
 // File helpers every store uses: owner-only permissions, atomic whole-file
-// rewrites, appends that start on a fresh line, and set-aside names that
-// never replace an existing file.
+// rewrites and the sweep of what killed writers left, exclusive creation,
+// appends that start on a fresh line, and set-aside names that never replace
+// an existing file.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +37,10 @@ struct Contents {
 
 // Reads a regular file of at most `maxBytes`, never waiting on it: opened
 // non-blocking (a FIFO can't hang the caller), checked with fstat, and, unless
-// `followSymlink`, refused when the final component is a symlink.
-Contents readRegular(const std::string& path, uint64_t maxBytes, bool followSymlink = false);
+// `followSymlink`, refused when the final component is a symlink. With an
+// `offset`, only the bytes from there on are read, and only they count
+// against `maxBytes`.
+Contents readRegular(const std::string& path, uint64_t maxBytes, bool followSymlink = false, uint64_t offset = 0);
 
 // A short reason for an errno, as people read it ("no space left on device").
 std::string describeError(int error);
@@ -45,34 +49,96 @@ std::string describeError(int error);
 // True when the folder exists afterwards.
 bool ensureDirectory(const std::string& path, unsigned mode = 0700);
 
-// Replaces `path` with `bytes` atomically: a uniquely named temporary file in
-// the same folder (created O_EXCL|O_NOFOLLOW, so two writers never share one
-// and a planted symlink is never written through), fsync, rename, fsync of
-// the folder. The file gets `mode`. False (and nothing replaced) on failure.
+// A new version of a file, written beside it under a temporary name and put
+// in place in one step, so that readers see the old or the new file whole,
+// never half of one. The temporary file ("<path>.tmp-<pid>-<n>-<k>", or the
+// name given) is created O_EXCL|O_NOFOLLOW with `mode`, so two writers never
+// share one and a planted symlink is never written through. Before a unique
+// one is made, the folder is swept of this file's stale temporaries (see
+// sweepStaleTemporaries). An uncommitted temporary is removed with the object.
+class Replacement final {
+  public:
+    // `full` syncs the new file before the rename and the folder after it;
+    // `none` leaves both to the kernel, for files that describe only what
+    // runs now and need not survive a power loss (after one, such a file may
+    // be found empty), and puts the new file in place by exchanging it with
+    // the old one, which spares the write-out ext4 forces on a rename over a
+    // file.
+    enum class Sync { full, none };
+
+    Replacement(std::string path, std::string_view bytes, unsigned mode = 0600, Sync sync = Sync::full,
+                std::string temporary = {});
+    ~Replacement();
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    // 0 when the temporary file holds every byte, else the errno of the failure.
+    int error() const { return error_; }
+    // Puts the temporary in place of the file: 0, or the errno (the old file stays).
+    int commit();
+
+  private:
+    std::string path_;
+    std::string temporary_;
+    Sync sync_;
+    int error_ = 0;
+    bool pending_ = false; // the temporary exists and is ours to remove
+};
+
+// Replaces `path` with `bytes` through a Replacement (synced). False (and
+// nothing replaced) on failure.
 bool writeAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0600);
 
 // A fresh name for a temporary file beside `path` ("<path>.tmp-<pid>-<n>-<k>"),
 // to be created with O_EXCL|O_NOFOLLOW.
 std::string temporaryName(const std::string& path);
 
-// Removes "<name>.tmp…" files of `directory` older than `maxAge` seconds: what
-// writers killed between creating and renaming their temporary file left.
-// Call it only while holding the lock that the writers of `name` take.
-void removeStaleTemporaries(const std::string& directory, std::string_view name, double maxAge);
+// Removes what writers killed between creating and renaming their temporary
+// file left beside `path`: entries named like temporaryName(path) that are
+// regular files of the current user, untouched for more than an hour. A writer
+// at work touches its file within milliseconds, so nothing in use is taken.
+// Sweeps each path at most every few minutes per process, so writing a file
+// often costs no extra listing.
+void sweepStaleTemporaries(const std::string& path);
 
 // Appends `line` (which must end with "\n") to `path`, creating it with
 // `mode`; a symlink at `path` is refused. If the file's last byte is not "\n"
 // (a line cut short), a "\n" goes first so the new line is not glued to the
 // broken one.
 bool appendLine(const std::string& path, std::string_view line, unsigned mode = 0600);
+// The same on a file already open for appending (O_APPEND).
+bool appendLine(int fd, std::string_view line);
 
-// Creates `path` (failing when it already exists) with `bytes` and `mode`.
-// Used for the first write of a day file, after which lines are appended.
+// Creates `path` anew (O_EXCL|O_NOFOLLOW: an existing file or a symlink at the
+// name is never written) with `bytes` and `mode`, synced to disk unless `sync`
+// is none. 0, or the errno of the failure; a file it began is removed again.
+int createNew(const std::string& path, std::string_view bytes, unsigned mode = 0600,
+              Replacement::Sync sync = Replacement::Sync::full);
+
+// createNew without the sync, true when created. Used for the first write of
+// a day file, after which lines are appended.
 bool createExclusively(const std::string& path, std::string_view bytes, unsigned mode = 0600);
 
-// Moves a damaged file aside as "<path>.damaged-<yyyyMMdd-HHmmss>" (with a
+// The first name among `base`, "<base>-1" … "<base>-999" that `attempt`
+// takes: it answers 0 when it took the name, EEXIST when the name is in use
+// (the next one is tried), or another errno (the search ends there).
+struct FreeName {
+    std::optional<std::string> path; // the name taken
+    int error = 0;                   // otherwise the errno of the last attempt
+    std::string last;                // and the name it was made on
+};
+FreeName firstFreeName(const std::string& base, const std::function<int(const std::string&)>& attempt);
+
+// Moves `path` to the first free name built on `base` (see firstFreeName)
+// without ever replacing a file: renameat2(RENAME_NOREPLACE), or link() and
+// unlink() where the file system lacks it, or a rename checked just before
+// where it lacks hard links too. Moves whatever stands there (a symlink or a
+// FIFO itself, not what it points to).
+FreeName moveAside(const std::string& path, const std::string& base);
+
+// Moves a damaged file aside as "<path><infix><yyyyMMdd-HHmmss>" (with a
 // collision suffix when needed); returns the new path, or no value when the
-// rename failed.
+// move failed.
 std::optional<std::string> setAside(const std::string& path, std::string_view infix = ".damaged-");
 
 // Writes every byte to the descriptor, retrying short writes and EINTR.

@@ -4,10 +4,22 @@
 //
 // Every change is one transaction under an exclusive flock on <dir>/.lock:
 // load state.json, expire lapsed agents and slots, run the body, write the
-// state back only when it changed. Every other file of the folder is written
-// whole through a uniquely named temporary file and a rename, so readers never
-// see half a file. No copy of the state is kept between calls: two AgentHub
-// objects on one folder, in one process or in two, behave as one hub.
+// state back only when the file would change (it keeps whole seconds, and a
+// sign of life is not written on its own while the stored one is recent).
+// Every file of the folder but the log is written whole through a uniquely
+// named temporary file, so readers never see half a file, and a look that has
+// nothing to store reads state.json without the lock. No copy of the state is
+// trusted between calls (the last one decoded is reused only for the very same
+// bytes): two AgentHub objects on one folder, in one process or in two, behave
+// as one hub.
+//
+// A change that could not be stored is an error to its caller, never a
+// success computed in memory: a transaction throws HubError, savePolicy and
+// saveStatus answer false. Only the event log, which nothing reads back,
+// drops a line it can't append. The source is split by concern:
+// AgentHubStore.cpp the folder, the state file and the transaction,
+// AgentHubLog.cpp the event log, AgentHubRules.cpp registration, expiry, the
+// slot and its queue, and messages; this file's own .cpp the rest.
 //
 // Files of the folder (0600; the folder 0700):
 //   state.json                 the HubState
@@ -15,6 +27,7 @@
 //   state.json.bad-<stamp>     a damaged state set aside (never replaced: "-1", "-2" … on collision)
 //   corrupt-notice.txt         the name of the newest set-aside file; the application shows and deletes it
 //   log.jsonl                  the event log; appended and halved under .log.lock
+//   log.jsonl.bad-<stamp>      a non-file found at log.jsonl, set aside (named in corrupt-notice.txt)
 //   policy.json, status.json   the AgentPolicy and the MachineStatus
 #pragma once
 
@@ -31,21 +44,23 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
 namespace tolvane {
 
-// Why a transaction did not happen. A hub given a lock wait limit (the MCP
-// server) throws `busy` when another process held the lock for longer than the
-// limit and `unavailable` when the lock file could not be opened or locked at
-// all; a hub without a limit waits as long as it takes and, without the lock,
-// answers questions from the state as read and refuses changes (`unsaved`). Every hub throws
-// `unsaved` when the state a transaction needed could not be read or its new
-// state could not be stored (nothing of that transaction took effect; `detail`
-// says why), and `foreignFolder` when the hub folder belongs to another user
-// (`detail` is the folder; tolvane-mcp raises it for its data folder too).
+// Why a hub operation did not take effect. A hub given a lock wait limit (the
+// MCP server) throws `busy` when another process held the lock for longer than
+// the limit and `unavailable` when the lock file could not be opened or locked
+// at all; a hub without a limit waits as long as it takes and, without the
+// lock, answers questions from the state as read and refuses changes
+// (`unsaved`). Every hub throws `unsaved` when the state a transaction needed
+// could not be read or its new state could not be stored (nothing of that
+// transaction took effect; `detail` says why), and `foreignFolder` when the
+// hub folder belongs to another user (`detail` is the folder; tolvane-mcp
+// raises it for its data folder too).
 class HubError : public std::runtime_error {
   public:
     enum class Code { busy, unavailable, unsaved, foreignFolder };
@@ -75,7 +90,7 @@ class AgentHub final {
 
     // `lockWaitLimit`: when given, a transaction waits at most that many
     // seconds for the lock and then throws HubError(busy). Without it a
-    // transaction waits as long as it takes and never fails towards its caller.
+    // transaction waits as long as it takes.
     AgentHub(std::string directory, HubChecks checks, std::optional<double> lockWaitLimit = std::nullopt);
 
     // TOLVANE_AGENTS_DIR when set and not empty, else <data folder>/agents.
@@ -95,25 +110,47 @@ class AgentHub final {
     // expiry, stores the state when it differs from the loaded one (changes
     // made only by expiry included), and returns the body's result. A body
     // must not call back into the hub's transactions (it would wait for itself).
+    // What the file can't show is not stored: dates keep whole seconds, and a
+    // change of nothing but agents' lastSeen is not written while each stored
+    // one is less than 30 s old (the MCP server's heartbeat, once a minute,
+    // writes one long before a stored one could lapse).
     //
-    // A change is never reported without being stored: when the state can't
-    // be read (an I/O error) or the new state can't be written whole (no space
-    // left, a folder in the way…), the transaction throws HubError(unsaved) and
-    // nothing it did takes effect. A damaged stored state (undecodable, not a
-    // regular file, over 16 MiB, or one we may not read) is set aside under a
-    // new name only once its fresh replacement is written. For a hub without a
-    // wait limit that can't get the lock at all, the body runs once on the
-    // state as read; if it changed anything, HubError(unsaved) follows.
-    template <typename Body> auto update(TimePoint now, Body&& body) -> std::invoke_result_t<Body&, HubState&> {
+    // `caller`, when given, is the agent on whose behalf the transaction runs:
+    // if it is still registered after expiry, its lastSeen becomes `now`
+    // before the body runs, as a heartbeat() just before would (one
+    // transaction per call instead of two).
+    //
+    // When the state can't be read (an I/O error) or the new state can't be
+    // written whole (no space left, a folder in the way…), the transaction
+    // throws HubError(unsaved) and nothing it did takes effect. A damaged
+    // stored state (undecodable, not a regular file, over 16 MiB, or one we
+    // may not read) is set aside under a new name only once its fresh
+    // replacement is written. For a hub without a wait limit that can't get
+    // the lock at all, the body runs once on the state as read; if it changed
+    // anything, HubError(unsaved) follows.
+    template <typename Body> auto update(TimePoint now, Body&& body) {
+        return update(now, std::nullopt, std::forward<Body>(body));
+    }
+    template <typename Body>
+    auto update(TimePoint now, const std::optional<std::string>& caller, Body&& body)
+        -> std::invoke_result_t<Body&, HubState&> {
         using R = std::invoke_result_t<Body&, HubState&>;
         if constexpr (std::is_void_v<R>) {
-            transact(now, [&](HubState& state) { body(state); });
+            transact(now, caller, [&](HubState& state) { body(state); });
         } else {
             std::optional<R> result;
-            transact(now, [&](HubState& state) { result.emplace(body(state)); });
+            transact(now, caller, [&](HubState& state) { result.emplace(body(state)); });
             return std::move(*result);
         }
     }
+
+    // The state after expiry as a transaction at `now` finds it, for callers
+    // that only look. Read without the lock when there is nothing to store;
+    // otherwise what expiry removed and the caller's sign of life are stored
+    // as a transaction would, and when that can't be (a full disk, a lock
+    // holder that hangs) the state as found is answered all the same: a look
+    // changes nothing its caller asked for.
+    HubState current(TimePoint now, const std::optional<std::string>& caller = std::nullopt);
 
     // The stored state without lock and without expiry; a missing or damaged
     // file gives a fresh state (nothing is set aside).
@@ -155,19 +192,17 @@ class AgentHub final {
     RegisterResult registerAgent(const std::string& tool, const std::string& project,
                                  const std::optional<std::string>& task, int32_t pid,
                                  const std::optional<ProcessIdentity>& mcp,
-                                 const std::optional<ProcessIdentity>& session, TimePoint now);
+                                 const std::optional<ProcessIdentity>& session, TimePoint now,
+                                 const std::optional<std::string>& caller = std::nullopt);
 
     // Sign of life; false when the id is unknown (never registered or expired).
     bool heartbeat(const std::string& agentID, TimePoint now);
 
-    // While it lives, every transaction of this hub on this thread records a
-    // sign of life of the agent (when still registered after expiry) before its
-    // body runs, as a heartbeat() just before would: one transaction per call
-    // instead of two.
+    // Has no effect: a call's sign of life is passed as the `caller` of the
+    // hub operation it makes. Kept while the server's call path still makes one.
     class SignOfLife {
       public:
-        SignOfLife(const AgentHub& hub, std::string agentID);
-        ~SignOfLife();
+        SignOfLife(const AgentHub&, const std::string&) {}
         SignOfLife(const SignOfLife&) = delete;
         SignOfLife& operator=(const SignOfLife&) = delete;
     };
@@ -233,13 +268,19 @@ class AgentHub final {
     // `ttl` is clamped to 60…1800 s (NaN counts as 60). `capacity` is how many
     // heavy slots may be held at once (the MCP server names 1).
     // `after`, when given, receives the state as the transaction stored it.
+    // `caller` in these operations: as for update().
     SlotResult acquireSlot(const std::string& agentID, HeavyKind kind, double ttl, int capacity, TimePoint now,
-                           HubState* after = nullptr);
-    RenewResult renewSlot(const std::string& agentID, const std::string& slotID, double ttl, TimePoint now);
-    ReleaseResult releaseSlot(const std::string& agentID, const std::string& slotID, TimePoint now);
+                           HubState* after = nullptr, const std::optional<std::string>& caller = std::nullopt);
+    RenewResult renewSlot(const std::string& agentID, const std::string& slotID, double ttl, TimePoint now,
+                          const std::optional<std::string>& caller = std::nullopt);
+    ReleaseResult releaseSlot(const std::string& agentID, const std::string& slotID, TimePoint now,
+                              const std::optional<std::string>& caller = std::nullopt);
     // The user releases a slot whatever its holder; logged, processes untouched.
     bool releaseByUser(const std::string& slotID, TimePoint now);
+    // The agent's slots and queue place in current(now).
     Mine mine(const std::string& agentID, TimePoint now);
+    // The same in a state already at hand.
+    static Mine mine(const HubState& state, const std::string& agentID, TimePoint now);
 
     // The order in which queued agents are served: the stored queue, except
     // that a head silent for more than twice its retry interval moves to the back.
@@ -253,10 +294,13 @@ class AgentHub final {
     // Stores a note (text cut to 500 characters, `to` to 80, at most 200 kept); no
     // value when the sender is not registered. `to` absent means every agent.
     std::optional<AgentMessage> post(const std::string& from, const std::optional<std::string>& to,
-                                     const std::string& text, TimePoint now);
+                                     const std::string& text, TimePoint now,
+                                     const std::optional<std::string>& caller = std::nullopt);
     // Messages after `since` addressed to the reader or to everyone, not sent by
-    // the reader, oldest first.
+    // the reader, oldest first, in current(now).
     std::vector<AgentMessage> messages(const std::string& reader, int64_t since, TimePoint now);
+    // The same in a state already at hand.
+    static std::vector<AgentMessage> messages(const HubState& state, const std::string& reader, int64_t since);
 
     // Size caps of the files the hub reads: anything larger is damaged (state)
     // or ignored (policy, status), never read whole.
@@ -264,23 +308,72 @@ class AgentHub final {
     static constexpr uint64_t maxSmallFileBytes = 64u << 10;
 
   private:
-    void transact(TimePoint now, const std::function<void(HubState&)>& body);
-    // Creates the folder, tightens its mode, and refuses one of another user.
+    // A change must be stored or fail; a look (current()) is answered even
+    // when what it would store can't be.
+    enum class Purpose { change, look };
+    void transact(TimePoint now, const std::optional<std::string>& caller, const std::function<void(HubState&)>& body,
+                  Purpose purpose = Purpose::change);
+    // Writes `state` as state.json, setting a damaged file aside first; the
+    // reason when it could not be stored. `replacedFD` receives the replaced
+    // file, opened, for the caller to close after the lock is released.
+    std::optional<std::string> store(const HubState& state, bool damaged,
+                                     const std::optional<std::string>& damagedBytes, TimePoint now,
+                                     int& replacedFD) const;
+    // Creates the folder, tightens its mode and the data folder's, and
+    // refuses one of another user.
     void prepareFolder() const;
+    // Names a set-aside file in corrupt-notice.txt; kept for a later try when
+    // that can't be written.
     void writeNotice(const std::string& setAsideName) const;
+    void retryNotice() const;
+
+    // Whether the process still runs: asked of the system once per call (the
+    // look and the transaction of a call share their `now`); an ended one
+    // stays ended.
+    bool isAlive(const ProcessIdentity& identity, TimePoint now) const;
+    // Asks, before a transaction takes the lock, about the MCP servers of the
+    // agents in the last state read that have no answer for `now` yet.
+    void probeLiveness(TimePoint now) const;
+    // The state decoded from `bytes`; bytes equal to the last ones decoded
+    // are not parsed again.
+    std::optional<HubState> decode(const std::string& bytes) const;
+    // The state after expiry and the caller's sign of life, read without the
+    // lock; `settled` when a transaction would store nothing of it. No value
+    // when only a transaction may go on (a damaged file, a folder not ours).
+    struct Look {
+        HubState state;
+        bool settled = false;
+    };
+
+    std::optional<Look> lookWithoutLock(TimePoint now, const std::optional<std::string>& caller) const;
 
     std::string directory_;
     HubChecks checks_;
     std::optional<double> lockWaitLimit_;
+    // The data folder (~/.local/share/Tolvane) when the hub folder lies in
+    // it, kept to ourselves like the hub folder; empty otherwise.
+    std::string dataFolder_;
 
-    // A corrupt notice that could not be written yet, and when leftover
-    // temporary files were last swept; both only touched under the hub lock.
-    struct Housekeeping {
+    // A corrupt notice that could not be written yet.
+    struct Pending {
         std::mutex mutex;
-        std::optional<std::string> pendingNotice;
-        double lastSweep = 0;
+        std::optional<std::string> notice;
     };
-    std::shared_ptr<Housekeeping> housekeeping_ = std::make_shared<Housekeeping>();
+    std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
+    // What this hub object learnt and may use again: the system's answers
+    // about MCP servers, and the last state.json decoded with its bytes.
+    struct Caches {
+        struct Answer {
+            bool alive = true;
+            TimePoint at = 0; // the `now` of the call it was given for
+        };
+        std::mutex mutex;
+        std::unordered_map<ProcessIdentity, Answer> alive;
+        std::vector<ProcessIdentity> agents; // the MCP servers of the last state decoded
+        std::string bytes;
+        std::optional<HubState> decoded;
+    };
+    std::shared_ptr<Caches> caches_ = std::make_shared<Caches>();
 };
 
 } // namespace tolvane

@@ -1,12 +1,18 @@
 // The hub's process probes on the live process table.
 #include "hub/HubChecks.hpp"
 
+#include "platform/ProcFS.hpp"
 #include "platform/Users.hpp"
 #include "processes/HeavyJobDetector.hpp"
 #include "processes/ProcessReader.hpp"
 #include "processes/ProcessTable.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <unordered_map>
 
 namespace tolvane {
 
@@ -19,6 +25,57 @@ bool liveIsAlive(const ProcessIdentity& identity) {
     // pid 1 (and 0) are never an agent's process.
     return identity.pid >= 2 && identity.isSameProcess(platform::currentUser());
 }
+
+// Every transaction asks about every registered MCP server. The first answer
+// reads /proc; the process is then held by a pidfd, which becomes readable
+// when it ends: later answers are one poll, exact, and safe from pid reuse.
+class LivenessProbe {
+  public:
+    ~LivenessProbe() {
+        for (const auto& [identity, held] : held_) platform::ProcFS::closeDescriptor(held.fd);
+    }
+
+    bool isAlive(const ProcessIdentity& identity) {
+        std::lock_guard guard(mutex_);
+        if (const auto found = held_.find(identity); found != held_.end()) {
+            pollfd poll{found->second.fd, POLLIN, 0};
+            if (::poll(&poll, 1, 0) == 0) {
+                found->second.used = ++uses_;
+                return true;
+            }
+            platform::ProcFS::closeDescriptor(found->second.fd); // ended (or the descriptor broke: ask afresh)
+            held_.erase(found);
+            if (poll.revents & POLLIN) return false;
+        }
+        if (!liveIsAlive(identity)) return false;
+        bool unsupported = false;
+        const int fd = platform::ProcFS::pidfdOpen(identity.pid, unsupported);
+        if (fd < 0) return unsupported; // gone meanwhile, or a kernel without pidfds: /proc again next time
+        // The pid may have passed to another process between the two calls.
+        if (!liveIsAlive(identity)) {
+            platform::ProcFS::closeDescriptor(fd);
+            return false;
+        }
+        if (held_.size() >= maxHeld) { // at most a few dozen agents are registered at once
+            auto oldest = std::min_element(held_.begin(), held_.end(),
+                                           [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+            platform::ProcFS::closeDescriptor(oldest->second.fd);
+            held_.erase(oldest);
+        }
+        held_[identity] = {fd, ++uses_};
+        return true;
+    }
+
+  private:
+    static constexpr size_t maxHeld = 64;
+    struct Held {
+        int fd = -1;
+        uint64_t used = 0;
+    };
+    std::mutex mutex_;
+    std::unordered_map<ProcessIdentity, Held> held_;
+    uint64_t uses_ = 0;
+};
 
 std::vector<std::string> liveHeavyJobsUnder(const ProcessIdentity& identity) {
     if (!liveIsAlive(identity)) return {};
@@ -47,6 +104,9 @@ std::vector<std::string> liveHeavyJobsUnder(const ProcessIdentity& identity) {
 
 } // namespace
 
-HubChecks HubChecks::live() { return HubChecks{liveIsAlive, liveHeavyJobsUnder}; }
+HubChecks HubChecks::live() {
+    auto probe = std::make_shared<LivenessProbe>();
+    return HubChecks{[probe](const ProcessIdentity& identity) { return probe->isAlive(identity); }, liveHeavyJobsUnder};
+}
 
 } // namespace tolvane

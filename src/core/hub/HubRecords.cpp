@@ -257,6 +257,26 @@ std::optional<std::string> encode(const HubState& state) {
     return dump(state.toJSON());
 }
 
+void truncateDates(HubState& state) {
+    // Whole seconds as Time::iso8601 writes them; a date that can't be written stays as it is.
+    auto cut = [](TimePoint& t) {
+        if (writable(t)) t = std::floor(t);
+    };
+    for (auto& r : state.agents) {
+        cut(r.registeredAt);
+        cut(r.lastSeen);
+    }
+    for (auto& r : state.slots) {
+        cut(r.acquiredAt);
+        cut(r.expiresAt);
+    }
+    for (auto& r : state.queue) {
+        cut(r.since);
+        if (r.lastAsked) cut(*r.lastAsked);
+    }
+    for (auto& r : state.messages) cut(r.at);
+}
+
 std::optional<HubState> decodeState(std::string_view bytes) {
     const auto value = JSONReader::parse(bytes);
     if (!value) return std::nullopt;

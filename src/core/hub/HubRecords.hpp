@@ -167,6 +167,9 @@ std::optional<ProcessIdentity> identityFromJSON(const nlohmann::json& value);
 // Compact JSON text with sorted keys; no value when a date can't be written.
 std::optional<std::string> encode(const HubState& state);
 std::optional<HubState> decodeState(std::string_view bytes);
+// Cuts every date of the state to the whole second its JSON form keeps, so
+// that two states equal afterwards are stored as the same bytes.
+void truncateDates(HubState& state);
 
 std::optional<std::string> encode(const AgentPolicy& policy);
 std::optional<AgentPolicy> decodePolicy(std::string_view bytes);

@@ -120,9 +120,7 @@ json TolvaneMCPServer::hardwarePayload() {
             {"heavy_job_slots_note", "A conservative coordination policy, not a limit of this Mac."}};
 }
 
-json TolvaneMCPServer::canStart(HeavyKind kind, TimePoint now) {
-    return canStart(kind, now, env_.hub->update(now, [](HubState& s) { return s; }));
-}
+json TolvaneMCPServer::canStart(HeavyKind kind, TimePoint now) { return canStart(kind, now, env_.hub->current(now)); }
 
 json TolvaneMCPServer::canStart(HeavyKind kind, TimePoint now, const HubState& state) {
     const OptimizationProfile profile = OptimizationProfile::forHardware(env_.hardware());
@@ -194,7 +192,8 @@ json TolvaneMCPServer::slotDict(const SlotRecord& slot, const HubState& state, T
 }
 
 json TolvaneMCPServer::slotsPayload(TimePoint now) {
-    const HubState state = env_.hub->update(now, [](HubState& s) { return s; });
+    // Every agent may look; a registered one's look is its sign of life.
+    const HubState state = env_.hub->current(now, agentID());
     json slotList = json::array();
     for (const auto& slot : state.slots) {
         json object = slotDict(slot, state, now);
@@ -215,7 +214,7 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::registerAgent(const MCPArguments
     const std::string project = trimSpacesAndTabs(args.text("project").value_or(""));
     if (tool.empty() || project.empty()) return ToolFailure{"tool and project are required."};
     const auto result = env_.hub->registerAgent(tool, project, args.text("task"), env_.pid, env_.mcpIdentity,
-                                                env_.sessionIdentity, now);
+                                                env_.sessionIdentity, now, agentID());
     const auto* registered = std::get_if<AgentHub::Registered>(&result);
     if (!registered)
         return ToolFailure{"Too many registered agents (" + Numbers::formatInteger(AgentHub::maxAgents) + ")."};
@@ -243,7 +242,11 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::acquireSlot(const MCPArguments& 
         static_cast<double>(args.integer("ttl_s").value_or(static_cast<long long>(AgentHub::defaultSlotTTL)));
 
     HubState after;
-    const auto result = env_.hub->acquireSlot(*agent, *kind, ttl, 1, now, &after);
+    const auto result = env_.hub->acquireSlot(*agent, *kind, ttl, 1, now, &after, agent);
+    const std::string rawKind(HeavyKinds::rawValue(*kind));
+    // The log line leads with the outcome and the heavy slots the stored state
+    // holds, so the log alone shows that no turn was ever given twice.
+    std::string outcome;
     json slot;
     bool yourTurn = false;
     if (const auto* granted = std::get_if<AgentHub::Granted>(&result)) {
@@ -251,17 +254,24 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::acquireSlot(const MCPArguments& 
                 {"slot_id", granted->slot.id},
                 {"expires_at", date(granted->slot.expiresAt)},
                 {"meaning", "Your turn. It does not mean the Mac has room: read advice."}};
+        outcome = "granted " + granted->slot.id + " " + rawKind + " until " + date(granted->slot.expiresAt);
         yourTurn = true;
     } else if (const auto* held = std::get_if<AgentHub::AlreadyHeld>(&result)) {
         slot = {{"status", "already_held"}, {"slot_id", held->slot.id}, {"expires_at", date(held->slot.expiresAt)}};
+        outcome = "already held " + held->slot.id + " " + rawKind + " until " + date(held->slot.expiresAt);
         yourTurn = true;
     } else if (const auto* queued = std::get_if<AgentHub::Queued>(&result)) {
         slot = {{"status", "queued"},       {"position", queued->position},
                 {"holder", queued->holder}, {"seconds_left", queued->secondsLeft},
                 {"retry_after_s", 60},      {"note", "Ask again about every 60 s to keep your place."}};
+        outcome = "queued at " + Numbers::formatInteger(queued->position) + " " + rawKind;
     } else {
+        env_.hub->log(*agent, "acquire_slot", "refused " + rawKind + ": not registered", now);
         return registrationExpired();
     }
+    std::string heavyHeld;
+    for (const auto& held : after.slots)
+        if (held.kind != HeavyKinds::rawValue(HeavyKind::other)) heavyHeld += (heavyHeld.empty() ? "" : ",") + held.id;
     // On the state the acquisition stored, so a slot just granted counts as this agent's own.
     json advice = canStart(*kind, now, after);
     const bool startNow = yourTurn && advice["decision"] == "go";
@@ -269,7 +279,9 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::acquireSlot(const MCPArguments& 
                  {"advice", std::move(advice)},
                  {"start_now", startNow},
                  {"note", "Call release_slot as soon as the job ends; renew_slot if it runs longer."}};
-    env_.hub->log(*agent, "acquire_slot", std::string(HeavyKinds::rawValue(*kind)) + " " + logText(payload), now);
+    env_.hub->log(*agent, "acquire_slot",
+                  outcome + "; heavy slots held: " + (heavyHeld.empty() ? "none" : heavyHeld) + "; " + logText(payload),
+                  now);
     return payload;
 }
 
@@ -280,7 +292,7 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::renewSlot(const MCPArguments& ar
     const double ttl =
         static_cast<double>(args.integer("ttl_s").value_or(static_cast<long long>(AgentHub::defaultSlotTTL)));
 
-    const auto result = env_.hub->renewSlot(*agent, slotID, ttl, now);
+    const auto result = env_.hub->renewSlot(*agent, slotID, ttl, now, agent);
     if (const auto* renewed = std::get_if<AgentHub::Renewed>(&result)) {
         json payload{
             {"status", "renewed"}, {"slot_id", renewed->slot.id}, {"expires_at", date(renewed->slot.expiresAt)}};
@@ -299,7 +311,7 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::releaseSlot(const MCPArguments& 
     const auto agent = agentID();
     if (!agent) return ToolFailure{notRegistered};
     const std::string slotID = args.text("slot_id").value_or("");
-    const auto result = env_.hub->releaseSlot(*agent, slotID, now);
+    const auto result = env_.hub->releaseSlot(*agent, slotID, now, agent);
     const char* answer = "";
     switch (result) {
     case AgentHub::ReleaseResult::released: answer = "released"; break;
@@ -320,10 +332,11 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::releaseSlot(const MCPArguments& 
 TolvaneMCPServer::ToolOutcome TolvaneMCPServer::mySlots(TimePoint now) {
     const auto agent = agentID();
     if (!agent) return ToolFailure{notRegistered};
-    const auto mine = env_.hub->mine(*agent, now);
+    const HubState state = env_.hub->current(now, agent);
+    const auto mine = AgentHub::mine(state, *agent, now);
     if (!mine.known) return registrationExpired();
     json slotList = json::array();
-    for (const auto& slot : mine.slots) slotList.push_back(slotDict(slot, env_.hub->read(), now));
+    for (const auto& slot : mine.slots) slotList.push_back(slotDict(slot, state, now));
     return json{{"agent_id", *agent},
                 {"slots", slotList},
                 {"queue_position", mine.queuePosition ? json(*mine.queuePosition) : json(nullptr)}};
@@ -340,7 +353,7 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::postMessage(const MCPArguments& 
     const std::string text(Text::trim(args.text("text").value_or("")));
     if (text.empty()) return ToolFailure{"text is empty."};
     const auto to = args.text("to");
-    const auto stored = env_.hub->post(*agent, to, text, now);
+    const auto stored = env_.hub->post(*agent, to, text, now, agent);
     if (!stored) return ToolFailure{"Registration expired."};
     sent_.push_back(now);
     env_.hub->log(*agent, "post_message", "to " + stored->to.value_or("all") + ": " + text, now);
@@ -350,10 +363,10 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::postMessage(const MCPArguments& 
 TolvaneMCPServer::ToolOutcome TolvaneMCPServer::readMessages(const MCPArguments& args, TimePoint now) {
     const auto agent = agentID();
     if (!agent) return ToolFailure{notRegistered};
-    const HubState state = env_.hub->read();
+    const HubState state = env_.hub->current(now, agent);
     const long long since = args.integer("since").value_or(0);
     json list = json::array();
-    for (const auto& message : env_.hub->messages(*agent, since, now)) {
+    for (const auto& message : AgentHub::messages(state, *agent, since)) {
         list.push_back({{"seq", message.seq},
                         {"from", AgentHub::describe(state, message.from)},
                         {"at", date(message.at)},

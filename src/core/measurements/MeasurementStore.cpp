@@ -6,11 +6,6 @@
 #include "base/Text.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tolvane {
 
@@ -30,27 +25,11 @@ bool MeasurementStore::isDayFileName(std::string_view name, std::string_view ext
 
 MeasurementStore::MeasurementStore(std::string directory) : directory_(std::move(directory)) {}
 
-MeasurementStore::~MeasurementStore() {
-    if (lockFD_ != -1) ::close(lockFD_);
-}
-
 bool MeasurementStore::acquireLock() {
-    if (lockFD_ != -1) return true;
+    if (lock_.held()) return true;
     Files::ensureDirectory(directory_, 0700);
-    const std::string path = Files::join(directory_, ".lock");
-    // O_CLOEXEC: a child started later must not inherit the descriptor and
-    // with it the lock, or a second instance could never take over.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    int rc;
-    do rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        ::close(fd);
-        return false;
-    }
-    lockFD_ = fd;
-    return true;
+    // Never waits: a second instance simply does not write.
+    return lock_.acquire(Files::join(directory_, ".lock"), 0.0) == FileLock::Outcome::locked;
 }
 
 void MeasurementStore::append(const MinuteRow& row) {

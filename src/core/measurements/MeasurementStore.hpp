@@ -3,6 +3,7 @@
 // the folder small.
 #pragma once
 
+#include "base/FileLock.hpp"
 #include "base/Format.hpp"
 #include "measurements/MinuteRow.hpp"
 #include "base/Time.hpp"
@@ -34,7 +35,6 @@ class MeasurementStore final {
 
     // Touches nothing on disk.
     explicit MeasurementStore(std::string directory = defaultDirectory());
-    ~MeasurementStore();
     MeasurementStore(const MeasurementStore&) = delete;
     MeasurementStore& operator=(const MeasurementStore&) = delete;
 
@@ -62,7 +62,7 @@ class MeasurementStore final {
 
   private:
     std::string directory_;
-    int lockFD_ = -1;
+    FileLock lock_;
 };
 
 } // namespace tolvane

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,18 +72,9 @@ std::optional<std::string> enable(const std::string& executable, const Environme
         return failure(folder, error == EEXIST ? ENOTDIR : error);
     }
     const std::string path = entryPath(env);
-    const std::string temp = Files::temporaryName(path);
     // 0644 like every other autostart entry: nothing in it is private.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return failure(path, errno);
-    int error = 0;
-    if (!Files::writeAll(fd, desktopEntry(executable)) || ::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return failure(path, error);
-    }
+    Files::Replacement replacement(path, desktopEntry(executable), 0644);
+    if (const int error = replacement.commit(); error != 0) return failure(path, error);
     return std::nullopt;
 }
 

@@ -3,7 +3,6 @@
 #include "setup/ConfigFileWriter.hpp"
 
 #include "base/Files.hpp"
-#include "base/Numbers.hpp"
 #include "base/Text.hpp"
 
 #include <cerrno>
@@ -27,26 +26,6 @@ FileState fromStat(const struct stat& st) {
     s.size = st.st_size;
     s.modifiedNanoseconds = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
     return s;
-}
-
-// Creates `path` exclusively with `bytes` and `mode`, synced to disk; the
-// errno of the first failure, or 0.
-int createFile(const std::string& path, std::string_view bytes, unsigned mode) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return errno;
-    int error = 0;
-    if (!Files::writeAll(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) error = errno ? errno : EIO;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) ::unlink(path.c_str());
-    return error;
-}
-
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 std::string realPath(const std::string& path) {
@@ -137,28 +116,19 @@ std::optional<std::string> write(std::string_view text, const std::string& path,
         // Created exclusively: a backup made earlier in the same second (by
         // an install just before this removal, say) is never replaced.
         const std::string base = Files::join(folder, name + ".bak-tolvane-" + Time::localStamp(now));
-        for (int i = 0; i < 1000 && !backup; ++i) {
-            const std::string candidate = i == 0 ? base : base + "-" + Numbers::formatInteger(i);
-            const int error = createFile(candidate, *old, mode);
-            if (error == 0) backup = candidate;
-            else if (error != EEXIST) fail(MCPConfigErrorCode::fileSystem, candidate, error);
-        }
-        if (!backup) fail(MCPConfigErrorCode::fileSystem, base, EEXIST);
+        const Files::FreeName made = Files::firstFreeName(
+            base, [&](const std::string& candidate) { return Files::createNew(candidate, *old, mode); });
+        if (!made.path) fail(MCPConfigErrorCode::fileSystem, made.error == EEXIST ? base : made.last, made.error);
+        backup = made.path;
     }
 
     const std::string temp = Files::join(folder, "." + name + ".tolvane-tmp");
     ::unlink(temp.c_str()); // a leftover of an attempt that was cut short
-    if (const int error = createFile(temp, text, mode); error != 0) fail(MCPConfigErrorCode::write, target, error);
-
-    if (expected && stateOf(target) != *expected) {
-        ::unlink(temp.c_str());
-        fail(MCPConfigErrorCode::changedOnDisk, target);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        fail(MCPConfigErrorCode::write, target, errno);
-    }
-    syncFolder(folder);
+    Files::Replacement replacement(target, text, mode, Files::Replacement::Sync::full, temp);
+    if (replacement.error() != 0) fail(MCPConfigErrorCode::write, target, replacement.error());
+    // Dropping the replacement on the way out removes the temporary file.
+    if (expected && stateOf(target) != *expected) fail(MCPConfigErrorCode::changedOnDisk, target);
+    if (const int error = replacement.commit(); error != 0) fail(MCPConfigErrorCode::write, target, error);
     return backup;
 }
 

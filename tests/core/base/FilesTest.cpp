@@ -9,7 +9,9 @@
 #include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tolvane;
 
@@ -39,4 +41,48 @@ TEST(FilesTest, AtomicWriteAppendAndSetAside) {
     EXPECT_EQ(Files::read(*first), "{}");
     EXPECT_EQ(Files::read(*second), "second");
     EXPECT_FALSE(Files::exists(path));
+}
+
+// A writer killed between writing and renaming leaves its temporary file for
+// good; the next write of the same file sweeps it, and only it.
+TEST(FilesTest, AWriteSweepsItsFilesStaleTemporariesAndNothingElse) {
+    test::TempDir dir;
+    const std::string path = dir.file("hardware.json");
+    const struct Planted {
+        std::string name;
+        bool old;
+        bool swept;
+    } planted[] = {
+        {"hardware.json.tmp-4242-17-0", true, true},
+        {"hardware.json.tmp-4242-17-1", false, false}, // may belong to a writer at work
+        {"hardware.json.tmp-notes", true, false},      // not a name our writers make
+        {"hardware.json.tmp-1-2-3.keep", true, false},
+        {"other.json.tmp-4242-17-2", true, false},     // another file's; swept when that one is written
+        {"hardware.json.tmp-4242-17-3/", true, false}, // a folder
+    };
+    const time_t twoHoursAgo = ::time(nullptr) - 7200;
+    for (const Planted& p : planted) {
+        const std::string at = dir.file(p.name);
+        if (p.name.ends_with("/")) ASSERT_EQ(::mkdir(at.c_str(), 0700), 0);
+        else dir.write(p.name, "{");
+        if (!p.old) continue;
+        const timespec times[2] = {{twoHoursAgo, 0}, {twoHoursAgo, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, at.c_str(), times, 0), 0);
+    }
+    const std::string link = dir.file("hardware.json.tmp-4242-17-4");
+    ASSERT_EQ(::symlink(dir.file("hardware.json.tmp-notes").c_str(), link.c_str()), 0);
+    // Another user's file is never ours to remove (only root can plant one).
+    const std::string foreign = dir.file("hardware.json.tmp-4242-17-5");
+    if (::geteuid() == 0) {
+        dir.write("hardware.json.tmp-4242-17-5", "{");
+        const timespec times[2] = {{twoHoursAgo, 0}, {twoHoursAgo, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, foreign.c_str(), times, 0), 0);
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    }
+
+    ASSERT_TRUE(Files::writeAtomically(path, "{}"));
+    for (const Planted& p : planted) EXPECT_EQ(Files::exists(dir.file(p.name)), !p.swept) << p.name;
+    EXPECT_TRUE(Files::exists(link)); // only regular files are taken
+    EXPECT_EQ(Files::exists(foreign), ::geteuid() == 0);
+    EXPECT_EQ(Files::read(path), "{}");
 }

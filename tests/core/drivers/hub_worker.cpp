@@ -11,7 +11,7 @@
 //   churn    rewrites the state again and again (for SIGKILL tests); runs until killed
 //   bench    only heartbeats (one transaction each); reports the latency of each
 //
-// Report lines:
+// Report lines, each written as soon as it is known:
 //   agent <id>
 //   num <n>                     every number the hub handed out to this worker, in order
 //   hold <slot> <t0> <t1>       a heavy slot held from t0 (after the grant returned) to
@@ -26,6 +26,7 @@
 #include "processes/ProcessIdentity.hpp"
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -64,8 +65,11 @@ int main(int argc, char** argv) {
     HubChecks checks = HubChecks::live();
     if (mode != "churn") checks.isAlive = [](const ProcessIdentity& identity) { return ::kill(identity.pid, 0) == 0; };
     AgentHub hub(dir, checks);
-    std::string report;
-    auto note = [&](const std::string& line) { report += line + "\n"; };
+    // Each line is written as it is noted, so a worker killed at any point
+    // has reported everything the hub acknowledged to it before.
+    const int reportFD = ::open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    if (reportFD < 0) return 1;
+    auto note = [&](const std::string& line) { Files::writeAll(reportFD, line + "\n"); };
     int64_t lastNumber = 0;
     auto handedOut = [&](int64_t n) {
         note("num " + Numbers::formatInteger(n));
@@ -83,7 +87,6 @@ int main(int argc, char** argv) {
         hub.registerAgent("worker", name, std::string("harness"), getpid(), mcp, session, Time::now());
     if (!std::holds_alternative<AgentHub::Registered>(registered)) {
         note("violation hub full");
-        Files::writeAtomically(reportPath, report);
         return 1;
     }
     const std::string id = std::get<AgentHub::Registered>(registered).agent.id;
@@ -101,7 +104,6 @@ int main(int argc, char** argv) {
             hub.heartbeat(id, Time::now());
             note("latency " + Numbers::formatInteger(monotonicNanos() - t0));
         }
-        Files::writeAtomically(reportPath, report);
         return 0;
     }
 
@@ -181,5 +183,5 @@ int main(int argc, char** argv) {
         note("hold " + *held + " " + Numbers::formatInteger(heldSince) + " " + Numbers::formatInteger(t1));
     }
     note("logs " + Numbers::formatInteger(logs));
-    return Files::writeAtomically(reportPath, report) ? 0 : 1;
+    return ::close(reportFD) == 0 ? 0 : 1;
 }

@@ -212,3 +212,78 @@ TEST(AgentHubConcurrencyTest, KilledWriterLeavesAReadableStateAndAFreeLock) {
     EXPECT_TRUE(hub.update(Time::now(), [](HubState& s) { return s; }).agents.empty());
     EXPECT_FALSE(Files::exists(hubDir + "/corrupt-notice.txt"));
 }
+
+// Workers doing every kind of transaction are killed at random moments and
+// replaced: whatever the hub acknowledged to a worker before its death is
+// still stored, no number is handed out twice, and the heavy slot never has
+// two holders (each worker checks that inside the lock too).
+TEST(AgentHubConcurrencyTest, KilledWorkersLoseNoAcknowledgedChange) {
+    test::TempDir dir;
+    const std::string hubDir = dir.path() + "/agents";
+    const std::string start = dir.file("start");
+    Files::writeAtomically(start, "go");
+    AgentHub hub(hubDir, liveChecks(), 60.0);
+    std::mt19937 random(4242);
+
+    std::vector<std::string> reportFiles;
+    auto spawn = [&] {
+        const std::string name = "m" + std::to_string(reportFiles.size());
+        reportFiles.push_back(dir.file(name + ".report"));
+        return std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{worker(), hubDir, name, "1000000", reportFiles.back(), start});
+    };
+    std::vector<std::unique_ptr<test::ChildProcess>> workers;
+    for (int i = 0; i < 6; ++i) workers.push_back(spawn());
+    ASSERT_TRUE(test::waitUntil([&] { return hub.read().messages.size() >= 5; }, 60));
+    for (int round = 0; round < 16; ++round) {
+        test::sleepSeconds(0.005 + double(random() % 40) / 1000);
+        auto& victim = workers[random() % workers.size()];
+        victim->kill(SIGKILL);
+        ASSERT_TRUE(victim->wait(30));
+        ASSERT_TRUE(HubJSON::decodeState(*Files::read(hubDir + "/state.json"))) << "torn state after kill " << round;
+        victim = spawn();
+    }
+    test::sleepSeconds(0.2);
+    for (auto& w : workers) {
+        w->kill(SIGKILL);
+        w->wait(30);
+    }
+
+    std::vector<Report> reports;
+    for (const auto& file : reportFiles) reports.push_back(parseReport(Files::read(file).value_or("")));
+    std::set<int64_t> numbers;
+    size_t total = 0;
+    std::map<int64_t, std::string> posts;
+    std::vector<Report::Hold> holds;
+    for (const auto& r : reports) {
+        EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+        numbers.insert(r.numbers.begin(), r.numbers.end());
+        total += r.numbers.size();
+        posts.insert(r.posts.begin(), r.posts.end());
+        holds.insert(holds.end(), r.holds.begin(), r.holds.end());
+    }
+    EXPECT_EQ(numbers.size(), total) << "a number was handed out twice";
+
+    const auto state = HubJSON::decodeState(*Files::read(hubDir + "/state.json"));
+    ASSERT_TRUE(state);
+    ASSERT_FALSE(state->messages.empty());
+    std::map<int64_t, std::string> stored;
+    for (const auto& m : state->messages) stored[m.seq] = m.text;
+    // Older acknowledged posts may have been pushed out by the cap of 200.
+    const int64_t oldestKept = state->messages.size() < size_t(AgentHub::maxMessages) ? 0 : stored.begin()->first;
+    size_t checked = 0;
+    for (const auto& [seq, text] : posts) {
+        if (seq < oldestKept) continue;
+        ++checked;
+        EXPECT_EQ(stored[seq], text) << "acknowledged post " << seq << " was lost";
+    }
+    EXPECT_GT(checked, 0u);
+
+    // Holds that ended by a release (a killed holder's never does) don't overlap.
+    std::sort(holds.begin(), holds.end(), [](const auto& a, const auto& b) { return a.from < b.from; });
+    for (size_t i = 1; i < holds.size(); ++i)
+        EXPECT_GE(holds[i].from, holds[i - 1].to) << holds[i - 1].slot << " and " << holds[i].slot << " overlap";
+
+    // Every worker is dead: the next transaction drops them all.
+    EXPECT_TRUE(hub.update(Time::now(), [](HubState& s) { return s; }).agents.empty());
+}

@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 using namespace tolvane;
 using test::allAlive;
+using test::FullDisk;
 using test::modeOf;
 
 namespace {
@@ -170,70 +170,50 @@ TEST_F(AgentHubFilesTest, FolderOfAnotherUserIsRefusedByName) {
 }
 
 TEST_F(AgentHubFilesTest, TemporariesOfKilledWritersAreSweptAfterAnHour) {
-    const std::string old = hub.stateFile() + ".tmp-1-2-3";
-    const std::string recent = hub.stateFile() + ".tmp-4-5-6";
-    ASSERT_TRUE(Files::writeAtomically(old, "{"));
-    ASSERT_TRUE(Files::writeAtomically(recent, "{"));
+    // Every file the hub writes whole, and what writes it.
+    const std::pair<std::string, std::function<void()>> writers[] = {
+        {hub.stateFile(), [&] { registerOne(T0); }},
+        {hub.policyFile(), [&] { ASSERT_TRUE(hub.savePolicy(AgentPolicy{})); }},
+        {hub.statusFile(), [&] { ASSERT_TRUE(hub.saveStatus(MachineStatus{})); }},
+    };
     const timeval twoHoursAgo[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
-    ASSERT_EQ(::utimes(old.c_str(), twoHoursAgo), 0);
+    for (const auto& [file, write] : writers) {
+        SCOPED_TRACE(file);
+        const std::string old = file + ".tmp-1-2-3";
+        const std::string recent = file + ".tmp-4-5-6";
+        ASSERT_TRUE(Files::writeAtomically(old, "{"));
+        ASSERT_TRUE(Files::writeAtomically(recent, "{"));
+        ASSERT_EQ(::utimes(old.c_str(), twoHoursAgo), 0);
 
-    registerOne(T0);
-    EXPECT_FALSE(Files::exists(old));
-    EXPECT_TRUE(Files::exists(recent)); // may belong to a writer at work right now
+        write();
+        EXPECT_FALSE(Files::exists(old));
+        EXPECT_TRUE(Files::exists(recent)); // may belong to a writer at work right now
+    }
 }
 
-// A stopped lock holder makes every call answer "busy"; the calls share one
-// waiter thread instead of leaving one (and a descriptor) behind each.
-TEST_F(AgentHubFilesTest, OneWaiterPerLockWhileTheHolderIsStopped) {
+// A stopped lock holder makes every call answer "busy"; waiting starts no
+// thread and leaves no descriptor behind.
+TEST_F(AgentHubFilesTest, BusyAnswersLeaveNoWaiterBehindWhileTheHolderIsStopped) {
     const int fd = ::open((hub.directory() + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
 
     AgentHub bounded(hub.directory(), allAlive(), 0.02);
     const size_t before = threadCount();
+    const size_t descriptors = Files::list("/proc/self/fd").size();
     for (int i = 0; i < 20; ++i) {
         const auto error = errorOf([&] { bounded.update(T0, [](HubState&) {}); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), HubError::Code::busy);
+        EXPECT_EQ(threadCount(), before);
     }
-    EXPECT_LE(threadCount(), before + 1);
+    EXPECT_EQ(Files::list("/proc/self/fd").size(), descriptors);
 
     ::close(fd); // the holder goes on
     AgentHub patient(hub.directory(), allAlive(), 30.0);
     EXPECT_EQ(registerOne(patient, T0).empty(), false);
     EXPECT_EQ(bounded.update(T0, [](HubState& s) { return s.agents.size(); }), 1u);
 }
-
-namespace {
-
-// A small tmpfs stands in for a full disk; mounting needs privileges that a
-// developer's account or some containers lack.
-class FullDisk {
-  public:
-    explicit FullDisk(const std::string& where) : where_(where) {
-        mounted_ = ::mount("tolvane-test", where.c_str(), "tmpfs", 0, "size=256k,mode=0700") == 0;
-    }
-    ~FullDisk() {
-        if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    // Writes a filler until the file system has no block left.
-    void fill() {
-        const int fd = ::open((where_ + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, 'x');
-        while (::write(fd, block.data(), block.size()) > 0) {}
-        while (::write(fd, "x", 1) > 0) {}
-        ::close(fd);
-    }
-    void makeRoom() { ::unlink((where_ + "/filler").c_str()); }
-
-  private:
-    std::string where_;
-    bool mounted_ = false;
-};
-
-} // namespace
 
 TEST_F(AgentHubFilesTest, NothingIsGrantedOrHandedOutThatCouldNotBeStored) {
     const std::string folder = dir.path() + "/small";
@@ -321,4 +301,75 @@ TEST_F(AgentHubFilesTest, WithoutTheLockQuestionsAreAnsweredAndChangesRefused) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), HubError::Code::unsaved);
     EXPECT_EQ(hub.read().agents.size(), 1u);
+}
+
+// A log or a data folder made by hand (or by an older version) with loose
+// modes is kept to the user from the next write on; the folders above the data
+// folder are not ours to change.
+TEST(AgentHubFolders, LooseModesOfTheLogAndTheDataFolderAreTightened) {
+    test::TempDir home;
+    test::ScopedEnv homeVariable("HOME", home.path());
+    test::ScopedEnv agents("TOLVANE_AGENTS_DIR", std::nullopt);
+    test::ScopedEnv measurements("TOLVANE_MEASUREMENTS_DIR", std::nullopt);
+    const std::string data = home.path() + "/.local/share/Tolvane";
+    ASSERT_TRUE(Files::ensureDirectory(data + "/agents", 0755));
+    ASSERT_EQ(::chmod((home.path() + "/.local/share").c_str(), 0755), 0);
+    AgentHub hub(AgentHub::defaultDirectory(), allAlive());
+    ASSERT_EQ(hub.directory(), data + "/agents");
+    home.write(".local/share/Tolvane/agents/log.jsonl", "{}\n", 0644);
+
+    hub.log("a1", "heartbeat", "x", T0);
+    EXPECT_EQ(modeOf(hub.logFile()), 0600u);
+    hub.update(T0, [](HubState& state) { state.seq = 1; });
+    EXPECT_EQ(modeOf(data), 0700u);
+    EXPECT_EQ(modeOf(hub.directory()), 0700u);
+    EXPECT_EQ(modeOf(home.path() + "/.local/share"), 0755u);
+
+    // A hub folder elsewhere leaves the folder it lies in alone.
+    const std::string elsewhere = home.path() + "/projects";
+    ASSERT_TRUE(Files::ensureDirectory(elsewhere, 0755));
+    AgentHub(elsewhere + "/agents", allAlive()).update(T0, [](HubState& state) { state.seq = 1; });
+    EXPECT_EQ(modeOf(elsewhere), 0755u);
+}
+
+// Anything but a file at log.jsonl would stop the log without a word: it is
+// set aside as a damaged state is, the user is told, and the log goes on.
+TEST(AgentHubFolders, ANonFileAtTheLogIsSetAsideWithANotice) {
+    const struct Case {
+        const char* name;
+        const char* kind;
+        std::function<void(const std::string& log, const std::string& victim)> plant;
+    } cases[] = {
+        {"symlink", "a symbolic link",
+         [](const std::string& log, const std::string& victim) {
+             ASSERT_EQ(::symlink(victim.c_str(), log.c_str()), 0);
+         }},
+        {"FIFO", "a FIFO",
+         [](const std::string& log, const std::string&) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+        {"folder", "a folder",
+         [](const std::string& log, const std::string&) { ASSERT_EQ(::mkdir(log.c_str(), 0700), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        AgentHub hub(dir.path() + "/agents", allAlive());
+        Files::ensureDirectory(hub.directory());
+        const std::string victim = dir.write("victim.txt", "precious\n");
+        c.plant(hub.logFile(), victim);
+
+        hub.log("a1", "heartbeat", "after", T0);
+        const std::string aside = "log.jsonl.bad-2026-03-01T09-30-00Z";
+        EXPECT_EQ(Files::read(hub.corruptionNotice()), aside);
+        EXPECT_TRUE(Files::exists(hub.directory() + "/" + aside));
+        EXPECT_EQ(Files::read(victim), "precious\n");
+        EXPECT_TRUE(isRegular(hub.logFile()));
+        EXPECT_EQ(modeOf(hub.logFile()), 0600u);
+        const auto text = Files::read(hub.logFile()).value_or("");
+        const size_t newline = text.find('\n');
+        ASSERT_NE(newline, std::string::npos);
+        const auto first = nlohmann::json::parse(text.substr(0, newline));
+        EXPECT_EQ(first["tool"], "log");
+        EXPECT_EQ(first["detail"], std::string("log.jsonl was ") + c.kind + ", not a file; set aside as " + aside);
+        EXPECT_EQ(nlohmann::json::parse(text.substr(newline + 1))["detail"], "after");
+    }
 }

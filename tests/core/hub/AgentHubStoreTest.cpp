@@ -83,6 +83,29 @@ TEST_F(AgentHubStoreTest, FilesAreOwnerOnlyAndUnchangedStateIsNotRewritten) {
     }
 }
 
+// The file keeps whole seconds: a change it can't show, like a queued agent
+// asking again within the same second, is not written.
+TEST_F(AgentHubStoreTest, WhatWholeSecondsCannotTellApartIsNotRewritten) {
+    const std::string a = registerOne(T0, 1), b = registerOne(T0, 2);
+    ASSERT_TRUE(std::holds_alternative<AgentHub::Granted>(hub.acquireSlot(a, HeavyKind::docker, 900, 1, T0 + 0.1)));
+    ASSERT_TRUE(std::holds_alternative<AgentHub::Queued>(hub.acquireSlot(b, HeavyKind::docker, 900, 1, T0 + 0.2)));
+    auto inode = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(hub.stateFile().c_str(), &st), 0);
+        return st.st_ino;
+    };
+    const auto written = inode();
+    const HubState stored = hub.read();
+    EXPECT_TRUE(std::holds_alternative<AgentHub::Queued>(hub.acquireSlot(b, HeavyKind::docker, 900, 1, T0 + 0.9)));
+    EXPECT_EQ(inode(), written);
+    EXPECT_EQ(hub.read(), stored);
+    // In the next second the queue's lastAsked moves, and with it the sign of life.
+    EXPECT_TRUE(std::holds_alternative<AgentHub::Queued>(hub.acquireSlot(b, HeavyKind::docker, 900, 1, T0 + 1.5)));
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(hub.read().queue.at(0).lastAsked, T0 + 1);
+    EXPECT_EQ(hub.read().agents.at(1).lastSeen, T0 + 1);
+}
+
 TEST_F(AgentHubStoreTest, DamagedStateIsSetAsideWithANoticeAndIdsDoNotRepeat) {
     // The lost state had handed out ids up to a41; the file is cut off mid-way.
     const std::string damaged = R"({"agents":[{"id":"a41","tool":"claude","project":"p","pid":9,"registeredAt":"2026)";
@@ -155,6 +178,27 @@ TEST_F(AgentHubStoreTest, LogIsHalvedOnALineStartWithoutLosingAppends) {
     for (size_t i = 0; i + 3 < lines.size(); ++i) ASSERT_EQ(lines[i], line) << i; // no torn first line
     EXPECT_EQ(lines[lines.size() - 3].front(), 'y');
     EXPECT_EQ(nlohmann::json::parse(lines[lines.size() - 2])["detail"], std::string(300, 'd'));
+    EXPECT_EQ(nlohmann::json::parse(lines.back())["detail"], "after");
+    EXPECT_EQ(modeOf(hub.logFile()), 0600u);
+}
+
+// A log past the 16 MiB cap of the state file (several writers logging long
+// details for weeks) is halved like any other.
+TEST_F(AgentHubStoreTest, ALogOverSixteenMebibytesIsHalvedToo) {
+    Files::ensureDirectory(hub.directory());
+    const std::string line = std::string(99, 'x') + "\n";
+    std::string body;
+    body.reserve(17u << 20);
+    while (body.size() < (17u << 20)) body += line;
+    body += "cut short"; // the last line of a writer that was killed
+    ASSERT_TRUE(Files::writeAtomically(hub.logFile(), body));
+    hub.log("a1", "heartbeat", "after", T0);
+    const auto lines = logLines(hub);
+    const size_t size = Files::size(hub.logFile());
+    EXPECT_LE(size, body.size() / 2 + 200);
+    EXPECT_GE(size, body.size() / 2 - 100);
+    for (size_t i = 0; i + 2 < lines.size(); ++i) ASSERT_EQ(lines[i] + "\n", line) << i; // none torn
+    EXPECT_EQ(lines[lines.size() - 2], "cut short");
     EXPECT_EQ(nlohmann::json::parse(lines.back())["detail"], "after");
     EXPECT_EQ(modeOf(hub.logFile()), 0600u);
 }
