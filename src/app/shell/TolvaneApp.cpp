@@ -25,8 +25,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include <sys/mman.h>
-
 #include <vector>
 
 #ifdef __GLIBC__
@@ -37,40 +35,6 @@ namespace tolvane {
 
 namespace {
 
-// Unmaps from this process the pages of read-only file mappings it never wrote
-// to (library code and data the pages ran, font files they drew with): they
-// stay in the page cache, shared, and fault back in when used again. Mappings
-// with a private copy of any page are left alone, as are writable ones.
-void dropCleanFilePages() {
-    QFile smaps("/proc/self/smaps");
-    if (!smaps.open(QIODevice::ReadOnly)) return;
-    struct Range {
-        quintptr from = 0, to = 0;
-        bool clean = false;
-    };
-    std::vector<Range> ranges;
-    for (const QByteArray& line : smaps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 2) continue;
-        if (!fields[0].endsWith(':')) {
-            // "from-to perms offset dev inode path"
-            const QList<QByteArray> bounds = fields[0].split('-');
-            Range r;
-            if (bounds.size() == 2 && fields.size() >= 6) {
-                r.from = bounds[0].toULongLong(nullptr, 16);
-                r.to = bounds[1].toULongLong(nullptr, 16);
-                r.clean = fields[1].size() == 4 && fields[1][1] != 'w' && fields[4] != "0" && fields[5].startsWith('/');
-            }
-            ranges.push_back(r);
-        } else if (!ranges.empty() && (fields[0] == "Anonymous:" || fields[0] == "Private_Dirty:") &&
-                   fields[1] != "0") {
-            ranges.back().clean = false;
-        }
-    }
-    for (const Range& r : ranges)
-        if (r.clean && r.to > r.from) madvise(reinterpret_cast<void*>(r.from), r.to - r.from, MADV_DONTNEED);
-}
-
 // Most runs live in the tray: what the closed window's pages drew and cached
 // is dropped, and the freed heap goes back to the system instead of staying
 // with the process until a restart. The tray and the popover fill their own
@@ -79,8 +43,6 @@ void releaseWindowMemory() {
     QPixmapCache::clear();
     Symbol::clearCache();
     IconApp::clearCache();
-    dropCleanFilePages();
-    // Last: reading the mappings leaves freed heap of its own.
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
