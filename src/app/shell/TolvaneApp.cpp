@@ -9,15 +9,19 @@
 
 #include "popover/PopoverView.hpp"
 #include "services/ActionLog.hpp"
+#include "services/AppLanguage.hpp"
 #include "services/Notifier.hpp"
 #include "services/Settings.hpp"
 #include "shell/LaunchTask.hpp"
 #include "shell/MainWindow.hpp"
 #include "shell/MenuBarLabel.hpp"
+#include "shell/TrayHost.hpp"
+#include "settings/GeneralTab.hpp"
 #include "widgets/VisibilityTracker.hpp"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -32,26 +36,64 @@ TolvaneApp::TolvaneApp(Monitor& monitor, QStringList arguments, QObject* parent)
         monitor_.setPage(Page::freeRAM);
         openMainWindow();
     });
-    tray_ = MenuBarLabel::create(monitor_, this);
-    if (tray_) {
-        trace("tray");
-        connect(&tray_->tray(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger) popover().toggle(tray_->tray().geometry());
-        });
+    GeneralTab::setRelauncher([this] {
+        return AppLanguage::relaunch(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid(),
+                                     QStringLiteral("/bin/sh"), relaunchArguments());
+    });
+    const bool offscreen = showsNothing(arguments_);
+    if (!offscreen) {
+        if (TrayHost::present()) makeTray();
+        if (!tray_) {
+            trayHost_ = new TrayHost(this);
+            connect(trayHost_, &TrayHost::appeared, this, &TolvaneApp::makeTray);
+            trayHost_->watch();
+        }
     }
 
     // From here, not from the tray: it runs without a tray host too.
-    launchTask_ = new LaunchTask(monitor_, LaunchTask::steps(arguments_, monitor_.settings().welcomed()),
-                                 {[this] { openMainWindow(); },
-                                  [this](QSize size) {
-                                      if (!window_) return;
-                                      const QSize frame = window_->size() - window_->centralWidget()->size();
-                                      window_->resize(size + frame);
-                                  },
-                                  [] { QCoreApplication::quit(); }},
-                                 this);
+    launchTask_ =
+        new LaunchTask(monitor_, LaunchTask::steps(arguments_, monitor_.settings().welcomed(), !tray_ && !offscreen),
+                       launchHooks(), this);
     QTimer::singleShot(0, launchTask_, &LaunchTask::start);
     if (qEnvironmentVariable("TOLVANE_SHELL_TOUR") == "1") QTimer::singleShot(2000, this, &TolvaneApp::tour);
+}
+
+LaunchTask::Hooks TolvaneApp::launchHooks() {
+    return {[this] { openMainWindow(); },
+            [this](QSize size) {
+                if (!window_) return;
+                const QSize frame = window_->size() - window_->centralWidget()->size();
+                window_->resize(size + frame);
+            },
+            [] { QCoreApplication::quit(); }};
+}
+
+void TolvaneApp::makeTray() {
+    if (tray_) return;
+    tray_ = MenuBarLabel::create(monitor_, this);
+    if (!tray_) return;
+    trace("tray");
+    connect(&tray_->tray(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) popover().toggle(tray_->tray().geometry());
+    });
+}
+
+void TolvaneApp::open(const QStringList& arguments) {
+    auto* task = new LaunchTask(monitor_, LaunchTask::steps(arguments, true, true), launchHooks(), this);
+    connect(task, &LaunchTask::done, task, &QObject::deleteLater);
+    task->start();
+}
+
+QStringList TolvaneApp::relaunchArguments() const {
+    if (!window_ || !window_->isVisible()) return {};
+    const auto page = Pages::rawValue(monitor_.page());
+    return {QStringLiteral("--window"), QString::fromUtf8(page.data(), qsizetype(page.size()))};
+}
+
+bool TolvaneApp::showsNothing(const QStringList& arguments) {
+    const QString platform = QGuiApplication::platformName();
+    return arguments.contains(QStringLiteral("--capture-popover")) || platform == QLatin1String("offscreen") ||
+           platform == QLatin1String("minimal");
 }
 
 void TolvaneApp::tour() {
@@ -72,6 +114,9 @@ void TolvaneApp::tour() {
 }
 
 TolvaneApp::~TolvaneApp() {
+    GeneralTab::setRelauncher([] {
+        return AppLanguage::relaunch(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
+    });
     delete popover_;
     delete window_;
 }
