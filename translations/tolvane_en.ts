@@ -477,7 +477,7 @@
     </message>
     <message>
         <source>Đã giải phóng %1</source>
-        <translation>Freed %1</translation>
+        <translation type="vanished">Freed %1</translation>
     </message>
     <message>
         <source>Giới thiệu %1</source>
@@ -1137,7 +1137,7 @@
     </message>
     <message>
         <source>Trợ lý cho người Tolvane code trên máy Mac 8 GB. Theo dõi RAM, swap, CPU, ổ đĩa và giúp tắt app đang chiếm tài nguyên.</source>
-        <translation>An assistant for people who code on an 8 GB Mac. Watches RAM, swap, CPU and disk, and helps close apps that hog resources.</translation>
+        <translation type="vanished">An assistant for people who code on an 8 GB Mac. Watches RAM, swap, CPU and disk, and helps close apps that hog resources.</translation>
     </message>
     <message>
         <source>Miễn phí 100%. Không quảng cáo, không thu phí ẩn, không cần tài khoản.</source>
@@ -1165,7 +1165,7 @@
     </message>
     <message>
         <source>Theo dõi tài nguyên và gợi ý giảm tải khi chạy agent, Xcode, Docker trên Mac.</source>
-        <translation>Watches resources and suggests how to lighten the load while running agents, Xcode and Docker on a Mac.</translation>
+        <translation type="vanished">Watches resources and suggests how to lighten the load while running agents, Xcode and Docker on a Mac.</translation>
     </message>
     <message>
         <source>Đã nhận diện máy</source>
@@ -1173,11 +1173,11 @@
     </message>
     <message>
         <source>Biểu tượng nằm trên thanh menu</source>
-        <translation>The icon sits in the menu bar</translation>
+        <translation type="vanished">The icon sits in the menu bar</translation>
     </message>
     <message>
         <source>Vòng tròn nhỏ ở khay hệ thống, thường ở một góc màn hình. Một số môi trường desktop cần bật khay hệ thống mới thấy nó. Bấm vào vòng tròn, chọn &quot;Mở Tolvane&quot; để mở cửa sổ này.</source>
-        <translation>A small ring in the system tray, usually in a corner of the screen. Some desktop environments need the system tray turned on to show it. Click the ring and choose &quot;Open Tolvane&quot; to open this window.</translation>
+        <translation type="vanished">A small ring in the system tray, usually in a corner of the screen. Some desktop environments need the system tray turned on to show it. Click the ring and choose &quot;Open Tolvane&quot; to open this window.</translation>
     </message>
     <message>
         <source>Không bắt bật gì thêm</source>
@@ -2175,6 +2175,46 @@
         <source>Không đọc được cấu hình. App không ghi vào tệp này.</source>
         <translation>Could not read the configuration. The app does not write to this file.</translation>
     </message>
+    <message>
+        <source>Ổ thể rắn (SSD)</source>
+        <translation>Solid-state (SSD)</translation>
+    </message>
+    <message>
+        <source>Ổ đĩa quay (HDD)</source>
+        <translation>Spinning disk (HDD)</translation>
+    </message>
+    <message>
+        <source>không phải tệp chạy được</source>
+        <translation>not an executable file</translation>
+    </message>
+    <message>
+        <source>không có tệp này</source>
+        <translation>no such file</translation>
+    </message>
+    <message>
+        <source>không chạy được %1</source>
+        <translation>could not run %1</translation>
+    </message>
+    <message>
+        <source>Viết code thoải mái trên máy ít RAM</source>
+        <translation>Coding at ease on a machine with little RAM</translation>
+    </message>
+    <message>
+        <source>Theo dõi tài nguyên và gợi ý giảm tải khi chạy agent, Docker, bản build trên Linux.</source>
+        <translation>Watches resources and suggests how to lighten the load while running agents, Docker and builds on Linux.</translation>
+    </message>
+    <message>
+        <source>Biểu tượng nằm ở khay hệ thống</source>
+        <translation>The icon sits in the system tray</translation>
+    </message>
+    <message>
+        <source>Vòng tròn nhỏ ở khay hệ thống, thường ở một góc màn hình. Bấm vào vòng tròn, chọn &quot;Mở Tolvane&quot; để mở cửa sổ này. Desktop không có khay hệ thống: mở Tolvane từ menu ứng dụng, cửa sổ này sẽ hiện lại.</source>
+        <translation>A small ring in the system tray, usually in a corner of the screen. Click the ring and choose &quot;Open Tolvane&quot; to open this window. On a desktop without a system tray, start Tolvane from the applications menu and this window comes back.</translation>
+    </message>
+    <message>
+        <source>Trợ lý cho người viết code trên máy Linux ít RAM. Theo dõi RAM, swap, CPU, ổ đĩa và giúp tắt app đang chiếm tài nguyên.</source>
+        <translation>An assistant for people who code on a Linux machine with little RAM. Watches RAM, swap, CPU and disk, and helps close apps that hog resources.</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>
@@ -2617,6 +2657,66 @@
     <message>
         <source>Kiểm lại sau khi sửa không khớp. Không ghi gì.</source>
         <translation>The check after the edit did not match. Nothing was written.</translation>
+    </message>
+    <message>
+        <source>ổ đĩa đã hết chỗ trống</source>
+        <translation>no space left on the disk</translation>
+    </message>
+    <message>
+        <source>đã hết hạn mức dung lượng</source>
+        <translation>disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>ổ chỉ cho đọc</source>
+        <translation>read-only file system</translation>
+    </message>
+    <message>
+        <source>không có quyền</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>chỗ của tệp đang là một thư mục</source>
+        <translation>a folder stands where a file belongs</translation>
+    </message>
+    <message>
+        <source>chỗ của thư mục đang là một tệp</source>
+        <translation>a file stands where a folder belongs</translation>
+    </message>
+    <message>
+        <source>chỗ của tệp đang là một liên kết tượng trưng</source>
+        <translation>a symbolic link stands where a file belongs</translation>
+    </message>
+    <message>
+        <source>đã có tệp cùng tên</source>
+        <translation>a file of that name already exists</translation>
+    </message>
+    <message>
+        <source>không có tệp hoặc thư mục này</source>
+        <translation>no such file or folder</translation>
+    </message>
+    <message>
+        <source>tên quá dài</source>
+        <translation>name too long</translation>
+    </message>
+    <message>
+        <source>tệp đang được dùng</source>
+        <translation>the file is in use</translation>
+    </message>
+    <message>
+        <source>lỗi đọc ghi ổ đĩa</source>
+        <translation>input/output error</translation>
+    </message>
+    <message>
+        <source>mở quá nhiều tệp</source>
+        <translation>too many open files</translation>
+    </message>
+    <message>
+        <source>hết bộ nhớ</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>lỗi hệ thống %1</source>
+        <translation>system error %1</translation>
     </message>
 </context>
 <context>

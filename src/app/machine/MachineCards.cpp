@@ -88,6 +88,12 @@ std::optional<double> diskRatio(const HardwareInfo& h, const std::optional<MacLi
     return std::clamp(1.0 - double(*live->diskFree) / double(h.diskBytes), 0.0, 1.0);
 }
 
+QString mediumText(const std::string& medium) {
+    if (medium == "Solid State") return QCoreApplication::translate("Tolvane", "Ổ thể rắn (SSD)");
+    if (medium == "Rotational") return QCoreApplication::translate("Tolvane", "Ổ đĩa quay (HDD)");
+    return q(medium);
+}
+
 QString profileName(const OptimizationProfile& p) { return QCoreApplication::translate("Tolvane", p.name().c_str()); }
 
 } // namespace MachineTexts
@@ -153,10 +159,11 @@ QWidget* chip(const HardwareInfo& h, QWidget* parent) {
                              .arg(h.performanceCores)
                              .arg(h.efficiencyCores)
                        : QCoreApplication::translate("Tolvane", "%1 nhân").arg(h.totalCores));
-    add(QT_TRANSLATE_NOOP("Tolvane", "Nhân GPU"),
-        h.gpuCores ? std::optional<QString>(QString::number(*h.gpuCores)) : std::nullopt);
+    // Only some ARM boards tell their GPU's cores; a row that could never be read is left out.
+    if (h.gpuCores) add(QT_TRANSLATE_NOOP("Tolvane", "Nhân GPU"), QString::number(*h.gpuCores));
     add(QT_TRANSLATE_NOOP("Tolvane", "Kiến trúc"), opt(h.architecture));
-    add(QT_TRANSLATE_NOOP("Tolvane", "Mã model"), q(h.model));
+    // "Linux" is the scanner's stand-in when the firmware names no model: nothing to show.
+    if (h.model != "Linux") add(QT_TRANSLATE_NOOP("Tolvane", "Mã model"), q(h.model));
     return c;
 }
 
@@ -173,7 +180,7 @@ QWidget* disk(const HardwareInfo& h, const std::optional<MacLive>& live, QWidget
                                                                : QCoreApplication::translate("Tolvane", "Ổ ngoài"));
     QStringList drive;
     if (h.diskModel) drive << q(*h.diskModel);
-    if (h.diskMedium) drive << q(*h.diskMedium);
+    if (h.diskMedium) drive << MachineTexts::mediumText(*h.diskMedium);
     add(QT_TRANSLATE_NOOP("Tolvane", "Ổ"), drive.isEmpty() ? std::nullopt : std::optional<QString>(drive.join(", ")));
     if (h.smartCapable.value_or(false)) {
         auto* note =

@@ -30,6 +30,9 @@ std::optional<int> chassisType();
 QString heroLine(const HardwareInfo& hardware);
 // 1 − free ÷ capacity clamped to 0…1; none for a capacity of 0 or no free reading.
 std::optional<double> diskRatio(const HardwareInfo& hardware, const std::optional<MacLive>& live);
+// The drive's medium as stored ("Solid State", "Rotational"), in the user's
+// language; any other value as it is.
+QString mediumText(const std::string& medium);
 // The profile's pill text, looked up.
 QString profileName(const OptimizationProfile& profile);
 

@@ -76,7 +76,8 @@ std::optional<QString> relaunch(const QString& executablePath, qint64 oldPid, co
     const QFileInfo target(executablePath);
     if (!target.isFile() || !target.isExecutable())
         return executablePath + QStringLiteral(": ") +
-               (target.exists() ? QStringLiteral("not an executable file") : QStringLiteral("no such file"));
+               (target.exists() ? QCoreApplication::translate("Tolvane", "không phải tệp chạy được")
+                                : QCoreApplication::translate("Tolvane", "không có tệp này"));
     // The new copy must start after this one has ended, so it can take the
     // measurement lock and this run can finish its own shutdown first. $0 is
     // the program, $1 the old pid, the rest the program's arguments; none of
@@ -89,7 +90,8 @@ std::optional<QString> relaunch(const QString& executablePath, qint64 oldPid, co
     process.setArguments(QStringList{QStringLiteral("-c"), script, executablePath, QString::number(oldPid)} +
                          arguments);
     process.setStandardInputFile(QProcess::nullDevice());
-    if (!process.startDetached()) return process.errorString();
+    // Qt's own reason is English only.
+    if (!process.startDetached()) return QCoreApplication::translate("Tolvane", "không chạy được %1").arg(shell);
     return std::nullopt;
 }
 

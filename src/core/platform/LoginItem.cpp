@@ -15,7 +15,8 @@ namespace tolvane::platform::LoginItem {
 
 namespace {
 
-std::string failure(const std::string& path, int error) { return path + ": " + Files::describeError(error); }
+// Shown on the settings page: the reason in the user's language.
+std::string failure(const std::string& path, int error) { return path + ": " + Files::userErrorText(error); }
 
 std::string trim(std::string_view s) {
     size_t b = 0, e = s.size();
