@@ -113,12 +113,12 @@ AgentsPage::HeadroomLook AgentsPage::headroomLook(const SessionHeadroom& h) {
                 "gauge.with.dots.needle.100percent",
                 QCoreApplication::translate("Tolvane", "Gần hết RAM, chưa nên mở thêm phiên"),
                 true};
-    return {
-        h.sessionCount == 1 ? "orange" : "green",
-        h.sessionCount < 10 ? QString("~%1").arg(h.sessionCount) : QString("~9+"),
-        {},
-        QCoreApplication::translate("Tolvane", "Ước tính còn chỗ cho khoảng %1 phiên agent nữa").arg(h.sessionCount),
-        false};
+    return {h.sessionCount == 1 ? "orange" : "green",
+            h.sessionCount < 10 ? QString("~%1").arg(h.sessionCount) : QString("~9+"),
+            {},
+            QCoreApplication::translate("Tolvane", "Ước tính còn chỗ cho khoảng %n phiên agent nữa", nullptr,
+                                        int(h.sessionCount)),
+            false};
 }
 
 void AgentsPage::showEvent(QShowEvent* event) {
@@ -409,9 +409,10 @@ QWidget* AgentsPage::toolRow(const AITool& tool, TimePoint now) {
     f.setWeight(QFont::Medium);
     name->setFont(f);
     names->addWidget(name);
-    QString sub = !tool.sessions.empty() ? QCoreApplication::translate("Tolvane", "%1 phiên").arg(tool.sessions.size())
-                  : tool.note            ? QString::fromStdString(*tool.note)
-                                         : QString();
+    QString sub = !tool.sessions.empty()
+                      ? QCoreApplication::translate("Tolvane", "%n phiên", nullptr, int(tool.sessions.size()))
+                  : tool.note ? QString::fromStdString(*tool.note)
+                              : QString();
     if (!sub.isEmpty()) names->addWidget(new TintedLabel(sub, Theme::TextStyle::callout, "secondaryText"));
     line->addLayout(names, 1);
     line->addWidget(fixedRight(sizeText(tool.footprint), 80));

@@ -94,6 +94,28 @@ QString mediumText(const std::string& medium) {
     return q(medium);
 }
 
+QString batteryHealthText(const std::string& health) {
+    static const std::pair<const char*, const char*> words[] = {
+        {"Good", QT_TRANSLATE_NOOP("Tolvane", "Tốt")},
+        {"Overheat", QT_TRANSLATE_NOOP("Tolvane", "Quá nóng")},
+        {"Hot", QT_TRANSLATE_NOOP("Tolvane", "Nóng")},
+        {"Warm", QT_TRANSLATE_NOOP("Tolvane", "Hơi ấm")},
+        {"Cool", QT_TRANSLATE_NOOP("Tolvane", "Hơi mát")},
+        {"Cold", QT_TRANSLATE_NOOP("Tolvane", "Quá lạnh")},
+        {"Dead", QT_TRANSLATE_NOOP("Tolvane", "Hỏng")},
+        {"Over voltage", QT_TRANSLATE_NOOP("Tolvane", "Quá áp")},
+        {"Over current", QT_TRANSLATE_NOOP("Tolvane", "Quá dòng")},
+        {"Unspecified failure", QT_TRANSLATE_NOOP("Tolvane", "Lỗi không rõ")},
+        {"Calibration required", QT_TRANSLATE_NOOP("Tolvane", "Cần hiệu chỉnh")},
+        {"Watchdog timer expire", QT_TRANSLATE_NOOP("Tolvane", "Sạc bị ngắt vì quá giờ")},
+        {"Safety timer expire", QT_TRANSLATE_NOOP("Tolvane", "Sạc bị ngắt vì quá giờ")},
+        {"No battery", QT_TRANSLATE_NOOP("Tolvane", "Không có pin")},
+    };
+    for (const auto& [value, key] : words)
+        if (health == value) return QCoreApplication::translate("Tolvane", key);
+    return q(health);
+}
+
 QString profileName(const OptimizationProfile& p) { return QCoreApplication::translate("Tolvane", p.name().c_str()); }
 
 } // namespace MachineTexts
@@ -154,11 +176,11 @@ QWidget* chip(const HardwareInfo& h, QWidget* parent) {
     auto add = [&](const char* label, std::optional<QString> v) { c->layout()->addWidget(row(tx(label), v, c)); };
     add(QT_TRANSLATE_NOOP("Tolvane", "Chip"), q(h.chip));
     add(QT_TRANSLATE_NOOP("Tolvane", "Nhân CPU"),
-        h.appleSilicon ? QCoreApplication::translate("Tolvane", "%1 nhân: %2 hiệu năng, %3 tiết kiệm")
-                             .arg(h.totalCores)
-                             .arg(h.performanceCores)
-                             .arg(h.efficiencyCores)
-                       : QCoreApplication::translate("Tolvane", "%1 nhân").arg(h.totalCores));
+        h.appleSilicon
+            ? QCoreApplication::translate("Tolvane", "%n nhân: %1 hiệu năng, %2 tiết kiệm", nullptr, h.totalCores)
+                  .arg(h.performanceCores)
+                  .arg(h.efficiencyCores)
+            : QCoreApplication::translate("Tolvane", "%n nhân", nullptr, h.totalCores));
     // Only some ARM boards tell their GPU's cores; a row that could never be read is left out.
     if (h.gpuCores) add(QT_TRANSLATE_NOOP("Tolvane", "Nhân GPU"), QString::number(*h.gpuCores));
     add(QT_TRANSLATE_NOOP("Tolvane", "Kiến trúc"), opt(h.architecture));
@@ -198,7 +220,8 @@ QWidget* battery(const BatteryInfo& b, QWidget* parent) {
     auto* c =
         gridCard("machineBatteryCard", QCoreApplication::translate("Tolvane", "Pin"), "battery.100percent", parent);
     auto add = [&](const char* label, std::optional<QString> v) { c->layout()->addWidget(row(tx(label), v, c)); };
-    add(QT_TRANSLATE_NOOP("Tolvane", "Tình trạng"), opt(b.health));
+    add(QT_TRANSLATE_NOOP("Tolvane", "Tình trạng"),
+        b.health ? std::optional<QString>(MachineTexts::batteryHealthText(*b.health)) : std::nullopt);
     std::optional<QString> cycles;
     if (b.cycleCount)
         cycles = b.designCycles ? QCoreApplication::translate("Tolvane", "%1 / %2 lần theo thiết kế")

@@ -33,6 +33,9 @@ std::optional<double> diskRatio(const HardwareInfo& hardware, const std::optiona
 // The drive's medium as stored ("Solid State", "Rotational"), in the user's
 // language; any other value as it is.
 QString mediumText(const std::string& medium);
+// The kernel's battery health word ("Good", "Overheat", …) in the user's
+// language; a word the kernel added later as it is.
+QString batteryHealthText(const std::string& health);
 // The profile's pill text, looked up.
 QString profileName(const OptimizationProfile& profile);
 

@@ -198,8 +198,7 @@ void ProcessesPage::updateFooter() {
     lock_->setVisible(c > 0 && q == 0);
     skipped_->setVisible(q > 0 && q < c);
     if (c > 0 && q > 0) {
-        message_->setText(QCoreApplication::translate("Tolvane", "Đã chọn %1 tiến trình · %2")
-                              .arg(q)
+        message_->setText(QCoreApplication::translate("Tolvane", "Đã chọn %n tiến trình · %1", nullptr, int(q))
                               .arg(QString::fromStdString(Format::bytes(bytes, 1))));
         message_->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
         skipped_->setText(QCoreApplication::translate("Tolvane", "%1 mục bị bỏ qua").arg(c - q));
@@ -220,7 +219,7 @@ void ProcessesPage::updateFooter() {
     if (q == 1)
         quit_->setText(
             QCoreApplication::translate("Tolvane", "Thoát %1…").arg(QString::fromStdString(stoppable.front()->name)));
-    else if (q > 1) quit_->setText(QCoreApplication::translate("Tolvane", "Thoát %1 tiến trình…").arg(q));
+    else if (q > 1) quit_->setText(QCoreApplication::translate("Tolvane", "Thoát %n tiến trình…", nullptr, int(q)));
     else quit_->setText(QCoreApplication::translate("Tolvane", "Thoát…"));
     quit_->setEnabled(q > 0);
 }
@@ -242,7 +241,7 @@ void ProcessesPage::fillMenu(QMenu* menu, const std::set<std::string>& ids) {
     const QString title =
         stoppable.size() == 1
             ? QCoreApplication::translate("Tolvane", "Thoát %1…").arg(QString::fromStdString(stoppable.front()->name))
-            : QCoreApplication::translate("Tolvane", "Thoát %1 tiến trình…").arg(stoppable.size());
+            : QCoreApplication::translate("Tolvane", "Thoát %n tiến trình…", nullptr, int(stoppable.size()));
     QAction* quit = menu->addAction(title);
     quit->setObjectName("menuQuit");
     quit->setEnabled(!stoppable.empty());

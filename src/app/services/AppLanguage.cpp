@@ -30,6 +30,10 @@ bool install(QCoreApplication& app, Language language) {
         const std::string c(context), k(key);
         return QCoreApplication::translate(c.c_str(), k.c_str()).toStdString();
     });
+    Localization::setCountTranslator([](std::string_view context, std::string_view key, long long count) {
+        const std::string c(context), k(key);
+        return QCoreApplication::translate(c.c_str(), k.c_str(), nullptr, int(count)).toStdString();
+    });
     return loaded;
 }
 

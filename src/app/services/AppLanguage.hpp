@@ -26,8 +26,9 @@ namespace AppLanguage {
 Language decide(std::optional<Language> chosen);
 
 // Settles `language` for the process: the core's language, the English
-// translator (embedded) when English, and the core's translation hook answered
-// by QCoreApplication::translate. Call once, before any text is formatted.
+// translator (embedded) when English, and the core's translation hooks (its
+// counted texts too) answered by QCoreApplication::translate. Call once,
+// before any text is formatted.
 // Returns false when the English translation could not be loaded.
 bool install(QCoreApplication& app, Language language);
 

@@ -68,6 +68,7 @@ MacLive laptopLive() {
     b.fullChargeCapacity = 4321;
     b.chargePercent = 76;
     b.onAC = false;
+    b.health = "Over voltage";
     live.battery = b;
     live.displays = {{false, 3840, 2160, 1920, 1080, 59.94}, {true, 2880, 1800, 1440, 900, std::nullopt}};
     live.uptime = 3 * 86400 + 4 * 3600;
@@ -279,6 +280,8 @@ class MachinePageTest : public QObject {
         QCOMPARE(rowValue(battery, "Mức pin"), "76%");
         QCOMPARE(rowValue(battery, "Đang sạc"), "Không đọc được");
         QCOMPARE(rowValue(battery, "Nguồn điện"), "Pin");
+        QCOMPARE(rowValue(battery, "Tình trạng"), "Quá áp"); // the kernel's word, in the user's language
+        QCOMPARE(MachineTexts::batteryHealthText("Some later word"), "Some later word");
         auto* summary = visibleChild(page, "machineSummaryBattery");
         QCOMPARE(summary->findChild<QLabel*>("machineSummaryValue")->text(), "87%");
         auto* displays = visibleChild(page, "machineDisplayCard");
