@@ -1,5 +1,7 @@
 # Writes every translate("TolvaneCore", "…") key of the core sources as a
-# QT_TRANSLATE_NOOP line, for lupdate, which skips calls with a third argument.
+# QT_TRANSLATE_NOOP line, for lupdate, which skips calls with a third argument,
+# and every translateCount("TolvaneCore", "…", n) key as a QT_TRANSLATE_N_NOOP
+# line (a numerus entry).
 # Usage: cmake -DOUTPUT=<file> -DCORE=<src/core> -P core_texts.cmake
 file(GLOB_RECURSE sources ${CORE}/*.cpp)
 list(SORT sources)
@@ -11,12 +13,18 @@ foreach(src ${sources})
   string(REPLACE ";" "@SEMI@" text "${text}")
   string(REPLACE "[" "@OPEN@" text "${text}")
   string(REPLACE "]" "@CLOSE@" text "${text}")
-  string(REGEX MATCHALL "translate\\(\"TolvaneCore\",[ \t\r\n]*(${literal}[ \t\r\n]*)+" calls "${text}")
-  foreach(call ${calls})
-    string(REGEX REPLACE "^translate\\(\"TolvaneCore\",[ \t\r\n]*" "" key "${call}")
-    string(REGEX REPLACE "[ \t\r\n]+" " " key "${key}")
-    string(STRIP "${key}" key)
-    string(APPEND lines "QT_TRANSLATE_NOOP(\"TolvaneCore\", ${key})\n")
+  foreach(function translate translateCount)
+    set(noop QT_TRANSLATE_NOOP)
+    if(function STREQUAL "translateCount")
+      set(noop QT_TRANSLATE_N_NOOP)
+    endif()
+    string(REGEX MATCHALL "${function}\\(\"TolvaneCore\",[ \t\r\n]*(${literal}[ \t\r\n]*)+" calls "${text}")
+    foreach(call ${calls})
+      string(REGEX REPLACE "^${function}\\(\"TolvaneCore\",[ \t\r\n]*" "" key "${call}")
+      string(REGEX REPLACE "[ \t\r\n]+" " " key "${key}")
+      string(STRIP "${key}" key)
+      string(APPEND lines "${noop}(\"TolvaneCore\", ${key})\n")
+    endforeach()
   endforeach()
 endforeach()
 string(REPLACE "@SEMI@" ";" lines "${lines}")

@@ -113,7 +113,7 @@
     </message>
     <message>
         <source>Còn chỗ cho khoảng %1 phiên agent nữa.</source>
-        <translation>Room for about %1 more agent sessions.</translation>
+        <translation type="vanished">Room for about %1 more agent sessions.</translation>
     </message>
     <message>
         <source>RAM gần đầy, chưa nên mở thêm phiên.</source>
@@ -121,7 +121,7 @@
     </message>
     <message>
         <source>%1 và %2 app khác</source>
-        <translation>%1 and %2 other apps</translation>
+        <translation type="vanished">%1 and %2 other apps</translation>
     </message>
     <message>
         <source>Ổ hệ thống sắp đầy</source>
@@ -133,7 +133,7 @@
     </message>
     <message>
         <source>%1 mục ít hoạt động đang giữ khoảng %2</source>
-        <translation>%1 little-used item(s) holding about %2</translation>
+        <translation type="vanished">%1 little-used item(s) holding about %2</translation>
     </message>
     <message>
         <source>%1 ít hoạt động hơn %2 phút. Hãy kiểm tra việc đang làm trước khi đóng.</source>
@@ -145,11 +145,11 @@
     </message>
     <message>
         <source>%1 phiên Claude Code đã mở hơn 1 ngày</source>
-        <translation>%1 Claude Code session(s) open for over a day</translation>
+        <translation type="vanished">%1 Claude Code session(s) open for over a day</translation>
     </message>
     <message>
         <source>Chúng giữ khoảng %1. Mở lâu không có nghĩa là đã xong. Hãy kiểm tra và kết thúc phiên tại nơi bạn mở nó. Đang mở %2 phiên; ngưỡng vàng là %3.</source>
-        <translation>They hold about %1. Open for long does not mean finished. Check them and end each session where you opened it. %2 sessions open; the yellow threshold is %3.</translation>
+        <translation type="vanished">They hold about %1. Open for long does not mean finished. Check them and end each session where you opened it. %2 sessions open; the yellow threshold is %3.</translation>
     </message>
     <message>
         <source>Xem các phiên</source>
@@ -165,7 +165,7 @@
     </message>
     <message>
         <source>Đang mở %1 phiên Claude Code, giữ khoảng %2</source>
-        <translation>%1 Claude Code sessions open, holding about %2</translation>
+        <translation type="vanished">%1 Claude Code sessions open, holding about %2</translation>
     </message>
     <message>
         <source>Máy đang ổn</source>
@@ -185,7 +185,7 @@
     </message>
     <message>
         <source>CPU đang tải %1 trên %2 nhân.</source>
-        <translation>CPU load is %1 on %2 cores.</translation>
+        <translation type="vanished">CPU load is %1 on %2 cores.</translation>
     </message>
     <message>
         <source>Ổ chỉ còn %1.</source>
@@ -397,11 +397,11 @@
     </message>
     <message>
         <source>Tải CPU 5 phút là %1, máy có %2 nhân.</source>
-        <translation>The 5-minute CPU load is %1 on %2 cores.</translation>
+        <translation type="vanished">The 5-minute CPU load is %1 on %2 cores.</translation>
     </message>
     <message>
         <source>Đang mở %1 phiên Claude Code. Kiểm tra và kết thúc phiên đã xong tại nơi bạn mở nó.</source>
-        <translation>%1 Claude Code sessions are open. Check them and end finished sessions where you opened them.</translation>
+        <translation type="vanished">%1 Claude Code sessions are open. Check them and end finished sessions where you opened them.</translation>
     </message>
     <message>
         <source>Swap %1, tải %2.</source>
@@ -477,7 +477,7 @@
     </message>
     <message>
         <source>Đã giải phóng %1</source>
-        <translation>Freed %1</translation>
+        <translation type="vanished">Freed %1</translation>
     </message>
     <message>
         <source>Giới thiệu %1</source>
@@ -597,7 +597,7 @@
     </message>
     <message>
         <source>%1 cổng đang mở</source>
-        <translation>%1 ports open</translation>
+        <translation type="vanished">%1 ports open</translation>
     </message>
     <message>
         <source>Mồ côi</source>
@@ -625,7 +625,7 @@
     </message>
     <message>
         <source>Dừng %1 mồ côi…</source>
-        <translation>Stop %1 orphans…</translation>
+        <translation type="vanished">Stop %1 orphans…</translation>
     </message>
     <message>
         <source>Mở localhost:%1 trong trình duyệt</source>
@@ -637,7 +637,7 @@
     </message>
     <message>
         <source>Dừng %1 mồ côi của %2…</source>
-        <translation>Stop %1 orphans of %2…</translation>
+        <translation type="vanished">Stop %1 orphans of %2…</translation>
     </message>
     <message>
         <source>Dừng %1…</source>
@@ -645,7 +645,7 @@
     </message>
     <message>
         <source>Dừng %1 mục…</source>
-        <translation>Stop %1 items…</translation>
+        <translation type="vanished">Stop %1 items…</translation>
     </message>
     <message>
         <source>Đang quét…</source>
@@ -881,7 +881,7 @@
     </message>
     <message>
         <source>%1 phiên</source>
-        <translation>%1 sessions</translation>
+        <translation type="vanished">%1 sessions</translation>
     </message>
     <message>
         <source>Đang dùng</source>
@@ -909,11 +909,11 @@
     </message>
     <message>
         <source>%1 agent</source>
-        <translation>%1 agents</translation>
+        <translation type="vanished">%1 agents</translation>
     </message>
     <message>
         <source>; %1 giữ chỗ %2, còn %3 phút</source>
-        <translation>; %1 holds the %2 slot, %3 minutes left</translation>
+        <translation type="vanished">; %1 holds the %2 slot, %3 minutes left</translation>
     </message>
     <message>
         <source>; %1 đang chờ</source>
@@ -1097,7 +1097,7 @@
     </message>
     <message>
         <source>%1 phiên Claude Code đang mở</source>
-        <translation>%1 Claude Code sessions open</translation>
+        <translation type="vanished">%1 Claude Code sessions open</translation>
     </message>
     <message>
         <source>Quét lại ổ đĩa</source>
@@ -1137,7 +1137,7 @@
     </message>
     <message>
         <source>Trợ lý cho người Tolvane code trên máy Mac 8 GB. Theo dõi RAM, swap, CPU, ổ đĩa và giúp tắt app đang chiếm tài nguyên.</source>
-        <translation>An assistant for people who code on an 8 GB Mac. Watches RAM, swap, CPU and disk, and helps close apps that hog resources.</translation>
+        <translation type="vanished">An assistant for people who code on an 8 GB Mac. Watches RAM, swap, CPU and disk, and helps close apps that hog resources.</translation>
     </message>
     <message>
         <source>Miễn phí 100%. Không quảng cáo, không thu phí ẩn, không cần tài khoản.</source>
@@ -1165,7 +1165,7 @@
     </message>
     <message>
         <source>Theo dõi tài nguyên và gợi ý giảm tải khi chạy agent, Xcode, Docker trên Mac.</source>
-        <translation>Watches resources and suggests how to lighten the load while running agents, Xcode and Docker on a Mac.</translation>
+        <translation type="vanished">Watches resources and suggests how to lighten the load while running agents, Xcode and Docker on a Mac.</translation>
     </message>
     <message>
         <source>Đã nhận diện máy</source>
@@ -1173,11 +1173,11 @@
     </message>
     <message>
         <source>Biểu tượng nằm trên thanh menu</source>
-        <translation>The icon sits in the menu bar</translation>
+        <translation type="vanished">The icon sits in the menu bar</translation>
     </message>
     <message>
         <source>Vòng tròn nhỏ ở khay hệ thống, thường ở một góc màn hình. Một số môi trường desktop cần bật khay hệ thống mới thấy nó. Bấm vào vòng tròn, chọn &quot;Mở Tolvane&quot; để mở cửa sổ này.</source>
-        <translation>A small ring in the system tray, usually in a corner of the screen. Some desktop environments need the system tray turned on to show it. Click the ring and choose &quot;Open Tolvane&quot; to open this window.</translation>
+        <translation type="vanished">A small ring in the system tray, usually in a corner of the screen. Some desktop environments need the system tray turned on to show it. Click the ring and choose &quot;Open Tolvane&quot; to open this window.</translation>
     </message>
     <message>
         <source>Không bắt bật gì thêm</source>
@@ -1285,7 +1285,7 @@
     </message>
     <message>
         <source>%1 phiên Claude Code · %2</source>
-        <translation>%1 Claude Code sessions · %2</translation>
+        <translation type="vanished">%1 Claude Code sessions · %2</translation>
     </message>
     <message>
         <source>Tolvane không tự tắt phiên. Kết thúc phiên tại Terminal hoặc app nơi bạn mở nó.</source>
@@ -1309,7 +1309,7 @@
     </message>
     <message>
         <source>Chờ đủ %1 ph</source>
-        <translation>Waiting %1 min</translation>
+        <translation>Needs %1 min of watching</translation>
     </message>
     <message>
         <source>Không có phiên rảnh</source>
@@ -1365,11 +1365,11 @@
     </message>
     <message>
         <source>%1 tiến trình</source>
-        <translation>%1 processes</translation>
+        <translation type="vanished">%1 processes</translation>
     </message>
     <message>
         <source>%1 · %2 phiên</source>
-        <translation>%1 · %2 sessions</translation>
+        <translation type="vanished">%1 · %2 sessions</translation>
     </message>
     <message>
         <source>Không</source>
@@ -1397,7 +1397,7 @@
     </message>
     <message>
         <source>Đang mở %1 phiên agent</source>
-        <translation>%1 agent sessions open</translation>
+        <translation type="vanished">%1 agent sessions open</translation>
     </message>
     <message>
         <source>Xem Agent AI ›</source>
@@ -1405,7 +1405,7 @@
     </message>
     <message>
         <source>CPU %1 trên %2 nhân</source>
-        <translation>CPU %1 on %2 cores</translation>
+        <translation type="vanished">CPU %1 on %2 cores</translation>
     </message>
     <message>
         <source>Ổ trống %1</source>
@@ -1437,11 +1437,11 @@
     </message>
     <message>
         <source>Dừng %1 mục?</source>
-        <translation>Stop %1 items?</translation>
+        <translation type="vanished">Stop %1 items?</translation>
     </message>
     <message>
         <source>Thoát %1 mục?</source>
-        <translation>Quit %1 items?</translation>
+        <translation type="vanished">Quit %1 items?</translation>
     </message>
     <message>
         <source>Bộ nhớ các mục này đang giữ: khoảng %1 (ước tính). App gửi tín hiệu yêu cầu dừng (SIGTERM); tiến trình có thể chưa dừng.</source>
@@ -1501,7 +1501,7 @@
     </message>
     <message>
         <source>Swap %1, tải %2 trên %3 nhân. Tắt bớt app rảnh để máy nhẹ lại.</source>
-        <translation>Swap %1, load %2 on %3 cores. Close some idle apps to lighten the load.</translation>
+        <translation type="vanished">Swap %1, load %2 on %3 cores. Close some idle apps to lighten the load.</translation>
     </message>
     <message>
         <source>Đánh dấu đã đọc hết</source>
@@ -1509,7 +1509,7 @@
     </message>
     <message>
         <source>Lưu 7 ngày gần nhất, tối đa 100 thông báo, chỉ trên máy này. Thông báo chưa đọc và chưa kết thúc mới nhất cũng hiện ở đầu bảng trên thanh menu.</source>
-        <translation>Keeps the last 7 days, at most 100 notifications, on this machine only. The newest unread notification that has not ended also shows at the top of the menu-bar panel.</translation>
+        <translation type="vanished">Keeps the last 7 days, at most 100 notifications, on this machine only. The newest unread notification that has not ended also shows at the top of the menu-bar panel.</translation>
     </message>
     <message>
         <source>Chưa có thông báo nào</source>
@@ -1625,11 +1625,11 @@
     </message>
     <message>
         <source>%1 nhân: %2 hiệu năng, %3 tiết kiệm</source>
-        <translation>%1 cores: %2 performance, %3 efficiency</translation>
+        <translation type="vanished">%1 cores: %2 performance, %3 efficiency</translation>
     </message>
     <message>
         <source>%1 nhân</source>
-        <translation>%1 cores</translation>
+        <translation type="vanished">%1 cores</translation>
     </message>
     <message>
         <source>Nhân GPU</source>
@@ -1833,7 +1833,7 @@
     </message>
     <message>
         <source>%1 nhân GPU</source>
-        <translation>%1 GPU cores</translation>
+        <translation type="vanished">%1 GPU cores</translation>
     </message>
     <message>
         <source>%1 hiệu năng, %2 tiết kiệm</source>
@@ -1853,7 +1853,7 @@
     </message>
     <message>
         <source>%1 lần sạc</source>
-        <translation>%1 cycles</translation>
+        <translation type="vanished">%1 cycles</translation>
     </message>
     <message>
         <source>Swap đang dùng %1</source>
@@ -1929,7 +1929,7 @@
     </message>
     <message>
         <source>Áp cho cửa sổ chính và bảng ở thanh menu</source>
-        <translation>Applies to the main window and the menu bar panel</translation>
+        <translation type="vanished">Applies to the main window and the menu bar panel</translation>
     </message>
     <message>
         <source>Màu nhấn</source>
@@ -1941,11 +1941,11 @@
     </message>
     <message>
         <source>Thanh menu</source>
-        <translation>Menu bar</translation>
+        <translation type="vanished">Menu bar</translation>
     </message>
     <message>
         <source>Chọn cách hiện trên thanh menu.</source>
-        <translation>Choose what the menu bar shows.</translation>
+        <translation type="vanished">Choose what the menu bar shows.</translation>
     </message>
     <message>
         <source>Báo khi vượt ngưỡng</source>
@@ -1977,7 +1977,7 @@
     </message>
     <message>
         <source>Máy có %1 nhân. Đây là tải trung bình, không phải phần trăm CPU.</source>
-        <translation>This computer has %1 cores. This is the load average, not a CPU percentage.</translation>
+        <translation type="vanished">This computer has %1 cores. This is the load average, not a CPU percentage.</translation>
     </message>
     <message>
         <source>Ngưỡng cảnh báo</source>
@@ -2179,6 +2179,46 @@
         <source>Ước tính còn chỗ cho hơn 9 phiên agent nữa</source>
         <translation>Estimated room for more than 9 additional agent sessions</translation>
     </message>
+    <message>
+        <source>Ổ thể rắn (SSD)</source>
+        <translation>Solid-state (SSD)</translation>
+    </message>
+    <message>
+        <source>Ổ đĩa quay (HDD)</source>
+        <translation>Spinning disk (HDD)</translation>
+    </message>
+    <message>
+        <source>không phải tệp chạy được</source>
+        <translation>not an executable file</translation>
+    </message>
+    <message>
+        <source>không có tệp này</source>
+        <translation>no such file</translation>
+    </message>
+    <message>
+        <source>không chạy được %1</source>
+        <translation>could not run %1</translation>
+    </message>
+    <message>
+        <source>Viết code thoải mái trên máy ít RAM</source>
+        <translation>Coding at ease on a machine with little RAM</translation>
+    </message>
+    <message>
+        <source>Theo dõi tài nguyên và gợi ý giảm tải khi chạy agent, Docker, bản build trên Linux.</source>
+        <translation>Watches resources and suggests how to lighten the load while running agents, Docker and builds on Linux.</translation>
+    </message>
+    <message>
+        <source>Biểu tượng nằm ở khay hệ thống</source>
+        <translation>The icon sits in the system tray</translation>
+    </message>
+    <message>
+        <source>Vòng tròn nhỏ ở khay hệ thống, thường ở một góc màn hình. Bấm vào vòng tròn, chọn &quot;Mở Tolvane&quot; để mở cửa sổ này. Desktop không có khay hệ thống: mở Tolvane từ menu ứng dụng, cửa sổ này sẽ hiện lại.</source>
+        <translation>A small ring in the system tray, usually in a corner of the screen. Click the ring and choose &quot;Open Tolvane&quot; to open this window. On a desktop without a system tray, start Tolvane from the applications menu and this window comes back.</translation>
+    </message>
+    <message>
+        <source>Trợ lý cho người viết code trên máy Linux ít RAM. Theo dõi RAM, swap, CPU, ổ đĩa và giúp tắt app đang chiếm tài nguyên.</source>
+        <translation>An assistant for people who code on a Linux machine with little RAM. Watches RAM, swap, CPU and disk, and helps close apps that hog resources.</translation>
+    </message>
     <message numerus="yes">
         <source>Ước tính còn chỗ cho khoảng %n phiên agent nữa</source>
         <translation>
@@ -2266,6 +2306,195 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n phiên</source>
+        <translation>
+            <numerusform>%n session</numerusform>
+            <numerusform>%n sessions</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n phiên Claude Code · %1</source>
+        <translation>
+            <numerusform>%n Claude Code session · %1</numerusform>
+            <numerusform>%n Claude Code sessions · %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n tiến trình</source>
+        <translation>
+            <numerusform>%n process</numerusform>
+            <numerusform>%n processes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 · %n phiên</source>
+        <translation>
+            <numerusform>%1 · %n session</numerusform>
+            <numerusform>%1 · %n sessions</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Đang mở %n phiên agent</source>
+        <translation>
+            <numerusform>%n agent session open</numerusform>
+            <numerusform>%n agent sessions open</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>CPU %1 trên %n nhân</source>
+        <translation>
+            <numerusform>CPU %1 on %n core</numerusform>
+            <numerusform>CPU %1 on %n cores</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Dừng %n mục?</source>
+        <translation>
+            <numerusform>Stop %n item?</numerusform>
+            <numerusform>Stop %n items?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Thoát %n mục?</source>
+        <translation>
+            <numerusform>Quit %n item?</numerusform>
+            <numerusform>Quit %n items?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Swap %1, tải %2 trên %n nhân. Tắt bớt app rảnh để máy nhẹ lại.</source>
+        <translation>
+            <numerusform>Swap %1, load %2 on %n core. Close some idle apps to lighten the load.</numerusform>
+            <numerusform>Swap %1, load %2 on %n cores. Close some idle apps to lighten the load.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n mục</source>
+        <translation>
+            <numerusform>%n item</numerusform>
+            <numerusform>%n items</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n nhân: %1 hiệu năng, %2 tiết kiệm</source>
+        <translation>
+            <numerusform>%n core: %1 performance, %2 efficiency</numerusform>
+            <numerusform>%n cores: %1 performance, %2 efficiency</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n nhân</source>
+        <translation>
+            <numerusform>%n core</numerusform>
+            <numerusform>%n cores</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n nhân GPU</source>
+        <translation>
+            <numerusform>%n GPU core</numerusform>
+            <numerusform>%n GPU cores</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n lần sạc</source>
+        <translation>
+            <numerusform>%n cycle</numerusform>
+            <numerusform>%n cycles</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Còn chỗ cho khoảng %n phiên agent nữa.</source>
+        <translation>
+            <numerusform>Room for about %n more agent session.</numerusform>
+            <numerusform>Room for about %n more agent sessions.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 và %n app khác</source>
+        <translation>
+            <numerusform>%1 and %n other app</numerusform>
+            <numerusform>%1 and %n other apps</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n mục ít hoạt động đang giữ khoảng %1</source>
+        <translation>
+            <numerusform>%n little-used item holding about %1</numerusform>
+            <numerusform>%n little-used items holding about %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n phiên Claude Code đã mở hơn 1 ngày</source>
+        <translation>
+            <numerusform>%n Claude Code session open for over a day</numerusform>
+            <numerusform>%n Claude Code sessions open for over a day</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Chúng giữ khoảng %1. Mở lâu không có nghĩa là đã xong. Hãy kiểm tra và kết thúc phiên tại nơi bạn mở nó. Đang mở %n phiên; ngưỡng vàng là %2.</source>
+        <translation>
+            <numerusform>They hold about %1. Open for long does not mean finished. Check them and end each session where you opened it. %n session open; the yellow threshold is %2.</numerusform>
+            <numerusform>They hold about %1. Open for long does not mean finished. Check them and end each session where you opened it. %n sessions open; the yellow threshold is %2.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Đang mở %n phiên Claude Code, giữ khoảng %1</source>
+        <translation>
+            <numerusform>%n Claude Code session open, holding about %1</numerusform>
+            <numerusform>%n Claude Code sessions open, holding about %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>CPU đang tải %1 trên %n nhân.</source>
+        <translation>
+            <numerusform>CPU load is %1 on %n core.</numerusform>
+            <numerusform>CPU load is %1 on %n cores.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n phiên Claude Code đang mở</source>
+        <translation>
+            <numerusform>%n Claude Code session open</numerusform>
+            <numerusform>%n Claude Code sessions open</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n cổng đang mở</source>
+        <translation>
+            <numerusform>%n port open</numerusform>
+            <numerusform>%n ports open</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Dừng %n mồ côi…</source>
+        <translation>
+            <numerusform>Stop %n orphan…</numerusform>
+            <numerusform>Stop %n orphans…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Dừng %n mồ côi của %1…</source>
+        <translation>
+            <numerusform>Stop %n orphan of %1…</numerusform>
+            <numerusform>Stop %n orphans of %1…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Dừng %n mục…</source>
+        <translation>
+            <numerusform>Stop %n item…</numerusform>
+            <numerusform>Stop %n items…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Đã chọn %n tiến trình · %1</source>
+        <translation>
+            <numerusform>%n process selected · %1</numerusform>
+            <numerusform>%n processes selected · %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>Thoát %n tiến trình…</source>
         <translation>
             <numerusform>Quit %n process…</numerusform>
@@ -2283,6 +2512,109 @@
     <message>
         <source>Còn chỗ cho hơn %1 phiên agent nữa.</source>
         <translation>Room for more than %1 more agent sessions.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Tải CPU 5 phút là %1, máy có %n nhân.</source>
+        <translation>
+            <numerusform>The 5-minute CPU load is %1 on %n core.</numerusform>
+            <numerusform>The 5-minute CPU load is %1 on %n cores.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Đang mở %n phiên Claude Code. Kiểm tra và kết thúc phiên đã xong tại nơi bạn mở nó.</source>
+        <translation>
+            <numerusform>%n Claude Code session is open. Check it and end it where you opened it if it is finished.</numerusform>
+            <numerusform>%n Claude Code sessions are open. Check them and end finished sessions where you opened them.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n agent</source>
+        <translation>
+            <numerusform>%n agent</numerusform>
+            <numerusform>%n agents</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>; %1 giữ chỗ %2, còn %n phút</source>
+        <translation>
+            <numerusform>; %1 holds the %2 slot, %n minute left</numerusform>
+            <numerusform>; %1 holds the %2 slot, %n minutes left</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Máy có %n nhân. Đây là tải trung bình, không phải phần trăm CPU.</source>
+        <translation>
+            <numerusform>This computer has %n core. This is the load average, not a CPU percentage.</numerusform>
+            <numerusform>This computer has %n cores. This is the load average, not a CPU percentage.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Lưu 7 ngày gần nhất, tối đa 100 thông báo, chỉ trên máy này. Thông báo chưa đọc và chưa kết thúc mới nhất cũng hiện ở đầu bảng mở từ khay hệ thống.</source>
+        <translation>Keeps the last 7 days, at most 100 notifications, on this machine only. The newest unread notification that has not ended also shows at the top of the tray panel.</translation>
+    </message>
+    <message>
+        <source>Áp cho cửa sổ chính và bảng mở từ khay hệ thống</source>
+        <translation>Applies to the main window and the tray panel</translation>
+    </message>
+    <message>
+        <source>Biểu tượng ở khay hệ thống</source>
+        <translation>Tray icon</translation>
+    </message>
+    <message>
+        <source>Chọn cách biểu tượng hiện ở khay hệ thống.</source>
+        <translation>Choose what the tray icon shows.</translation>
+    </message>
+    <message>
+        <source>Tốt</source>
+        <translation>Good</translation>
+    </message>
+    <message>
+        <source>Quá nóng</source>
+        <translation>Overheated</translation>
+    </message>
+    <message>
+        <source>Nóng</source>
+        <translation>Hot</translation>
+    </message>
+    <message>
+        <source>Hơi ấm</source>
+        <translation>Warm</translation>
+    </message>
+    <message>
+        <source>Hơi mát</source>
+        <translation>Cool</translation>
+    </message>
+    <message>
+        <source>Quá lạnh</source>
+        <translation>Too cold</translation>
+    </message>
+    <message>
+        <source>Hỏng</source>
+        <translation>Dead</translation>
+    </message>
+    <message>
+        <source>Quá áp</source>
+        <translation>Over voltage</translation>
+    </message>
+    <message>
+        <source>Quá dòng</source>
+        <translation>Over current</translation>
+    </message>
+    <message>
+        <source>Lỗi không rõ</source>
+        <translation>Unspecified failure</translation>
+    </message>
+    <message>
+        <source>Cần hiệu chỉnh</source>
+        <translation>Needs calibration</translation>
+    </message>
+    <message>
+        <source>Sạc bị ngắt vì quá giờ</source>
+        <translation>Charging stopped by a timer</translation>
+    </message>
+    <message>
+        <source>Không có pin</source>
+        <translation>No battery</translation>
     </message>
 </context>
 <context>
@@ -2557,7 +2889,7 @@
     </message>
     <message>
         <source>%1 tiến trình. App có thể hỏi lưu trước khi đóng.</source>
-        <translation>%1 processes. The app may ask to save before it closes.</translation>
+        <translation type="vanished">%1 processes. The app may ask to save before it closes.</translation>
     </message>
     <message>
         <source>%1 bản app đang chạy, %2 tiến trình. App có thể hỏi lưu trước khi đóng.</source>
@@ -2593,11 +2925,11 @@
     </message>
     <message>
         <source>%1 tiến trình mồ côi của %2</source>
-        <translation>%1 orphaned processes from %2</translation>
+        <translation type="vanished">%1 orphaned processes from %2</translation>
     </message>
     <message>
         <source>Kiểm tra %1 phiên Claude Code ít hoạt động</source>
-        <translation>Check %1 idle Claude Code sessions</translation>
+        <translation type="vanished">Check %1 idle Claude Code sessions</translation>
     </message>
     <message>
         <source>Ít dùng CPU trên %1; có thể đang chờ phản hồi. Nếu đã xong, kết thúc tại nơi bạn mở phiên.</source>
@@ -2734,6 +3066,119 @@
     <message>
         <source>Gửi tín hiệu dừng nhẹ (SIGTERM).</source>
         <translation>Sends a gentle stop signal (SIGTERM).</translation>
+    </message>
+    <message>
+        <source>ổ đĩa đã hết chỗ trống</source>
+        <translation>no space left on the disk</translation>
+    </message>
+    <message>
+        <source>đã hết hạn mức dung lượng</source>
+        <translation>disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>ổ chỉ cho đọc</source>
+        <translation>read-only file system</translation>
+    </message>
+    <message>
+        <source>không có quyền</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>chỗ của tệp đang là một thư mục</source>
+        <translation>a folder stands where a file belongs</translation>
+    </message>
+    <message>
+        <source>chỗ của thư mục đang là một tệp</source>
+        <translation>a file stands where a folder belongs</translation>
+    </message>
+    <message>
+        <source>chỗ của tệp đang là một liên kết tượng trưng</source>
+        <translation>a symbolic link stands where a file belongs</translation>
+    </message>
+    <message>
+        <source>đã có tệp cùng tên</source>
+        <translation>a file of that name already exists</translation>
+    </message>
+    <message>
+        <source>không có tệp hoặc thư mục này</source>
+        <translation>no such file or folder</translation>
+    </message>
+    <message>
+        <source>tên quá dài</source>
+        <translation>name too long</translation>
+    </message>
+    <message>
+        <source>tệp đang được dùng</source>
+        <translation>the file is in use</translation>
+    </message>
+    <message>
+        <source>lỗi đọc ghi ổ đĩa</source>
+        <translation>input/output error</translation>
+    </message>
+    <message>
+        <source>mở quá nhiều tệp</source>
+        <translation>too many open files</translation>
+    </message>
+    <message>
+        <source>hết bộ nhớ</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>lỗi hệ thống %1</source>
+        <translation>system error %1</translation>
+    </message>
+    <message>
+        <source>build Xcode</source>
+        <translation>Xcode build</translation>
+    </message>
+    <message>
+        <source>build Swift</source>
+        <translation>Swift build</translation>
+    </message>
+    <message>
+        <source>build Gradle</source>
+        <translation>Gradle build</translation>
+    </message>
+    <message>
+        <source>máy giả lập</source>
+        <translation>emulator</translation>
+    </message>
+    <message>
+        <source>Docker</source>
+        <translation>Docker</translation>
+    </message>
+    <message>
+        <source>build npm</source>
+        <translation>npm build</translation>
+    </message>
+    <message>
+        <source>chạy test</source>
+        <translation>test run</translation>
+    </message>
+    <message>
+        <source>việc khác</source>
+        <translation>other job</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n tiến trình. App có thể hỏi lưu trước khi đóng.</source>
+        <translation>
+            <numerusform>%n process. The app may ask to save before it closes.</numerusform>
+            <numerusform>%n processes. The app may ask to save before it closes.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n tiến trình mồ côi của %1</source>
+        <translation>
+            <numerusform>%n orphaned process from %1</numerusform>
+            <numerusform>%n orphaned processes from %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Kiểm tra %n phiên Claude Code ít hoạt động</source>
+        <translation>
+            <numerusform>Check %n idle Claude Code session</numerusform>
+            <numerusform>Check %n idle Claude Code sessions</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -1,11 +1,13 @@
 // tolvane: the tray application. The measurement modes answer first, before
-// anything of the app exists; otherwise the app starts its one Monitor and
-// the shell around it (tray, main window, launch options).
+// anything of the app exists. A start while Tolvane already runs in this
+// session hands its options to that app and ends; otherwise the app starts
+// its one Monitor and the shell around it (tray, main window, launch options).
 #include "monitor/MeasurementModes.hpp"
 #include "monitor/Monitor.hpp"
 #include "services/AppLanguage.hpp"
 #include "services/QuitSignals.hpp"
 #include "services/Settings.hpp"
+#include "shell/SingleInstance.hpp"
 #include "shell/TolvaneApp.hpp"
 #include "platform/DataPaths.hpp"
 
@@ -32,6 +34,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName("Tolvane");
     QApplication::setDesktopFileName("tolvane");
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before the Monitor: a start that only hands over reads and writes nothing.
+    SingleInstance instance;
+    if (!TolvaneApp::showsNothing(QApplication::arguments()) &&
+        instance.claim(QApplication::arguments()) == SingleInstance::Claim::handedOver)
+        return 0;
     {
         const Settings settings;
         AppLanguage::install(app, AppLanguage::decide(settings.language()));
@@ -39,5 +46,6 @@ int main(int argc, char** argv) {
 
     Monitor monitor;
     TolvaneApp shell(monitor, QApplication::arguments());
+    QObject::connect(&instance, &SingleInstance::openRequested, &shell, &TolvaneApp::open);
     return app.exec();
 }

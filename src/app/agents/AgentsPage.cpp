@@ -413,9 +413,10 @@ QWidget* AgentsPage::toolRow(const AITool& tool, TimePoint now) {
     f.setWeight(QFont::Medium);
     name->setFont(f);
     names->addWidget(name);
-    QString sub = !tool.sessions.empty() ? QCoreApplication::translate("Tolvane", "%1 phiên").arg(tool.sessions.size())
-                  : tool.note            ? QString::fromStdString(*tool.note)
-                                         : QString();
+    QString sub = !tool.sessions.empty()
+                      ? QCoreApplication::translate("Tolvane", "%n phiên", nullptr, int(tool.sessions.size()))
+                  : tool.note ? QString::fromStdString(*tool.note)
+                              : QString();
     if (!sub.isEmpty()) names->addWidget(new TintedLabel(sub, Theme::TextStyle::callout, "secondaryText"));
     line->addLayout(names, 1);
     line->addWidget(fixedRight(sizeText(tool.footprint), 80));

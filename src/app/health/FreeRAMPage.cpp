@@ -272,10 +272,10 @@ QWidget* FreeRAMPage::sessionsStrip() {
     h->addWidget(new GroupIcon(WorkCategory::claude, 22, strip));
     auto* v = new QVBoxLayout;
     v->setSpacing(1);
-    v->addWidget(new QLabel(QCoreApplication::translate("Tolvane", "%1 phiên Claude Code · %2")
-                                .arg(sessions.size())
-                                .arg(q(Format::bytes(total))),
-                            strip));
+    v->addWidget(
+        new QLabel(QCoreApplication::translate("Tolvane", "%n phiên Claude Code · %1", nullptr, int(sessions.size()))
+                       .arg(q(Format::bytes(total))),
+                   strip));
     auto* note = new TintedLabel(
         QCoreApplication::translate("Tolvane",
                                     "Tolvane không tự tắt phiên. Kết thúc phiên tại Terminal hoặc app nơi bạn mở nó."),

@@ -236,7 +236,7 @@ QWidget* MemoryPage::groupTable() {
         medium.setWeight(QFont::Medium);
         name->setFont(medium);
         h->addWidget(name);
-        h->addWidget(cell(QCoreApplication::translate("Tolvane", "%1 tiến trình").arg(group.processCount),
+        h->addWidget(cell(QCoreApplication::translate("Tolvane", "%n tiến trình", nullptr, int(group.processCount)),
                           "secondaryText", 0, row));
         h->addStretch(1);
         h->addWidget(cell(q(Format::bytes(group.footprint, 1)), "primaryText", 80, row));
@@ -255,9 +255,9 @@ QWidget* MemoryPage::groupTable() {
             ih->setContentsMargins(48, 6, 10, 6);
             ih->setSpacing(8);
             const QString label =
-                claudeCode
-                    ? QCoreApplication::translate("Tolvane", "%1 · %2 phiên").arg(q(item.name)).arg(sessions.size())
-                    : q(item.name);
+                claudeCode ? QCoreApplication::translate("Tolvane", "%1 · %n phiên", nullptr, int(sessions.size()))
+                                 .arg(q(item.name))
+                           : q(item.name);
             ih->addWidget(cell(label, "primaryText", 0, itemRow), 1);
             ih->addWidget(cell(q(Format::bytes(item.footprint, 1)), "primaryText", 80, itemRow));
             ih->addWidget(cell(percent(item.cpu), "secondaryText", 60, itemRow));

@@ -244,8 +244,9 @@ QWidget* OverviewPage::sessionRoomCard(const SystemSnapshot&) {
     value->setObjectName("overviewRoomValue");
     value->setFont(big);
     v->addWidget(value);
-    auto* count = new TintedLabel(QCoreApplication::translate("Tolvane", "Đang mở %1 phiên agent").arg(sessions.size()),
-                                  Theme::TextStyle::callout, "secondaryText", card);
+    auto* count =
+        new TintedLabel(QCoreApplication::translate("Tolvane", "Đang mở %n phiên agent", nullptr, int(sessions.size())),
+                        Theme::TextStyle::callout, "secondaryText", card);
     count->setObjectName("overviewRoomCount");
     v->addWidget(count);
     v->addStretch(1);
@@ -262,9 +263,8 @@ QWidget* OverviewPage::secondaryLine(const SystemSnapshot& s) {
     auto* h = new QHBoxLayout(line);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(16);
-    auto* cpu = linkButton(QCoreApplication::translate("Tolvane", "CPU %1 trên %2 nhân")
-                               .arg(q(Format::number(s.load.m5, 1)))
-                               .arg(s.coreCount),
+    auto* cpu = linkButton(QCoreApplication::translate("Tolvane", "CPU %1 trên %n nhân", nullptr, int(s.coreCount))
+                               .arg(q(Format::number(s.load.m5, 1))),
                            "cpu", Theme::colour(levelColour(monitor_.levels(), Metric::load, "secondaryText")), line);
     cpu->setObjectName("overviewCPU");
     connect(cpu, &QToolButton::clicked, this, [this] { monitor_.setPage(Page::processes); });

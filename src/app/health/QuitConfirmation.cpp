@@ -27,9 +27,8 @@ bool QuitConfirmation::allProcesses(const std::vector<QuitCandidate>& items) {
 }
 
 QString QuitConfirmation::title(int count, bool allProcesses) {
-    return (allProcesses ? QCoreApplication::translate("Tolvane", "Dừng %1 mục?")
-                         : QCoreApplication::translate("Tolvane", "Thoát %1 mục?"))
-        .arg(count);
+    return allProcesses ? QCoreApplication::translate("Tolvane", "Dừng %n mục?", nullptr, count)
+                        : QCoreApplication::translate("Tolvane", "Thoát %n mục?", nullptr, count);
 }
 
 QString QuitConfirmation::explanation(uint64_t bytes, bool allProcesses) {

@@ -16,10 +16,10 @@ namespace tolvane {
 
 QString SlowMacPanel::figures(const std::optional<SystemSnapshot>& system) {
     if (!system) return {};
-    return QCoreApplication::translate("Tolvane", "Swap %1, tải %2 trên %3 nhân. Tắt bớt app rảnh để máy nhẹ lại.")
+    return QCoreApplication::translate("Tolvane", "Swap %1, tải %2 trên %n nhân. Tắt bớt app rảnh để máy nhẹ lại.",
+                                       nullptr, int(system->coreCount))
         .arg(QString::fromStdString(Format::bytes(system->swap.used)),
-             QString::fromStdString(Format::number(system->load.m5, 0)))
-        .arg(system->coreCount);
+             QString::fromStdString(Format::number(system->load.m5, 0)));
 }
 
 bool SlowMacPanel::shown(const std::map<Metric, Level>& levels) {

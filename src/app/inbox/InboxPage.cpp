@@ -127,7 +127,7 @@ InboxPage::InboxPage(Monitor& monitor, Inbox& inbox, QWidget* parent)
     auto* footer = new TintedLabel(
         QCoreApplication::translate(
             "Tolvane", "Lưu 7 ngày gần nhất, tối đa 100 thông báo, chỉ trên máy này. Thông báo chưa đọc và "
-                       "chưa kết thúc mới nhất cũng hiện ở đầu bảng trên thanh menu."),
+                       "chưa kết thúc mới nhất cũng hiện ở đầu bảng mở từ khay hệ thống."),
         Theme::TextStyle::callout, "secondaryText", container);
     footer->setObjectName("inboxFooter");
     footer->setWordWrap(true);

@@ -151,7 +151,7 @@ void BackgroundPage::reload() {
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
         column->addWidget(new SectionTitle(QCoreApplication::translate("Tolvane", title),
-                                           QCoreApplication::translate("Tolvane", "%1 mục").arg(items.size()),
+                                           QCoreApplication::translate("Tolvane", "%n mục", nullptr, int(items.size())),
                                            section));
         auto* card = new Card(0, section);
         card->layout()->setSpacing(0);

@@ -77,6 +77,34 @@ std::optional<double> diskRatio(const HardwareInfo& h, const std::optional<MacLi
     return std::clamp(1.0 - double(*live->diskFree) / double(h.diskBytes), 0.0, 1.0);
 }
 
+QString mediumText(const std::string& medium) {
+    if (medium == "Solid State") return QCoreApplication::translate("Tolvane", "Ổ thể rắn (SSD)");
+    if (medium == "Rotational") return QCoreApplication::translate("Tolvane", "Ổ đĩa quay (HDD)");
+    return q(medium);
+}
+
+QString batteryHealthText(const std::string& health) {
+    static const std::pair<const char*, const char*> words[] = {
+        {"Good", QT_TRANSLATE_NOOP("Tolvane", "Tốt")},
+        {"Overheat", QT_TRANSLATE_NOOP("Tolvane", "Quá nóng")},
+        {"Hot", QT_TRANSLATE_NOOP("Tolvane", "Nóng")},
+        {"Warm", QT_TRANSLATE_NOOP("Tolvane", "Hơi ấm")},
+        {"Cool", QT_TRANSLATE_NOOP("Tolvane", "Hơi mát")},
+        {"Cold", QT_TRANSLATE_NOOP("Tolvane", "Quá lạnh")},
+        {"Dead", QT_TRANSLATE_NOOP("Tolvane", "Hỏng")},
+        {"Over voltage", QT_TRANSLATE_NOOP("Tolvane", "Quá áp")},
+        {"Over current", QT_TRANSLATE_NOOP("Tolvane", "Quá dòng")},
+        {"Unspecified failure", QT_TRANSLATE_NOOP("Tolvane", "Lỗi không rõ")},
+        {"Calibration required", QT_TRANSLATE_NOOP("Tolvane", "Cần hiệu chỉnh")},
+        {"Watchdog timer expire", QT_TRANSLATE_NOOP("Tolvane", "Sạc bị ngắt vì quá giờ")},
+        {"Safety timer expire", QT_TRANSLATE_NOOP("Tolvane", "Sạc bị ngắt vì quá giờ")},
+        {"No battery", QT_TRANSLATE_NOOP("Tolvane", "Không có pin")},
+    };
+    for (const auto& [value, key] : words)
+        if (health == value) return QCoreApplication::translate("Tolvane", key);
+    return q(health);
+}
+
 QString profileName(const OptimizationProfile& p) { return QCoreApplication::translate("Tolvane", p.name().c_str()); }
 
 } // namespace MachineTexts
@@ -137,15 +165,16 @@ QWidget* chip(const HardwareInfo& h, QWidget* parent) {
     auto add = [&](const char* label, std::optional<QString> v) { c->layout()->addWidget(row(tx(label), v, c)); };
     add(QT_TRANSLATE_NOOP("Tolvane", "Chip"), q(h.chip));
     add(QT_TRANSLATE_NOOP("Tolvane", "Nhân CPU"),
-        h.appleSilicon ? QCoreApplication::translate("Tolvane", "%1 nhân: %2 hiệu năng, %3 tiết kiệm")
-                             .arg(h.totalCores)
-                             .arg(h.performanceCores)
-                             .arg(h.efficiencyCores)
-                       : QCoreApplication::translate("Tolvane", "%1 nhân").arg(h.totalCores));
-    add(QT_TRANSLATE_NOOP("Tolvane", "Nhân GPU"),
-        h.gpuCores ? std::optional<QString>(QString::number(*h.gpuCores)) : std::nullopt);
+        h.appleSilicon
+            ? QCoreApplication::translate("Tolvane", "%n nhân: %1 hiệu năng, %2 tiết kiệm", nullptr, h.totalCores)
+                  .arg(h.performanceCores)
+                  .arg(h.efficiencyCores)
+            : QCoreApplication::translate("Tolvane", "%n nhân", nullptr, h.totalCores));
+    // Only some ARM boards tell their GPU's cores; a row that could never be read is left out.
+    if (h.gpuCores) add(QT_TRANSLATE_NOOP("Tolvane", "Nhân GPU"), QString::number(*h.gpuCores));
     add(QT_TRANSLATE_NOOP("Tolvane", "Kiến trúc"), opt(h.architecture));
-    add(QT_TRANSLATE_NOOP("Tolvane", "Mã model"), q(h.model));
+    // "Linux" is the scanner's stand-in when the firmware names no model: nothing to show.
+    if (h.model != "Linux") add(QT_TRANSLATE_NOOP("Tolvane", "Mã model"), q(h.model));
     return c;
 }
 
@@ -162,7 +191,7 @@ QWidget* disk(const HardwareInfo& h, const std::optional<MacLive>& live, QWidget
                                                                : QCoreApplication::translate("Tolvane", "Ổ ngoài"));
     QStringList drive;
     if (h.diskModel) drive << q(*h.diskModel);
-    if (h.diskMedium) drive << q(*h.diskMedium);
+    if (h.diskMedium) drive << MachineTexts::mediumText(*h.diskMedium);
     add(QT_TRANSLATE_NOOP("Tolvane", "Ổ"), drive.isEmpty() ? std::nullopt : std::optional<QString>(drive.join(", ")));
     if (h.smartCapable.value_or(false)) {
         auto* note =
@@ -180,7 +209,8 @@ QWidget* battery(const BatteryInfo& b, QWidget* parent) {
     auto* c =
         gridCard("machineBatteryCard", QCoreApplication::translate("Tolvane", "Pin"), "battery.100percent", parent);
     auto add = [&](const char* label, std::optional<QString> v) { c->layout()->addWidget(row(tx(label), v, c)); };
-    add(QT_TRANSLATE_NOOP("Tolvane", "Tình trạng"), opt(b.health));
+    add(QT_TRANSLATE_NOOP("Tolvane", "Tình trạng"),
+        b.health ? std::optional<QString>(MachineTexts::batteryHealthText(*b.health)) : std::nullopt);
     std::optional<QString> cycles;
     if (b.cycleCount)
         cycles = b.designCycles ? QCoreApplication::translate("Tolvane", "%1 / %2 lần theo thiết kế")

@@ -31,6 +31,12 @@ std::optional<int> chassisType();
 QString heroLine(const HardwareInfo& hardware);
 // 1 − free ÷ capacity clamped to 0…1; none for a capacity of 0 or no free reading.
 std::optional<double> diskRatio(const HardwareInfo& hardware, const std::optional<MacLive>& live);
+// The drive's medium as stored ("Solid State", "Rotational"), in the user's
+// language; any other value as it is.
+QString mediumText(const std::string& medium);
+// The kernel's battery health word ("Good", "Overheat", …) in the user's
+// language; a word the kernel added later as it is.
+QString batteryHealthText(const std::string& health);
 // The profile's pill text, looked up.
 QString profileName(const OptimizationProfile& profile);
 

@@ -272,14 +272,14 @@ QWidget* MachinePage::summaryCards() {
         layout->addWidget(c);
     };
     std::optional<QString> chipDetail;
-    if (h.gpuCores) chipDetail = QCoreApplication::translate("Tolvane", "%1 nhân GPU").arg(*h.gpuCores);
+    if (h.gpuCores) chipDetail = QCoreApplication::translate("Tolvane", "%n nhân GPU", nullptr, *h.gpuCores);
     else if (h.appleSilicon)
         chipDetail = QCoreApplication::translate("Tolvane", "%1 hiệu năng, %2 tiết kiệm")
                          .arg(h.performanceCores)
                          .arg(h.efficiencyCores);
     else chipDetail = q(h.chip);
     card("machineSummaryChip", QT_TRANSLATE_NOOP("Tolvane", "Chip"), "cpu",
-         QCoreApplication::translate("Tolvane", "%1 nhân").arg(h.totalCores), chipDetail, std::nullopt);
+         QCoreApplication::translate("Tolvane", "%n nhân", nullptr, h.totalCores), chipDetail, std::nullopt);
     const QString ram = QString::number(h.ramGB()) + " GB";
     if (const auto& s = monitor_.system()) {
         const auto& m = s->memory;
@@ -302,9 +302,9 @@ QWidget* MachinePage::summaryCards() {
         const auto capacity = b.capacityPercent();
         card("machineSummaryBattery", QT_TRANSLATE_NOOP("Tolvane", "Dung lượng tối đa của pin"), "battery.100percent",
              capacity ? QString::number(*capacity) + "%" : QString("-"),
-             b.cycleCount
-                 ? std::optional<QString>(QCoreApplication::translate("Tolvane", "%1 lần sạc").arg(*b.cycleCount))
-                 : std::nullopt,
+             b.cycleCount ? std::optional<QString>(
+                                QCoreApplication::translate("Tolvane", "%n lần sạc", nullptr, int(*b.cycleCount)))
+                          : std::nullopt,
              std::nullopt);
     }
     return grid;

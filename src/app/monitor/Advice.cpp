@@ -77,8 +77,9 @@ QString names(const std::vector<QString>& names) {
         return list.join(QStringLiteral(", "));
     }
     // One arg() call, so that a "%2" inside a name is left alone.
-    return QCoreApplication::translate("Tolvane", "%1 và %2 app khác")
-        .arg(names[0] + QStringLiteral(", ") + names[1], QString::number(names.size() - 2));
+    const int others = int(names.size()) - 2;
+    return QCoreApplication::translate("Tolvane", "%1 và %n app khác", nullptr, others)
+        .arg(names[0] + QStringLiteral(", ") + names[1]);
 }
 
 bool roomBeyondNaming(int64_t sessionCount) { return sessionCount > namedRoom; }
@@ -126,8 +127,8 @@ Advice advice(const AdviceInput& input) {
     if (!quitNames.empty() && freeable > 0) {
         const QString minutes = QString::fromStdString(Format::number(input.thresholds.idleMinutes, 0));
         return {raised,
-                QCoreApplication::translate("Tolvane", "%1 mục ít hoạt động đang giữ khoảng %2")
-                    .arg(quitNames.size())
+                QCoreApplication::translate("Tolvane", "%n mục ít hoạt động đang giữ khoảng %1", nullptr,
+                                            int(quitNames.size()))
                     .arg(bytes(freeable)),
                 QCoreApplication::translate("Tolvane",
                                             "%1 ít hoạt động hơn %2 phút. Hãy kiểm tra việc đang làm trước khi đóng.")
@@ -140,17 +141,17 @@ Advice advice(const AdviceInput& input) {
     const int yellow = input.thresholds.sessionsYellow;
     const std::vector<ClaudeCodeSession> longSessions = longRunningSessions(sessions, input.now);
     if (sessionCount >= yellow && !longSessions.empty())
-        return {
-            raised,
-            QCoreApplication::translate("Tolvane", "%1 phiên Claude Code đã mở hơn 1 ngày").arg(longSessions.size()),
-            QCoreApplication::translate(
-                "Tolvane",
-                "Chúng giữ khoảng %1. Mở lâu không có nghĩa là đã xong. Hãy kiểm tra và kết thúc phiên tại nơi bạn "
-                "mở nó. Đang mở %2 phiên; ngưỡng vàng là %3.")
-                .arg(bytes(footprint(longSessions)))
-                .arg(sessionCount)
-                .arg(yellow),
-            QCoreApplication::translate("Tolvane", "Xem các phiên"), Advice::Action::reviewSessions};
+        return {raised,
+                QCoreApplication::translate("Tolvane", "%n phiên Claude Code đã mở hơn 1 ngày", nullptr,
+                                            int(longSessions.size())),
+                QCoreApplication::translate(
+                    "Tolvane",
+                    "Chúng giữ khoảng %1. Mở lâu không có nghĩa là đã xong. Hãy kiểm tra và kết thúc phiên tại nơi bạn "
+                    "mở nó. Đang mở %n phiên; ngưỡng vàng là %2.",
+                    nullptr, sessionCount)
+                    .arg(bytes(footprint(longSessions)))
+                    .arg(yellow),
+                QCoreApplication::translate("Tolvane", "Xem các phiên"), Advice::Action::reviewSessions};
 
     if (worstLevel != Level::ok) {
         if (sessionCount < yellow)
@@ -161,11 +162,11 @@ Advice advice(const AdviceInput& input) {
         QString detail = input.explanation;
         if (used > 0 && static_cast<double>(held) > sessionShareOfUsed * static_cast<double>(used))
             detail.prepend(QCoreApplication::translate("Tolvane", "Có thể liên quan đến việc máy chậm. "));
-        return {worstLevel,
-                QCoreApplication::translate("Tolvane", "Đang mở %1 phiên Claude Code, giữ khoảng %2")
-                    .arg(sessionCount)
-                    .arg(bytes(held)),
-                detail, QCoreApplication::translate("Tolvane", "Xem nên đóng gì"), Advice::Action::freeRAM};
+        return {
+            worstLevel,
+            QCoreApplication::translate("Tolvane", "Đang mở %n phiên Claude Code, giữ khoảng %1", nullptr, sessionCount)
+                .arg(bytes(held)),
+            detail, QCoreApplication::translate("Tolvane", "Xem nên đóng gì"), Advice::Action::freeRAM};
     }
 
     return {Level::ok, QCoreApplication::translate("Tolvane", "Máy đang ổn"), roomText(input, processes), std::nullopt,

@@ -42,9 +42,9 @@ QString explanation(const ExplanationInput& input) {
         sentences << QCoreApplication::translate("Tolvane", "Swap đang dùng %1. Dung lượng swap cao chưa đủ để kết luận máy chậm.")
                          .arg(bytes(system.swap.used, 1));
     if (above(input.levels, Metric::load))
-        sentences << QCoreApplication::translate("Tolvane", "CPU đang tải %1 trên %2 nhân.")
-                         .arg(QString::fromStdString(Format::number(system.load.m5, 0)),
-                              QString::number(system.coreCount));
+        sentences << QCoreApplication::translate("Tolvane", "CPU đang tải %1 trên %n nhân.", nullptr,
+                                                 int(system.coreCount))
+                         .arg(QString::fromStdString(Format::number(system.load.m5, 0)));
     if (above(input.levels, Metric::disk)) sentences << QCoreApplication::translate("Tolvane", "Ổ chỉ còn %1.").arg(bytes(system.disk.free, 0));
     if (input.wiredRise) {
         sentences << QCoreApplication::translate("Tolvane", "RAM wired của hệ thống tăng %1 trong 30 phút, chưa xác định nguyên nhân. Nếu máy chậm và mức "

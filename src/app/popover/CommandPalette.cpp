@@ -74,8 +74,8 @@ std::vector<PaletteCommand> CommandPalette::all() const {
                         Pages::shortcutHint(page), [&monitor, page] { monitor.setPage(page); }});
     }
     list.push_back({"claude", QCoreApplication::translate("Tolvane", "Xem các phiên"),
-                    QCoreApplication::translate("Tolvane", "%1 phiên Claude Code đang mở")
-                        .arg(qulonglong(monitor.processes().sessions.size())),
+                    QCoreApplication::translate("Tolvane", "%n phiên Claude Code đang mở", nullptr,
+                                                int(monitor.processes().sessions.size())),
                     "list.bullet", std::nullopt, [&monitor] { monitor.setPage(Page::agents); }});
     list.push_back({"scan", QCoreApplication::translate("Tolvane", "Quét lại ổ đĩa"),
                     QCoreApplication::translate("Tolvane", "Đo cache và dữ liệu app"), "internaldrive", std::nullopt,

@@ -241,8 +241,9 @@ void DevServersPage::reload() {
         delete item;
     }
     const QColor primary = Theme::colour("primaryText");
-    boxes_->addWidget(new StatBox(QCoreApplication::translate("Tolvane", "Đang chạy"), QString::number(servers.size()),
-                                  primary, QCoreApplication::translate("Tolvane", "%1 cổng đang mở").arg(ports), this));
+    boxes_->addWidget(
+        new StatBox(QCoreApplication::translate("Tolvane", "Đang chạy"), QString::number(servers.size()), primary,
+                    QCoreApplication::translate("Tolvane", "%n cổng đang mở", nullptr, int(ports)), this));
     boxes_->addWidget(new StatBox(
         QCoreApplication::translate("Tolvane", "Mồ côi"), QString::number(orphans),
         orphans > 0 ? Theme::colour("orange") : primary,
@@ -316,7 +317,7 @@ void DevServersPage::reload() {
     table_->doItemsLayout();
 
     stopOrphans_->setVisible(orphans > 0);
-    stopOrphans_->setText(QCoreApplication::translate("Tolvane", "Dừng %1 mồ côi…").arg(orphans));
+    stopOrphans_->setText(QCoreApplication::translate("Tolvane", "Dừng %n mồ côi…", nullptr, int(orphans)));
 }
 
 QMenu* DevServersPage::menuFor(const std::set<std::string>& ids) {
@@ -352,19 +353,19 @@ QMenu* DevServersPage::menuFor(const std::set<std::string>& ids) {
             for (const DevServer& s : servers)
                 if (s.orphaned() && s.origin && s.origin->sessionID == t.origin->sessionID) siblings.push_back(s);
             if (siblings.size() >= 2) {
-                menu->addAction(QCoreApplication::translate("Tolvane", "Dừng %1 mồ côi của %2…")
-                                    .arg(siblings.size())
-                                    .arg(q(t.origin->sessionDescription())),
-                                [this, siblings] {
-                                    monitor_.setPendingConfirmation(std::vector<QuitCandidate>{
-                                        CandidateBuilder::fromOrphans(siblings, Time::now())});
-                                })
+                menu->addAction(
+                        QCoreApplication::translate("Tolvane", "Dừng %n mồ côi của %1…", nullptr, int(siblings.size()))
+                            .arg(q(t.origin->sessionDescription())),
+                        [this, siblings] {
+                            monitor_.setPendingConfirmation(
+                                std::vector<QuitCandidate>{CandidateBuilder::fromOrphans(siblings, Time::now())});
+                        })
                     ->setObjectName("stopSession");
             }
         }
         last = menu->addAction(QCoreApplication::translate("Tolvane", "Dừng %1…").arg(q(t.serverKind)));
     } else {
-        last = menu->addAction(QCoreApplication::translate("Tolvane", "Dừng %1 mục…").arg(targets.size()));
+        last = menu->addAction(QCoreApplication::translate("Tolvane", "Dừng %n mục…", nullptr, int(targets.size())));
     }
     last->setObjectName("stopTargets");
     last->setEnabled(!targets.empty());

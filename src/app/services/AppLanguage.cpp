@@ -30,6 +30,10 @@ bool install(QCoreApplication& app, Language language) {
         const std::string c(context), k(key);
         return QCoreApplication::translate(c.c_str(), k.c_str()).toStdString();
     });
+    Localization::setCountTranslator([](std::string_view context, std::string_view key, long long count) {
+        const std::string c(context), k(key);
+        return QCoreApplication::translate(c.c_str(), k.c_str(), nullptr, int(count)).toStdString();
+    });
     return loaded;
 }
 
@@ -71,22 +75,27 @@ Choice current(const Settings& settings) {
     return *language == Language::english ? Choice::en : Choice::vi;
 }
 
-std::optional<QString> relaunch(const QString& executablePath, qint64 oldPid, const QString& shell) {
+std::optional<QString> relaunch(const QString& executablePath, qint64 oldPid, const QString& shell,
+                                const QStringList& arguments) {
     const QFileInfo target(executablePath);
     if (!target.isFile() || !target.isExecutable())
         return executablePath + QStringLiteral(": ") +
-               (target.exists() ? QStringLiteral("not an executable file") : QStringLiteral("no such file"));
+               (target.exists() ? QCoreApplication::translate("Tolvane", "không phải tệp chạy được")
+                                : QCoreApplication::translate("Tolvane", "không có tệp này"));
     // The new copy must start after this one has ended, so it can take the
     // measurement lock and this run can finish its own shutdown first. $0 is
-    // the program, $1 the old pid; neither is ever part of the command text.
-    static const QString script =
-        QStringLiteral("i=0; while kill -0 \"$1\" 2>/dev/null && [ \"$i\" -lt 100 ]; do sleep 0.1; i=$((i+1)); done; "
-                       "exec \"$0\"");
+    // the program, $1 the old pid, the rest the program's arguments; none of
+    // them is ever part of the command text.
+    static const QString script = QStringLiteral(
+        "old=$1; shift; i=0; while kill -0 \"$old\" 2>/dev/null && [ \"$i\" -lt 100 ]; do sleep 0.1; i=$((i+1)); "
+        "done; exec \"$0\" \"$@\"");
     QProcess process;
     process.setProgram(shell);
-    process.setArguments({QStringLiteral("-c"), script, executablePath, QString::number(oldPid)});
+    process.setArguments(QStringList{QStringLiteral("-c"), script, executablePath, QString::number(oldPid)} +
+                         arguments);
     process.setStandardInputFile(QProcess::nullDevice());
-    if (!process.startDetached()) return process.errorString();
+    // Qt's own reason is English only.
+    if (!process.startDetached()) return QCoreApplication::translate("Tolvane", "không chạy được %1").arg(shell);
     return std::nullopt;
 }
 

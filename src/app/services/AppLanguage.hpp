@@ -7,6 +7,7 @@
 #include "base/Localization.hpp"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -25,8 +26,9 @@ namespace AppLanguage {
 Language decide(std::optional<Language> chosen);
 
 // Settles `language` for the process: the core's language, the English
-// translator (embedded) when English, and the core's translation hook answered
-// by QCoreApplication::translate. Call once, before any text is formatted.
+// translator (embedded) when English, and the core's translation hooks (its
+// counted texts too) answered by QCoreApplication::translate. Call once,
+// before any text is formatted.
 // Returns false when the English translation could not be loaded.
 bool install(QCoreApplication& app, Language language);
 
@@ -50,13 +52,14 @@ void save(Choice choice, Settings& settings);
 // entry Vietnamese; missing, empty, another form or unreadable is automatic.
 Choice current(const Settings& settings);
 
-// Starts a new copy of `executablePath` once the process `oldPid` has ended
-// (waiting at most about 10 s), through `shell` so it outlives this process.
-// The path reaches the shell as an argument, never as command text. Returns
-// the reason when nothing could be started; then the caller keeps running.
-// Otherwise the caller quits through its ordinary path.
+// Starts a new copy of `executablePath` with `arguments` once the process
+// `oldPid` has ended (waiting at most about 10 s), through `shell` so it
+// outlives this process. The path and the arguments reach the shell as
+// arguments, never as command text. Returns the reason when nothing could be
+// started; then the caller keeps running. Otherwise the caller quits through
+// its ordinary path.
 std::optional<QString> relaunch(const QString& executablePath, qint64 oldPid,
-                                const QString& shell = QStringLiteral("/bin/sh"));
+                                const QString& shell = QStringLiteral("/bin/sh"), const QStringList& arguments = {});
 
 } // namespace AppLanguage
 

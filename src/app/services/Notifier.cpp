@@ -138,12 +138,13 @@ QString Notifier::messageText(Metric metric, const SystemSnapshot& system, int s
     case Metric::disk:
         return QCoreApplication::translate("Tolvane", "Ổ chỉ còn %1 trống.").arg(q(Format::bytes(system.disk.free)));
     case Metric::load:
-        return QCoreApplication::translate("Tolvane", "Tải CPU 5 phút là %1, máy có %2 nhân.")
-            .arg(load5, QString::number(system.coreCount));
+        return QCoreApplication::translate("Tolvane", "Tải CPU 5 phút là %1, máy có %n nhân.", nullptr,
+                                           int(system.coreCount))
+            .arg(load5);
     case Metric::claudeSessions:
         return QCoreApplication::translate(
-                   "Tolvane", "Đang mở %1 phiên Claude Code. Kiểm tra và kết thúc phiên đã xong tại nơi bạn mở nó.")
-            .arg(QString::number(sessionCount));
+            "Tolvane", "Đang mở %n phiên Claude Code. Kiểm tra và kết thúc phiên đã xong tại nơi bạn mở nó.", nullptr,
+            int(sessionCount));
     case Metric::slowMac: {
         QString text = QCoreApplication::translate("Tolvane", "Swap %1, tải %2.").arg(swap, load5);
         if (suggestions.empty()) return text + QCoreApplication::translate("Tolvane", " Bấm để xem nên tắt gì.");

@@ -2,6 +2,7 @@
 // client setup view below them. A failed save of the level shows a red line
 // and the picker returns to what the policy file holds.
 #include "settings/AgentAccessSettings.hpp"
+#include "hub/HubRecords.hpp"
 #include "services/QtText.hpp"
 
 #include "services/MCPSetupController.hpp"
@@ -42,7 +43,7 @@ QString AgentAccessSettings::connectedSummary(const HubState& state, TimePoint n
     for (const auto& agent : state.agents)
         if (now - agent.lastSeen <= 600) active.push_back(&agent);
     if (active.empty()) return QCoreApplication::translate("Tolvane", "Chưa có agent nào đăng ký.");
-    QString text = QCoreApplication::translate("Tolvane", "%1 agent").arg(active.size());
+    QString text = QCoreApplication::translate("Tolvane", "%n agent", nullptr, int(active.size()));
     for (const auto& slot : state.slots) {
         if (!(slot.expiresAt > now)) continue;
         QString name = QString::fromStdString(slot.agentID);
@@ -52,7 +53,8 @@ QString AgentAccessSettings::connectedSummary(const HubState& state, TimePoint n
                 break;
             }
         const long long minutes = (long long)((slot.expiresAt - now) / 60);
-        text += QCoreApplication::translate("Tolvane", "; %1 giữ chỗ %2, còn %3 phút").arg(name, QString::fromStdString(slot.kind)).arg(minutes);
+        text += QCoreApplication::translate("Tolvane", "; %1 giữ chỗ %2, còn %n phút", nullptr, int(minutes))
+                    .arg(name, QString::fromStdString(HeavyKinds::label(slot.kind)));
     }
     if (!state.queue.empty()) text += QCoreApplication::translate("Tolvane", "; %1 đang chờ").arg(state.queue.size());
     return text;

@@ -157,10 +157,10 @@ LookTab::LookTab(Monitor& monitor, QWidget* parent)
     std::vector<PickerRow::Option> appearances;
     for (AppAppearance a : AppAppearances::all())
         appearances.push_back({AppAppearances::name(a), AppAppearances::rawValue(a)});
-    appearanceRow_ =
-        new PickerRow(new FormLabel(QCoreApplication::translate("Tolvane", "Chế độ"),
-                                    QCoreApplication::translate("Tolvane", "Áp cho cửa sổ chính và bảng ở thanh menu")),
-                      appearances, PickerRow::Style::segmented);
+    appearanceRow_ = new PickerRow(
+        new FormLabel(QCoreApplication::translate("Tolvane", "Chế độ"),
+                      QCoreApplication::translate("Tolvane", "Áp cho cửa sổ chính và bảng mở từ khay hệ thống")),
+        appearances, PickerRow::Style::segmented);
     appearanceRow_->setObjectName("appearanceRow");
     appearanceRow_->setSelection(settings_.appearance());
     connect(appearanceRow_, &PickerRow::selected, this,
@@ -185,8 +185,9 @@ LookTab::LookTab(Monitor& monitor, QWidget* parent)
         swatches));
     column->addWidget(look);
 
-    auto* menuBar = new SettingsSection(QCoreApplication::translate("Tolvane", "Thanh menu"),
-                                        QCoreApplication::translate("Tolvane", "Chọn cách hiện trên thanh menu."));
+    auto* menuBar =
+        new SettingsSection(QCoreApplication::translate("Tolvane", "Biểu tượng ở khay hệ thống"),
+                            QCoreApplication::translate("Tolvane", "Chọn cách biểu tượng hiện ở khay hệ thống."));
     menuBar->setObjectName("menuBarSection");
     auto* cards = new QWidget;
     auto* cardRow = new QHBoxLayout(cards);

@@ -3,6 +3,7 @@
 // Monitor::releaseOverdue with the slot it shows.
 #include "settings/OverdueSlotsView.hpp"
 
+#include "hub/HubRecords.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
@@ -64,7 +65,8 @@ void OverdueSlotsView::rebuild() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* title = new QLabel(
-            QCoreApplication::translate("Tolvane", "%1 giữ chỗ %2 quá 2 giờ").arg(QString::fromStdString(slot.holder), QString::fromStdString(slot.kind)),
+            QCoreApplication::translate("Tolvane", "%1 giữ chỗ %2 quá 2 giờ")
+                .arg(QString::fromStdString(slot.holder), QString::fromStdString(HeavyKinds::label(slot.kind))),
             row);
         title->setObjectName("overdueTitle");
         QFont font = Theme::font(Theme::TextStyle::callout);

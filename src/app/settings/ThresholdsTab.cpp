@@ -213,9 +213,9 @@ void ScaleRow::refresh() {
     red_->setValue(red);
     bar_->setState(yellow, red, current);
     if (note_)
-        note_->setText(
-            QCoreApplication::translate("Tolvane", "Máy có %1 nhân. Đây là tải trung bình, không phải phần trăm CPU.")
-                .arg(noteCoreCount(monitor_.system())));
+        note_->setText(QCoreApplication::translate("Tolvane",
+                                                   "Máy có %n nhân. Đây là tải trung bình, không phải phần trăm CPU.",
+                                                   nullptr, int(noteCoreCount(monitor_.system()))));
 }
 
 // ---- ThresholdsTab ----

@@ -214,8 +214,9 @@ AboutPage::AboutPage(Monitor& monitor, QWidget* parent) : QWidget(parent) {
     auto* wordmark = new Wordmark(header);
     wordmark->setObjectName("aboutWordmark");
     head->addWidget(wordmark, 0, Qt::AlignHCenter);
-    auto* tagline =
-        new TintedLabel("Tolvane coding on a budget Mac", Theme::TextStyle::callout, "secondaryText", header);
+    auto* tagline = new TintedLabel(QCoreApplication::translate("Tolvane", "Viết code thoải mái trên máy ít RAM"),
+                                    Theme::TextStyle::callout, "secondaryText", header);
+    tagline->setObjectName("aboutTagline");
     QFont italic = tagline->font();
     italic.setItalic(true);
     tagline->setFont(italic);

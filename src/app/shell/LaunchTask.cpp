@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace tolvane {
 
 namespace {
@@ -49,7 +51,7 @@ std::optional<uint64_t> LaunchTask::parseCount(const QString& value) {
     return uint64_t(n);
 }
 
-std::vector<LaunchTask::Step> LaunchTask::steps(const QStringList& arguments, bool welcomed) {
+std::vector<LaunchTask::Step> LaunchTask::steps(const QStringList& arguments, bool welcomed, bool windowAnyway) {
     const auto has = [&](const char* option) { return arguments.contains(QString(option)); };
     std::vector<Step> list;
     // 1. Main window and size.
@@ -77,6 +79,8 @@ std::vector<LaunchTask::Step> LaunchTask::steps(const QStringList& arguments, bo
     // 7. Popover picture; as the last argument there is no path and no picture.
     if (const auto path = valueOf(arguments, "--capture-popover"))
         list.push_back({.waitMs = 6000, .kind = Kind::capturePopover, .path = *path});
+    const bool opens = std::any_of(list.begin(), list.end(), [](const Step& s) { return s.kind == Kind::openWindow; });
+    if (windowAnyway && !opens && !has("--capture-popover")) list.insert(list.begin(), {.kind = Kind::openWindow});
     return list;
 }
 

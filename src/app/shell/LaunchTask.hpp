@@ -47,8 +47,11 @@ class LaunchTask final : public QObject {
         bool operator==(const Step&) const = default;
     };
 
-    // `arguments` is the whole command line, the program first; `welcomed` is "daChao".
-    static std::vector<Step> steps(const QStringList& arguments, bool welcomed);
+    // `arguments` is the whole command line, the program first; `welcomed` is
+    // "daChao". `windowAnyway` opens the main window first when no option
+    // does (a start without a tray host, a later start handed over), never
+    // for a popover picture.
+    static std::vector<Step> steps(const QStringList& arguments, bool welcomed, bool windowAnyway = false);
     // The two numbers of "900x600"; none unless exactly two pieces convert.
     static std::optional<QSize> parseSize(const QString& value);
     // An unsigned 64-bit decimal; none for anything else.

@@ -9,11 +9,14 @@
 
 #include "popover/PopoverView.hpp"
 #include "services/ActionLog.hpp"
+#include "services/AppLanguage.hpp"
 #include "services/Notifier.hpp"
 #include "services/Settings.hpp"
 #include "shell/LaunchTask.hpp"
 #include "shell/MainWindow.hpp"
 #include "shell/MenuBarLabel.hpp"
+#include "settings/GeneralTab.hpp"
+#include "shell/TrayHost.hpp"
 #include "widgets/IconApp.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/ThemedRoot.hpp"
@@ -21,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPixmapCache>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -59,12 +63,18 @@ TolvaneApp::TolvaneApp(Monitor& monitor, QStringList arguments, QObject* parent)
         monitor_.setPage(Page::freeRAM);
         openMainWindow();
     });
-    tray_ = MenuBarLabel::create(monitor_, this);
-    if (tray_) {
-        trace("tray");
-        connect(&tray_->tray(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger) popover().toggle(tray_->tray().geometry());
-        });
+    GeneralTab::setRelauncher([this] {
+        return AppLanguage::relaunch(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid(),
+                                     QStringLiteral("/bin/sh"), relaunchArguments());
+    });
+    const bool offscreen = showsNothing(arguments_);
+    if (!offscreen) {
+        if (TrayHost::present()) makeTray();
+        if (!tray_) {
+            trayHost_ = new TrayHost(this);
+            connect(trayHost_, &TrayHost::appeared, this, &TolvaneApp::makeTray);
+            trayHost_->watch();
+        }
     }
 
     // A forced look is in place before the first window is shown (the launch
@@ -73,17 +83,49 @@ TolvaneApp::TolvaneApp(Monitor& monitor, QStringList arguments, QObject* parent)
     else if (arguments_.contains("--light")) ThemedRoot::holdForLaunch(AppAppearance::light);
 
     // From here, not from the tray: it runs without a tray host too.
-    launchTask_ = new LaunchTask(monitor_, LaunchTask::steps(arguments_, monitor_.settings().welcomed()),
-                                 {[this] { openMainWindow(); },
-                                  [this](QSize size) {
-                                      if (!window_) return;
-                                      const QSize frame = window_->size() - window_->centralWidget()->size();
-                                      window_->resize(size + frame);
-                                  },
-                                  [] { QCoreApplication::quit(); }},
-                                 this);
+    launchTask_ =
+        new LaunchTask(monitor_, LaunchTask::steps(arguments_, monitor_.settings().welcomed(), !tray_ && !offscreen),
+                       launchHooks(), this);
     QTimer::singleShot(0, launchTask_, &LaunchTask::start);
     if (qEnvironmentVariable("TOLVANE_SHELL_TOUR") == "1") QTimer::singleShot(2000, this, &TolvaneApp::tour);
+}
+
+LaunchTask::Hooks TolvaneApp::launchHooks() {
+    return {[this] { openMainWindow(); },
+            [this](QSize size) {
+                if (!window_) return;
+                const QSize frame = window_->size() - window_->centralWidget()->size();
+                window_->resize(size + frame);
+            },
+            [] { QCoreApplication::quit(); }};
+}
+
+void TolvaneApp::makeTray() {
+    if (tray_) return;
+    tray_ = MenuBarLabel::create(monitor_, this);
+    if (!tray_) return;
+    trace("tray");
+    connect(&tray_->tray(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) popover().toggle(tray_->tray().geometry());
+    });
+}
+
+void TolvaneApp::open(const QStringList& arguments) {
+    auto* task = new LaunchTask(monitor_, LaunchTask::steps(arguments, true, true), launchHooks(), this);
+    connect(task, &LaunchTask::done, task, &QObject::deleteLater);
+    task->start();
+}
+
+QStringList TolvaneApp::relaunchArguments() const {
+    if (!window_ || !window_->isVisible()) return {};
+    const auto page = Pages::rawValue(monitor_.page());
+    return {QStringLiteral("--window"), QString::fromUtf8(page.data(), qsizetype(page.size()))};
+}
+
+bool TolvaneApp::showsNothing(const QStringList& arguments) {
+    const QString platform = QGuiApplication::platformName();
+    return arguments.contains(QStringLiteral("--capture-popover")) || platform == QLatin1String("offscreen") ||
+           platform == QLatin1String("minimal");
 }
 
 void TolvaneApp::tour() {
@@ -104,6 +146,9 @@ void TolvaneApp::tour() {
 }
 
 TolvaneApp::~TolvaneApp() {
+    GeneralTab::setRelauncher([] {
+        return AppLanguage::relaunch(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
+    });
     delete popover_;
     delete window_;
 }

@@ -1,11 +1,15 @@
 // The running application around its one Monitor: the tray label (when the
-// desktop has a tray host) whose click toggles the popover, the main window
-// (made on open, deleted on close with the caches its pages filled),
+// desktop has a tray host, made when one appears later) whose click toggles
+// the popover, the main window (made on open, deleted on close with the
+// caches its pages filled),
 // notification clicks opening the free-RAM page, the action log's
 // permissions, and the launch task started right after the event loop begins.
+// Without a tray host a start opens the main window, so the app is never
+// running unseen; a later start of the app hands its options over (`open`).
 #pragma once
 
 #include "monitor/Monitor.hpp"
+#include "shell/LaunchTask.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -13,10 +17,10 @@
 
 namespace tolvane {
 
-class LaunchTask;
 class MainWindow;
 class MenuBarLabel;
 class PopoverView;
+class TrayHost;
 
 class TolvaneApp final : public QObject {
     Q_OBJECT
@@ -33,15 +37,31 @@ class TolvaneApp final : public QObject {
     PopoverView& popover();
     LaunchTask* launchTask() const { return launchTask_; }
 
+    // Runs the launch options of a later start (the whole command line, the
+    // program first); the main window opens whatever they ask.
+    void open(const QStringList& arguments);
+
+    // What a reopened app is started with so that it shows what this one
+    // showed: the main window's page while the window is open.
+    QStringList relaunchArguments() const;
+
+    // A popover picture, or a platform that puts nothing on screen: such a run
+    // takes no part in the one-app-per-session rule and opens no window of
+    // its own accord.
+    static bool showsNothing(const QStringList& arguments);
+
   private:
     void trace(const QString& line);
     void tour();
+    void makeTray();
+    LaunchTask::Hooks launchHooks();
 
     Monitor& monitor_;
     QStringList arguments_;
     QPointer<MainWindow> window_;
     QPointer<PopoverView> popover_;
     MenuBarLabel* tray_ = nullptr;
+    TrayHost* trayHost_ = nullptr;
     LaunchTask* launchTask_ = nullptr;
     QString traceFile_;
 };

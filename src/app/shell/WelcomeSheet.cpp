@@ -110,10 +110,10 @@ WelcomeSheet::WelcomeSheet(Monitor& monitor, QWidget* parent) : QWidget(parent),
     titleFont.setBold(true);
     title->setFont(titleFont);
     headTexts->addWidget(title);
-    auto* lead =
-        new TintedLabel(QCoreApplication::translate(
-                            "Tolvane", "Theo dõi tài nguyên và gợi ý giảm tải khi chạy agent, Xcode, Docker trên Mac."),
-                        Theme::TextStyle::body, "secondaryText", this);
+    auto* lead = new TintedLabel(
+        QCoreApplication::translate(
+            "Tolvane", "Theo dõi tài nguyên và gợi ý giảm tải khi chạy agent, Docker, bản build trên Linux."),
+        Theme::TextStyle::body, "secondaryText", this);
     lead->setWordWrap(true);
     headTexts->addWidget(lead);
     header->addLayout(headTexts, 1);
@@ -123,13 +123,12 @@ WelcomeSheet::WelcomeSheet(Monitor& monitor, QWidget* parent) : QWidget(parent),
     rows->setSpacing(14);
     rows->addWidget(item("checkmark.seal.fill", "green", QCoreApplication::translate("Tolvane", "Đã nhận diện máy"),
                          machineText(monitor_.hardware()), this));
-    rows->addWidget(
-        item("menubar.rectangle", "blue", QCoreApplication::translate("Tolvane", "Biểu tượng nằm trên thanh menu"),
-             QCoreApplication::translate("Tolvane",
-                                         "Vòng tròn nhỏ ở khay hệ thống, thường ở một góc màn hình. Một số môi trường "
-                                         "desktop cần bật khay hệ thống mới thấy nó. Bấm vào vòng tròn, chọn \"Mở "
-                                         "Tolvane\" để mở cửa sổ này."),
-             this));
+    rows->addWidget(item(
+        "menubar.rectangle", "blue", QCoreApplication::translate("Tolvane", "Biểu tượng nằm ở khay hệ thống"),
+        QCoreApplication::translate("Tolvane", "Vòng tròn nhỏ ở khay hệ thống, thường ở một góc màn hình. Bấm vào vòng "
+                                               "tròn, chọn \"Mở Tolvane\" để mở cửa sổ này. Desktop không có khay hệ "
+                                               "thống: mở Tolvane từ menu ứng dụng, cửa sổ này sẽ hiện lại."),
+        this));
     rows->addWidget(item("hourglass", "orange", QCoreApplication::translate("Tolvane", "Đang theo dõi"),
                          watchingText(monitor_.thresholds().idleMinutes), this));
     rows->addWidget(item("hand.raised.fill", "purple", QCoreApplication::translate("Tolvane", "Không bắt bật gì thêm"),

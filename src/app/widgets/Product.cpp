@@ -37,7 +37,7 @@ std::optional<QString> nonEmpty(const char* value) {
 // Function-local statics: made exactly once even when first reached from two threads.
 const QString& summary() {
     static const QString text = QCoreApplication::translate(
-        "Tolvane", "Trợ lý cho người Tolvane code trên máy Mac 8 GB. Theo dõi RAM, swap, CPU, ổ đĩa và giúp tắt app "
+        "Tolvane", "Trợ lý cho người viết code trên máy Linux ít RAM. Theo dõi RAM, swap, CPU, ổ đĩa và giúp tắt app "
                    "đang chiếm tài nguyên.");
     return text;
 }

@@ -1,6 +1,7 @@
 // File helpers every store uses.
 #include "base/Files.hpp"
 
+#include "base/Localization.hpp"
 #include "base/Numbers.hpp"
 #include "base/Text.hpp"
 #include "base/Time.hpp"
@@ -126,6 +127,30 @@ std::string describeError(int error) {
     std::string out = text ? text : "error";
     if (!out.empty()) out[0] = char(std::tolower(static_cast<unsigned char>(out[0])));
     return out;
+}
+
+std::string userErrorText(int error) {
+    switch (error) {
+    case ENOSPC: return translate("TolvaneCore", "ổ đĩa đã hết chỗ trống");
+    case EDQUOT: return translate("TolvaneCore", "đã hết hạn mức dung lượng");
+    case EROFS: return translate("TolvaneCore", "ổ chỉ cho đọc");
+    case EACCES:
+    case EPERM: return translate("TolvaneCore", "không có quyền");
+    case EISDIR: return translate("TolvaneCore", "chỗ của tệp đang là một thư mục");
+    case ENOTDIR: return translate("TolvaneCore", "chỗ của thư mục đang là một tệp");
+    case ELOOP: return translate("TolvaneCore", "chỗ của tệp đang là một liên kết tượng trưng");
+    case EEXIST: return translate("TolvaneCore", "đã có tệp cùng tên");
+    case ENOENT: return translate("TolvaneCore", "không có tệp hoặc thư mục này");
+    case ENAMETOOLONG: return translate("TolvaneCore", "tên quá dài");
+    case EBUSY:
+    case ETXTBSY: return translate("TolvaneCore", "tệp đang được dùng");
+    case EIO: return translate("TolvaneCore", "lỗi đọc ghi ổ đĩa");
+    case EMFILE:
+    case ENFILE: return translate("TolvaneCore", "mở quá nhiều tệp");
+    case ENOMEM: return translate("TolvaneCore", "hết bộ nhớ");
+    default: break;
+    }
+    return translate("TolvaneCore", "lỗi hệ thống %1", {Numbers::formatInteger(error)});
 }
 
 bool ensureDirectory(const std::string& path, unsigned mode) {

@@ -43,7 +43,12 @@ struct Contents {
 Contents readRegular(const std::string& path, uint64_t maxBytes, bool followSymlink = false, uint64_t offset = 0);
 
 // A short reason for an errno, as people read it ("no space left on device").
+// For logs, the command line and agents; users get userErrorText.
 std::string describeError(int error);
+
+// The same reason as a user text, under a Vietnamese key the app translates;
+// an errno without a text of its own gives its number.
+std::string userErrorText(int error);
 
 // Creates the folder and its missing parents; the folders it creates get `mode`.
 // True when the folder exists afterwards.

@@ -22,6 +22,11 @@ Localization::Translator& installedTranslator() {
     return t;
 }
 
+Localization::CountTranslator& installedCountTranslator() {
+    static Localization::CountTranslator t;
+    return t;
+}
+
 std::mutex languageMutex;
 std::optional<Language> decidedLanguage;
 
@@ -71,11 +76,34 @@ std::string translate(std::string_view context, std::string_view key, std::initi
     return substituteArguments(translate(context, key), args);
 }
 
+std::string translateCount(std::string_view context, std::string_view key, long long count,
+                           std::initializer_list<std::string> args) {
+    Localization::CountTranslator copy;
+    {
+        std::lock_guard lock(translatorMutex());
+        copy = installedCountTranslator();
+    }
+    std::string text;
+    if (copy) text = copy(context, key, count);
+    else {
+        const std::string number = std::to_string(count);
+        text = std::string(key);
+        for (size_t at = text.find("%n"); at != std::string::npos; at = text.find("%n", at + number.size()))
+            text.replace(at, 2, number);
+    }
+    return substituteArguments(text, args);
+}
+
 namespace Localization {
 
 void setTranslator(Translator translator) {
     std::lock_guard lock(translatorMutex());
     installedTranslator() = std::move(translator);
+}
+
+void setCountTranslator(CountTranslator translator) {
+    std::lock_guard lock(translatorMutex());
+    installedCountTranslator() = std::move(translator);
 }
 
 Language languageFromEnvironment(std::string_view languageVar, std::string_view lcAll, std::string_view lcMessages,

@@ -2,6 +2,7 @@
 #include "hub/HubRecords.hpp"
 
 #include "base/JSONReader.hpp"
+#include "base/Localization.hpp"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -33,6 +34,22 @@ std::optional<HeavyKind> fromRaw(std::string_view raw) {
 }
 
 bool isHeavy(HeavyKind kind) { return kind != HeavyKind::other; }
+
+std::string label(std::string_view raw) {
+    const auto kind = fromRaw(raw);
+    if (!kind) return std::string(raw);
+    switch (*kind) {
+    case HeavyKind::xcodeBuild: return translate("TolvaneCore", "build Xcode");
+    case HeavyKind::swiftBuild: return translate("TolvaneCore", "build Swift");
+    case HeavyKind::gradle: return translate("TolvaneCore", "build Gradle");
+    case HeavyKind::simulator: return translate("TolvaneCore", "máy giả lập");
+    case HeavyKind::docker: return translate("TolvaneCore", "Docker");
+    case HeavyKind::npmBuild: return translate("TolvaneCore", "build npm");
+    case HeavyKind::tests: return translate("TolvaneCore", "chạy test");
+    case HeavyKind::other: return translate("TolvaneCore", "việc khác");
+    }
+    return std::string(raw);
+}
 
 } // namespace HeavyKinds
 

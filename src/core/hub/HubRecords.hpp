@@ -31,6 +31,9 @@ std::string_view rawValue(HeavyKind kind);
 std::optional<HeavyKind> fromRaw(std::string_view raw);
 // Every kind but `other` counts against the machine's heavy-job capacity.
 bool isHeavy(HeavyKind kind);
+// What people read for a raw value ("npm_build" → "build npm", looked up);
+// a raw value the hub does not know as it is.
+std::string label(std::string_view raw);
 } // namespace HeavyKinds
 
 // Where a slot's lease stands at a given time.

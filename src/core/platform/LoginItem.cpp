@@ -14,7 +14,8 @@ namespace tolvane::platform::LoginItem {
 
 namespace {
 
-std::string failure(const std::string& path, int error) { return path + ": " + Files::describeError(error); }
+// Shown on the settings page: the reason in the user's language.
+std::string failure(const std::string& path, int error) { return path + ": " + Files::userErrorText(error); }
 
 } // namespace
 

@@ -102,8 +102,7 @@ void appendAppCandidates(const ProcessSnapshot& snapshot, const std::optional<st
         uint64_t footprint = a.footprint;
         std::string note =
             a.otherInstances.empty()
-                ? translate("TolvaneCore", "%1 tiến trình. App có thể hỏi lưu trước khi đóng.",
-                            {integer(a.processCount)})
+                ? translateCount("TolvaneCore", "%n tiến trình. App có thể hỏi lưu trước khi đóng.", a.processCount)
                 : translate("TolvaneCore", "%1 bản app đang chạy, %2 tiến trình. App có thể hỏi lưu trước khi đóng.",
                             {integer(int64_t(a.otherInstances.size()) + 1), integer(a.processCount)});
         const bool docker = a.app.bundleId == std::optional<std::string>("com.docker.docker") ||
@@ -221,8 +220,8 @@ QuitCandidate fromOrphans(const std::vector<DevServer>& servers, TimePoint now) 
 
     QuitCandidate c;
     c.id = "orphans:" + origin.sessionID;
-    c.name = translate("TolvaneCore", "%1 tiến trình mồ côi của %2",
-                       {integer(int64_t(servers.size())), origin.sessionDescription()});
+    c.name = translateCount("TolvaneCore", "%n tiến trình mồ côi của %1", int64_t(servers.size()),
+                            {origin.sessionDescription()});
     std::vector<ProcessIdentity> identities;
     std::set<std::string> kinds;
     c.startDate = servers.front().startDate;

@@ -3,7 +3,6 @@
 
 #include "base/Format.hpp"
 #include "base/Localization.hpp"
-#include "base/Numbers.hpp"
 #include "base/Text.hpp"
 
 #include <algorithm>
@@ -23,8 +22,7 @@ std::vector<Suggestion> from(const ProcessSnapshot& snapshot, double idleTime,
     }
     if (idleCount > 0)
         list.push_back({"phien-claude", Suggestion::Kind::archiveClaudeSessions(),
-                        translate("TolvaneCore", "Kiểm tra %1 phiên Claude Code ít hoạt động",
-                                  {Numbers::formatInteger(idleCount)}),
+                        translateCount("TolvaneCore", "Kiểm tra %n phiên Claude Code ít hoạt động", idleCount),
                         translate("TolvaneCore",
                                   "Ít dùng CPU trên %1; có thể đang chờ phản hồi. Nếu đã xong, kết thúc tại nơi "
                                   "bạn mở phiên.",

@@ -1,9 +1,8 @@
 // The error of MCP client configuration edits and its words for the user.
 #include "setup/MCPConfigError.hpp"
 
+#include "base/Files.hpp"
 #include "base/Localization.hpp"
-
-#include <cstring>
 
 namespace tolvane {
 
@@ -12,7 +11,7 @@ const char* MCPConfigError::what() const noexcept { return MCPConfigErrors::name
 std::string MCPConfigError::userText() const {
     switch (code_) {
     case MCPConfigErrorCode::fileSystem:
-        return translate("TolvaneCore", "Không ghi được %1: %2", {path_, std::strerror(systemError_)});
+        return translate("TolvaneCore", "Không ghi được %1: %2", {path_, Files::userErrorText(systemError_)});
     case MCPConfigErrorCode::write:
         return translate("TolvaneCore", "Không ghi được tệp %1. Tệp cũ vẫn giữ nguyên.", {path_});
     case MCPConfigErrorCode::changedOnDisk:

@@ -38,6 +38,7 @@ HardwareInfo ciMachine() {
     h.ramBytes = 16 * GiB;
     h.diskBytes = 0;
     h.diskFormat = "ext4";
+    h.diskMedium = "Rotational";
     h.macOSVersion = "6.1";
     h.macOSFull = "6.1.0";
     h.macOSBuild = "6.1.0-18-amd64";
@@ -50,7 +51,8 @@ HardwareInfo laptop() {
     h.modelName = "ThinkPad X1 Carbon";
     h.diskBytes = 512 * GiB;
     h.diskModel = "Samsung SSD";
-    h.diskMedium = "SSD";
+    h.diskMedium = "Solid State";
+    h.model = "Linux"; // the scanner's stand-in: no model row
     h.smartCapable = true;
     h.toolDetails =
         std::vector<ToolInfo>{{"Docker", "27.1", "/usr/bin/docker"}, {"Podman", std::nullopt, "/usr/bin/podman"}};
@@ -66,6 +68,7 @@ MacLive laptopLive() {
     b.fullChargeCapacity = 4321;
     b.chargePercent = 76;
     b.onAC = false;
+    b.health = "Over voltage";
     live.battery = b;
     live.displays = {{false, 3840, 2160, 1920, 1080, 59.94}, {true, 2880, 1800, 1440, 900, std::nullopt}};
     live.uptime = 3 * 86400 + 4 * 3600;
@@ -245,6 +248,8 @@ class MachinePageTest : public QObject {
         auto* diskCard = visibleChild(page, "machineDiskCard");
         QCOMPARE(rowValue(diskCard, "Dung lượng"), "Không đọc được");
         QCOMPARE(rowValue(diskCard, "Còn trống"), "20,0 GB");
+        QCOMPARE(rowValue(diskCard, "Ổ"), "Ổ đĩa quay (HDD)");
+        QCOMPARE(rowValue(visibleChild(page, "machineChipCard"), "Mã model"), "Standard PC (Q35 + ICH9, 2009)");
         QVERIFY(!diskCard->findChild<QWidget*>("machineSmartNote"));
         auto* system = visibleChild(page, "machineSystemCard");
         QCOMPARE(rowValue(system, "Linux"), "6.1.0 (6.1.0-18-amd64)");
@@ -275,6 +280,8 @@ class MachinePageTest : public QObject {
         QCOMPARE(rowValue(battery, "Mức pin"), "76%");
         QCOMPARE(rowValue(battery, "Đang sạc"), "Không đọc được");
         QCOMPARE(rowValue(battery, "Nguồn điện"), "Pin");
+        QCOMPARE(rowValue(battery, "Tình trạng"), "Quá áp"); // the kernel's word, in the user's language
+        QCOMPARE(MachineTexts::batteryHealthText("Some later word"), "Some later word");
         auto* summary = visibleChild(page, "machineSummaryBattery");
         QCOMPARE(summary->findChild<QLabel*>("machineSummaryValue")->text(), "87%");
         auto* displays = visibleChild(page, "machineDisplayCard");
@@ -285,7 +292,8 @@ class MachinePageTest : public QObject {
         auto* bar = disk->findChild<QWidget*>("machineRatioBar");
         QVERIFY(bar);
         QVERIFY(visibleChild(page, "machineDiskCard")->findChild<QWidget*>("machineSmartNote"));
-        QCOMPARE(rowValue(visibleChild(page, "machineDiskCard"), "Ổ"), "Samsung SSD, SSD");
+        QCOMPARE(rowValue(visibleChild(page, "machineDiskCard"), "Ổ"), "Samsung SSD, Ổ thể rắn (SSD)");
+        QVERIFY(!rowLabels(visibleChild(page, "machineChipCard")).contains("Mã model"));
         QCOMPARE(rowValue(visibleChild(page, "machineSystemCard"), "Nhiệt"), "Hơi nóng");
         QCOMPARE(rowValue(visibleChild(page, "machineSystemCard"), "Đã chạy"), "3 ngày 4 giờ");
         const auto versions = visibleChild(page, "machineToolsCard")->findChildren<QLabel*>("machineToolVersion");

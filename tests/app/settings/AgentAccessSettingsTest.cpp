@@ -101,12 +101,12 @@ class AgentAccessSettingsTest : public QObject {
             << std::vector{agent("a1", "X", "p", now - 600)} << std::vector<SlotRecord>{} << 0 << "1 agent";
         QTest::newRow("full line") << std::vector{claude, agent("a2", "Codex", "web", now)}
                                    << std::vector{slot("a1", "gradle", now + 12 * 60 + 30)} << 1
-                                   << "2 agent; Claude Code (shop) giữ chỗ gradle, còn 12 phút; 1 đang chờ";
+                                   << "2 agent; Claude Code (shop) giữ chỗ build Gradle, còn 12 phút; 1 đang chờ";
         QTest::newRow("59 s left is 0 minutes; expired slot left out; inactive holder by id")
             << std::vector{claude, agent("a9", "Old", "p", now - 601)}
             << std::vector{slot("a1", "gradle", now + 59), slot("a1", "docker", now),
                            slot("a9", "xcode_build", now + 120)}
-            << 0 << "1 agent; Claude Code (shop) giữ chỗ gradle, còn 0 phút; a9 giữ chỗ xcode_build, còn 2 phút";
+            << 0 << "1 agent; Claude Code (shop) giữ chỗ build Gradle, còn 0 phút; a9 giữ chỗ build Xcode, còn 2 phút";
         QTest::newRow("queue only") << std::vector{claude} << std::vector<SlotRecord>{} << 2 << "1 agent; 2 đang chờ";
     }
     void connectedSummary() {
@@ -200,7 +200,7 @@ class AgentAccessSettingsTest : public QObject {
         QTRY_COMPARE(monitor.overdueSlots().size(), size_t(1));
         QVERIFY(!view.isHidden());
         QCOMPARE(view.findChild<QLabel*>("overdueTitle")->text(),
-                 QString("Claude Code (shop) giữ chỗ gradle quá 2 giờ"));
+                 QString("Claude Code (shop) giữ chỗ build Gradle quá 2 giờ"));
         QCOMPARE(view.findChild<QLabel*>("overdueDetail")->text(),
                  "Từ " + OverdueSlotsView::time(now - 7200) +
                      ". Việc vẫn chạy: gradle, xcodebuild. App không dừng việc này.");

@@ -183,8 +183,8 @@ class OverdueSlotsViewTest : public QObject {
         monitor.sampleSystem();
         QTRY_COMPARE(monitor.overdueSlots().size(), size_t(2));
         QVERIFY(!view->isHidden());
-        QTRY_COMPARE(titles(*view), (QStringList{"Claude Code (shop) giữ chỗ gradle quá 2 giờ",
-                                                 "Codex (web) giữ chỗ docker quá 2 giờ"}));
+        QTRY_COMPARE(titles(*view), (QStringList{"Claude Code (shop) giữ chỗ build Gradle quá 2 giờ",
+                                                 "Codex (web) giữ chỗ Docker quá 2 giờ"}));
         QTRY_VERIFY(below->y() > above->height() + 6 + 20);
 
         // The confirmation: its texts and buttons, in order.
@@ -204,7 +204,7 @@ class OverdueSlotsViewTest : public QObject {
         QTRY_VERIFY(!view->confirmation());
 
         // Only that slot went; the other row stays, and the process runs on.
-        QTRY_COMPARE(titles(*view), QStringList{"Claude Code (shop) giữ chỗ gradle quá 2 giờ"});
+        QTRY_COMPARE(titles(*view), QStringList{"Claude Code (shop) giữ chỗ build Gradle quá 2 giờ"});
         QCOMPARE(monitor.agentState().slots.size(), size_t(1));
         QCOMPARE(monitor.agentState().slots.front().id, std::string("s1"));
         auto log = ActionLog::read(100);

@@ -92,6 +92,30 @@ class LaunchTaskTest : public QObject {
         QCOMPARE(timeline(LaunchTask::steps(arguments, welcomed)), expected);
     }
 
+    // A start without a tray host, or one handed over by a later start, shows
+    // the window first unless an option opens it; a popover picture never.
+    void windowAnyway_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("welcomed");
+        QTest::addColumn<QStringList>("expected");
+        const auto row = [](const char* name, QStringList args, bool welcomed, QStringList expected) {
+            QTest::newRow(name) << (QStringList{"tolvane"} + args) << welcomed << expected;
+        };
+        row("nothing", {}, true, {"open@0"});
+        row("window page", {"--window", "memory"}, true, {"page@0:memory", "open@0"});
+        row("first start", {}, false, {"open@0", "welcome@800"});
+        row("dark", {"--dark"}, true, {"open@0", "dark@0"});
+        row("palette", {"--palette"}, true, {"open@0", "palette@1500"});
+        row("capture", {"--capture-popover", "p.png"}, true, {"capture@6000:p.png"});
+        row("capture, no path", {"--capture-popover"}, true, {});
+    }
+    void windowAnyway() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, welcomed);
+        QFETCH(QStringList, expected);
+        QCOMPARE(timeline(LaunchTask::steps(arguments, welcomed, true)), expected);
+    }
+
     void aRunReachesTheMonitorAndTheWindow() {
         Monitor monitor(shelltest::sources(home_.path(), home_.path() + "/Tolvane.conf"));
         std::unique_ptr<MainWindow> window;

@@ -31,7 +31,7 @@ HardwareInfo laptop() {
     h.diskBytes = 512 * GiB;
     h.diskFormat = "ext4";
     h.diskModel = "SAMSUNG MZVL2512HCJQ";
-    h.diskMedium = "SSD";
+    h.diskMedium = "Solid State";
     h.smartCapable = true;
     h.macOSVersion = "6.1";
     h.macOSFull = "6.1.0";

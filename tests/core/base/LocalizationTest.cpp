@@ -21,6 +21,17 @@ TEST(LocalizationTest, HookArgumentsAndLanguage) {
     });
     EXPECT_EQ(translate("TolvaneCore", "Bình thường"), "Normal");
     Localization::setTranslator({});
+
+    // Counted texts: %n is the number, then the arguments; a count translator picks the form.
+    EXPECT_EQ(translateCount("TolvaneCore", "%n tiến trình của %1", 1, {"npm"}), "1 tiến trình của npm");
+    EXPECT_EQ(translateCount("TolvaneCore", "%n/%n", 12), "12/12");
+    Localization::setCountTranslator([](std::string_view, std::string_view key, long long n) {
+        return key == "%n tiến trình của %1" ? std::to_string(n) + (n == 1 ? " process of %1" : " processes of %1")
+                                             : std::string(key);
+    });
+    EXPECT_EQ(translateCount("TolvaneCore", "%n tiến trình của %1", 1, {"npm"}), "1 process of npm");
+    EXPECT_EQ(translateCount("TolvaneCore", "%n tiến trình của %1", 2, {"npm"}), "2 processes of npm");
+    Localization::setCountTranslator({});
     using L = Language;
     EXPECT_EQ(Localization::languageFromEnvironment("", "", "", ""), L::vietnamese);
     EXPECT_EQ(Localization::languageFromEnvironment("fr:en_GB", "", "", "vi_VN.UTF-8"), L::english);

@@ -16,27 +16,28 @@ namespace fs = std::filesystem;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// "file:line" of every translate("TolvaneCore", …) whose key is not a literal.
+// "file:line" of every translate("TolvaneCore", …) or translateCount("TolvaneCore", …)
+// whose key is not a literal.
 std::vector<std::string> nonLiteralKeys(const fs::path& file) {
     std::ifstream in(file);
     std::stringstream buffer;
     buffer << in.rdbuf();
     const std::string text = buffer.str();
     std::vector<std::string> found;
-    const std::string call = "translate(";
-    for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
-        size_t i = at + call.size();
-        while (i < text.size() && isSpace(text[i])) ++i;
-        if (text.compare(i, 13, "\"TolvaneCore\"") != 0) continue;
-        i += 13;
-        while (i < text.size() && isSpace(text[i])) ++i;
-        if (i >= text.size() || text[i] != ',') continue;
-        ++i;
-        while (i < text.size() && isSpace(text[i])) ++i;
-        if (i < text.size() && text[i] == '"') continue;
-        const auto line = std::count(text.begin(), text.begin() + long(at), '\n') + 1;
-        found.push_back(file.filename().string() + ":" + std::to_string(line));
-    }
+    for (const std::string call : {"translate(", "translateCount("})
+        for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+            size_t i = at + call.size();
+            while (i < text.size() && isSpace(text[i])) ++i;
+            if (text.compare(i, 13, "\"TolvaneCore\"") != 0) continue;
+            i += 13;
+            while (i < text.size() && isSpace(text[i])) ++i;
+            if (i >= text.size() || text[i] != ',') continue;
+            ++i;
+            while (i < text.size() && isSpace(text[i])) ++i;
+            if (i < text.size() && text[i] == '"') continue;
+            const auto line = std::count(text.begin(), text.begin() + long(at), '\n') + 1;
+            found.push_back(file.filename().string() + ":" + std::to_string(line));
+        }
     return found;
 }
 

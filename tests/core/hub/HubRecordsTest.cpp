@@ -205,6 +205,10 @@ TEST(HubRecordsTest, LeaseStates) {
 TEST(HubRecordsTest, KindsAndPolicyFile) {
     EXPECT_EQ(HeavyKinds::fromRaw("npm_build"), HeavyKind::npmBuild);
     EXPECT_EQ(HeavyKinds::fromRaw("xcode"), std::nullopt);
+    // Labels are user texts; a raw value the hub does not know is shown as it is.
+    EXPECT_EQ(HeavyKinds::label("npm_build"), "build npm");
+    EXPECT_EQ(HeavyKinds::label("tests"), "chạy test");
+    EXPECT_EQ(HeavyKinds::label("xcode"), "xcode");
     for (HeavyKind kind : HeavyKinds::all) {
         EXPECT_EQ(HeavyKinds::fromRaw(HeavyKinds::rawValue(kind)), kind);
         EXPECT_EQ(HeavyKinds::isHeavy(kind), kind != HeavyKind::other);

@@ -114,6 +114,8 @@ TEST(LoginItemTest, AFileWhereTheFolderBelongsIsAnError) {
     const auto error = LoginItem::enable("/usr/bin/tolvane", env);
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("autostart"), std::string::npos) << *error;
+    // The reason is a user text (a key the app translates), not the C library's English.
+    EXPECT_NE(error->find(": chỗ của thư mục đang là một tệp"), std::string::npos) << *error;
     EXPECT_FALSE(LoginItem::enabled(env));
     EXPECT_EQ(Files::list(dir.file("config")), std::vector<std::string>{"autostart"});
     EXPECT_EQ(*Files::read(dir.file("config/autostart")), "not a folder");

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -400,7 +399,7 @@ TEST(ConfigFileWriterTest, FileSystemFailuresAreReportedAndChangeNothing) {
     } catch (const MCPConfigError& e) {
         EXPECT_EQ(e.code(), MCPConfigErrorCode::fileSystem);
         EXPECT_EQ(e.path(), dir.file("folder"));
-        EXPECT_EQ(e.userText(), "Không ghi được " + dir.file("folder") + ": " + std::strerror(EISDIR));
+        EXPECT_EQ(e.userText(), "Không ghi được " + dir.file("folder") + ": chỗ của tệp đang là một thư mục");
     }
     EXPECT_EQ(Files::read(dir.file("folder/inside")), "x");
     EXPECT_EQ(listing(dir.path()), std::vector<std::string>({"blocker", "folder"}));

@@ -1,0 +1,72 @@
+// The shell over a real Monitor: a later start's options handed to the running
+// app open its window on the page asked, and what a relaunch after a language
+// change is started with (the open page) reaches the new program unchanged.
+#include "support/ShellTestSupport.hpp"
+
+#include "services/AppLanguage.hpp"
+#include "services/Settings.hpp"
+#include "shell/MainWindow.hpp"
+#include "shell/TolvaneApp.hpp"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+using namespace tolvane;
+
+class TolvaneAppTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir home_;
+    std::unique_ptr<Monitor> monitor_;
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        qputenv("HOME", home_.path().toUtf8());
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qunsetenv("TOLVANE_SHELL_TRACE");
+        monitor_ = std::make_unique<Monitor>(shelltest::sources(home_.path(), home_.path() + "/Tolvane.conf"));
+    }
+
+    void aHandedOverStartOpensTheWindowAndTheRelaunchKeepsItsPage() {
+        // Offscreen and welcomed: nothing opens of its own accord.
+        monitor_->settings().setWelcomed(true);
+        QVERIFY(TolvaneApp::showsNothing({"tolvane"}));
+        TolvaneApp app(*monitor_, {"tolvane"});
+        QTRY_VERIFY(app.launchTask()->finished());
+        QCOMPARE(app.relaunchArguments(), QStringList());
+
+        app.open({"tolvane"});
+        QTRY_VERIFY(app.mainWindow().isVisible());
+        QCOMPARE(app.relaunchArguments(), (QStringList{"--window", "overview"}));
+
+        app.mainWindow().close();
+        QTRY_VERIFY(!app.mainWindow().isVisible());
+        QCOMPARE(app.relaunchArguments(), QStringList());
+        app.open({"tolvane", "--window", "settings"});
+        QTRY_VERIFY(app.mainWindow().isVisible());
+        QCOMPARE(monitor_->page(), Page::settings);
+        QCOMPARE(app.relaunchArguments(), (QStringList{"--window", "settings"}));
+    }
+
+    void theRelaunchPassesItsArgumentsVerbatim() {
+        QTemporaryDir dir;
+        const QString record = dir.filePath("record");
+        qputenv("RELAUNCH_PROBE_FILE", record.toLocal8Bit());
+        qputenv("RELAUNCH_PROBE_OLD_PID", "999999999");
+        const QStringList arguments{"--window", "settings", "a b \"c\" $HOME; exit 3", ""};
+        QCOMPARE(AppLanguage::relaunch(TOLVANE_TEST_DRIVERS "/RelaunchProbe", 999999999, "/bin/sh", arguments),
+                 std::nullopt);
+        const auto lines = [&record] {
+            QFile f(record);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n') : QStringList();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 6, 15000);
+        QCOMPARE(lines().mid(1),
+                 (QStringList{"arg --window", "arg settings", "arg a b \"c\" $HOME; exit 3", "arg ", ""}));
+    }
+};
+
+QTEST_MAIN(TolvaneAppTest)
+#include "TolvaneAppTest.moc"
