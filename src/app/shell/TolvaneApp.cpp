@@ -29,6 +29,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -111,7 +112,12 @@ void TolvaneApp::makeTray() {
 }
 
 void TolvaneApp::open(const QStringList& arguments) {
-    auto* task = new LaunchTask(monitor_, LaunchTask::steps(arguments, true, true), launchHooks(), this);
+    // A picture run never hands over; from anyone else on the bus the option
+    // would end this app, so it is dropped with its path.
+    QStringList handed = arguments;
+    if (const qsizetype at = handed.indexOf(QStringLiteral("--capture-popover")); at >= 0)
+        handed.remove(at, std::min<qsizetype>(2, handed.size() - at));
+    auto* task = new LaunchTask(monitor_, LaunchTask::steps(handed, true, true), launchHooks(), this);
     connect(task, &LaunchTask::done, task, &QObject::deleteLater);
     task->start();
 }

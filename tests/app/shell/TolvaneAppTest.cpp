@@ -44,8 +44,11 @@ class TolvaneAppTest : public QObject {
         app.mainWindow().close();
         QTRY_VERIFY(!app.mainWindow().isVisible());
         QCOMPARE(app.relaunchArguments(), QStringList());
-        app.open({"tolvane", "--window", "settings"});
+        // A picture request from the bus is not taken: the window opens and the
+        // handed-over task ends at once instead of waiting 6 s to draw and quit.
+        app.open({"tolvane", "--window", "settings", "--capture-popover", home_.filePath("p.png")});
         QTRY_VERIFY(app.mainWindow().isVisible());
+        QTRY_COMPARE(app.findChildren<LaunchTask*>().size(), 1); // the start's own task only
         QCOMPARE(monitor_->page(), Page::settings);
         QCOMPARE(app.relaunchArguments(), (QStringList{"--window", "settings"}));
     }
