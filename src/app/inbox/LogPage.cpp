@@ -3,7 +3,6 @@
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"
-#include "hub/HubRecords.hpp"
 #include "services/RevealInFileManager.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
@@ -20,7 +19,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QTableWidget>
 #include <QShowEvent>
@@ -65,21 +63,6 @@ QWidget* emptyState(QWidget* parent) {
     column->addWidget(detail);
     column->addStretch(1);
     return box;
-}
-
-// The target as the log keeps it, in the user's language: a count ("3 mục")
-// and the job kind of a released slot ("<agent>, npm_build") are written in
-// Vietnamese and raw.
-QString targetText(const LogEntry& entry) {
-    static const QRegularExpression count(QStringLiteral("^(\\d+) mục$"));
-    if (const QRegularExpressionMatch m = count.match(entry.target); m.hasMatch()) {
-        const int n = m.captured(1).toInt();
-        return QCoreApplication::translate("Tolvane", "%n mục", nullptr, n);
-    }
-    const qsizetype comma = entry.target.lastIndexOf(QStringLiteral(", "));
-    if (entry.action == QStringLiteral("Nhả chỗ việc nặng") && comma >= 0)
-        return entry.target.left(comma + 2) + q(HeavyKinds::label(entry.target.mid(comma + 2).toStdString()));
-    return entry.target;
 }
 
 // The result cell: the outcome, then the measured change when there is one.

@@ -6,7 +6,9 @@
 
 #include "base/FileTail.hpp"
 #include "base/Files.hpp"
+#include "hub/HubRecords.hpp"
 #include "platform/DataPaths.hpp"
+#include "services/QtText.hpp"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -118,10 +120,16 @@ QString itemsKey(int count) { return QString::fromUtf8(itemsPattern).arg(count);
 QString shownAction(const LogEntry& entry) { return translated(entry.action); }
 QString shownOutcome(const LogEntry& entry) { return translated(entry.outcome); }
 
+// A count takes the display language's form for its number; a released
+// slot's job kind ("<agent>, npm_build") its label; any other target is a
+// name and stays as written.
 QString shownTarget(const LogEntry& entry) {
     if (entry.action == key(Action::measured))
         if (const auto count = itemCount(entry.target, keyItems()))
-            return QCoreApplication::translate("Tolvane", itemsPattern).arg(*count);
+            return QCoreApplication::translate("Tolvane", "%n mục", nullptr, count->toInt());
+    const qsizetype comma = entry.target.lastIndexOf(QStringLiteral(", "));
+    if (entry.action == key(Action::releaseSlot) && comma >= 0)
+        return entry.target.left(comma + 2) + q(HeavyKinds::label(entry.target.mid(comma + 2).toStdString()));
     return entry.target;
 }
 

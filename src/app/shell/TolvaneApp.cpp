@@ -23,6 +23,7 @@
 #include "widgets/VisibilityTracker.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmapCache>
@@ -167,8 +168,10 @@ PopoverView& TolvaneApp::popover() {
 MainWindow& TolvaneApp::mainWindow() {
     if (!window_) {
         window_ = new MainWindow(monitor_);
-        // Rebuilt on the next open, as fast as the first one.
-        window_->setAttribute(Qt::WA_DeleteOnClose);
+        // A closed window is let go and rebuilt on the next open, as fast as
+        // the first one; one that was opened again meanwhile (a second start
+        // handing over) is kept.
+        window_->installEventFilter(this);
         // After the deletion has finished: its pixmaps are let go by then.
         connect(window_, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &releaseWindowMemory); });
         if (!traceFile_.isEmpty())
@@ -185,6 +188,16 @@ MainWindow& TolvaneApp::mainWindow() {
 }
 
 void TolvaneApp::openMainWindow() { mainWindow().present(); }
+
+bool TolvaneApp::eventFilter(QObject* watched, QEvent* event) {
+    // Asked by type, not by pointer: the filter also sees the window's last
+    // events while it is being taken down and no longer a MainWindow.
+    if (event->type() == QEvent::Close && qobject_cast<MainWindow*>(watched))
+        QTimer::singleShot(0, this, [this] {
+            if (window_ && !window_->isVisible()) delete window_;
+        });
+    return QObject::eventFilter(watched, event);
+}
 
 void TolvaneApp::trace(const QString& line) {
     if (traceFile_.isEmpty()) return;

@@ -50,6 +50,9 @@ class TolvaneApp final : public QObject {
     // its own accord.
     static bool showsNothing(const QStringList& arguments);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void trace(const QString& line);
     void tour();

@@ -396,7 +396,7 @@ class MonitorTest : public QObject {
         auto gate = std::make_shared<pagestest::HeldGate>();
         auto serving = std::make_shared<std::atomic<bool>>(true);
         Monitor::Sources s = sources();
-        s.analyse = [gate, serving](const std::vector<RunningApp>&, TimePoint at) {
+        s.analyse = [gate, serving](std::optional<pid_t>, TimePoint at) {
             // The list is read before the analysis is done with it.
             const bool alive = *serving;
             gate->pass();

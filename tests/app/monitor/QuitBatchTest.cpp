@@ -105,7 +105,7 @@ class QuitBatchTest : public QObject {
         });
         QVERIFY(measured != log.end());
         QCOMPARE(ActionLog::shownAction(*measured), QString("Measured after freeing"));
-        QCOMPARE(ActionLog::shownTarget(*measured), QString("1 items"));
+        QCOMPARE(ActionLog::shownTarget(*measured), QString("1 item"));
         QCOMPARE(ActionLog::shownOutcome(*measured), QString("Measured after 10 seconds"));
         QCOMPARE(ActionLog::shownOutcome(log.front()), QString("Quit")); // the force quit, last written
     }
