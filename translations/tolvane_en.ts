@@ -341,7 +341,7 @@
     </message>
     <message>
         <source>Gửi tín hiệu dừng nhẹ (SIGTERM).</source>
-        <translation>Sends a gentle stop signal (SIGTERM).</translation>
+        <translation type="vanished">Sends a gentle stop signal (SIGTERM).</translation>
     </message>
     <message>
         <source>Swap đang rất nặng</source>
@@ -737,11 +737,11 @@
     </message>
     <message>
         <source>Đã chọn %1 tiến trình · %2</source>
-        <translation>%1 processes selected · %2</translation>
+        <translation type="vanished">%1 processes selected · %2</translation>
     </message>
     <message>
         <source>%1 mục bị bỏ qua</source>
-        <translation>%1 skipped</translation>
+        <translation type="vanished">%1 skipped</translation>
     </message>
     <message>
         <source>Không thể thoát</source>
@@ -761,7 +761,7 @@
     </message>
     <message>
         <source>Thoát %1 tiến trình…</source>
-        <translation>Quit %1 processes…</translation>
+        <translation type="vanished">Quit %1 processes…</translation>
     </message>
     <message>
         <source>Thoát…</source>
@@ -797,7 +797,7 @@
     </message>
     <message>
         <source>Ước tính còn chỗ cho khoảng %1 phiên agent nữa</source>
-        <translation>Estimated room for about %1 more agent sessions</translation>
+        <translation type="vanished">Estimated room for about %1 more agent sessions</translation>
     </message>
     <message>
         <source>Phiên agent</source>
@@ -2175,6 +2175,107 @@
         <source>Không đọc được cấu hình. App không ghi vào tệp này.</source>
         <translation>Could not read the configuration. The app does not write to this file.</translation>
     </message>
+    <message>
+        <source>Ước tính còn chỗ cho hơn 9 phiên agent nữa</source>
+        <translation>Estimated room for more than 9 additional agent sessions</translation>
+    </message>
+    <message numerus="yes">
+        <source>Ước tính còn chỗ cho khoảng %n phiên agent nữa</source>
+        <translation>
+            <numerusform>Estimated room for about %n more agent session</numerusform>
+            <numerusform>Estimated room for about %n more agent sessions</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Chưa có mục phù hợp tiêu chí gợi ý.</source>
+        <translation>Nothing meets the suggestion criteria yet.</translation>
+    </message>
+    <message>
+        <source>Không có app hay tiến trình nào khác dùng từ 50 MB.</source>
+        <translation>No other app or process uses 50 MB or more.</translation>
+    </message>
+    <message>
+        <source>Không có mục nào cần đóng lúc này.</source>
+        <translation>Nothing to close right now.</translation>
+    </message>
+    <message numerus="yes">
+        <source>và %n tiến trình nhỏ hơn</source>
+        <translation>
+            <numerusform>and %n smaller process</numerusform>
+            <numerusform>and %n smaller processes</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Không tìm thấy mục tự khởi động hay dịch vụ nào.</source>
+        <translation>No startup items or services found.</translation>
+    </message>
+    <message>
+        <source>%1 dành riêng cho quản trị hệ thống, không tính vào đã dùng hay còn trống.</source>
+        <translation>%1 reserved for the system administrator, counted as neither used nor free.</translation>
+    </message>
+    <message>
+        <source>Chưa đo</source>
+        <translation>Not measured yet</translation>
+    </message>
+    <message>
+        <source>Tiến trình này đã kết thúc.</source>
+        <translation>This process has ended.</translation>
+    </message>
+    <message>
+        <source>Không có tiến trình nào khớp “%1”.</source>
+        <translation>No process matches “%1”.</translation>
+    </message>
+    <message>
+        <source>Không có tiến trình nào.</source>
+        <translation>No processes.</translation>
+    </message>
+    <message>
+        <source>%1 (PID %2)</source>
+        <translation>%1 (PID %2)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n mục bị bỏ qua</source>
+        <translation>
+            <numerusform>%n skipped</numerusform>
+            <numerusform>%n skipped</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n mục đã chọn không hiện trong bảng</source>
+        <translation>
+            <numerusform>%n selected item not shown in the table</numerusform>
+            <numerusform>%n selected items not shown in the table</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n mục đang ẩn theo tìm kiếm</source>
+        <translation>
+            <numerusform>%n hidden by the search</numerusform>
+            <numerusform>%n hidden by the search</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Đã chọn %1 · %2</source>
+        <translation>Selected %1 · %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Đã chọn %n tiến trình · %1: %2</source>
+        <translation>
+            <numerusform>%n process selected · %1: %2</numerusform>
+            <numerusform>%n processes selected · %1: %2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Thoát %n tiến trình…</source>
+        <translation>
+            <numerusform>Quit %n process…</numerusform>
+            <numerusform>Quit %n processes…</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Không mở được thư mục: máy chưa có trình quản lý tệp hoặc ứng dụng mở thư mục.</source>
+        <translation>Could not open the folder: no file manager or folder handler is installed.</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>
@@ -2617,6 +2718,10 @@
     <message>
         <source>Kiểm lại sau khi sửa không khớp. Không ghi gì.</source>
         <translation>The check after the edit did not match. Nothing was written.</translation>
+    </message>
+    <message>
+        <source>Gửi tín hiệu dừng nhẹ (SIGTERM).</source>
+        <translation>Sends a gentle stop signal (SIGTERM).</translation>
     </message>
 </context>
 <context>

@@ -1,8 +1,10 @@
 // tolvane-mcp: the stdio MCP server that coding agents start. Wires the hub,
 // the hardware profile, the process analysis and the machine readings into
 // the server, reads the swap counters every two seconds and sends the agent's
-// sign of life once a minute on one background thread, and serves standard input until
-// it ends. Takes no options and never writes to standard error.
+// sign of life once a minute on one background thread, and serves standard
+// input until it ends. Takes no options and never writes to standard error.
+// Starting writes no file: the hub folder comes with the first hub
+// transaction, hardware.json with the first call that needs the profile.
 #include "hub/AgentHub.hpp"
 #include "platform/DataPaths.hpp"
 #include "base/Files.hpp"
@@ -20,9 +22,12 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <future>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -68,6 +73,86 @@ class Heartbeat final {
     std::thread thread_;
 };
 
+// The machine's identity and hardware scan, taken in memory on a thread of
+// their own from the start, so the first call that needs the profile finds
+// them ready. They read the machine only; hardware.json is read and written
+// by that call. Exit never waits for them.
+class EarlyScan final {
+  public:
+    EarlyScan() {
+        try {
+            thread_ = std::thread([state = state_] {
+                auto publish = [&state](auto apply) {
+                    std::lock_guard guard(state->mutex);
+                    apply(*state);
+                    state->changed.notify_all();
+                };
+                std::optional<HardwareScanner::Quick> quick;
+                try {
+                    quick = HardwareScanner::quick();
+                } catch (...) {}
+                publish([&](State& s) {
+                    s.quick = std::move(quick);
+                    s.quickDone = true;
+                });
+                std::optional<HardwareInfo> info;
+                try {
+                    info = HardwareScanner::scan(Time::now());
+                } catch (...) {}
+                publish([&](State& s) {
+                    s.info = std::move(info);
+                    s.scanDone = true;
+                });
+            });
+        } catch (const std::system_error&) {
+            // No thread: the call that needs the profile reads the machine itself.
+            std::lock_guard guard(state_->mutex);
+            state_->quickDone = state_->scanDone = true;
+        }
+    }
+    EarlyScan(const EarlyScan&) = delete;
+    EarlyScan& operator=(const EarlyScan&) = delete;
+    ~EarlyScan() {
+        if (thread_.joinable()) thread_.detach(); // see leave()
+    }
+
+    // Wait for each part; no value when it failed.
+    std::optional<HardwareScanner::Quick> quick() {
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait(lock, [this] { return state_->quickDone; });
+        return state_->quick;
+    }
+    std::optional<HardwareInfo> info() {
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait(lock, [this] { return state_->scanDone; });
+        return state_->info;
+    }
+
+    // True when the scan has ended and its thread is joined; false when it
+    // still runs, and the process must then end without running its static
+    // destructors under it (std::_Exit).
+    bool leave() {
+        {
+            std::lock_guard guard(state_->mutex);
+            if (!state_->scanDone) return false;
+        }
+        if (thread_.joinable()) thread_.join();
+        return true;
+    }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool quickDone = false, scanDone = false;
+        std::optional<HardwareScanner::Quick> quick;
+        std::optional<HardwareInfo> info;
+    };
+    // Shared with the thread, which may outlive this object at exit.
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::thread thread_;
+};
+
 std::optional<ProcessIdentity> identityOf(pid_t pid) {
     if (auto read = ProcessIdentity::read(pid)) return read->first;
     return std::nullopt;
@@ -79,32 +164,27 @@ int main() {
     auto hub = std::make_shared<AgentHub>(AgentHub::defaultDirectory(), HubChecks::live(), hubLockWait);
     HardwareStore hardwareStore(Files::join(platform::DataPaths::dataFolder(), "hardware.json"));
     std::optional<HardwareInfo> hardwareCache;
+    EarlyScan earlyScan;
     ProcessAnalyzer analyzer(ProcessReader::workingDirectory);
 
-    // hardware.json lives in the data folder: never read or write one that
-    // another user owns (left by a run under sudo, say).
-    auto loadHardware = [&hardwareStore]() -> HardwareInfo {
+    // The profile of the first call that needs it: the stored one while it
+    // still matches the machine, else the early scan, saved. hardware.json
+    // lives in the data folder: never read or write one that another user
+    // owns (left by a run under sudo, say). A failed look-up is repeated by
+    // the next call that needs it. Used by the main thread only, like the
+    // cache it fills.
+    auto hardware = [&]() -> HardwareInfo {
+        if (hardwareCache) return *hardwareCache;
         const std::string dataFolder = platform::DataPaths::dataFolder();
         if (platform::claimFolder(dataFolder) == platform::FolderOwnership::foreign)
             throw HubError(HubError::Code::foreignFolder, dataFolder);
-        return hardwareStore.loadOrScan(HardwareScanner::quick(), [] { return HardwareScanner::scan(Time::now()); })
-            .info;
-    };
-    // The profile is looked up while the agent is still starting, so its first
-    // call does not pay for the scan. A failed look-up is repeated by the call
-    // that needs it, which then reports the error.
-    auto warming = std::async(std::launch::async, [&loadHardware]() -> std::optional<HardwareInfo> {
-        try {
-            return loadHardware();
-        } catch (...) {
-            return std::nullopt;
-        }
-    });
-
-    // Used by the main thread only, like the cache it fills.
-    auto hardware = [&]() -> HardwareInfo {
-        if (!hardwareCache && warming.valid()) hardwareCache = warming.get();
-        if (!hardwareCache) hardwareCache = loadHardware();
+        const auto early = earlyScan.quick();
+        const HardwareScanner::Quick quick = early ? *early : HardwareScanner::quick();
+        auto scan = [&earlyScan] {
+            if (auto info = earlyScan.info()) return std::move(*info);
+            return HardwareScanner::scan(Time::now());
+        };
+        hardwareCache = hardwareStore.loadOrScan(quick, scan).info;
         return *hardwareCache;
     };
 
@@ -141,5 +221,10 @@ int main() {
     });
     server.run();
     heartbeat.stop();
+    if (!earlyScan.leave()) {
+        // The client is gone and no call needed the scan: end now rather than wait for it.
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     return 0;
 }

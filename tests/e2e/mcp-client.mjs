@@ -63,8 +63,17 @@ try {
   assert.deepEqual(canStartTool.inputSchema.required, ['kind']);
   assert.equal(canStartTool.annotations.readOnlyHint, true);
 
-  // No shared status file: the server measures itself, its swap rate over the
-  // real window between two of its recent counter readings (1 to 10 s).
+  // No shared status file: the server measures itself. Its first call comes
+  // before it has read the swap counters for a second, and answers at once:
+  // with the swap rate over the shorter window it has, or without one.
+  const first = await call('machine_status');
+  assert.equal(first.source, 'direct');
+  if (first.swap_mb_per_min === 'unknown') assert.ok(!('window_s' in first), JSON.stringify(first));
+  else assert.ok(first.window_s >= 0.2 && first.window_s <= 10, JSON.stringify(first));
+
+  // Past its first second, the swap rate covers the real window between two
+  // of its recent counter readings (1 to 10 s).
+  await new Promise((resolve) => setTimeout(resolve, 1100));
   const status = await call('machine_status');
   assert.equal(status.source, 'direct');
   assert.ok(status.window_s >= 1 && status.window_s <= 10, JSON.stringify(status));

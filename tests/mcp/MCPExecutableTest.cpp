@@ -6,8 +6,10 @@
 #include "MCPProcess.hpp"
 #include "base/Time.hpp"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace tolvane;
 using namespace tolvane::test;
@@ -80,14 +82,63 @@ TEST(MCPExecutable, GoldenLinesOverPipesThenExitZeroAtEndOfInput) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(MCPExecutable, EmptyInputExitsAtOnceWithoutTouchingTheHub) {
+TEST(MCPExecutable, EmptyInputExitsAtOnceWithoutWritingAnything) {
     Folders folders;
     MCPProcess server(folders.env());
     server.closeInput();
     const auto status = server.wait(20);
-    ASSERT_TRUE(status) << "the heartbeat thread kept the process alive";
+    ASSERT_TRUE(status) << "the heartbeat thread or the hardware scan kept the process alive";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     EXPECT_FALSE(Files::exists(folders.agents()));
+    EXPECT_FALSE(Files::exists(folders.dir.path() + "/data")) << "the data folder or hardware.json was written";
+    EXPECT_EQ(Files::list(folders.dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(server.readStderr(), "");
+}
+
+// hardware.json is written by the first call that needs the profile, not at
+// start, and only once: the profile then stays in memory.
+TEST(MCPExecutable, HardwareJsonComesWithTheFirstCallThatNeedsTheProfile) {
+    Folders folders;
+    const std::string file = folders.dir.path() + "/data/hardware.json";
+    MCPProcess server(folders.env());
+    server.request({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", json::object()}});
+    server.request({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/list"}});
+    server.payload("agent_sessions");
+    // Time enough for a scan begun at start to have saved what it found.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(Files::exists(folders.dir.path() + "/data")) << "written before any call needed the profile";
+
+    const auto profile = server.payload("hardware_profile");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0) << "no hardware.json after hardware_profile";
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const auto stored = json::parse(Files::read(file).value_or("{}"), nullptr, false);
+    ASSERT_TRUE(stored.is_object());
+    EXPECT_EQ(stored.value("modelName", ""), profile["model"]);
+    EXPECT_EQ(stored.value("chip", ""), profile["chip"]);
+
+    // Removed behind the server's back: the profile in memory serves, nothing is rewritten.
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    EXPECT_EQ(server.payload("hardware_profile"), profile);
+    EXPECT_EQ(server.payload("can_start", {{"kind", "tests"}})["advice_only"], true);
+    EXPECT_FALSE(Files::exists(file));
+
+    server.closeInput();
+    const auto status = server.wait();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(server.readStderr(), "");
+}
+
+// On a fresh home, a direct machine status needs the profile too: its first
+// call writes hardware.json.
+TEST(MCPExecutable, ADirectMachineStatusStoresTheProfile) {
+    Folders folders;
+    MCPProcess server(folders.env());
+    const auto status = server.payload("machine_status");
+    EXPECT_EQ(status["source"], "direct");
+    EXPECT_TRUE(Files::exists(folders.dir.path() + "/data/hardware.json"));
+    server.closeInput();
     EXPECT_EQ(server.readStderr(), "");
 }
 
@@ -119,6 +170,8 @@ TEST(MCPExecutable, UsesAFreshSharedStatusAndMeasuresItselfWhenItIsOld) {
     EXPECT_FALSE(fresh.contains("window_s"));
 
     shared(now - 60);
+    // Past the server's first second, whose calls answer with a shorter window or none.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     const auto measured = server.payload("machine_status");
     EXPECT_EQ(measured["source"], "direct");
     // The swap rate covers the real window between two recent readings.

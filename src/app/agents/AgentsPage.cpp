@@ -113,12 +113,16 @@ AgentsPage::HeadroomLook AgentsPage::headroomLook(const SessionHeadroom& h) {
                 "gauge.with.dots.needle.100percent",
                 QCoreApplication::translate("Tolvane", "Gần hết RAM, chưa nên mở thêm phiên"),
                 true};
-    return {
-        h.sessionCount == 1 ? "orange" : "green",
-        h.sessionCount < 10 ? QString("~%1").arg(h.sessionCount) : QString("~9+"),
-        {},
-        QCoreApplication::translate("Tolvane", "Ước tính còn chỗ cho khoảng %1 phiên agent nữa").arg(h.sessionCount),
-        false};
+    // The big figure and the headline say the same count: beyond nine the
+    // estimate is too loose to name, so both say "more than nine".
+    const bool many = h.sessionCount > 9;
+    return {h.sessionCount == 1 ? "orange" : "green",
+            many ? QString("~9+") : QString("~%1").arg(h.sessionCount),
+            {},
+            many ? QCoreApplication::translate("Tolvane", "Ước tính còn chỗ cho hơn 9 phiên agent nữa")
+                 : QCoreApplication::translate("Tolvane", "Ước tính còn chỗ cho khoảng %n phiên agent nữa", nullptr,
+                                               int(h.sessionCount)),
+            false};
 }
 
 void AgentsPage::showEvent(QShowEvent* event) {

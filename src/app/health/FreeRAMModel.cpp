@@ -1,6 +1,8 @@
 // The free-RAM page's lists, totals and selection rules.
 #include "health/FreeRAMModel.hpp"
 
+#include <algorithm>
+
 namespace tolvane::FreeRAMModel {
 
 bool isSuggested(const QuitCandidate& c, const Ids& kept, double idleSeconds, TimePoint now) {
@@ -18,11 +20,17 @@ Lists lists(const std::vector<QuitCandidate>& candidates, const Ids& kept, const
     return out;
 }
 
-uint64_t closableTotal(const std::vector<QuitCandidate>& candidates, const Ids& kept) {
+uint64_t listedTotal(const Lists& lists) {
     uint64_t total = 0;
-    for (const auto& c : candidates)
-        if (!c.blockedReason && !kept.count(c.id)) total += c.footprint;
+    for (const auto* list : {&lists.suggested, &lists.other})
+        for (const auto& c : *list)
+            if (!c.blockedReason) total += c.footprint;
     return total;
+}
+
+bool anythingToClose(const Lists& lists) {
+    return !lists.suggested.empty() ||
+           std::any_of(lists.other.begin(), lists.other.end(), [](const QuitCandidate& c) { return !c.blockedReason; });
 }
 
 uint64_t selectedTotal(const std::vector<QuitCandidate>& items, const Ids& selection) {

@@ -29,8 +29,12 @@ bool isSuggested(const QuitCandidate& c, const Ids& kept, double idleSeconds, Ti
 // All three keep the candidates' order.
 Lists lists(const std::vector<QuitCandidate>& candidates, const Ids& kept, const Ids& selection, double idleSeconds,
             TimePoint now);
-// Every unblocked, unkept candidate, listed or not.
-uint64_t closableTotal(const std::vector<QuitCandidate>& candidates, const Ids& kept);
+// The header's figure while nothing is ticked: the unblocked candidates of the
+// suggested and other lists, so that it is the sum of what the page lists
+// (small ones under listMinimum are not listed and do not count).
+uint64_t listedTotal(const Lists& lists);
+// Whether the lists offer anything to tick.
+bool anythingToClose(const Lists& lists);
 uint64_t selectedTotal(const std::vector<QuitCandidate>& items, const Ids& selection);
 // The ids of `items` in `ids` that are neither blocked nor kept.
 Ids preselection(const Ids& ids, const std::vector<QuitCandidate>& items, const Ids& kept);

@@ -32,7 +32,6 @@ namespace tolvane {
 
 namespace {
 
-
 // The badge: a circle in the accent's gradient at 15 % under the wand symbol.
 class Badge : public QWidget {
   public:
@@ -60,6 +59,8 @@ class Badge : public QWidget {
 };
 
 } // namespace
+
+bool FreeRAMPage::read(const Monitor& monitor) { return monitor.processes().timestamp != distantPast; }
 
 TimePoint FreeRAMPage::now(const Monitor& monitor) {
     TimePoint latest = 0;
@@ -141,34 +142,47 @@ void FreeRAMPage::rebuild() {
     const auto lists = FreeRAMModel::lists(candidates, monitor_.keptIDs(), selection_.ids, idle, at);
     const QString minutes = q(Format::number(monitor_.thresholds().idleMinutes, 0));
 
-    layout->addWidget(header());
+    layout->addWidget(header(lists));
     if (SlowMacPanel::shown(monitor_.levels())) layout->addWidget(new SlowMacPanel(monitor_, content_));
     if (!monitor_.processes().sessions.empty()) layout->addWidget(sessionsStrip());
 
+    auto note = [&](const QString& text, const char* name) {
+        auto* label = new TintedLabel(text, Theme::TextStyle::callout, "secondaryText", content_);
+        label->setObjectName(name);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    };
     layout->addWidget(
         new SectionTitle(QCoreApplication::translate("Tolvane", "Gợi ý tắt"),
                          QCoreApplication::translate("Tolvane", "Ít hoạt động trên %1 phút, từ 200 MB").arg(minutes)));
-    if (lists.suggested.empty()) {
-        const QString text =
-            idle > at - monitor_.monitoringStart()
-                ? QCoreApplication::translate("Tolvane",
-                                              "Đang theo dõi. Chỉ gợi ý mục ít hoạt động đủ %1 phút và giữ từ 200 MB.")
-                      .arg(minutes)
-                : QCoreApplication::translate("Tolvane",
-                                              "Chưa có mục phù hợp tiêu chí gợi ý. Bạn vẫn có thể xem danh sách dưới.");
-        auto* empty = new TintedLabel(text, Theme::TextStyle::callout, "secondaryText", content_);
-        empty->setObjectName("suggestedEmpty");
-        empty->setWordWrap(true);
-        layout->addWidget(empty);
+    if (!read(monitor_)) {
+        note(QCoreApplication::translate("Tolvane", "Đang đọc…"), "freeRAMReading");
+    } else if (lists.suggested.empty()) {
+        note(idle > at - monitor_.monitoringStart()
+                 ? QCoreApplication::translate("Tolvane",
+                                               "Đang theo dõi. Chỉ gợi ý mục ít hoạt động đủ %1 phút và giữ từ 200 MB.")
+                       .arg(minutes)
+             : lists.other.empty()
+                 ? QCoreApplication::translate("Tolvane", "Chưa có mục phù hợp tiêu chí gợi ý.")
+                 : QCoreApplication::translate(
+                       "Tolvane", "Chưa có mục phù hợp tiêu chí gợi ý. Bạn vẫn có thể xem danh sách dưới."),
+             "suggestedEmpty");
     } else {
         auto* t = table(lists.suggested);
         t->setObjectName("suggestedTable");
         layout->addWidget(t);
     }
     layout->addWidget(new SectionTitle(QCoreApplication::translate("Tolvane", "Đang chạy khác")));
-    auto* other = table(lists.other);
-    other->setObjectName("otherTable");
-    layout->addWidget(other);
+    if (!read(monitor_)) {
+        // One "reading" line is enough.
+    } else if (lists.other.empty()) {
+        note(QCoreApplication::translate("Tolvane", "Không có app hay tiến trình nào khác dùng từ 50 MB."),
+             "otherEmpty");
+    } else {
+        auto* other = table(lists.other);
+        other->setObjectName("otherTable");
+        layout->addWidget(other);
+    }
     if (!lists.kept.empty()) {
         layout->addWidget(new SectionTitle(QCoreApplication::translate("Tolvane", "Đang giữ"),
                                            QCoreApplication::translate("Tolvane", "Không gợi ý đóng, không chọn sẵn")));
@@ -178,7 +192,7 @@ void FreeRAMPage::rebuild() {
     Layouts::showAll(layout);
 }
 
-QWidget* FreeRAMPage::header() {
+QWidget* FreeRAMPage::header(const FreeRAMModel::Lists& lists) {
     const bool none = selection_.ids.empty();
     const auto& candidates = monitor_.candidates();
     auto* card = new RoundPanel({"cardBackground"}, {"primaryText", 0.07}, 16, content_);
@@ -194,8 +208,8 @@ QWidget* FreeRAMPage::header() {
     texts->addWidget(new TintedLabel(none ? QCoreApplication::translate("Tolvane", "RAM các mục có thể đóng")
                                           : QCoreApplication::translate("Tolvane", "RAM các mục đã chọn (ước tính)"),
                                      Theme::TextStyle::callout, "secondaryText", card));
-    const uint64_t amount = none ? FreeRAMModel::closableTotal(candidates, monitor_.keptIDs())
-                                 : FreeRAMModel::selectedTotal(candidates, selection_.ids);
+    const uint64_t amount =
+        none ? FreeRAMModel::listedTotal(lists) : FreeRAMModel::selectedTotal(candidates, selection_.ids);
     QFont big = Theme::font(Theme::TextStyle::body);
     big.setPointSizeF(big.pointSizeF() * 40.0 / 13.0);
     big.setBold(true);
@@ -204,10 +218,14 @@ QWidget* FreeRAMPage::header() {
     amountLabel->setObjectName("freeRAMAmount");
     amountLabel->setFont(big);
     texts->addWidget(amountLabel);
-    auto* count =
-        new TintedLabel(none ? QCoreApplication::translate("Tolvane", "Chọn app muốn thoát ở danh sách dưới.")
-                             : QCoreApplication::translate("Tolvane", "Đã chọn %1 mục").arg(selection_.ids.size()),
-                        Theme::TextStyle::callout, "secondaryText", card);
+    // Points to the lists below only when they offer something to tick.
+    const QString countText = !none
+                                  ? QCoreApplication::translate("Tolvane", "Đã chọn %1 mục").arg(selection_.ids.size())
+                              : !read(monitor_) ? QCoreApplication::translate("Tolvane", "Đang đọc…")
+                              : FreeRAMModel::anythingToClose(lists)
+                                  ? QCoreApplication::translate("Tolvane", "Chọn app muốn thoát ở danh sách dưới.")
+                                  : QCoreApplication::translate("Tolvane", "Không có mục nào cần đóng lúc này.");
+    auto* count = new TintedLabel(countText, Theme::TextStyle::callout, "secondaryText", card);
     count->setObjectName("freeRAMCount");
     texts->addWidget(count);
     row->addLayout(texts);
@@ -234,7 +252,9 @@ QWidget* FreeRAMPage::header() {
     }
     row->addLayout(side);
     v->addLayout(row);
-    if (const auto& system = monitor_.system())
+    // The bar asks the user to pick an app: not when there is nothing to pick.
+    const auto& system = monitor_.system();
+    if (system && (!none || FreeRAMModel::anythingToClose(lists)))
         v->addWidget(new BeforeAfterBar(system->memory.total, system->memory.used(),
                                         FreeRAMModel::selectedTotal(candidates, selection_.ids), card));
     return card;

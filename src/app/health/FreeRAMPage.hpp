@@ -22,6 +22,8 @@ class FreeRAMPage : public PageContainer {
     void confirm();
     // The time the page judges activity at: the latest reading's, or the wall clock.
     static TimePoint now(const Monitor& monitor);
+    // Whether a process reading has come in, so that an empty list means empty.
+    static bool read(const Monitor& monitor);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -32,7 +34,7 @@ class FreeRAMPage : public PageContainer {
     void scheduleRebuild();
     void rebuild();
     void toggle(const std::string& id, bool on);
-    QWidget* header();
+    QWidget* header(const FreeRAMModel::Lists& lists);
     QWidget* sessionsStrip();
     QWidget* table(const std::vector<QuitCandidate>& items);
     QWidget* keptCard(const std::vector<QuitCandidate>& items);

@@ -26,10 +26,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tolvane {
 
 namespace {
-
 
 void showSections(QLayout* layout) {
     for (int i = 0; i < layout->count(); ++i)
@@ -268,9 +269,53 @@ QWidget* MemoryPage::groupTable() {
             stLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             ih->addWidget(stLabel);
             v->addWidget(itemRow);
+            addProcessRows(v, table, group.group, item.name);
         }
     }
     return table;
+}
+
+void MemoryPage::addProcessRows(QVBoxLayout* v, QWidget* table, WorkCategory group, const std::string& item) {
+    // An item such as the system's may gather hundreds of processes: the largest, then a count of the rest.
+    std::vector<const ProcessRow*> rows;
+    for (const ProcessRow& row : monitor_.processes().processes)
+        if (row.kind.group == group && row.kind.item == item) rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(), [](const ProcessRow* a, const ProcessRow* b) {
+        return a->footprint.value_or(0) > b->footprint.value_or(0);
+    });
+    const size_t listed = rows.size() > processesPerItem + 1 ? processesPerItem : rows.size();
+    for (size_t i = 0; i < listed; ++i) {
+        const ProcessRow& p = *rows[i];
+        auto* row = new QWidget(table);
+        row->setObjectName("memoryProcess");
+        row->setProperty("processId", q(p.id));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(64, 2, 10, 2);
+        h->setSpacing(8);
+        h->addWidget(cell(q(p.name), "primaryText", 0, row));
+        h->addWidget(cell(QString("PID %1").arg(p.pid), "tertiaryText", 0, row));
+        h->addStretch(1);
+        h->addWidget(cell(p.footprint ? q(Format::bytes(*p.footprint, 1)) : QString("-"), "secondaryText", 80, row));
+        h->addWidget(cell(percent(p.cpu), "secondaryText", 60, row));
+        h->addWidget(cell({}, "secondaryText", 130, row));
+        v->addWidget(row);
+    }
+    if (listed == rows.size()) return;
+    uint64_t rest = 0;
+    for (size_t i = listed; i < rows.size(); ++i) rest += rows[i]->footprint.value_or(0);
+    auto* more = new QWidget(table);
+    more->setObjectName("memoryMoreProcesses");
+    auto* h = new QHBoxLayout(more);
+    h->setContentsMargins(64, 2, 10, 4);
+    h->setSpacing(8);
+    h->addWidget(
+        cell(QCoreApplication::translate("Tolvane", "và %n tiến trình nhỏ hơn", nullptr, int(rows.size() - listed)),
+             "tertiaryText", 0, more),
+        1);
+    h->addWidget(cell(q(Format::bytes(rest, 1)), "tertiaryText", 80, more));
+    h->addWidget(cell({}, "secondaryText", 60, more));
+    h->addWidget(cell({}, "secondaryText", 130, more));
+    v->addWidget(more);
 }
 
 } // namespace tolvane

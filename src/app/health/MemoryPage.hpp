@@ -1,7 +1,8 @@
 // Where the RAM goes: the budget bar against physical memory, four boxes of
 // the kernel's figures, and the table of work categories whose groups open to
-// show their items with RAM, CPU and a short status. Reads only; its one
-// control opens or closes a group (Claude open at first, for the page's life).
+// show their items with RAM, CPU and a short status, each item followed by its
+// processes (largest first). Reads only; its one control opens or closes a
+// group (Claude open at first, for the page's life).
 #pragma once
 
 #include "monitor/Monitor.hpp"
@@ -11,11 +12,16 @@
 #include <set>
 #include <string>
 
+class QVBoxLayout;
+
 namespace tolvane {
 
 class MemoryPage : public PageContainer {
     Q_OBJECT
   public:
+    // Processes listed under one item before the rest is summed up in one line.
+    static constexpr size_t processesPerItem = 8;
+
     explicit MemoryPage(Monitor& monitor, QWidget* parent = nullptr);
 
     struct Cell {
@@ -38,6 +44,7 @@ class MemoryPage : public PageContainer {
     void scheduleRebuild();
     void rebuild();
     QWidget* groupTable();
+    void addProcessRows(QVBoxLayout* layout, QWidget* table, WorkCategory group, const std::string& item);
 
     Monitor& monitor_;
     std::set<WorkCategory> expanded_{WorkCategory::claude};

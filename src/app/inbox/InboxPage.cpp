@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QDateTime>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -66,6 +65,20 @@ class InboxRow : public QWidget {
 
   private:
     std::optional<QColor> tint_;
+};
+
+// The hairline between rows, in the separator colour of the appearance being
+// drawn (with its alpha, which a style sheet colour from QColor::name() drops).
+class RowSeparator final : public QWidget {
+  public:
+    explicit RowSeparator(QWidget* parent) : QWidget(parent) {
+        setObjectName("inboxSeparator");
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::colour("separator")); }
 };
 
 QPushButton* linkButton(const QString& text, const char* colourName, QWidget* parent) {
@@ -178,12 +191,7 @@ void InboxPage::rebuild() {
             auto* divider = new QWidget(card);
             auto* d = new QHBoxLayout(divider);
             d->setContentsMargins(46, 0, 0, 0);
-            auto* line = new QFrame(divider);
-            line->setFrameShape(QFrame::HLine);
-            line->setFrameShadow(QFrame::Plain);
-            line->setStyleSheet(QString("color: %1;").arg(Theme::colour("separator").name()));
-            line->setFixedHeight(1);
-            d->addWidget(line);
+            d->addWidget(new RowSeparator(divider));
             card->layout()->addWidget(divider);
         }
         first = false;

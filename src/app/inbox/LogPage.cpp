@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QTimeZone>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -70,9 +72,8 @@ QWidget* resultCell(const LogEntry& entry) {
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(4, 2, 4, 2);
     column->setSpacing(2);
-    auto* outcome =
-        new TintedLabel(QCoreApplication::translate("Tolvane", entry.outcome.toUtf8().constData()),
-                        Theme::TextStyle::body, LogPage::isSuccess(entry.outcome) ? "green" : "secondaryText", cell);
+    auto* outcome = new TintedLabel(ActionLog::shownOutcome(entry), Theme::TextStyle::body,
+                                    LogPage::isSuccess(entry.outcome) ? "green" : "secondaryText", cell);
     outcome->setObjectName("logOutcome");
     column->addWidget(outcome);
     if (entry.measured) {
@@ -88,7 +89,12 @@ QWidget* resultCell(const LogEntry& entry) {
 
 } // namespace
 
-LogPage::LogPage(QString logFile, QWidget* parent) : QWidget(parent), file_(std::move(logFile)) {
+LogPage::LogPage(QString logFile, QWidget* parent)
+    : LogPage(
+          std::move(logFile), [](const QString& log) { return ActionLog::read(shownEntries, log); }, parent) {}
+
+LogPage::LogPage(QString logFile, Reader reader, QWidget* parent)
+    : QWidget(parent), file_(std::move(logFile)), reader_(std::move(reader)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -201,8 +207,15 @@ void LogPage::showEvent(QShowEvent* event) {
 }
 
 void LogPage::reload() {
-    items_ = ActionLog::read(300, file_);
-    fill();
+    const int read = ++reads_;
+    auto* watcher = new QFutureWatcher<std::vector<LogEntry>>(this);
+    connect(watcher, &QFutureWatcher<std::vector<LogEntry>>::finished, this, [this, watcher, read] {
+        watcher->deleteLater();
+        if (read != reads_) return;
+        items_ = watcher->result();
+        fill();
+    });
+    watcher->setFuture(QtConcurrent::run([reader = reader_, log = file_] { return reader(log); }));
 }
 
 void LogPage::fill() {
@@ -215,10 +228,10 @@ void LogPage::fill() {
         auto* when = new QTableWidgetItem(time(entry.timestamp));
         when->setFont(digits);
         table_->setItem(r, 0, when);
-        table_->setItem(
-            r, 1, new QTableWidgetItem(QCoreApplication::translate("Tolvane", entry.action.toUtf8().constData())));
-        auto* target = new QTableWidgetItem(entry.target);
-        target->setToolTip(entry.target);
+        table_->setItem(r, 1, new QTableWidgetItem(ActionLog::shownAction(entry)));
+        const QString shownTarget = ActionLog::shownTarget(entry);
+        auto* target = new QTableWidgetItem(shownTarget);
+        target->setToolTip(shownTarget);
         table_->setItem(r, 2, target);
         auto* freed = new QTableWidgetItem(bytesText(entry.freed));
         freed->setFont(digits);

@@ -1,5 +1,6 @@
 // The action-log page: the newest 300 entries of the user's action log, read
-// again each time the page is shown, with the log file's path and a way to
+// again off the GUI thread each time the page is shown (what it showed before,
+// or its empty state, stays meanwhile), with the log file's path and a way to
 // show that file in the file manager.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -22,8 +24,14 @@ namespace tolvane {
 class LogPage : public QWidget {
     Q_OBJECT
   public:
+    // Reads the newest entries of a log; runs on the thread pool.
+    using Reader = std::function<std::vector<LogEntry>(const QString& logFile)>;
+    static constexpr int shownEntries = 300;
+
     // `logFile` defaults to the user's action log.
     explicit LogPage(QString logFile = ActionLog::file(), QWidget* parent = nullptr);
+    // With its own reader (tests hold it to look at the page meanwhile).
+    LogPage(QString logFile, Reader reader, QWidget* parent = nullptr);
 
     // "dd/MM HH:mm" by en_GB rules in the system time zone, whatever the user's region.
     static QString time(TimePoint date);
@@ -48,6 +56,8 @@ class LogPage : public QWidget {
     void reveal();
 
     QString file_;
+    Reader reader_;
+    int reads_ = 0; // the newest read's number: an older one's result is dropped
     std::vector<LogEntry> items_;
     QToolBar* toolbar_ = nullptr;
     QAction* revealAction_ = nullptr;

@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -26,20 +27,27 @@
 namespace tolvane {
 
 BackgroundPage::BackgroundPage(Monitor& monitor, QWidget* parent) : PageContainer(parent), monitor_(monitor) {
-    connect(&monitor_, &Monitor::backgroundItemsChanged, this, &BackgroundPage::reload);
+    connect(&monitor_, &Monitor::backgroundItemsChanged, this, [this] {
+        reading_ = false;
+        reload();
+    });
     reload();
 }
 
 void BackgroundPage::changeEvent(QEvent* event) {
     PageContainer::changeEvent(event);
     // The colours are set on each widget when it is built.
-    if (event->type() == QEvent::PaletteChange && !reloadPending_) {
-        reloadPending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            reloadPending_ = false;
-            reload();
-        });
-    }
+    if (event->type() == QEvent::PaletteChange) scheduleReload();
+}
+
+// Later, never inside the click of a button the rebuild deletes.
+void BackgroundPage::scheduleReload() {
+    if (reloadPending_) return;
+    reloadPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        reloadPending_ = false;
+        reload();
+    });
 }
 
 void BackgroundPage::showEvent(QShowEvent* event) {
@@ -58,12 +66,15 @@ QStringList BackgroundPage::startupSettingsCommand() {
     return {};
 }
 
-void BackgroundPage::openStartupSettings() {
+void BackgroundPage::openStartupSettings(RevealDone done) {
     const QStringList command = startupSettingsCommand();
-    if (!command.isEmpty() && QProcess::startDetached(command.front(), command.mid(1))) return;
+    if (!command.isEmpty() && QProcess::startDetached(command.front(), command.mid(1))) {
+        if (done) done(true);
+        return;
+    }
     const QString folder = QDir::homePath() + "/.config/autostart";
     QDir().mkpath(folder);
-    revealInFileManager(folder);
+    revealInFileManager(folder, std::move(done));
 }
 
 void BackgroundPage::reload() {
@@ -87,14 +98,42 @@ void BackgroundPage::reload() {
     text->setWordWrap(true);
     text->setFont(Theme::font(Theme::TextStyle::callout));
     text->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
-    row->addWidget(text, 1, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    texts->addWidget(text);
+    if (openFailed_) {
+        auto* error = new QLabel(RevealInFileManager::failureText(), notice);
+        error->setObjectName("openStartupError");
+        error->setWordWrap(true);
+        error->setFont(Theme::font(Theme::TextStyle::callout));
+        error->setStyleSheet(QString("color: %1;").arg(Theme::colour("red").name()));
+        texts->addWidget(error);
+    }
+    row->addLayout(texts, 1);
     row->addSpacing(8);
     auto* open = new QPushButton(QCoreApplication::translate("Tolvane", "Mở Ứng dụng khởi động"), notice);
     open->setObjectName("openStartupSettings");
-    connect(open, &QPushButton::clicked, this, [] { openStartupSettings(); });
+    connect(open, &QPushButton::clicked, this, [this] {
+        QPointer<BackgroundPage> self(this);
+        openStartupSettings([self](bool shown) {
+            if (!self || self->openFailed_ == !shown) return;
+            self->openFailed_ = !shown;
+            self->scheduleReload();
+        });
+    });
     row->addWidget(open, 0, Qt::AlignTop);
     notice->layout()->addLayout(row);
     addSection(notice);
+
+    if (monitor_.backgroundItems().empty()) {
+        auto* empty = new QLabel(
+            reading_ ? QCoreApplication::translate("Tolvane", "Đang đọc…")
+                     : QCoreApplication::translate("Tolvane", "Không tìm thấy mục tự khởi động hay dịch vụ nào."));
+        empty->setObjectName(reading_ ? "backgroundReading" : "backgroundEmpty");
+        empty->setFont(Theme::font(Theme::TextStyle::callout));
+        empty->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
+        addSection(empty);
+    }
 
     const std::pair<BackgroundItem::Scope, const char*> scopes[] = {
         {BackgroundItem::Scope::currentUser, QT_TRANSLATE_NOOP("Tolvane", "Của bạn")},

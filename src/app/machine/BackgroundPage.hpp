@@ -3,6 +3,7 @@
 // runs and a button to the desktop's startup-applications settings.
 #pragma once
 
+#include "services/RevealInFileManager.hpp"
 #include "widgets/PageContainer.hpp"
 
 #include <QStringList>
@@ -19,17 +20,21 @@ class BackgroundPage final : public PageContainer {
     // The desktop's startup-applications settings as program and arguments;
     // empty when none is installed (the autostart folder is shown instead).
     static QStringList startupSettingsCommand();
-    static void openStartupSettings();
+    // `done` hears whether the settings or the autostart folder came up.
+    static void openStartupSettings(RevealDone done = {});
 
   protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
+    void scheduleReload();
     void reload();
 
     Monitor& monitor_;
     bool reloadPending_ = false;
+    bool reading_ = true;     // no list read since the page was made
+    bool openFailed_ = false; // the last "open startup applications" found nothing to open
 };
 
 } // namespace tolvane

@@ -21,6 +21,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -33,7 +34,6 @@
 namespace tolvane {
 
 namespace {
-
 
 QLabel* secondary(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -97,8 +97,16 @@ void DiskPage::reload() {
         }
         delete item;
     }
-    if (monitor_.system()) addSection(diskCard());
+    addSection(diskCard());
     addSection(scanRow());
+    if (revealFailed_) {
+        auto* error = new QLabel(RevealInFileManager::failureText());
+        error->setObjectName("revealError");
+        error->setWordWrap(true);
+        error->setFont(Theme::font(Theme::TextStyle::callout));
+        error->setStyleSheet(QString("color: %1;").arg(Theme::colour("red").name()));
+        addSection(error);
+    }
     addSection(groupSection(DiskItem::Kind::safe, QCoreApplication::translate("Tolvane", "Cache có thể tạo lại"),
                             QCoreApplication::translate(
                                 "Tolvane",
@@ -118,16 +126,23 @@ void DiskPage::reload() {
 }
 
 QWidget* DiskPage::diskCard() {
-    const Disk& disk = monitor_.system()->disk;
     auto* card = new Card(16);
     card->setObjectName("diskCard");
     card->layout()->setSpacing(6);
+    if (!monitor_.system()) {
+        card->layout()->addWidget(new SectionTitle(QCoreApplication::translate("Tolvane", "Ổ hệ thống"), {}, card));
+        auto* reading = secondary(QCoreApplication::translate("Tolvane", "Đang đọc…"), card);
+        reading->setObjectName("diskReading");
+        card->layout()->addWidget(reading);
+        return card;
+    }
+    const Disk& disk = monitor_.system()->disk;
     card->layout()->addWidget(new SectionTitle(QCoreApplication::translate("Tolvane", "Ổ hệ thống"),
                                                QCoreApplication::translate("Tolvane", "Trống %1 / %2")
                                                    .arg(q(Format::bytes(disk.free, 0)))
                                                    .arg(q(Format::bytes(disk.total, 0))),
                                                card));
-    const double used = disk.total == 0 ? 0 : 1.0 - double(disk.free) / double(disk.total);
+    const double used = disk.fullRatio();
     auto* bar = new QProgressBar(card);
     bar->setObjectName("diskBar");
     bar->setRange(0, 1000);
@@ -149,6 +164,16 @@ QWidget* DiskPage::diskCard() {
         secondary(QCoreApplication::translate("Tolvane", "Đã dùng %1").arg(q(Format::percent(used))), card);
     usedLabel->setObjectName("diskUsed");
     card->layout()->addWidget(usedLabel);
+    if (disk.reserved > 0) {
+        // Otherwise free ÷ total above would not match the share in use.
+        auto* reserved = secondary(QCoreApplication::translate("Tolvane", "%1 dành riêng cho quản trị hệ thống, không "
+                                                                          "tính vào đã dùng hay còn trống.")
+                                       .arg(q(Format::bytes(disk.reserved, 0))),
+                                   card);
+        reserved->setObjectName("diskReserved");
+        reserved->setWordWrap(true);
+        card->layout()->addWidget(reserved);
+    }
     return card;
 }
 
@@ -230,9 +255,12 @@ QWidget* DiskPage::itemRow(const DiskItem& item, QWidget* parent) {
     if (item.bytes) {
         sizeText = q(Format::bytes(*item.bytes, 1));
         dim = *item.bytes < Format::bytesPerMB;
+    } else if (monitor_.scanningDisk()) {
+        sizeText = QString("…");
+    } else if (!monitor_.lastDiskScan()) {
+        sizeText = QCoreApplication::translate("Tolvane", "Chưa đo");
     } else {
-        sizeText = monitor_.scanningDisk() ? QString("…")
-                                           : QCoreApplication::translate("Tolvane", "Không có hoặc không đọc được");
+        sizeText = QCoreApplication::translate("Tolvane", "Không có hoặc không đọc được");
     }
     auto* size = new QLabel(sizeText, row);
     size->setObjectName("diskSize");
@@ -248,7 +276,14 @@ QWidget* DiskPage::itemRow(const DiskItem& item, QWidget* parent) {
         QCoreApplication::translate("Tolvane", "Hiện %1 trong trình quản lý tệp").arg(q(item.name)));
     reveal->setEnabled(item.bytes.has_value());
     const QString path = q(item.path);
-    connect(reveal, &QToolButton::clicked, this, [path] { revealInFileManager(path); });
+    connect(reveal, &QToolButton::clicked, this, [this, path] {
+        QPointer<DiskPage> self(this);
+        revealInFileManager(path, [self](bool shown) {
+            if (!self || self->revealFailed_ == !shown) return;
+            self->revealFailed_ = !shown;
+            self->scheduleReload();
+        });
+    });
     layout->addWidget(reveal);
     return row;
 }

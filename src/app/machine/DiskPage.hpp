@@ -37,6 +37,7 @@ class DiskPage final : public PageContainer {
     Monitor& monitor_;
     bool asked_ = false;
     bool reloadPending_ = false;
+    bool revealFailed_ = false; // the last reveal found nothing to show the folder
 };
 
 } // namespace tolvane

@@ -1,26 +1,25 @@
-// The Monitor: start-up, the two sampling timers, evaluation and alerts,
-// sharing with agents, disk sizes, launch items and the hardware profile.
+// The Monitor: start-up in named steps, the two sampling timers, evaluation
+// and alerts, the incident record, the profile's thresholds and the derived
+// readings; its parts' signals forwarded as its own.
 #include "monitor/Monitor.hpp"
 
 #include "monitor/IncidentTexts.hpp"
+#include "monitor/PoolWork.hpp"
 #include "services/Inbox.hpp"
 #include "services/Notifier.hpp"
 #include "services/ProcessActions.hpp"
-#include "services/ActionLog.hpp"
 #include "services/RunningApps.hpp"
 #include "services/Settings.hpp"
 #include "base/Files.hpp"
 #include "base/Format.hpp"
 #include "hub/HubChecks.hpp"
 #include "hub/MachineStatusReader.hpp"
-#include "inventory/HardwareStore.hpp"
 #include "measurements/MeasurementStore.hpp"
 #include "measurements/ResponsivenessProbe.hpp"
 #include "platform/Clocks.hpp"
 #include "platform/DataPaths.hpp"
 #include "processes/MemoryGrowth.hpp"
 #include "processes/ProcessAnalyzer.hpp"
-#include "processes/ProcessGuard.hpp"
 #include "processes/SessionHeadroom.hpp"
 #include "readings/HealthScore.hpp"
 
@@ -28,14 +27,9 @@
 #include <QDBusConnection>
 #include <QThread>
 #include <QThreadPool>
-#include <QUuid>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tolvane {
@@ -45,30 +39,13 @@ namespace {
 // The identifier our own desktop entry gives the app: never a candidate.
 const std::optional<std::string> selfIdentifier = std::string("tolvane");
 
-constexpr double overdueAfter = 7200;
-
-// Runs `work` on the GUI thread after the current event-loop work, unless
-// `context` is gone by then.
-template <typename Work> void post(QObject* context, Work&& work) {
-    QMetaObject::invokeMethod(context, std::forward<Work>(work), Qt::QueuedConnection);
-}
-
+using PoolWork::post;
 
 } // namespace
 
 HistoryPoint HistoryPoint::from(const SystemSnapshot& snapshot) {
     return {snapshot.timestamp, double(snapshot.swap.used) / double(Format::bytesPerGB), snapshot.memory.usedRatio(),
             snapshot.load.m1, snapshot.memory.wired};
-}
-
-std::vector<OverdueSlot> OverdueSlot::of(const HubState& state, TimePoint now) {
-    std::vector<OverdueSlot> rows;
-    for (const SlotRecord& slot : state.slots) {
-        if (now < slot.expiresAt || now < slot.acquiredAt + overdueAfter || !slot.expiredBusy.value_or(false)) continue;
-        rows.push_back({slot.id, AgentHub::describe(state, slot.agentID), slot.kind, slot.acquiredAt,
-                        slot.busyWith.value_or(std::vector<std::string>{})});
-    }
-    return rows;
 }
 
 Monitor::Sources Monitor::Sources::live() {
@@ -101,7 +78,26 @@ Monitor::Sources Monitor::Sources::live() {
 
 Monitor::Monitor(Sources sources, QObject* parent) : QObject(parent), sources_(std::move(sources)) {
     if (sources_.home) qputenv("HOME", sources_.home->toUtf8());
-    startUp();
+    navigation_ = std::make_unique<Navigation>();
+    quits_ = std::make_unique<QuitBatch>(
+        QuitBatch::Sources{sources_.quit, sources_.forceQuit, sources_.isRunning, sources_.readMemory, sources_.clock,
+                           sources_.quitCheckInterval, sources_.forceQuitWait, sources_.remeasureDelay},
+        stopping_);
+    machine_ = std::make_unique<MachineScans>(
+        MachineScans::Sources{sources_.measureDiskItem, sources_.readBackgroundItems, sources_.scanHardware,
+                              sources_.quickHardware, sources_.clock},
+        stopping_, Files::join(platform::DataPaths::dataFolder(), "hardware.json"));
+    forwardSignals();
+
+    readSettings();
+    startAnalysisThread();
+    openAgentHub();
+    const std::optional<Incident> previousRun = startRecording();
+    loadHardwareProfile();
+    loadAgentPolicy();
+    recallLastIncident(previousRun);
+    watchSleep();
+    startSampling();
 }
 
 Monitor::~Monitor() {
@@ -115,88 +111,93 @@ Monitor::~Monitor() {
     QThreadPool::globalInstance()->waitForDone();
 }
 
-std::string Monitor::hardwareFile() const { return Files::join(platform::DataPaths::dataFolder(), "hardware.json"); }
+// The parts' changes are the Monitor's own, in the order the parts make them.
+void Monitor::forwardSignals() {
+    connect(navigation_.get(), &Navigation::pageChanged, this, &Monitor::pageChanged);
+    connect(navigation_.get(), &Navigation::showPaletteChanged, this, &Monitor::showPaletteChanged);
+    connect(navigation_.get(), &Navigation::showWelcomeChanged, this, &Monitor::showWelcomeChanged);
+    connect(navigation_.get(), &Navigation::pendingConfirmationChanged, this, &Monitor::pendingConfirmationChanged);
+    connect(navigation_.get(), &Navigation::pendingForceQuitChanged, this, &Monitor::pendingForceQuitChanged);
+    connect(navigation_.get(), &Navigation::freeRAMPreselectChanged, this, &Monitor::freeRAMPreselectChanged);
+    connect(quits_.get(), &QuitBatch::actionStatesChanged, this, &Monitor::actionStatesChanged);
+    connect(quits_.get(), &QuitBatch::lastFreedChanged, this, &Monitor::lastFreedChanged);
+    connect(quits_.get(), &QuitBatch::itemChecked, this, &Monitor::sampleProcesses);
+    connect(machine_.get(), &MachineScans::diskChanged, this, &Monitor::diskChanged);
+    connect(machine_.get(), &MachineScans::scanningDiskChanged, this, &Monitor::scanningDiskChanged);
+    connect(machine_.get(), &MachineScans::lastDiskScanChanged, this, &Monitor::lastDiskScanChanged);
+    connect(machine_.get(), &MachineScans::backgroundItemsChanged, this, &Monitor::backgroundItemsChanged);
+    connect(machine_.get(), &MachineScans::hardwareChanged, this, &Monitor::hardwareChanged);
+    connect(machine_.get(), &MachineScans::profileChanged, this, &Monitor::profileChanged);
+    connect(machine_.get(), &MachineScans::hardwareNoticeChanged, this, &Monitor::hardwareNoticeChanged);
+}
 
 // ---- Start-up ------------------------------------------------------------------
 
-void Monitor::startUp() {
-    // 1. Initial values; the settings.
+void Monitor::readSettings() {
     settings_ = std::make_unique<Settings>(sources_.settingsFile);
     inbox_ = &Inbox::shared();
     notifier_ = std::make_unique<Notifier>(*inbox_);
     keptIDs_ = settings_->keptIDs();
-    disk_ = DiskScanner::catalog();
+    thresholds_ = settings_->thresholds();
+    menuBarStyle_ = settings_->menuBarStyle();
+    sendNotifications_ = settings_->sendNotifications();
+}
 
-    // 2–3. The analysis thread; the analyzer is made there on first use.
+// The analyzer is made on this thread on its first use.
+void Monitor::startAnalysisThread() {
     analysisThread_ = std::make_unique<QThread>();
     analysisThread_->setObjectName("tolvane.laymau");
     analysisContext_ = new QObject;
     analysisContext_->moveToThread(analysisThread_.get());
     connect(analysisThread_.get(), &QThread::finished, analysisContext_, &QObject::deleteLater);
     analysisThread_->start(QThread::LowPriority);
+}
 
-    // 4–5.
+void Monitor::openAgentHub() {
     forecast_ = FreezeForecast(FreezeForecast::severeMBPerMin, FreezeForecast::risingMBPerMin);
-    agentHub_ = std::make_unique<AgentHub>(AgentHub::defaultDirectory(), sources_.hubChecks.value_or(HubChecks::live()), sources_.hubLockWait);
+    agents_ = std::make_unique<AgentSharing>(std::make_unique<AgentHub>(AgentHub::defaultDirectory(),
+                                                                        sources_.hubChecks.value_or(HubChecks::live()),
+                                                                        sources_.hubLockWait),
+                                             *notifier_, sources_.clock);
+    connect(agents_.get(), &AgentSharing::stateChanged, this, &Monitor::agentStateChanged);
+    connect(agents_.get(), &AgentSharing::policyChanged, this, &Monitor::agentPolicyChanged);
+    connect(agents_.get(), &AgentSharing::overdueSlotsChanged, this, &Monitor::overdueSlotsChanged);
+}
 
-    // 6.
-    const std::string blackboxFolder = Files::join(platform::DataPaths::dataFolder(), "blackbox");
-    runMarker_ = Files::join(blackboxFolder, "running");
-    probe_ = std::make_shared<ResponsivenessProbe>(
-        [this](std::function<void()> work) { post(this, std::move(work)); });
+// The responsiveness probe, the measurement log and the incident record. Only
+// the first instance (the holder of the measurement lock) writes them, and
+// only it keeps the clean-exit marker: a marker it finds at start was left by
+// a run that did not end normally, which may become an incident (returned).
+std::optional<Incident> Monitor::startRecording() {
+    probe_ = std::make_shared<ResponsivenessProbe>([this](std::function<void()> work) { post(this, std::move(work)); });
     monitoringStart_ = now();
     lastDiskRead_ = distantPast;
 
-    // 7–9.
     store_ = std::make_shared<MeasurementStore>(platform::DataPaths::measurements());
     holdsLock_ = store_->acquireLock();
     recorder_ = std::make_unique<MeasurementRecorder>(store_, now());
-    blackBox_ = std::make_unique<BlackBox>(holdsLock_ ? std::optional<std::string>(blackboxFolder) : std::nullopt);
+    blackBox_ = std::make_unique<BlackBox>(holdsLock_ ? std::optional<std::string>(BlackBox::defaultDirectory())
+                                                      : std::nullopt);
     recorder_->setProbe(probe_);
     probe_->start();
 
-    // 10. Only the instance that keeps the measurements owns the marker.
-    std::optional<Incident> previousRun;
-    if (holdsLock_) {
-        struct stat info {};
-        const bool clean = ::lstat(runMarker_.c_str(), &info) != 0;
-        Files::ensureDirectory(blackboxFolder, 0700);
-        const int fd = ::open(runMarker_.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::fchmod(fd, 0600);
-            ::close(fd);
-        }
-        previousRun = blackBox_->checkPreviousRun(clean, now(), BlackBox::bootTime());
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [marker = runMarker_] { ::unlink(marker.c_str()); });
-    }
+    const auto& folder = blackBox_->directory();
+    if (!folder) return std::nullopt;
+    const bool clean = BlackBox::beginRun(*folder);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [folder = *folder] { BlackBox::endRun(folder); });
+    return blackBox_->checkPreviousRun(clean, now(), BlackBox::bootTime());
+}
 
-    // 11.
-    thresholds_ = settings_->thresholds();
-    menuBarStyle_ = settings_->menuBarStyle();
-    sendNotifications_ = settings_->sendNotifications();
-
-    // 12–13.
-    HardwareStore hardwareStore(hardwareFile());
-    const bool hadStoredProfile = hardwareStore.load().has_value();
-    const auto loaded = hardwareStore.loadOrScan(sources_.quickHardware(), sources_.scanHardware);
-    hardware_ = loaded.info;
-
-    // 14.
-    profile_ = OptimizationProfile::forHardware(hardware_);
+void Monitor::loadHardwareProfile() {
+    const bool firstProfile = machine_->loadHardware();
     applyProfile();
+    if (firstProfile)
+        notifier_->info(QCoreApplication::translate("Tolvane", "Cấu hình máy"), *machine_->hardwareNotice(), false);
+}
 
-    // 15.
-    if (loaded.rescanned) {
-        hardwareNotice_ = QCoreApplication::translate("Tolvane", "Đã nhận diện máy: %1. Dùng hồ sơ %2.")
-                              .arg(QString::fromStdString(hardware_.summary()), QString::fromStdString(profile_.name()));
-        if (!hadStoredProfile) notifier_->info(QCoreApplication::translate("Tolvane", "Cấu hình máy"), *hardwareNotice_, false);
-    }
+void Monitor::loadAgentPolicy() { agents_->loadPolicy(); }
 
-    // 16. A missing or damaged policy reads as the default level, written back.
-    agentPolicy_ = agentHub_->loadPolicy();
-    agentHub_->savePolicy(agentPolicy_);
-
-    // 17–18.
+void Monitor::recallLastIncident(const std::optional<Incident>& previousRun) {
     const auto& incidents = blackBox_->incidents();
     for (auto it = incidents.rbegin(); it != incidents.rend(); ++it)
         if (it->kind != Incident::Kind::sleep) {
@@ -204,20 +205,21 @@ void Monitor::startUp() {
             break;
         }
     if (previousRun && sendNotifications_) announce(*previousRun);
+}
 
-    // 19. Sleep and wake from logind; without a system bus nothing is watched.
-    if (sources_.watchSleep) {
-        QDBusConnection system = QDBusConnection::systemBus();
-        if (system.isConnected())
-            system.connect("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                           "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
-    }
+// Sleep and wake from logind; without a system bus nothing is watched.
+void Monitor::watchSleep() {
+    if (!sources_.watchSleep) return;
+    QDBusConnection system = QDBusConnection::systemBus();
+    if (system.isConnected())
+        system.connect("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                       "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
+}
 
-    // 20.
+// The first disk reading, the first readings of both timers, then the timers.
+void Monitor::startSampling() {
     cachedDisk_ = sources_.readDisk();
     lastDiskRead_ = now();
-
-    // 21.
     systemTimer_.setTimerType(Qt::CoarseTimer);
     processTimer_.setTimerType(Qt::CoarseTimer);
     connect(&systemTimer_, &QTimer::timeout, this, &Monitor::sampleSystem);
@@ -230,42 +232,16 @@ void Monitor::startUp() {
 }
 
 void Monitor::prepareForSleep(bool sleeping) {
-    if (sleeping)
-        blackBox_->noteSleep(now());
-    else
-        blackBox_->noteWake(now());
+    if (sleeping) blackBox_->noteSleep(now());
+    else blackBox_->noteWake(now());
 }
 
 // ---- Published fields with side effects -----------------------------------------
 
 void Monitor::setPage(Page page) {
-    if (page == page_) return;
-    const bool wasLive = Pages::showsLiveProcesses(page_);
-    page_ = page;
-    Q_EMIT pageChanged();
-    if (wasLive != Pages::showsLiveProcesses(page)) scheduleProcessTimer();
-}
-
-void Monitor::setShowPalette(bool show) {
-    if (show == showPalette_) return;
-    showPalette_ = show;
-    Q_EMIT showPaletteChanged();
-}
-
-void Monitor::setPendingConfirmation(std::optional<std::vector<QuitCandidate>> candidates) {
-    pendingConfirmation_ = std::move(candidates);
-    Q_EMIT pendingConfirmationChanged();
-}
-
-void Monitor::setFreeRAMPreselect(std::optional<std::set<std::string>> ids) {
-    freeRAMPreselect_ = std::move(ids);
-    Q_EMIT freeRAMPreselectChanged();
-}
-
-void Monitor::setShowWelcome(bool show) {
-    if (show == showWelcome_) return;
-    showWelcome_ = show;
-    Q_EMIT showWelcomeChanged();
+    const bool wasLive = Pages::showsLiveProcesses(navigation_->page());
+    navigation_->setPage(page);
+    if (wasLive != Pages::showsLiveProcesses(navigation_->page())) scheduleProcessTimer();
 }
 
 void Monitor::setThresholds(const Thresholds& thresholds) {
@@ -288,13 +264,6 @@ void Monitor::setSendNotifications(bool on) {
     Q_EMIT sendNotificationsChanged();
 }
 
-bool Monitor::setAgentPolicy(const AgentPolicy& policy) {
-    const bool saved = agentHub_->savePolicy(policy);
-    agentPolicy_ = saved ? policy : agentHub_->loadPolicy();
-    Q_EMIT agentPolicyChanged();
-    return saved;
-}
-
 // ---- Sampling ----------------------------------------------------------------------
 
 void Monitor::sampleSystem() {
@@ -307,13 +276,16 @@ void Monitor::sampleSystem() {
     Q_EMIT systemChanged();
     recorder_->addSystem(*reading, sources_.readCounters());
     watchForFreeze(*reading);
-    shareWithAgents(*reading);
+    agents_->share(reading->timestamp, [this, &reading] {
+        return MachineStatusReader::make(*reading, recorder_->lastRates(), &processes_, profile(), thresholds_, "app",
+                                         std::nullopt);
+    });
     history_.push_back(HistoryPoint::from(*reading));
     if (history_.size() > historyLimit) history_.erase(history_.begin(), history_.end() - historyLimit);
     Q_EMIT historyChanged();
     evaluate();
-    if (previousPressure && ((*previousPressure == MemoryPressure::critical) !=
-                             (reading->pressure == MemoryPressure::critical)))
+    if (previousPressure &&
+        ((*previousPressure == MemoryPressure::critical) != (reading->pressure == MemoryPressure::critical)))
         scheduleSystemTimer();
 }
 
@@ -324,9 +296,10 @@ void Monitor::readDiskIfNeeded() {
     auto readDisk = sources_.readDisk;
     QThreadPool::globalInstance()->start([self, readDisk] {
         const Disk disk = readDisk();
-        if (self) post(self.data(), [self, disk] {
-            if (self) self->cachedDisk_ = disk;
-        });
+        if (self)
+            post(self.data(), [self, disk] {
+                if (self) self->cachedDisk_ = disk;
+            });
     });
 }
 
@@ -369,17 +342,15 @@ void Monitor::sampleProcesses() {
 
 void Monitor::scheduleProcessTimer() {
     const bool live = visibleViews_.count("popover") ||
-                      (visibleViews_.count("main-window") && Pages::showsLiveProcesses(page_));
-    const double seconds = live ? 10 : std::max(1.0, profile_.backgroundScanSeconds);
+                      (visibleViews_.count("main-window") && Pages::showsLiveProcesses(navigation_->page()));
+    const double seconds = live ? 10 : std::max(1.0, profile().backgroundScanSeconds);
     processTimer_.start(int(std::lround(seconds * 1000)));
 }
 
 void Monitor::reportVisibility(const QString& id, bool visible) {
     const bool wasEmpty = visibleViews_.empty();
-    if (visible)
-        visibleViews_.insert(id);
-    else
-        visibleViews_.erase(id);
+    if (visible) visibleViews_.insert(id);
+    else visibleViews_.erase(id);
     if (wasEmpty == visibleViews_.empty()) return;
     if (!visibleViews_.empty()) sampleProcesses();
     scheduleProcessTimer();
@@ -455,309 +426,41 @@ void Monitor::report(const Incident& incident) {
 
 void Monitor::announce(const Incident& incident) { notifier_->incident(title(incident), describe(incident)); }
 
-// ---- Sharing with agents -------------------------------------------------------------
-
-void Monitor::shareWithAgents(const SystemSnapshot& snapshot) {
-    const TimePoint at = snapshot.timestamp;
-    HubState state = agentHub_->read();
-    const bool lapsed = std::any_of(state.slots.begin(), state.slots.end(),
-                                    [at](const SlotRecord& slot) { return at >= slot.expiresAt; });
-    if (lapsed) {
-        try {
-            state = agentHub_->update(at, [](HubState& s) { return s; });
-        } catch (const HubError&) {
-            // The hub is busy or can't be stored: keep what the pages show and try next tick.
-            return;
-        }
-    }
-    if (state != agentState_) {
-        agentState_ = state;
-        Q_EMIT agentStateChanged();
-    }
-    checkOverdue(state, at);
-
-    // A damaged state file was set aside: say so once per set-aside name.
-    const auto notice = Files::readRegular(agentHub_->corruptionNotice(), AgentHub::maxSmallFileBytes);
-    if (notice.ok()) {
-        ::unlink(agentHub_->corruptionNotice().c_str());
-        const std::string name = notice.bytes;
-        if (announcedCorruptions_.insert(name).second)
-            notifier_->info(QCoreApplication::translate("Tolvane", "Tệp phối hợp agent bị hỏng"),
-                            QCoreApplication::translate("Tolvane", "Đã cất tệp hỏng thành %1 và tạo tệp mới. Agent cần xin lại chỗ.")
-                                .arg(QString::fromUtf8(name.data(), int(name.size()))),
-                            true);
-    }
-
-    if (agentHub_->hasActiveAgents(at))
-        agentHub_->saveStatus(MachineStatusReader::make(snapshot, recorder_->lastRates(), &processes_, profile_,
-                                                        thresholds_, "app", std::nullopt));
-}
-
-void Monitor::checkOverdue(const HubState& state, TimePoint at) {
-    auto rows = OverdueSlot::of(state, at);
-    if (rows != overdueSlots_) {
-        overdueSlots_ = rows;
-        Q_EMIT overdueSlotsChanged();
-    }
-    for (const OverdueSlot& row : rows) {
-        if (!notifiedOverdue_.insert(row.id).second) continue;
-        QStringList busy;
-        for (const auto& job : row.busyWith) busy << QString::fromStdString(job);
-        notifier_->info(QCoreApplication::translate("Tolvane", "Chỗ việc nặng bị giữ quá 2 giờ"),
-                        QCoreApplication::translate("Tolvane", "%1 vẫn chạy %2. App không dừng việc này. Mở Cài đặt > Agent AI để nhả chỗ nếu cần.")
-                            .arg(QString::fromStdString(row.holder), busy.join(", ")),
-                        true);
-    }
-}
-
-void Monitor::releaseOverdue(const OverdueSlot& slot) {
-    bool released = false;
-    try {
-        released = agentHub_->releaseByUser(slot.id, now());
-    } catch (const HubError&) {
-        return; // nothing was done: the row stays and nothing is logged
-    }
-    ActionLog::write(LogEntry::make(now(), QCoreApplication::translate("Tolvane", "Nhả chỗ việc nặng"),
-                                    QString::fromStdString(slot.holder + ", " + slot.kind), 0,
-                                    released ? QCoreApplication::translate("Tolvane", "Nhả chỗ xong, không dừng tiến trình") : QCoreApplication::translate("Tolvane", "Chỗ đã không còn")));
-    agentState_ = agentHub_->read();
-    Q_EMIT agentStateChanged();
-    const auto before = overdueSlots_.size();
-    std::erase_if(overdueSlots_, [&](const OverdueSlot& row) { return row.id == slot.id; });
-    if (overdueSlots_.size() != before) Q_EMIT overdueSlotsChanged();
-}
-
-// ---- Quit batches -------------------------------------------------------------------------
-
-namespace {
-
-QString newID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
-
-// Sleeps `seconds` on a pool thread; returns early once `stopping` is set, so
-// that quitting the app never waits for a batch's checks.
-void pause(double seconds, const std::atomic<bool>& stopping) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(0.0, seconds));
-    while (!stopping && std::chrono::steady_clock::now() < end) QThread::msleep(20);
-}
-
-} // namespace
-
-void Monitor::setLastFreed(std::optional<FreedSummary> summary) {
-    lastFreed_ = std::move(summary);
-    Q_EMIT lastFreedChanged();
-}
-
-void Monitor::setPendingForceQuit(std::optional<QuitCandidate> candidate) {
-    pendingForceQuit_ = std::move(candidate);
-    Q_EMIT pendingForceQuitChanged();
-}
-
-void Monitor::quitAll(const std::vector<QuitCandidate>& items) {
-    if (batchPending_ == 0) {
-        batchFreed_ = 0;
-        batchCount_ = 0;
-        batchFailed_ = 0;
-        batchBefore_ = sources_.readMemory();
-    }
-    batchPending_ += int(items.size());
-    if (items.empty()) return;
-    for (const QuitCandidate& item : items) {
-        actionStates_[item.id] = ActionState::quitting;
-        QPointer<Monitor> self(this);
-        auto quit = sources_.quit;
-        auto isRunning = sources_.isRunning;
-        const double interval = sources_.quitCheckInterval;
-        QThreadPool::globalInstance()->start([self, item, quit, isRunning, interval, stopping = stopping_] {
-            quit(item);
-            bool running = true;
-            for (int check = 0; check < 10 && running && !*stopping; ++check) {
-                pause(interval, *stopping);
-                running = isRunning(item);
-            }
-            if (self) post(self.data(), [self, item, running] {
-                if (!self) return;
-                self->actionStates_[item.id] = running ? ActionState::notQuit : ActionState::quit;
-                Q_EMIT self->actionStatesChanged();
-                ActionLog::write(LogEntry::make(self->now(), item.isProcess() ? QCoreApplication::translate("Tolvane", "Dừng") : QCoreApplication::translate("Tolvane", "Thoát"),
-                                                QString::fromStdString(item.name), item.footprint,
-                                                running ? QCoreApplication::translate("Tolvane", "Chưa thoát") : QCoreApplication::translate("Tolvane", "Đã thoát")));
-                self->finishBatchItem(running ? 0 : item.footprint, running);
-                self->sampleProcesses();
-            });
-        });
-    }
-    Q_EMIT actionStatesChanged();
-}
-
-void Monitor::finishBatchItem(uint64_t freed, bool failed) {
-    if (failed) {
-        ++batchFailed_;
-    } else {
-        batchFreed_ += freed;
-        ++batchCount_;
-    }
-    if (batchPending_ >= 2) {
-        --batchPending_;
-        return;
-    }
-    batchPending_ = 0;
-    if (batchCount_ >= 1) showFreed({newID(), batchFreed_, batchCount_, batchFailed_, std::nullopt, true}, batchBefore_);
-}
-
-void Monitor::forceQuit(const QuitCandidate& item) {
-    actionStates_[item.id] = ActionState::quitting;
-    Q_EMIT actionStatesChanged();
-    const std::optional<MemoryReading> before = sources_.readMemory();
-    QPointer<Monitor> self(this);
-    auto force = sources_.forceQuit;
-    auto isRunning = sources_.isRunning;
-    const double wait = sources_.forceQuitWait;
-    QThreadPool::globalInstance()->start([self, item, force, isRunning, wait, before, stopping = stopping_] {
-        force(item);
-        pause(wait, *stopping);
-        const bool running = isRunning(item);
-        if (self) post(self.data(), [self, item, running, before] {
-            if (!self) return;
-            self->actionStates_[item.id] = running ? ActionState::notQuit : ActionState::quit;
-            Q_EMIT self->actionStatesChanged();
-            ActionLog::write(LogEntry::make(self->now(), item.isProcess() ? QCoreApplication::translate("Tolvane", "Buộc dừng") : QCoreApplication::translate("Tolvane", "Buộc thoát"),
-                                            QString::fromStdString(item.name), item.footprint,
-                                            running ? QCoreApplication::translate("Tolvane", "Chưa thoát") : QCoreApplication::translate("Tolvane", "Đã thoát")));
-            if (!running) self->showFreed({newID(), item.footprint, 1, 0, std::nullopt, true}, before);
-            self->sampleProcesses();
-        });
-    });
-}
-
-void Monitor::showFreed(FreedSummary summary, std::optional<MemoryReading> before) {
-    summary.measuring = before.has_value();
-    setLastFreed(summary);
-    if (!before) return;
-    QPointer<Monitor> self(this);
-    auto readMemory = sources_.readMemory;
-    const double delay = sources_.remeasureDelay;
-    QTimer::singleShot(int(std::lround(delay * 1000)), this, [self, readMemory, summary, before] {
-        QThreadPool::globalInstance()->start([self, readMemory, summary, before] {
-            const std::optional<MemoryReading> after = readMemory();
-            if (self) post(self.data(), [self, summary, before, after] {
-                if (!self) return;
-                const std::optional<MeasuredDrop> measured =
-                    after ? std::optional<MeasuredDrop>(MeasuredDrop::between(*before, *after)) : std::nullopt;
-                if (self->lastFreed_ && self->lastFreed_->id == summary.id) {
-                    self->lastFreed_->measured = measured;
-                    self->lastFreed_->measuring = false;
-                    Q_EMIT self->lastFreedChanged();
-                }
-                ActionLog::write(LogEntry::make(self->now(), QCoreApplication::translate("Tolvane", "Đo sau khi dọn"),
-                                                QCoreApplication::translate("Tolvane", "%1 mục").arg(summary.count), summary.bytes,
-                                                after ? QCoreApplication::translate("Tolvane", "Đo sau 10 giây") : QCoreApplication::translate("Tolvane", "Không đo được"), measured));
-            });
-        });
-    });
-}
+// ---- Kept candidates and process rows -----------------------------------------------------
 
 void Monitor::keep(const std::string& id, bool on) {
-    if (on)
-        keptIDs_.insert(id);
-    else
-        keptIDs_.erase(id);
+    if (on) keptIDs_.insert(id);
+    else keptIDs_.erase(id);
     settings_->setKeptIDs(keptIDs_);
     Q_EMIT keptIDsChanged();
     evaluate();
 }
 
 QuitCandidate Monitor::candidates(const ProcessRow& row) const {
-    for (const AppUsage& usage : processes_.apps) {
-        if (usage.app.pid != row.pid) continue;
-        const std::string id = "app:" + usage.app.bundlePath;
-        for (const QuitCandidate& candidate : candidates_)
-            if (candidate.id == id) return candidate;
-        break;
-    }
-    QuitCandidate candidate;
-    candidate.id = "pid:" + row.id;
-    candidate.name = row.name + " (PID " + std::to_string(row.pid) + ")";
-    candidate.group = row.kind.group;
-    candidate.quitMethod = QuitCandidate::QuitMethod::processes({ProcessIdentity(row.pid, row.startDate)});
-    candidate.footprint = row.footprint.value_or(0);
-    candidate.cpu = row.cpu;
-    candidate.startDate = candidate.lastActive = row.startDate;
-    candidate.note = QCoreApplication::translate("Tolvane", "Gửi tín hiệu dừng nhẹ (SIGTERM).").toStdString();
-    candidate.blockedReason = ProcessGuard::reason(row, int32_t(::getpid()));
-    return candidate;
+    return CandidateBuilder::forRow(row, processes_, candidates_, int32_t(::getpid()));
 }
 
-// ---- Disk, launch items, hardware and profile -----------------------------------------
-
-void Monitor::scanDisk() {
-    if (scanningDisk_) return;
-    scanningDisk_ = true;
-    Q_EMIT scanningDiskChanged();
-    QPointer<Monitor> self(this);
-    QThreadPool::globalInstance()->start([self, measure = sources_.measureDiskItem, stopping = stopping_] {
-        for (const DiskItem& item : DiskScanner::catalog()) {
-            const auto size = measure(item.path, [&stopping] { return stopping->load(); });
-            if (!self) return;
-            post(self.data(), [self, path = item.path, size] {
-                if (!self) return;
-                for (DiskItem& shown : self->disk_)
-                    if (shown.path == path) {
-                        shown.bytes = size;
-                        break;
-                    }
-                Q_EMIT self->diskChanged();
-            });
-        }
-        if (self) post(self.data(), [self] {
-            if (!self) return;
-            self->scanningDisk_ = false;
-            self->lastDiskScan_ = self->now();
-            Q_EMIT self->scanningDiskChanged();
-            Q_EMIT self->lastDiskScanChanged();
-        });
-    });
-}
-
-void Monitor::readBackgroundItems() {
-    QPointer<Monitor> self(this);
-    auto read = sources_.readBackgroundItems;
-    QThreadPool::globalInstance()->start([self, read] {
-        auto items = read();
-        if (self) post(self.data(), [self, items = std::move(items)]() mutable {
-            if (!self) return;
-            self->backgroundItems_ = std::move(items);
-            Q_EMIT self->backgroundItemsChanged();
-        });
-    });
-}
+// ---- Hardware and profile -----------------------------------------------------------------
 
 void Monitor::rescanHardware() {
-    const HardwareInfo info = sources_.scanHardware();
-    HardwareStore(hardwareFile()).save(info);
-    hardware_ = info;
-    Q_EMIT hardwareChanged();
-    profile_ = OptimizationProfile::forHardware(info);
-    Q_EMIT profileChanged();
-    applyProfile();
-    hardwareNotice_ = QCoreApplication::translate("Tolvane", "Đã nhận diện máy: %1. Dùng hồ sơ %2.")
-                          .arg(QString::fromStdString(info.summary()), QString::fromStdString(profile_.name()));
-    Q_EMIT hardwareNoticeChanged();
+    machine_->rescanHardware([this] { applyProfile(); });
     scheduleProcessTimer();
 }
 
 void Monitor::applyProfile() {
     const Thresholds previous = settings_->profileDefaults().value_or(Thresholds{});
-    const Thresholds adopted = thresholds_.adopting(profile_.thresholds, previous);
+    const OptimizationProfile& profile = machine_->profile();
+    const Thresholds adopted = thresholds_.adopting(profile.thresholds, previous);
     if (adopted != thresholds_) {
         thresholds_ = adopted;
         Q_EMIT thresholdsChanged();
         saveThresholds();
         evaluate();
     }
-    settings_->setProfileDefaults(profile_.thresholds);
-    forecast_.severe = profile_.freezeSevereMBPerMin;
-    forecast_.rising = profile_.freezeRisingMBPerMin;
-    SessionHeadroom::currentReserve = profile_.headroomReserve;
+    settings_->setProfileDefaults(profile.thresholds);
+    forecast_.severe = profile.freezeSevereMBPerMin;
+    forecast_.rising = profile.freezeRisingMBPerMin;
+    SessionHeadroom::currentReserve = profile.headroomReserve;
 }
 
 void Monitor::saveThresholds() { settings_->setThresholds(thresholds_); }
@@ -836,7 +539,8 @@ void Monitor::perform(Advice::Action action) {
     case Advice::Action::freeRAM: {
         std::set<std::string> ids;
         for (const Suggestion& s : suggestions_)
-            if (const auto* quit = std::get_if<Suggestion::Kind::QuitAll>(&s.kind.value)) ids.insert(quit->candidate.id);
+            if (const auto* quit = std::get_if<Suggestion::Kind::QuitAll>(&s.kind.value))
+                ids.insert(quit->candidate.id);
         setFreeRAMPreselect(std::move(ids));
         setPage(Page::freeRAM);
         break;

@@ -1,14 +1,20 @@
 // The application's one model: reads the machine on two timers, keeps the
 // measurement log and the incident record, evaluates levels, candidates and
 // advice, raises alerts, shares the machine status with agents, and offers
-// the pages their readings. Lives on the GUI thread; the process analysis runs
-// on one worker thread, the disk and launch-item reads on the thread pool, and
-// every result comes back through a queued call that is dropped once the
-// Monitor is gone.
+// the pages their readings. The quit batches (QuitBatch), the machine scans
+// (MachineScans) and the navigation state (Navigation) are parts it owns and
+// publishes as its own. Lives on the GUI thread; the process analysis runs on
+// one worker thread, the disk and launch-item reads and the quits on the
+// thread pool, and every result comes back through a queued call that is
+// dropped once its receiver is gone.
 #pragma once
 
 #include "monitor/Advice.hpp"
+#include "monitor/AgentSharing.hpp"
 #include "monitor/DerivedReadings.hpp"
+#include "monitor/MachineScans.hpp"
+#include "monitor/Navigation.hpp"
+#include "monitor/QuitBatch.hpp"
 #include "services/Page.hpp"
 #include "base/Time.hpp"
 #include "hub/AgentHub.hpp"
@@ -65,33 +71,6 @@ struct HistoryPoint {
     static HistoryPoint from(const SystemSnapshot& snapshot);
 };
 
-// A heavy-job slot held too long while its holder's job still runs.
-struct OverdueSlot {
-    std::string id;
-    std::string holder;
-    std::string kind;
-    TimePoint since = 0;
-    std::vector<std::string> busyWith;
-    bool operator==(const OverdueSlot&) const = default;
-
-    // The overdue slots of `state` at `now`, in slot order.
-    static std::vector<OverdueSlot> of(const HubState& state, TimePoint now);
-};
-
-// The progress of one candidate's quit.
-enum class ActionState { quitting = 0, quit = 1, notQuit = 2 };
-
-// The result of one quit batch or one force quit.
-struct FreedSummary {
-    QString id; // new for every summary
-    uint64_t bytes = 0;
-    int count = 0;
-    int failed = 0;
-    std::optional<MeasuredDrop> measured;
-    bool measuring = false;
-    bool operator==(const FreedSummary&) const = default;
-};
-
 class Monitor final : public QObject {
     Q_OBJECT
   public:
@@ -131,8 +110,8 @@ class Monitor final : public QObject {
         std::function<void(const QuitCandidate&)> forceQuit;
         std::function<bool(const QuitCandidate&)> isRunning;
         std::function<std::optional<MemoryReading>()> readMemory;
-        double quitCheckInterval = 1;  // seconds between the ten checks
-        double forceQuitWait = 2;      // seconds before the one check
+        double quitCheckInterval = 1; // seconds between the ten checks
+        double forceQuitWait = 2;     // seconds before the one check
         double remeasureDelay = MeasuredDrop::delay;
         // Whether sleep and wake are watched on the system bus.
         bool watchSleep = true;
@@ -149,42 +128,50 @@ class Monitor final : public QObject {
     const std::vector<HistoryPoint>& history() const { return history_; }
     const std::map<Metric, Level>& levels() const { return levels_; }
     const std::vector<Suggestion>& suggestions() const { return suggestions_; }
-    const std::vector<DiskItem>& disk() const { return disk_; }
-    bool scanningDisk() const { return scanningDisk_; }
-    std::optional<TimePoint> lastDiskScan() const { return lastDiskScan_; }
-    const std::vector<BackgroundItem>& backgroundItems() const { return backgroundItems_; }
-    Page page() const { return page_; }
+    const std::vector<DiskItem>& disk() const { return machine_->disk(); }
+    bool scanningDisk() const { return machine_->scanningDisk(); }
+    std::optional<TimePoint> lastDiskScan() const { return machine_->lastDiskScan(); }
+    const std::vector<BackgroundItem>& backgroundItems() const { return machine_->backgroundItems(); }
+    Page page() const { return navigation_->page(); }
     void setPage(Page page);
-    bool showPalette() const { return showPalette_; }
-    void setShowPalette(bool show);
+    bool showPalette() const { return navigation_->showPalette(); }
+    void setShowPalette(bool show) { navigation_->setShowPalette(show); }
     const std::vector<QuitCandidate>& candidates() const { return candidates_; }
-    const std::optional<std::vector<QuitCandidate>>& pendingConfirmation() const { return pendingConfirmation_; }
-    void setPendingConfirmation(std::optional<std::vector<QuitCandidate>> candidates);
-    const std::optional<std::set<std::string>>& freeRAMPreselect() const { return freeRAMPreselect_; }
-    void setFreeRAMPreselect(std::optional<std::set<std::string>> ids);
-    bool showWelcome() const { return showWelcome_; }
-    void setShowWelcome(bool show);
+    const std::optional<std::vector<QuitCandidate>>& pendingConfirmation() const {
+        return navigation_->pendingConfirmation();
+    }
+    void setPendingConfirmation(std::optional<std::vector<QuitCandidate>> candidates) {
+        navigation_->setPendingConfirmation(std::move(candidates));
+    }
+    const std::optional<std::set<std::string>>& freeRAMPreselect() const { return navigation_->freeRAMPreselect(); }
+    void setFreeRAMPreselect(std::optional<std::set<std::string>> ids) {
+        navigation_->setFreeRAMPreselect(std::move(ids));
+    }
+    bool showWelcome() const { return navigation_->showWelcome(); }
+    void setShowWelcome(bool show) { navigation_->setShowWelcome(show); }
     const std::set<std::string>& keptIDs() const { return keptIDs_; }
-    const std::vector<OverdueSlot>& overdueSlots() const { return overdueSlots_; }
-    const std::optional<FreedSummary>& lastFreed() const { return lastFreed_; }
-    void setLastFreed(std::optional<FreedSummary> summary);
-    const std::optional<QuitCandidate>& pendingForceQuit() const { return pendingForceQuit_; }
-    void setPendingForceQuit(std::optional<QuitCandidate> candidate);
-    const std::map<std::string, ActionState>& actionStates() const { return actionStates_; }
+    const std::vector<OverdueSlot>& overdueSlots() const { return agents_->overdueSlots(); }
+    const std::optional<FreedSummary>& lastFreed() const { return quits_->lastFreed(); }
+    void setLastFreed(std::optional<FreedSummary> summary) { quits_->setLastFreed(std::move(summary)); }
+    const std::optional<QuitCandidate>& pendingForceQuit() const { return navigation_->pendingForceQuit(); }
+    void setPendingForceQuit(std::optional<QuitCandidate> candidate) {
+        navigation_->setPendingForceQuit(std::move(candidate));
+    }
+    const std::map<std::string, ActionState>& actionStates() const { return quits_->actionStates(); }
     const Thresholds& thresholds() const { return thresholds_; }
     void setThresholds(const Thresholds& thresholds);
     MenuBarStyle menuBarStyle() const { return menuBarStyle_; }
     void setMenuBarStyle(MenuBarStyle style);
     bool sendNotifications() const { return sendNotifications_; }
     void setSendNotifications(bool on);
-    const AgentPolicy& agentPolicy() const { return agentPolicy_; }
+    const AgentPolicy& agentPolicy() const { return agents_->policy(); }
     // Stores the policy in policy.json. False when it could not be saved: the
     // published policy is then the one read back from the file.
-    bool setAgentPolicy(const AgentPolicy& policy);
-    const HubState& agentState() const { return agentState_; }
-    const HardwareInfo& hardware() const { return hardware_; }
-    const OptimizationProfile& profile() const { return profile_; }
-    const std::optional<QString>& hardwareNotice() const { return hardwareNotice_; }
+    bool setAgentPolicy(const AgentPolicy& policy) { return agents_->setPolicy(policy); }
+    const HubState& agentState() const { return agents_->state(); }
+    const HardwareInfo& hardware() const { return machine_->hardware(); }
+    const OptimizationProfile& profile() const { return machine_->profile(); }
+    const std::optional<QString>& hardwareNotice() const { return machine_->hardwareNotice(); }
     const std::optional<Incident>& lastIncident() const { return lastIncident_; }
     TimePoint monitoringStart() const { return monitoringStart_; }
 
@@ -203,15 +190,15 @@ class Monitor final : public QObject {
     // ---- Operations ----
     void reportVisibility(const QString& id, bool visible);
     void sampleProcesses();
-    void scanDisk();
-    void readBackgroundItems();
+    void scanDisk() { machine_->scanDisk(); }
+    void readBackgroundItems() { machine_->readBackgroundItems(); }
     void rescanHardware();
-    void releaseOverdue(const OverdueSlot& slot);
+    void releaseOverdue(const OverdueSlot& slot) { agents_->releaseOverdue(slot); }
     // freeRAM preselects the quit suggestions' candidates and opens the free-RAM
     // page; the others open the agents or disk page; none does nothing.
     void perform(Advice::Action action);
-    void quitAll(const std::vector<QuitCandidate>& candidates);
-    void forceQuit(const QuitCandidate& candidate);
+    void quitAll(const std::vector<QuitCandidate>& candidates) { quits_->quitAll(candidates); }
+    void forceQuit(const QuitCandidate& candidate) { quits_->forceQuit(candidate); }
     void keep(const std::string& id, bool on);
     QuitCandidate candidates(const ProcessRow& row) const;
 
@@ -222,7 +209,7 @@ class Monitor final : public QObject {
 
     Notifier& notifier() { return *notifier_; }
     Settings& settings() { return *settings_; }
-    AgentHub& agentHub() { return *agentHub_; }
+    AgentHub& agentHub() { return agents_->hub(); }
     BlackBox& blackBox() { return *blackBox_; }
     MeasurementRecorder& recorder() { return *recorder_; }
     // Whether this instance holds the measurement lock (the first one running).
@@ -270,77 +257,60 @@ class Monitor final : public QObject {
 
   private:
     TimePoint now() const { return sources_.clock(); }
-    void startUp();
+    // Start-up, in this order.
+    void readSettings();
+    void startAnalysisThread();
+    void openAgentHub();
+    std::optional<Incident> startRecording();
+    void loadHardwareProfile();
+    void loadAgentPolicy();
+    void recallLastIncident(const std::optional<Incident>& previousRun);
+    void watchSleep();
+    void startSampling();
+
+    void forwardSignals();
     void evaluate();
     void watchForFreeze(const SystemSnapshot& snapshot);
     void report(const Incident& incident);
     void announce(const Incident& incident);
-    void shareWithAgents(const SystemSnapshot& snapshot);
-    void checkOverdue(const HubState& state, TimePoint now);
     void readDiskIfNeeded();
     void scheduleSystemTimer();
     void scheduleProcessTimer();
     bool heavyStrain() const;
     void applyProfile();
-    void finishBatchItem(uint64_t freed, bool failed);
-    void showFreed(FreedSummary summary, std::optional<MemoryReading> before);
     void saveThresholds();
     int sessionCount() const;
-    std::string hardwareFile() const;
 
     Sources sources_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Notifier> notifier_;
     Inbox* inbox_ = nullptr;
+    // Set when the Monitor goes: pool work stops waiting and measuring.
+    std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<Navigation> navigation_;
+    std::unique_ptr<QuitBatch> quits_;
+    std::unique_ptr<MachineScans> machine_;
+    std::unique_ptr<AgentSharing> agents_; // from openAgentHub on
 
     std::optional<SystemSnapshot> system_;
     ProcessSnapshot processes_;
     std::vector<HistoryPoint> history_;
     std::map<Metric, Level> levels_;
     std::vector<Suggestion> suggestions_;
-    std::vector<DiskItem> disk_;
-    bool scanningDisk_ = false;
-    std::optional<TimePoint> lastDiskScan_;
-    std::vector<BackgroundItem> backgroundItems_;
-    Page page_ = Page::overview;
-    bool showPalette_ = false;
     std::vector<QuitCandidate> candidates_;
-    std::optional<std::vector<QuitCandidate>> pendingConfirmation_;
-    std::optional<std::set<std::string>> freeRAMPreselect_;
-    bool showWelcome_ = false;
     std::set<std::string> keptIDs_;
-    std::vector<OverdueSlot> overdueSlots_;
-    std::set<std::string> notifiedOverdue_;
-    std::optional<FreedSummary> lastFreed_;
-    std::optional<QuitCandidate> pendingForceQuit_;
-    std::map<std::string, ActionState> actionStates_;
-    int batchPending_ = 0;
-    uint64_t batchFreed_ = 0;
-    int batchCount_ = 0;
-    int batchFailed_ = 0;
-    std::optional<MemoryReading> batchBefore_;
-    std::set<std::string> announcedCorruptions_;
     Thresholds thresholds_;
     MenuBarStyle menuBarStyle_ = MenuBarStyle::ringAndSwap;
     bool sendNotifications_ = true;
     std::set<QString> visibleViews_;
 
-    // Set when the Monitor goes: pool work stops waiting and measuring.
-    std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<QThread> analysisThread_;
     QObject* analysisContext_ = nullptr; // lives on analysisThread_
     std::shared_ptr<MeasurementStore> store_;
     std::unique_ptr<MeasurementRecorder> recorder_;
     std::unique_ptr<BlackBox> blackBox_;
     FreezeForecast forecast_;
-    std::unique_ptr<AgentHub> agentHub_;
-    AgentPolicy agentPolicy_;
-    HubState agentState_;
-    HardwareInfo hardware_;
-    OptimizationProfile profile_;
-    std::optional<QString> hardwareNotice_;
     std::optional<Incident> lastIncident_;
-    std::string runMarker_;
     bool holdsLock_ = false;
     bool reportedUILag_ = false;
     std::optional<TimePoint> lastProcessSample_;

@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -63,7 +64,8 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     icon->setObjectName("emptyIcon");
     icon->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(icon);
-    auto* title = label(QCoreApplication::translate("Tolvane", "Chưa phát hiện dev server nào"), empty);
+    auto* title = label(QString(), empty);
+    title->setObjectName("emptyTitle");
     title->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(title);
     auto* hint = label(QCoreApplication::translate(
@@ -101,6 +103,12 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     }
     list_->addWidget(table_);
     layout->addWidget(list_, 1);
+
+    revealError_ = label(RevealInFileManager::failureText(), this, Theme::TextStyle::callout);
+    revealError_->setObjectName("revealError");
+    revealError_->setWordWrap(true);
+    revealError_->hide();
+    layout->addWidget(revealError_);
 
     auto* footer = new QHBoxLayout;
     auto* help = label(
@@ -218,6 +226,13 @@ void DevServersPage::reload() {
 
     findChild<QLabel*>("emptyIcon")
         ->setPixmap(Symbol::icon("server.rack", Theme::colour("tertiaryText"), 34).pixmap(34, 34));
+    // Nothing is said to be missing before the first reading has looked.
+    const bool read = monitor_.processes().timestamp != distantPast;
+    findChild<QLabel*>("emptyTitle")
+        ->setText(read ? QCoreApplication::translate("Tolvane", "Chưa phát hiện dev server nào")
+                       : QCoreApplication::translate("Tolvane", "Đang đọc…"));
+    findChild<QLabel*>("emptyHint")->setVisible(read);
+    revealError_->setStyleSheet(colourStyle(Theme::colour("red")));
     for (const char* name : {"emptyHint", "footerHelp"})
         findChild<QLabel*>(name)->setStyleSheet(colourStyle(Theme::colour("secondaryText")));
 
@@ -322,8 +337,13 @@ QMenu* DevServersPage::menuFor(const std::set<std::string>& ids) {
         }
         if (t.directory && *t.directory != "/") {
             const QString folder = q(*t.directory);
+            QPointer<QLabel> error = revealError_;
             menu->addAction(QCoreApplication::translate("Tolvane", "Hiện thư mục trong trình quản lý tệp"),
-                            [folder] { revealInFileManager(folder); })
+                            [folder, error] {
+                                revealInFileManager(folder, [error](bool shown) {
+                                    if (error) error->setVisible(!shown);
+                                });
+                            })
                 ->setObjectName("revealFolder");
         }
         menu->addSeparator();

@@ -45,6 +45,7 @@ class DevServersPage final : public QWidget {
     QStackedWidget* list_ = nullptr;
     QTableWidget* table_ = nullptr;
     QPushButton* stopOrphans_ = nullptr;
+    QLabel* revealError_ = nullptr; // shown when a folder could not be revealed
     bool reloadPending_ = false;
 };
 

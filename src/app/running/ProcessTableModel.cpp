@@ -12,6 +12,8 @@
 #include <QFontDatabase>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace tolvane {
 
@@ -64,13 +66,36 @@ std::vector<ProcessRow> ProcessTableModel::shown(const std::vector<ProcessRow>& 
 void ProcessTableModel::refresh() {
     beginResetModel();
     shown_ = shown(all_, search_, column_, order_);
+    ended_.assign(shown_.size(), false);
+    stale_ = false;
     endResetModel();
+}
+
+void ProcessTableModel::updateInPlace() {
+    std::unordered_map<std::string_view, const ProcessRow*> byID;
+    for (const ProcessRow& row : all_) byID.emplace(row.id, &row);
+    for (size_t i = 0; i < shown_.size(); ++i) {
+        const auto found = byID.find(shown_[i].id);
+        if (found == byID.end()) ended_[i] = true;
+        else shown_[i] = *found->second;
+    }
+    stale_ = true;
+    if (!shown_.empty()) Q_EMIT dataChanged(index(0, 0), index(int(shown_.size()) - 1, columnCount_ - 1));
 }
 
 void ProcessTableModel::setRows(std::vector<ProcessRow> rows) {
     all_ = std::move(rows);
-    refresh();
+    if (held_) updateInPlace();
+    else refresh();
 }
+
+void ProcessTableModel::setHeld(bool held) {
+    if (held == held_) return;
+    held_ = held;
+    if (!held_ && stale_) refresh();
+}
+
+bool ProcessTableModel::ended(int row) const { return row >= 0 && size_t(row) < ended_.size() && ended_[size_t(row)]; }
 
 void ProcessTableModel::setSearch(const QString& search) {
     if (search == search_) return;
@@ -98,6 +123,7 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(shown_.size())) return {};
     const ProcessRow& row = shown_[size_t(index.row())];
     const int column = index.column();
+    const bool gone = ended_[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
@@ -113,7 +139,11 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
                                 CategoryColours::colour(row.kind.group), 16);
         return {};
     case Qt::ForegroundRole:
+        if (gone) return Theme::colour("tertiaryText");
         if (column == group || column == pid) return Theme::colour("secondaryText");
+        return {};
+    case Qt::ToolTipRole:
+        if (gone) return QCoreApplication::translate("Tolvane", "Tiến trình này đã kết thúc.");
         return {};
     case Qt::TextAlignmentRole:
         if (column >= ram) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
@@ -123,8 +153,17 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+Qt::ItemFlags ProcessTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid() || ended(index.row())) return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
 QVariant ProcessTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (orientation != Qt::Horizontal) return {};
+    // A first click on a size sorts the largest first; names and pids start ascending.
+    if (role == Qt::InitialSortOrderRole)
+        return int(section == ram || section == cpu ? Qt::DescendingOrder : Qt::AscendingOrder);
+    if (role != Qt::DisplayRole) return {};
     switch (section) {
     case name: return QCoreApplication::translate("Tolvane", "Tên");
     case group: return QCoreApplication::translate("Tolvane", "Nhóm");

@@ -1,6 +1,10 @@
 // The processes page's table: the latest snapshot's rows filtered by the
 // search text, stably sorted by the clicked column and cut to the first 400.
 // A plain table model (not a proxy) so that the cap applies after the sort.
+// While held (the pointer is over the table), a new reading only updates the
+// values of the rows in place: the row a user aims at stays where it is, a
+// process that ended stays as a dimmed row that cannot be selected, and new
+// processes wait. The order catches up when the hold ends.
 #pragma once
 
 #include "processes/ProcessSnapshot.hpp"
@@ -33,6 +37,13 @@ class ProcessTableModel final : public QAbstractTableModel {
 
     // Replaces the snapshot's rows; the view state (search, sort) stays.
     void setRows(std::vector<ProcessRow> rows);
+    // Holding keeps the shown rows and their order across setRows; releasing
+    // re-sorts when a reading came in meanwhile. A search or a sort is the
+    // user's own doing and applies at once, held or not.
+    void setHeld(bool held);
+    bool held() const { return held_; }
+    // A row kept in place while held whose process has left the snapshot.
+    bool ended(int row) const;
     void setSearch(const QString& search);
     const QString& search() const { return search_; }
     Column sortColumn() const { return column_; }
@@ -45,13 +56,18 @@ class ProcessTableModel final : public QAbstractTableModel {
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     void sort(int column, Qt::SortOrder order) override;
 
   private:
     void refresh();
+    void updateInPlace();
 
     std::vector<ProcessRow> all_;
     std::vector<ProcessRow> shown_;
+    std::vector<bool> ended_; // parallel to shown_
+    bool held_ = false;
+    bool stale_ = false; // a reading came in while held
     QString search_;
     Column column_ = ram;
     Qt::SortOrder order_ = Qt::DescendingOrder;

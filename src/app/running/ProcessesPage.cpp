@@ -10,6 +10,7 @@
 #include "widgets/Theme.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,8 +22,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <unordered_set>
 
 #include <unistd.h>
 
@@ -30,7 +34,39 @@ namespace tolvane {
 
 namespace {
 
-QString orangeStyle() { return QString("color: %1;").arg(Theme::colour("orange").name()); }
+// A footer text in a named colour of the theme, tinted again when the
+// appearance changes (a style sheet colour stays as it was when set, and
+// QColor::name() drops the alpha of the text colours).
+class FooterLabel final : public QLabel {
+  public:
+    FooterLabel(const char* colourName, QWidget* parent) : QLabel(parent), colourName_(colourName) { tint(); }
+    void setColourName(const char* colourName) {
+        colourName_ = colourName;
+        tint();
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) && !tinting_)
+            tint();
+    }
+
+  private:
+    void tint() {
+        tinting_ = true;
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, Theme::colour(colourName_));
+        setPalette(p);
+        tinting_ = false;
+    }
+    const char* colourName_;
+    bool tinting_ = false;
+};
+
+void setColourName(QLabel* label, const char* colourName) {
+    static_cast<FooterLabel*>(label)->setColourName(colourName);
+}
 
 } // namespace
 
@@ -67,6 +103,12 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
     table_->setSortingEnabled(true);
     header->setSortIndicator(ProcessTableModel::ram, Qt::DescendingOrder);
     layout->addWidget(table_, 1);
+    note_ = new QLabel(table_->viewport());
+    note_->setObjectName("processesNote");
+    note_->setAlignment(Qt::AlignCenter);
+    note_->setWordWrap(true);
+    note_->setForegroundRole(QPalette::PlaceholderText);
+    table_->viewport()->installEventFilter(this);
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -82,11 +124,10 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
     lock_ = new QLabel(footer);
     lock_->setObjectName("footerLock");
     lock_->setPixmap(Symbol::icon("lock.fill", Theme::colour("orange"), 14).pixmap(14, 14));
-    message_ = new QLabel(footer);
+    message_ = new FooterLabel("secondaryText", footer);
     message_->setObjectName("footerMessage");
-    skipped_ = new QLabel(footer);
+    skipped_ = new FooterLabel("orange", footer);
     skipped_->setObjectName("footerSkipped");
-    skipped_->setStyleSheet(orangeStyle());
     quit_ = new QPushButton(footer);
     quit_->setObjectName("quitButton");
     quit_->setDefault(true);
@@ -97,6 +138,16 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
     row->addStretch(1);
     row->addWidget(quit_);
     layout->addWidget(footer);
+
+    // The pointer over the table holds the row order; it catches up a moment after the pointer leaves.
+    table_->installEventFilter(this);
+    release_ = new QTimer(this);
+    release_->setSingleShot(true);
+    release_->setInterval(holdAfterLeave);
+    connect(release_, &QTimer::timeout, this, [this] {
+        if (menu_ && menu_->isVisible()) release_->start();
+        else if (!table_->underMouse()) hold(false); // back over the table: the next leave releases
+    });
 
     connect(quit_, &QPushButton::clicked, this, [this] { requestQuit(selection_); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -110,7 +161,10 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
                 updateFooter();
             });
     // The model resets on every change; keep the selection and the scroll.
-    connect(header, &QHeaderView::sortIndicatorChanged, this, [this] { restoreSelection(); });
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this] {
+        restoreSelection();
+        updateFooter();
+    });
     connect(table_, &QTableView::customContextMenuRequested, this, &ProcessesPage::openMenu);
     connect(&monitor_, &Monitor::processesChanged, this, &ProcessesPage::reload);
     reload();
@@ -144,16 +198,57 @@ void ProcessesPage::showEvent(QShowEvent* event) {
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         model_->setSearch(text);
         restoreSelection();
+        updateNote();
+        updateFooter(); // the count of selected rows the search hides
     });
 }
 
-void ProcessesPage::reload() {
+bool ProcessesPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && event->type() == QEvent::Resize)
+        note_->setGeometry(table_->viewport()->rect().adjusted(16, 16, -16, -16));
+    if (watched == table_) {
+        if (event->type() == QEvent::Enter) {
+            release_->stop();
+            hold(true);
+        } else if (event->type() == QEvent::Leave) {
+            release_->start();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProcessesPage::hold(bool held) {
+    if (held == model_->held()) return;
     const int scroll = table_->verticalScrollBar()->value();
-    model_->setRows(monitor_.processes().processes);
+    model_->setHeld(held);
     restoreSelection();
     table_->verticalScrollBar()->setValue(scroll);
     updateFooter();
+}
+
+void ProcessesPage::reload() {
+    const auto& rows = monitor_.processes().processes;
+    // A process that ended leaves the selection; a refresh changes nothing else in it.
+    std::unordered_set<std::string_view> alive;
+    for (const ProcessRow& row : rows) alive.insert(row.id);
+    std::erase_if(selection_, [&](const std::string& id) { return !alive.count(id); });
+    const int scroll = table_->verticalScrollBar()->value();
+    model_->setRows(rows);
+    restoreSelection();
+    table_->verticalScrollBar()->setValue(scroll);
+    updateNote();
+    updateFooter();
     if (menu_ && menu_->isVisible()) fillMenu(menu_, menuIDs_);
+}
+
+void ProcessesPage::updateNote() {
+    QString text;
+    if (monitor_.processes().timestamp == distantPast) text = QCoreApplication::translate("Tolvane", "Đang đọc…");
+    else if (model_->rowCount() == 0 && !model_->search().isEmpty())
+        text = QCoreApplication::translate("Tolvane", "Không có tiến trình nào khớp “%1”.").arg(model_->search());
+    else if (model_->rowCount() == 0) text = QCoreApplication::translate("Tolvane", "Không có tiến trình nào.");
+    note_->setText(text);
+    note_->setVisible(!text.isEmpty());
 }
 
 void ProcessesPage::setSelection(std::set<std::string> ids) {
@@ -180,6 +275,10 @@ std::vector<ProcessRow> ProcessesPage::chosen(const std::set<std::string>& ids) 
     return rows;
 }
 
+QString ProcessesPage::label(const ProcessRow& row) {
+    return QCoreApplication::translate("Tolvane", "%1 (PID %2)").arg(QString::fromStdString(row.name)).arg(row.pid);
+}
+
 bool ProcessesPage::canStop(const ProcessRow& row) {
     return ProcessIdentity(row.pid, row.startDate).canStop(uint32_t(::getuid()), int32_t(::getpid()));
 }
@@ -193,35 +292,55 @@ void ProcessesPage::updateFooter() {
             stoppable.push_back(&row);
             bytes += row.footprint.value_or(0);
         }
-    const size_t c = rows.size();
-    const size_t q = stoppable.size();
+    std::unordered_set<std::string_view> shown;
+    for (const ProcessRow& row : model_->rows()) shown.insert(row.id);
+    const auto hidden =
+        std::count_if(rows.begin(), rows.end(), [&](const ProcessRow& r) { return !shown.count(r.id); });
+    const int c = int(rows.size());
+    const int q = int(stoppable.size());
     lock_->setVisible(c > 0 && q == 0);
-    skipped_->setVisible(q > 0 && q < c);
-    if (c > 0 && q > 0) {
-        message_->setText(QCoreApplication::translate("Tolvane", "Đã chọn %1 tiến trình · %2")
-                              .arg(q)
-                              .arg(QString::fromStdString(Format::bytes(bytes, 1))));
-        message_->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
-        skipped_->setText(QCoreApplication::translate("Tolvane", "%1 mục bị bỏ qua").arg(c - q));
+    QStringList notes;
+    if (q > 0 && q < c) notes << QCoreApplication::translate("Tolvane", "%n mục bị bỏ qua", nullptr, c - q);
+    if (hidden > 0)
+        notes << (model_->search().isEmpty()
+                      ? QCoreApplication::translate("Tolvane", "%n mục đã chọn không hiện trong bảng", nullptr,
+                                                    int(hidden))
+                      : QCoreApplication::translate("Tolvane", "%n mục đang ẩn theo tìm kiếm", nullptr, int(hidden)));
+    skipped_->setText(notes.join(" · "));
+    skipped_->setVisible(!notes.isEmpty());
+    QStringList names;
+    for (const ProcessRow* row : stoppable) names << label(*row);
+    if (q == 1) {
+        message_->setText(QCoreApplication::translate("Tolvane", "Đã chọn %1 · %2")
+                              .arg(names.front(), QString::fromStdString(Format::bytes(bytes, 1))));
+        setColourName(message_, "secondaryText");
+    } else if (q > 1) {
+        // The first few by name; the button's tooltip has them all.
+        QString some = QStringList(names.mid(0, 3)).join(", ");
+        if (q > 3) some += QStringLiteral(", …");
+        message_->setText(QCoreApplication::translate("Tolvane", "Đã chọn %n tiến trình · %1: %2", nullptr, q)
+                              .arg(QString::fromStdString(Format::bytes(bytes, 1)), some));
+        setColourName(message_, "secondaryText");
     } else if (c == 1) {
         const auto reason = ProcessGuard::reason(rows.front(), int32_t(::getpid()));
         message_->setText(reason ? QString::fromStdString(*reason)
                                  : QCoreApplication::translate("Tolvane", "Không thể thoát"));
-        message_->setStyleSheet(orangeStyle());
+        setColourName(message_, "orange");
     } else if (c > 1) {
         message_->setText(
             QCoreApplication::translate("Tolvane", "Không có tiến trình nào thoát được trong mục đã chọn."));
-        message_->setStyleSheet(orangeStyle());
+        setColourName(message_, "orange");
     } else {
         message_->setText(QCoreApplication::translate(
             "Tolvane", "Chọn dòng (giữ Ctrl để chọn nhiều) hoặc chuột phải để thoát tiến trình của bạn."));
-        message_->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
+        setColourName(message_, "secondaryText");
     }
     if (q == 1)
         quit_->setText(
             QCoreApplication::translate("Tolvane", "Thoát %1…").arg(QString::fromStdString(stoppable.front()->name)));
-    else if (q > 1) quit_->setText(QCoreApplication::translate("Tolvane", "Thoát %1 tiến trình…").arg(q));
+    else if (q > 1) quit_->setText(QCoreApplication::translate("Tolvane", "Thoát %n tiến trình…", nullptr, q));
     else quit_->setText(QCoreApplication::translate("Tolvane", "Thoát…"));
+    quit_->setToolTip(names.join('\n'));
     quit_->setEnabled(q > 0);
 }
 
@@ -242,7 +361,7 @@ void ProcessesPage::fillMenu(QMenu* menu, const std::set<std::string>& ids) {
     const QString title =
         stoppable.size() == 1
             ? QCoreApplication::translate("Tolvane", "Thoát %1…").arg(QString::fromStdString(stoppable.front()->name))
-            : QCoreApplication::translate("Tolvane", "Thoát %1 tiến trình…").arg(stoppable.size());
+            : QCoreApplication::translate("Tolvane", "Thoát %n tiến trình…", nullptr, int(stoppable.size()));
     QAction* quit = menu->addAction(title);
     quit->setObjectName("menuQuit");
     quit->setEnabled(!stoppable.empty());
@@ -270,6 +389,10 @@ void ProcessesPage::openMenu(const QPoint& at) {
     if (!index.isValid()) return;
     const std::string id = model_->rows()[size_t(index.row())].id;
     QMenu* menu = menuFor(selection_.count(id) ? selection_ : std::set<std::string>{id});
+    // The rows stay in place while the menu is open, and a moment after it closes.
+    release_->stop();
+    hold(true);
+    connect(menu, &QMenu::aboutToHide, release_, qOverload<>(&QTimer::start));
     menu->popup(table_->viewport()->mapToGlobal(at));
 }
 

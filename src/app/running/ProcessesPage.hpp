@@ -1,8 +1,12 @@
 // The processes page: the latest process sample as a searchable, sortable
-// table with multi-selection, a footer that says what of the selection can be
-// quit, and a context menu. Quitting only hands candidates to the Monitor's
-// quit confirmation; rows the guard protects or that are no longer the
-// sampled process never reach it.
+// table with multi-selection, a footer that names what of the selection will
+// be quit, and a context menu. The selection is a set of process identities
+// (pid and start time), never of rows: a new reading re-sorts the table but
+// never changes what is selected, and while the pointer is over the table
+// (and a moment after it leaves) the rows hold their order so that a click
+// lands on the row the user aimed at. Quitting only hands candidates to the
+// Monitor's quit confirmation; rows the guard protects or that are no longer
+// the sampled process never reach it.
 #pragma once
 
 #include "processes/ProcessSnapshot.hpp"
@@ -19,6 +23,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
+class QTimer;
 class QToolBar;
 
 namespace tolvane {
@@ -29,6 +34,9 @@ class ProcessTableModel;
 class ProcessesPage final : public QWidget {
     Q_OBJECT
   public:
+    // How long the row order stays held after the pointer leaves the table.
+    static constexpr int holdAfterLeave = 1500; // ms
+
     explicit ProcessesPage(Monitor& monitor, QWidget* parent = nullptr);
     ~ProcessesPage() override;
 
@@ -48,12 +56,18 @@ class ProcessesPage final : public QWidget {
     // Hands the stoppable rows among `ids` to the quit confirmation.
     void requestQuit(const std::set<std::string>& ids);
 
+    // "sleep (PID 4321)": how the footer and its tooltip name a process.
+    static QString label(const ProcessRow& row);
+
   protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void reload();
+    void hold(bool held);
     void restoreSelection();
+    void updateNote();
     void updateFooter();
     void fillMenu(QMenu* menu, const std::set<std::string>& ids);
     void openMenu(const QPoint& at);
@@ -61,10 +75,12 @@ class ProcessesPage final : public QWidget {
     Monitor& monitor_;
     ProcessTableModel* model_ = nullptr;
     QTableView* table_ = nullptr;
+    QLabel* note_ = nullptr; // over an empty table: reading, or nothing found
     QLabel* lock_ = nullptr;
     QLabel* message_ = nullptr;
     QLabel* skipped_ = nullptr;
     QPushButton* quit_ = nullptr;
+    QTimer* release_ = nullptr;
     QPointer<QToolBar> toolBar_;
     QLineEdit* search_ = nullptr;
     QPointer<QMenu> menu_;

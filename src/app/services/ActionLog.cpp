@@ -1,29 +1,90 @@
-// The action log: one JSON object per line, only ever appended to, read back
-// line by line so that one damaged line costs only itself.
+// The action log: one JSON object per line, appended to and read back from
+// the end, so that one damaged line costs only itself and a long history
+// costs nothing to show. Its stored texts and the English that earlier builds
+// wrote in their place come from one table of keys.
 #include "services/ActionLog.hpp"
 
+#include "base/FileTail.hpp"
 #include "base/Files.hpp"
 #include "platform/DataPaths.hpp"
 
+#include <QCoreApplication>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTranslator>
 #include <QUuid>
 
-#include <algorithm>
-#include <cerrno>
+#include <array>
 #include <cmath>
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tolvane {
 
 namespace {
 
-// The log is never trimmed; reading keeps to its tail so an old, huge log
-// can't make the log page slow. 300 lines fit in a few hundred KB.
-constexpr off_t maxTailBytes = 32 * 1024 * 1024;
+// In the order of ActionLog::Action and ActionLog::Outcome.
+constexpr std::array actionKeys = {
+    QT_TRANSLATE_NOOP("Tolvane", "Thoát"),          QT_TRANSLATE_NOOP("Tolvane", "Dừng"),
+    QT_TRANSLATE_NOOP("Tolvane", "Buộc thoát"),     QT_TRANSLATE_NOOP("Tolvane", "Buộc dừng"),
+    QT_TRANSLATE_NOOP("Tolvane", "Đo sau khi dọn"), QT_TRANSLATE_NOOP("Tolvane", "Nhả chỗ việc nặng"),
+    QT_TRANSLATE_NOOP("Tolvane", "Cài MCP"),        QT_TRANSLATE_NOOP("Tolvane", "Gỡ MCP"),
+};
+constexpr std::array outcomeKeys = {
+    QT_TRANSLATE_NOOP("Tolvane", "Đã thoát"),
+    QT_TRANSLATE_NOOP("Tolvane", "Chưa thoát"),
+    QT_TRANSLATE_NOOP("Tolvane", "Đo sau 10 giây"),
+    QT_TRANSLATE_NOOP("Tolvane", "Không đo được"),
+    QT_TRANSLATE_NOOP("Tolvane", "Nhả chỗ xong, không dừng tiến trình"),
+    QT_TRANSLATE_NOOP("Tolvane", "Chỗ đã không còn"),
+    QT_TRANSLATE_NOOP("Tolvane", "Xong"),
+    QT_TRANSLATE_NOOP("Tolvane", "Lỗi"),
+};
+constexpr const char* itemsPattern = QT_TRANSLATE_NOOP("Tolvane", "%1 mục");
+
+// Builds before the stored keys wrote these texts in the display language:
+// English back to the key, per field, since one English word ("Quit") can
+// stand for an action and for an outcome.
+struct FromEnglish {
+    QHash<QString, QString> actions;
+    QHash<QString, QString> outcomes;
+    QRegularExpression items; // the English count of items, its number captured
+};
+
+const FromEnglish& fromEnglish() {
+    static const FromEnglish table = [] {
+        FromEnglish t;
+        QTranslator english;
+        if (!english.load(QStringLiteral(":/i18n/tolvane_en.qm"))) return t;
+        const auto add = [&english](QHash<QString, QString>& map, const char* key) {
+            const QString text = english.translate("Tolvane", key);
+            if (!text.isEmpty() && text != QString::fromUtf8(key)) map.insert(text, QString::fromUtf8(key));
+        };
+        for (const char* key : actionKeys) add(t.actions, key);
+        for (const char* key : outcomeKeys) add(t.outcomes, key);
+        const QStringList around = english.translate("Tolvane", itemsPattern).split(QStringLiteral("%1"));
+        if (around.size() == 2)
+            t.items = QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(around[0]) +
+                                         QStringLiteral("(\\d+)") + QRegularExpression::escape(around[1]) +
+                                         QStringLiteral("$"));
+        return t;
+    }();
+    return table;
+}
+
+// The count of a measurement entry's target, in the key's form or an earlier build's English.
+std::optional<QString> itemCount(const QString& target, const QRegularExpression& form) {
+    if (!form.isValid() || form.pattern().isEmpty()) return std::nullopt;
+    const auto match = form.match(target);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1);
+}
+
+const QRegularExpression& keyItems() {
+    static const QRegularExpression form(QStringLiteral("^(\\d+) mục$"));
+    return form;
+}
 
 std::optional<QString> canonicalUUID(const std::string& text) {
     if (text.size() != 36) return std::nullopt;
@@ -33,51 +94,7 @@ std::optional<QString> canonicalUUID(const std::string& text) {
     return s.toUpper();
 }
 
-std::string parentOf(const QString& path) { return Files::parent(path.toStdString()); }
-
-// The last byte of the file behind `fd` (opened write-only), read through a
-// second descriptor on the same file; none when it can't be read.
-std::optional<char> lastByte(const std::string& path, const struct stat& written) {
-    if (written.st_size == 0) return std::nullopt;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::optional<char> result;
-    struct stat st {};
-    char c = 0;
-    if (::fstat(fd, &st) == 0 && st.st_dev == written.st_dev && st.st_ino == written.st_ino &&
-        ::pread(fd, &c, 1, written.st_size - 1) == 1)
-        result = c;
-    ::close(fd);
-    return result;
-}
-
-// The bytes from the first whole line within the last `maxTailBytes` of the file.
-std::optional<std::string> readTail(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    const off_t start = std::max<off_t>(0, st.st_size - maxTailBytes);
-    std::string bytes(size_t(st.st_size - start), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, start + off_t(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    if (start > 0) {
-        // The first line was cut by the window: it is not an entry.
-        const size_t lf = bytes.find('\n');
-        bytes.erase(0, lf == std::string::npos ? bytes.size() : lf + 1);
-    }
-    return bytes;
-}
+QString translated(const QString& key) { return QCoreApplication::translate("Tolvane", key.toUtf8().constData()); }
 
 } // namespace
 
@@ -93,6 +110,20 @@ LogEntry LogEntry::make(TimePoint now, QString action, QString target, uint64_t 
 }
 
 namespace ActionLog {
+
+QString key(Action action) { return QString::fromUtf8(actionKeys[size_t(action)]); }
+QString key(Outcome outcome) { return QString::fromUtf8(outcomeKeys[size_t(outcome)]); }
+QString itemsKey(int count) { return QString::fromUtf8(itemsPattern).arg(count); }
+
+QString shownAction(const LogEntry& entry) { return translated(entry.action); }
+QString shownOutcome(const LogEntry& entry) { return translated(entry.outcome); }
+
+QString shownTarget(const LogEntry& entry) {
+    if (entry.action == key(Action::measured))
+        if (const auto count = itemCount(entry.target, keyItems()))
+            return QCoreApplication::translate("Tolvane", itemsPattern).arg(*count);
+    return entry.target;
+}
 
 QString file() {
     const std::string folder = platform::DataPaths::appSupport();
@@ -140,64 +171,60 @@ std::optional<LogEntry> decode(const QByteArray& line) {
         measured = MeasuredDrop::fromJSON(*m);
         if (!measured) return std::nullopt;
     }
-    return LogEntry{*uuid,
-                    *timestamp,
-                    QString::fromStdString(*action),
-                    QString::fromStdString(*target),
-                    freed->get<uint64_t>(),
-                    QString::fromStdString(*outcome),
-                    measured};
+    LogEntry entry{*uuid,
+                   *timestamp,
+                   QString::fromStdString(*action),
+                   QString::fromStdString(*target),
+                   freed->get<uint64_t>(),
+                   QString::fromStdString(*outcome),
+                   measured};
+    const FromEnglish& english = fromEnglish();
+    entry.action = english.actions.value(entry.action, entry.action);
+    entry.outcome = english.outcomes.value(entry.outcome, entry.outcome);
+    if (entry.action == key(Action::measured))
+        if (const auto count = itemCount(entry.target, english.items)) entry.target = itemsKey(count->toInt());
+    return entry;
+}
+
+void halve(const QString& path, TimePoint now) {
+    const std::string p = path.toStdString();
+    if (Files::size(p) <= maxBytes) return;
+    const TimePoint weekStart = now - keptSeconds;
+    bool inWeek = true; // as the newest entry read so far says; a damaged line doesn't change it
+    FileTail::keepNewest(
+        p,
+        [&](std::string_view line, uint64_t kept) {
+            if (kept < maxBytes / 2) return true;
+            if (const auto entry = decode(QByteArray(line.data(), qsizetype(line.size()))))
+                inWeek = entry->timestamp >= weekStart;
+            return inWeek;
+        },
+        0600);
 }
 
 void write(const LogEntry& entry, const QString& path) {
     const QByteArray line = encode(entry) + '\n';
     const std::string p = path.toStdString();
-    Files::ensureDirectory(parentOf(path), 0700);
-    // Appended in place, never replaced: concurrent readers and other writers
-    // (a second instance) never lose lines to a rewrite.
-    const int fd = ::open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return;
-    }
-    std::string bytes;
-    // A line cut short by a crash would swallow this entry: start a fresh line.
-    if (const auto last = lastByte(p, st); last && *last != '\n') bytes += '\n';
-    bytes.append(line.constData(), size_t(line.size()));
-    Files::writeAll(fd, bytes);
-    if ((st.st_mode & 077) != 0) ::fchmod(fd, 0600);
-    ::close(fd);
+    Files::ensureDirectory(Files::parent(p), 0700);
+    halve(path, Time::now());
+    // Appended in place: concurrent readers and another instance's writes
+    // never lose lines to it. appendLine starts a fresh line after a torn one.
+    if (Files::appendLine(p, std::string_view(line.constData(), size_t(line.size())), 0600)) FileTail::ownerOnly(p);
 }
 
-std::vector<LogEntry> read(int maxCount, const QString& path) {
-    std::vector<LogEntry> result;
-    if (maxCount <= 0) return result;
-    const auto bytes = readTail(path.toStdString());
-    if (!bytes) return result;
-    std::vector<std::string_view> lines;
-    std::string_view rest(*bytes);
-    while (!rest.empty()) {
-        const size_t lf = rest.find('\n');
-        const std::string_view line = rest.substr(0, lf);
-        if (!line.empty()) lines.push_back(line);
-        if (lf == std::string_view::npos) break;
-        rest.remove_prefix(lf + 1);
-    }
-    const size_t first = lines.size() > size_t(maxCount) ? lines.size() - size_t(maxCount) : 0;
-    for (size_t i = lines.size(); i-- > first;) {
-        if (auto entry = decode(QByteArray(lines[i].data(), qsizetype(lines[i].size())))) result.push_back(*entry);
-    }
-    return result;
+Tail readTail(int maxCount, const QString& path) {
+    Tail tail;
+    if (maxCount <= 0) return tail;
+    const auto lines = FileTail::newest(path.toStdString(), size_t(maxCount));
+    tail.bytesRead = lines.bytesRead;
+    for (const std::string& line : lines.newestFirst)
+        if (auto entry = decode(QByteArray(line.data(), qsizetype(line.size())))) tail.entries.push_back(*entry);
+    return tail;
 }
 
-void tightenPermissions(const QString& path) {
-    const std::string p = path.toStdString();
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if ((st.st_mode & 077) != 0) ::chmod(p.c_str(), 0600);
-}
+std::vector<LogEntry> read(int maxCount, const QString& path) { return readTail(maxCount, path).entries; }
+
+void tightenPermissions(const QString& path) { FileTail::ownerOnly(path.toStdString()); }
 
 } // namespace ActionLog
 } // namespace tolvane

@@ -1,5 +1,7 @@
 // The user's record of what the app did on their behalf: one JSON line per
-// entry in nhat-ky.jsonl of the data folder, only ever appended to.
+// entry in nhat-ky.jsonl of the data folder, appended to, and halved once it
+// grows past a size. Its texts are stored as the untranslated Vietnamese keys
+// whatever the display language, and translated only for display.
 #pragma once
 
 #include "base/Time.hpp"
@@ -30,16 +32,51 @@ struct LogEntry {
 };
 
 namespace ActionLog {
+
+// What happened and how it ended, as the log stores them.
+enum class Action { quit, stop, forceQuit, forceStop, measured, releaseSlot, installMCP, removeMCP };
+enum class Outcome { quit, stillRunning, measured, notMeasured, slotReleased, slotGone, done, failed };
+// The stored key: "Thoát", "Đã thoát", … never translated.
+QString key(Action action);
+QString key(Outcome outcome);
+// The target of a measurement entry: the count of items, "<count> mục".
+QString itemsKey(int count);
+
+// An entry's texts in the app's language, for display.
+QString shownAction(const LogEntry& entry);
+QString shownTarget(const LogEntry& entry);
+QString shownOutcome(const LogEntry& entry);
+
+// Past this size the next write halves the log first: it keeps the newest
+// half, and every entry younger than `keptSeconds` however far back they go.
+inline constexpr uint64_t maxBytes = 1 << 20;
+inline constexpr double keptSeconds = 7 * 86400;
+
 // $HOME/.local/share/Tolvane/nhat-ky.jsonl; the folder is created 0700.
 QString file();
-// Appends one line; errors lose the entry silently.
+// Appends one line (0600); errors lose the entry silently.
 void write(const LogEntry& entry, const QString& path = file());
-// The newest `maxCount` lines, newest first; damaged lines are skipped.
+// Keeps the log within maxBytes as described there, `now` being the time
+// the week is counted back from. Writing does this by itself.
+void halve(const QString& path, TimePoint now);
+
+// The newest `maxCount` lines, newest first; damaged lines count but are
+// skipped. Reads backwards from the end only as far as those lines go, and
+// may block on the disk: the GUI thread should not wait for it.
 std::vector<LogEntry> read(int maxCount, const QString& path = file());
+// The same, with how many bytes of the file it read.
+struct Tail {
+    std::vector<LogEntry> entries;
+    uint64_t bytesRead = 0;
+};
+Tail readTail(int maxCount, const QString& path = file());
+
 void tightenPermissions(const QString& path = file());
-// One line's JSON and back (pure).
+// One line's JSON and back (pure). Lines that builds before the stored keys
+// wrote in English read back as the keys.
 QByteArray encode(const LogEntry& entry);
 std::optional<LogEntry> decode(const QByteArray& line);
+
 } // namespace ActionLog
 
 } // namespace tolvane

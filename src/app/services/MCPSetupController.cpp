@@ -173,12 +173,10 @@ bool MCPSetupController::perform(const Pending& pending) {
 void MCPSetupController::store(const Pending& pending, const Outcome& outcome) {
     const MCPClient& client = pending.client;
     const QString name = q(MCPClients::displayName(client.kind));
-    ActionLog::write(LogEntry::make(Time::now(),
-                                    pending.install ? QCoreApplication::translate("Tolvane", "Cài MCP")
-                                                    : QCoreApplication::translate("Tolvane", "Gỡ MCP"),
-                                    name + ": " + outcome.target, 0,
-                                    outcome.ok ? QCoreApplication::translate("Tolvane", "Xong")
-                                               : QCoreApplication::translate("Tolvane", "Lỗi")));
+    ActionLog::write(LogEntry::make(
+        Time::now(), ActionLog::key(pending.install ? ActionLog::Action::installMCP : ActionLog::Action::removeMCP),
+        name + ": " + outcome.target, 0,
+        ActionLog::key(outcome.ok ? ActionLog::Outcome::done : ActionLog::Outcome::failed)));
     QString text =
         outcome.ok ? QCoreApplication::translate("Tolvane", "Xong.") : QCoreApplication::translate("Tolvane", "Lỗi:");
     if (!outcome.message.isEmpty()) text += " " + outcome.message;

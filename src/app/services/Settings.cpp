@@ -1,13 +1,28 @@
 // The settings table: each key with its stored kind and the value a missing or
 // unusable entry reads as. INI keeps no types, so every read accepts text.
+//
+// QSettings' INI reader lets an unbalanced double quote run on over the lines
+// after it and reports no error: those keys silently vanish, and the next
+// write would store the file without them. So the file is checked against its
+// own lines when it is opened, and a damaged one copied aside before anything
+// is written.
 #include "services/Settings.hpp"
 
+#include "base/Files.hpp"
+#include "base/Time.hpp"
+
 #include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <array>
+#include <map>
+#include <vector>
 
 namespace tolvane {
 
@@ -20,39 +35,48 @@ enum class Kind {
     flag,       // Boolean, or the text "true"/"false"
 };
 
-struct Key {
-    const char* name;
+struct Entry {
+    Settings::Key key;
+    const char* name; // the key in the file
     Kind kind;
     QVariant fallback;   // for thresholds: none, the caller decides
     QStringList choices; // for choice
 };
 
-const std::array<Key, 10>& table() {
-    static const std::array<Key, 10> keys{{
-        {"nguong", Kind::thresholds, {}, {}},
-        {"mucGiu", Kind::list, QStringList{}, {}},
-        {"kieuThanhMenu", Kind::choice, QStringLiteral("vongVaSwap"), {"vongVaSwap", "chiVong", "vongVaRAM"}},
-        {"guiThongBao", Kind::flag, true, {}},
-        {"profileDefaults", Kind::thresholds, {}, {}},
-        {"mauNhan",
+using Key = Settings::Key;
+
+const std::array<Entry, 10>& table() {
+    static const std::array<Entry, 10> entries{{
+        {Key::thresholds, "nguong", Kind::thresholds, {}, {}},
+        {Key::keptIDs, "mucGiu", Kind::list, QStringList{}, {}},
+        {Key::menuBarStyle,
+         "kieuThanhMenu",
+         Kind::choice,
+         QStringLiteral("vongVaSwap"),
+         {"vongVaSwap", "chiVong", "vongVaRAM"}},
+        {Key::sendNotifications, "guiThongBao", Kind::flag, true, {}},
+        {Key::profileDefaults, "profileDefaults", Kind::thresholds, {}, {}},
+        {Key::accent,
+         "mauNhan",
          Kind::choice,
          QStringLiteral("emerald"),
          {"emerald", "blue", "purple", "orange", "pink", "graphite"}},
-        {"giaoDien", Kind::choice, QStringLiteral("system"), {"system", "light", "dark"}},
-        {"daChao", Kind::flag, false, {}},
-        {"tabCaiDat",
+        {Key::appearance, "giaoDien", Kind::choice, QStringLiteral("system"), {"system", "light", "dark"}},
+        {Key::welcomed, "daChao", Kind::flag, false, {}},
+        {Key::settingsTab,
+         "tabCaiDat",
          Kind::choice,
          QStringLiteral("general"),
          {"general", "look", "notifications", "thresholds", "agents"}},
-        {"AppleLanguages", Kind::list, QStringList{}, {}},
+        {Key::language, "AppleLanguages", Kind::list, QStringList{}, {}},
     }};
-    return keys;
+    return entries;
 }
 
-const Key& key(const char* name) {
-    for (const auto& k : table())
-        if (qstrcmp(k.name, name) == 0) return k;
-    Q_UNREACHABLE();
+const Entry& entry(Key key) {
+    const Entry& e = table().at(size_t(key));
+    Q_ASSERT(e.key == key);
+    return e;
 }
 
 std::optional<Thresholds> decodeThresholds(const QVariant& stored) {
@@ -68,9 +92,73 @@ std::optional<Thresholds> decodeThresholds(const QVariant& stored) {
 
 QString encodeThresholds(const Thresholds& thresholds) { return QString::fromStdString(thresholds.toJSON().dump()); }
 
+// Makes the settings folder (and missing parents) 0700. Our own folder is
+// tightened even when an older version made it with the umask's modes; a
+// folder someone else chose (a test's) is only made when missing.
+bool makeFolderPrivate(const QString& file) {
+    const std::string folder = Files::parent(file.toStdString());
+    if (folder.empty()) return false;
+    const bool made = Files::ensureDirectory(folder, 0700);
+    if (made && file == Settings::defaultFile()) ::chmod(folder.c_str(), 0700);
+    return made;
+}
+
+void makeFilePrivate(const QString& file) { ::chmod(QFile::encodeName(file).constData(), 0600); }
+
+// One key line of an INI text.
+struct Line {
+    QByteArray section; // between the brackets of the header above it; empty before any
+    QString key;        // as QSettings names it: "<section>/<key>" outside [General]
+    QByteArray text;
+};
+
+// The key lines of an INI text as they would read if no value ran on:
+// comments (";"), headers and lines without a key left out.
+std::vector<Line> keyLines(const QByteArray& bytes) {
+    std::vector<Line> lines;
+    QByteArray section;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QByteArray text = raw.trimmed();
+        if (text.isEmpty() || text.startsWith(';')) continue;
+        if (text.startsWith('[')) {
+            const qsizetype end = text.indexOf(']');
+            section = text.mid(1, end < 0 ? -1 : end - 1).trimmed();
+            continue;
+        }
+        const qsizetype equals = text.indexOf('=');
+        if (equals <= 0) continue;
+        const QString name = QString::fromUtf8(text.left(equals).trimmed());
+        const bool general = section.isEmpty() || section.compare("General", Qt::CaseInsensitive) == 0;
+        lines.push_back({section, general ? name : QString::fromUtf8(section) + '/' + name, text});
+    }
+    return lines;
+}
+
+// What QSettings reads from one line by itself (in its section), through a
+// private temporary file so that every value form reads exactly as the store
+// reads it. None when the line runs on into the line after it.
+std::optional<std::pair<QString, QVariant>> readAlone(const Line& line) {
+    static const QString end = QStringLiteral("tolvaneLineEnd/end");
+    QTemporaryFile temp(QDir::tempPath() + "/tolvane-settings-line-XXXXXX.conf");
+    if (!temp.open()) return std::nullopt;
+    const QByteArray section = line.section.isEmpty() ? QByteArray("General") : line.section;
+    temp.write("[" + section + "]\n" + line.text + "\n[tolvaneLineEnd]\nend=1\n");
+    temp.close();
+    const QSettings one(temp.fileName(), QSettings::IniFormat);
+    QStringList keys = one.allKeys();
+    if (one.status() != QSettings::NoError || !keys.removeOne(end) || keys.size() != 1) return std::nullopt;
+    return std::pair{keys.front(), one.value(keys.front())};
+}
+
 } // namespace
 
-Settings::Settings(const QString& file, QObject* parent) : QObject(parent), store_(file, QSettings::IniFormat) {}
+QString Settings::storedName(Key key) { return QLatin1String(entry(key).name); }
+
+Settings::Settings(const QString& file, QObject* parent)
+    : QObject(parent), folderReady_(makeFolderPrivate(file)), store_(file, QSettings::IniFormat) {
+    keepReadableLines();
+    if (QFile::exists(file)) makeFilePrivate(file);
+}
 
 QString Settings::defaultFile() {
     // HOME as the data folder uses it, so a test's temporary HOME moves both.
@@ -79,9 +167,51 @@ QString Settings::defaultFile() {
     return home + QStringLiteral("/.config/Tolvane/Tolvane.conf");
 }
 
-QVariant Settings::read(const char* name) const {
-    const Key& k = key(name);
-    const QVariant stored = store_.value(QLatin1String(name));
+void Settings::keepReadableLines() {
+    QFile file(store_.fileName());
+    if (!file.open(QIODevice::ReadOnly)) return; // none yet, or unreadable (QSettings won't write over it)
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const std::vector<Line> lines = keyLines(bytes);
+    const QStringList yielded = store_.allKeys();
+    bool damaged = store_.status() != QSettings::NoError;
+    for (const Line& line : lines) damaged = damaged || !yielded.contains(line.key);
+    if (!damaged) return;
+
+    // A copy beside it, never replacing an earlier one.
+    const std::string base = store_.fileName().toStdString() + ".bad-" + Time::localStamp(Time::now());
+    for (int i = 0; i < 100; ++i) {
+        const std::string target = i == 0 ? base : base + "-" + std::to_string(i);
+        if (Files::createExclusively(target, std::string_view(bytes.constData(), size_t(bytes.size())), 0600)) {
+            setAside_ = QString::fromStdString(target);
+            break;
+        }
+        if (!Files::exists(target)) break;
+    }
+
+    // Every line that reads by itself gives its value again (the later of two
+    // for one key); a key whose only lines run on is dropped with what it
+    // swallowed.
+    std::map<QString, QVariant> readable;
+    std::vector<QString> runOn;
+    for (const Line& line : lines) {
+        if (auto alone = readAlone(line)) readable[alone->first] = std::move(alone->second);
+        else runOn.push_back(line.key);
+    }
+    for (const QString& key : runOn)
+        if (!readable.contains(key)) store_.remove(key);
+    for (const auto& [key, value] : readable) store_.setValue(key, value);
+    sync();
+}
+
+void Settings::sync() {
+    store_.sync();
+    makeFilePrivate(store_.fileName());
+}
+
+QVariant Settings::read(Key key) const {
+    const Entry& k = entry(key);
+    const QVariant stored = store_.value(QLatin1String(k.name));
     switch (k.kind) {
     case Kind::thresholds: return stored; // decoded by the caller
     case Kind::list: return stored.isValid() ? QVariant(stored.toStringList()) : k.fallback;
@@ -102,67 +232,70 @@ QVariant Settings::read(const char* name) const {
     return k.fallback;
 }
 
-void Settings::write(const char* name, const QVariant& value) {
-    const QString k = QLatin1String(key(name).name);
-    if (value.isValid()) store_.setValue(k, value);
-    else store_.remove(k);
-    store_.sync();
-    Q_EMIT changed(k);
+void Settings::write(Key key, const QVariant& value) {
+    const QString name = storedName(key);
+    if (value.isValid()) store_.setValue(name, value);
+    else store_.remove(name);
+    sync();
+    Q_EMIT changed(key);
 }
 
-Thresholds Settings::thresholds() const { return decodeThresholds(read("nguong")).value_or(Thresholds{}); }
-void Settings::setThresholds(const Thresholds& thresholds) { write("nguong", encodeThresholds(thresholds)); }
+Thresholds Settings::thresholds() const { return decodeThresholds(read(Key::thresholds)).value_or(Thresholds{}); }
+void Settings::setThresholds(const Thresholds& thresholds) { write(Key::thresholds, encodeThresholds(thresholds)); }
 
 std::set<std::string> Settings::keptIDs() const {
     std::set<std::string> ids;
-    for (const QString& id : read("mucGiu").toStringList()) ids.insert(id.toStdString());
+    for (const QString& id : read(Key::keptIDs).toStringList()) ids.insert(id.toStdString());
     return ids;
 }
 void Settings::setKeptIDs(const std::set<std::string>& ids) {
     QStringList list;
     for (const auto& id : ids) list << QString::fromStdString(id);
-    write("mucGiu", list);
+    write(Key::keptIDs, list);
 }
 
 MenuBarStyle Settings::menuBarStyle() const {
-    return MenuBarStyles::fromRaw(read("kieuThanhMenu").toString().toStdString()).value_or(MenuBarStyle::ringAndSwap);
+    return MenuBarStyles::fromRaw(read(Key::menuBarStyle).toString().toStdString()).value_or(MenuBarStyle::ringAndSwap);
 }
 void Settings::setMenuBarStyle(MenuBarStyle style) {
-    write("kieuThanhMenu", QString::fromUtf8(MenuBarStyles::rawValue(style)));
+    write(Key::menuBarStyle, QString::fromUtf8(MenuBarStyles::rawValue(style)));
 }
 
-bool Settings::sendNotifications() const { return read("guiThongBao").toBool(); }
-void Settings::setSendNotifications(bool on) { write("guiThongBao", on); }
+bool Settings::sendNotifications() const { return read(Key::sendNotifications).toBool(); }
+void Settings::setSendNotifications(bool on) { write(Key::sendNotifications, on); }
 
-std::optional<Thresholds> Settings::profileDefaults() const { return decodeThresholds(read("profileDefaults")); }
+std::optional<Thresholds> Settings::profileDefaults() const { return decodeThresholds(read(Key::profileDefaults)); }
 void Settings::setProfileDefaults(const Thresholds& thresholds) {
-    write("profileDefaults", encodeThresholds(thresholds));
+    write(Key::profileDefaults, encodeThresholds(thresholds));
 }
 
-QString Settings::accent() const { return read("mauNhan").toString(); }
-void Settings::setAccent(const QString& accent) { write("mauNhan", accent); }
+QString Settings::accent() const { return read(Key::accent).toString(); }
+void Settings::setAccent(const QString& accent) { write(Key::accent, accent); }
+QString Settings::storedAccent() const {
+    return store_.value(storedName(Key::accent), entry(Key::accent).fallback).toString();
+}
 
-QString Settings::appearance() const { return read("giaoDien").toString(); }
-void Settings::setAppearance(const QString& appearance) { write("giaoDien", appearance); }
+QString Settings::appearance() const { return read(Key::appearance).toString(); }
+void Settings::setAppearance(const QString& appearance) { write(Key::appearance, appearance); }
 
-bool Settings::welcomed() const { return read("daChao").toBool(); }
-void Settings::setWelcomed(bool welcomed) { write("daChao", welcomed); }
+bool Settings::welcomed() const { return read(Key::welcomed).toBool(); }
+void Settings::setWelcomed(bool welcomed) { write(Key::welcomed, welcomed); }
 
-QString Settings::settingsTab() const { return read("tabCaiDat").toString(); }
-void Settings::setSettingsTab(const QString& tab) { write("tabCaiDat", tab); }
+QString Settings::settingsTab() const { return read(Key::settingsTab).toString(); }
+void Settings::setSettingsTab(const QString& tab) { write(Key::settingsTab, tab); }
 
 std::optional<Language> Settings::language() const {
-    const QStringList list = read("AppleLanguages").toStringList();
+    const QStringList list = read(Key::language).toStringList();
     // An empty INI value reads as one empty text: no choice, like an empty list.
     if (list.isEmpty() || list.first().isEmpty()) return std::nullopt;
     return list.first().startsWith(QLatin1String("en")) ? Language::english : Language::vietnamese;
 }
 void Settings::setLanguage(std::optional<Language> language) {
     if (!language) {
-        write("AppleLanguages", QVariant());
+        write(Key::language, QVariant());
         return;
     }
-    write("AppleLanguages", QStringList{*language == Language::english ? QStringLiteral("en") : QStringLiteral("vi")});
+    write(Key::language, QStringList{*language == Language::english ? QStringLiteral("en") : QStringLiteral("vi")});
 }
 
 } // namespace tolvane

@@ -1,5 +1,6 @@
 // The user's settings: one table of keys, types and fallbacks behind one
-// QSettings (~/.config/Tolvane/Tolvane.conf). Every write emits `changed`.
+// QSettings (~/.config/Tolvane/Tolvane.conf), the only reader and writer of
+// that file. Every write emits `changed` with the key written.
 #pragma once
 
 #include "services/Page.hpp"
@@ -19,52 +20,83 @@ namespace tolvane {
 class Settings final : public QObject {
     Q_OBJECT
   public:
-    // `file` is an INI file; tests pass a temporary one.
+    // Every setting, named here once; `storedName` is its key in the file.
+    enum class Key {
+        thresholds,        // "nguong"
+        keptIDs,           // "mucGiu"
+        menuBarStyle,      // "kieuThanhMenu"
+        sendNotifications, // "guiThongBao"
+        profileDefaults,   // "profileDefaults"
+        accent,            // "mauNhan"
+        appearance,        // "giaoDien"
+        welcomed,          // "daChao"
+        settingsTab,       // "tabCaiDat"
+        language,          // "AppleLanguages"
+    };
+    Q_ENUM(Key)
+    static QString storedName(Key key);
+
+    // `file` is an INI file; tests pass a temporary one. Its folder is made
+    // private (0700) before the file is read. A file QSettings can't read
+    // whole is copied aside first and every line it can still read is kept.
     explicit Settings(const QString& file = defaultFile(), QObject* parent = nullptr);
     static QString defaultFile();
 
-    // "nguong": JSON of Thresholds; missing or undecodable gives the defaults.
+    // JSON of Thresholds; missing or undecodable gives the defaults.
     Thresholds thresholds() const;
     void setThresholds(const Thresholds& thresholds);
-    // "mucGiu": list of candidate ids.
+    // List of candidate ids.
     std::set<std::string> keptIDs() const;
     void setKeptIDs(const std::set<std::string>& ids);
-    // "kieuThanhMenu": a raw value; anything else gives ringAndSwap.
+    // A raw value; anything else gives ringAndSwap.
     MenuBarStyle menuBarStyle() const;
     void setMenuBarStyle(MenuBarStyle style);
-    // "guiThongBao": a Boolean or "true"/"false"; anything else gives true.
+    // A Boolean or "true"/"false"; anything else gives true.
     bool sendNotifications() const;
     void setSendNotifications(bool on);
-    // "profileDefaults": JSON of Thresholds; none when missing or undecodable.
+    // JSON of Thresholds; none when missing or undecodable.
     std::optional<Thresholds> profileDefaults() const;
     void setProfileDefaults(const Thresholds& thresholds);
-    // "mauNhan": accent name, default "emerald".
+    // Accent name, default "emerald".
     QString accent() const;
     void setAccent(const QString& accent);
-    // "giaoDien": "system", "light" or "dark"; default "system".
+    // The accent text as stored, even one that names no accent ("emerald"
+    // when none is stored): the look tab marks no swatch for a stranger.
+    QString storedAccent() const;
+    // "system", "light" or "dark"; default "system".
     QString appearance() const;
     void setAppearance(const QString& appearance);
-    // "daChao": the welcome sheet was closed once.
+    // The welcome sheet was closed once.
     bool welcomed() const;
     void setWelcomed(bool welcomed);
-    // "tabCaiDat": the settings tab last shown.
+    // The settings tab last shown.
     QString settingsTab() const;
     void setSettingsTab(const QString& tab);
-    // "AppleLanguages": the app's language when the user chose one ("vi", "en").
+    // The app's language when the user chose one (stored "vi", "en").
     std::optional<Language> language() const;
     void setLanguage(std::optional<Language> language);
 
     QString fileName() const { return store_.fileName(); }
+    // Where the damaged file found at opening was copied; empty when it was sound.
+    QString setAsideFile() const { return setAside_; }
 
   Q_SIGNALS:
-    void changed(const QString& key);
+    void changed(tolvane::Settings::Key key);
 
   private:
-    // The stored value of a key of the table, or its fallback when missing or unusable.
-    QVariant read(const char* key) const;
+    // The stored value of a key, or its fallback when missing or unusable.
+    QVariant read(Key key) const;
     // Stores (an invalid value removes) the key, syncs and emits `changed`.
-    void write(const char* key, const QVariant& value);
+    void write(Key key, const QVariant& value);
+    // Writes the store out and keeps the file private (QSettings writes a new
+    // file with the umask's modes each time).
+    void sync();
+    // Copies a damaged file aside and puts back what its lines still say.
+    void keepReadableLines();
+
+    bool folderReady_; // before store_: the folder is private before QSettings reads or writes it
     QSettings store_;
+    QString setAside_;
 };
 
 } // namespace tolvane

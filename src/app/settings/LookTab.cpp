@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSettings>
 
 namespace tolvane {
 
@@ -69,8 +68,8 @@ MenuBarCard::MenuBarCard(Monitor& monitor, MenuBarStyle style, QWidget* parent)
     connect(this, &QAbstractButton::clicked, this, [this] { monitor_.setMenuBarStyle(style_); });
     for (auto signal : {&Monitor::systemChanged, &Monitor::levelsChanged, &Monitor::menuBarStyleChanged})
         connect(&monitor_, signal, this, qOverload<>(&QWidget::update));
-    connect(&monitor_.settings(), &Settings::changed, this, [this](const QString& key) {
-        if (key == QLatin1String("mauNhan")) update();
+    connect(&monitor_.settings(), &Settings::changed, this, [this](Settings::Key key) {
+        if (key == Settings::Key::accent) update();
     });
 }
 
@@ -197,18 +196,16 @@ LookTab::LookTab(Monitor& monitor, QWidget* parent)
     menuBar->addRow(cards);
     column->addWidget(menuBar);
 
-    connect(&settings_, &Settings::changed, this, [this](const QString& key) {
-        if (key == QLatin1String("mauNhan")) refreshAccent();
-        if (key == QLatin1String("giaoDien")) appearanceRow_->setSelection(settings_.appearance());
+    connect(&settings_, &Settings::changed, this, [this](Settings::Key key) {
+        if (key == Settings::Key::accent) refreshAccent();
+        if (key == Settings::Key::appearance) appearanceRow_->setSelection(settings_.appearance());
     });
     refreshAccent();
 }
 
 void LookTab::refreshAccent() {
-    // A stored value naming no accent marks no swatch (Settings itself reads
-    // it as emerald, so the raw entry is asked).
-    const QString stored =
-        QSettings(settings_.fileName(), QSettings::IniFormat).value("mauNhan", QStringLiteral("emerald")).toString();
+    // A stored value naming no accent marks no swatch (accent() reads it as emerald).
+    const QString stored = settings_.storedAccent();
     for (AccentChoice c : AccentChoices::all())
         if (auto* swatch = findChild<AccentSwatch*>("accentSwatch_" + AccentChoices::rawValue(c)))
             swatch->setChecked(AccentChoices::rawValue(c) == stored);

@@ -28,8 +28,52 @@ namespace {
 
 QString t(const char* key) { return QCoreApplication::translate("Tolvane", key); }
 
+bool isPaletteChange(const QEvent* event) {
+    return event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
+}
+
+// A symbol in a named colour of the theme, drawn again when the appearance
+// changes.
+class SymbolLabel final : public QLabel {
+  public:
+    SymbolLabel(std::string_view symbol, const char* colourName, int size, QWidget* parent)
+        : QLabel(parent), symbol_(symbol), colourName_(colourName), size_(size) {
+        refresh();
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (isPaletteChange(event)) refresh();
+    }
+
+  private:
+    void refresh() { setPixmap(Symbol::pixmap(symbol_, Theme::colour(colourName_), size_, devicePixelRatioF())); }
+    std::string_view symbol_;
+    const char* colourName_;
+    int size_;
+};
+
+class SymbolButton final : public QPushButton {
+  public:
+    SymbolButton(const QString& text, std::string_view symbol, QWidget* parent)
+        : QPushButton(text, parent), symbol_(symbol) {
+        refresh();
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        QPushButton::changeEvent(event);
+        if (isPaletteChange(event)) refresh();
+    }
+
+  private:
+    void refresh() { setIcon(Symbol::icon(symbol_, Theme::colour("primaryText"), 16)); }
+    std::string_view symbol_;
+};
+
 QPushButton* actionButton(const QString& text, std::string_view symbol, const char* name, QWidget* parent) {
-    auto* b = new QPushButton(Symbol::icon(symbol, Theme::colour("primaryText"), 16), text, parent);
+    auto* b = new SymbolButton(text, symbol, parent);
     b->setObjectName(name);
     return b;
 }
@@ -42,9 +86,7 @@ QWidget* card(const QString& title, std::string_view symbol, const char* name, Q
     auto* row = new QHBoxLayout(head);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto* icon = new QLabel(head);
-    icon->setPixmap(Symbol::pixmap(symbol, Theme::colour("primaryText"), 16, parent->devicePixelRatioF()));
-    row->addWidget(icon);
+    row->addWidget(new SymbolLabel(symbol, "primaryText", 16, head));
     auto* label = new QLabel(title, head);
     label->setFont(Theme::font(Theme::TextStyle::headline));
     row->addWidget(label, 1);
@@ -63,9 +105,7 @@ QWidget* safetyLine(const QString& text, QWidget* parent) {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* check = new QLabel(line);
-    check->setPixmap(Symbol::pixmap("checkmark", Theme::colour("green"), 14, parent->devicePixelRatioF()));
-    row->addWidget(check, 0, Qt::AlignTop);
+    row->addWidget(new SymbolLabel("checkmark", "green", 14, line), 0, Qt::AlignTop);
     row->addWidget(secondary(text, line), 1);
     return line;
 }
@@ -101,7 +141,7 @@ class LinkLabel final : public QLabel {
   protected:
     void changeEvent(QEvent* event) override {
         QLabel::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange) refresh();
+        if (isPaletteChange(event)) refresh();
     }
 
   private:
@@ -117,6 +157,37 @@ class LinkLabel final : public QLabel {
 };
 
 QLabel* link(const QString& text, const QUrl& url, QWidget* parent) { return new LinkLabel(text, url, parent); }
+
+// "Tol" in the text colour, "vane" in the secondary one. Rich text takes no
+// alpha from QColor::name(), so the secondary colour is laid over the window
+// background here, and again whenever the appearance changes.
+class Wordmark final : public QLabel {
+  public:
+    explicit Wordmark(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::RichText);
+        refresh();
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (isPaletteChange(event)) refresh();
+    }
+
+  private:
+    void refresh() {
+        const QColor top = Theme::colour("secondaryText");
+        const QColor under = Theme::colour("windowBackground");
+        const double a = top.alphaF();
+        const QColor shown = QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)),
+                                              float(top.greenF() * a + under.greenF() * (1 - a)),
+                                              float(top.blueF() * a + under.blueF() * (1 - a)));
+        const QString html = QString("<span style=\"font-size:34px; font-weight:900;\">Tol</span>"
+                                     "<span style=\"font-size:30px; color:%1;\">vane</span>")
+                                 .arg(shown.name());
+        if (html != text()) setText(html);
+    }
+};
 
 } // namespace
 
@@ -140,12 +211,8 @@ AboutPage::AboutPage(Monitor& monitor, QWidget* parent) : QWidget(parent) {
     shadow->setOffset(0, 4);
     icon->setGraphicsEffect(shadow);
     head->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* wordmark = new QLabel(header);
+    auto* wordmark = new Wordmark(header);
     wordmark->setObjectName("aboutWordmark");
-    wordmark->setTextFormat(Qt::RichText);
-    wordmark->setText(QString("<span style=\"font-size:34px; font-weight:900;\">Tol</span>"
-                              "<span style=\"font-size:30px; color:%1;\">vane</span>")
-                          .arg(Theme::colour("secondaryText").name()));
     head->addWidget(wordmark, 0, Qt::AlignHCenter);
     auto* tagline =
         new TintedLabel("Tolvane coding on a budget Mac", Theme::TextStyle::callout, "secondaryText", header);

@@ -14,6 +14,7 @@
 #include "shell/LaunchTask.hpp"
 #include "shell/MainWindow.hpp"
 #include "shell/MenuBarLabel.hpp"
+#include "widgets/ThemedRoot.hpp"
 #include "widgets/VisibilityTracker.hpp"
 
 #include <QCoreApplication>
@@ -39,6 +40,11 @@ TolvaneApp::TolvaneApp(Monitor& monitor, QStringList arguments, QObject* parent)
             if (reason == QSystemTrayIcon::Trigger) popover().toggle(tray_->tray().geometry());
         });
     }
+
+    // A forced look is in place before the first window is shown (the launch
+    // steps open the window first) and holds while windows come and go.
+    if (arguments_.contains("--dark")) ThemedRoot::holdForLaunch(AppAppearance::dark);
+    else if (arguments_.contains("--light")) ThemedRoot::holdForLaunch(AppAppearance::light);
 
     // From here, not from the tray: it runs without a tray host too.
     launchTask_ = new LaunchTask(monitor_, LaunchTask::steps(arguments_, monitor_.settings().welcomed()),

@@ -1,5 +1,5 @@
-// The six accent choices ("mauNhan"): raw values, names, tones, and the
-// stored choice with its fallback to emerald.
+// The six accent choices: raw values, names, tones, and the stored choice
+// with its fallback to emerald.
 #pragma once
 
 #include <QColor>

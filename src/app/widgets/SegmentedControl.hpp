@@ -1,6 +1,7 @@
 // A row of joined, mutually exclusive buttons, one of which is chosen: the
 // segmented form of a picker. Each segment is a checkable button, so
-// assistive tools see a group of toggles.
+// assistive tools see a group of toggles. Its colours are the palette's, read
+// while it paints, so it follows a change of light and dark at once.
 #pragma once
 
 #include <QStringList>
@@ -27,6 +28,9 @@ class SegmentedControl : public QWidget {
   Q_SIGNALS:
     // The user chose the segment at `index`.
     void activated(int index);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     QButtonGroup* group_;

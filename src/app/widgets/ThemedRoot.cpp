@@ -4,19 +4,30 @@
 
 #include "services/Settings.hpp"
 #include "widgets/AccentChoice.hpp"
-#include "widgets/AppAppearance.hpp"
 
 #include <QEvent>
 
 namespace tolvane {
 
+namespace {
+
+std::optional<AppAppearance>& launchAppearance() {
+    static std::optional<AppAppearance> held;
+    return held;
+}
+
+} // namespace
+
 ThemedRoot::ThemedRoot(QWidget& root, Settings& settings, std::function<void()> rebuild)
     : QObject(&root), root_(&root), settings_(settings), rebuild_(std::move(rebuild)) {
     root.installEventFilter(this);
     tint();
-    connect(&settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == "giaoDien") applyStoredAppearance();
-        if (key == "mauNhan") {
+    connect(&settings, &Settings::changed, this, [this](Settings::Key key) {
+        if (key == Settings::Key::appearance) {
+            launchAppearance().reset();
+            applyStoredAppearance();
+        }
+        if (key == Settings::Key::accent) {
             tint();
             if (rebuild_) rebuild_();
         }
@@ -25,8 +36,16 @@ ThemedRoot::ThemedRoot(QWidget& root, Settings& settings, std::function<void()> 
 
 void ThemedRoot::applyStoredAppearance() { AppAppearances::apply(AppAppearances::fromStored(settings_.appearance())); }
 
+void ThemedRoot::holdForLaunch(std::optional<AppAppearance> appearance) {
+    launchAppearance() = appearance;
+    if (appearance) AppAppearances::apply(*appearance);
+}
+
 bool ThemedRoot::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == root_ && event->type() == QEvent::Show) applyStoredAppearance();
+    if (watched == root_ && event->type() == QEvent::Show) {
+        if (const auto held = launchAppearance()) AppAppearances::apply(*held);
+        else applyStoredAppearance();
+    }
     return QObject::eventFilter(watched, event);
 }
 

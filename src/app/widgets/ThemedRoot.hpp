@@ -1,15 +1,18 @@
-// Keeps one root window in step with the stored look: applies "giaoDien" to
-// the whole application when the root is shown and whenever the setting
-// changes, tints the root with the accent of "mauNhan", and asks the root to
+// Keeps one root window in step with the stored look: applies the stored
+// appearance to the whole application when the root is shown and whenever the
+// setting changes, tints the root with the stored accent, and asks the root to
 // rebuild its content when the accent changes (views read the accent while
 // they are built).
 #pragma once
+
+#include "widgets/AppAppearance.hpp"
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace tolvane {
 
@@ -22,6 +25,10 @@ class ThemedRoot final : public QObject {
 
     // The stored appearance, applied now.
     void applyStoredAppearance();
+
+    // A launch option's appearance, applied now and kept when roots are
+    // shown, until the user picks an appearance (none clears it).
+    static void holdForLaunch(std::optional<AppAppearance> appearance);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

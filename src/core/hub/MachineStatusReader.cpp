@@ -99,32 +99,29 @@ void CounterHistory::add(double at, const VMCounters& counters) {
     while (readings_.size() > kept) readings_.pop_front();
 }
 
-std::optional<CounterHistory::Window> CounterHistory::window(double now) const {
+std::optional<CounterHistory::Window> CounterHistory::window(double now, double shortest) const {
     std::lock_guard guard(mutex_);
     if (readings_.empty()) return std::nullopt;
     const auto& [endedAt, after] = readings_.back();
     if (!(now - endedAt <= maxAge)) return std::nullopt;
     for (const auto& [at, before] : readings_) { // the oldest that fits gives the widest window
         const double seconds = endedAt - at;
-        if (seconds >= minWindow && seconds <= maxWindow) return Window{before, after, seconds, endedAt};
+        if (seconds >= shortest && seconds <= maxWindow) return Window{before, after, seconds, endedAt};
     }
     return std::nullopt;
 }
 
 std::optional<MachineStatus> fromHistory(CounterHistory& history, const OptimizationProfile& profile,
-                                         const Thresholds& thresholds) {
-    auto window = history.window(platform::monotonicSeconds());
+                                         const Thresholds& thresholds, double now, const platform::Root& root) {
+    auto window = history.window(now);
     if (!window) {
-        if (const auto now = VMCounters::read()) history.add(platform::monotonicSeconds(), *now);
-        window = history.window(platform::monotonicSeconds());
+        // The newest reading is too old, or the history is younger than a
+        // second: read the counters once more and take what that gives. An
+        // agent's first call must not wait for the second to pass.
+        if (const auto counters = VMCounters::read(root)) history.add(now, *counters);
+        window = history.window(now, CounterHistory::shortestWindow);
     }
-    for (int waits = 0; !window && waits < 2; ++waits) {
-        // Younger than a second: wait until the oldest reading is a second old.
-        std::this_thread::sleep_for(std::chrono::duration<double>(CounterHistory::minWindow / 2 + 0.01));
-        if (const auto now = VMCounters::read()) history.add(platform::monotonicSeconds(), *now);
-        window = history.window(platform::monotonicSeconds());
-    }
-    auto snapshot = SystemReader::snapshot();
+    auto snapshot = SystemReader::snapshot(std::nullopt, root);
     if (!snapshot) return std::nullopt;
     std::optional<VMRates> rates;
     std::optional<double> seconds;

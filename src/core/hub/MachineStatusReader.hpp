@@ -1,10 +1,13 @@
 // Builds the machine status shared with agents, in one place, so its fields
 // mean the same whichever process measured them: the application from its
-// latest samples, tolvane-mcp from a reading of its own over about a second.
+// latest samples, tolvane-mcp from a reading of its own and the swap counters
+// it keeps reading in the background.
 #pragma once
 
 #include "hub/MachineStatus.hpp"
 #include "inventory/OptimizationProfile.hpp"
+#include "platform/Clocks.hpp"
+#include "platform/Root.hpp"
 #include "processes/ProcessSnapshot.hpp"
 #include "readings/SystemMetrics.hpp"
 #include "readings/Thresholds.hpp"
@@ -51,6 +54,11 @@ class CounterHistory final {
     // A window between two readings: the newest, taken at most maxAge before
     // the question, and the oldest one between minWindow and maxWindow before it.
     static constexpr double maxAge = 5, minWindow = 1, maxWindow = 10;
+    // While the history is younger than minWindow (the process's first
+    // second), a window down to this length stands in. A shorter one would
+    // turn a single swapped page into tens of MB per minute, so below it
+    // there is no rate at all.
+    static constexpr double shortestWindow = 0.25;
     static constexpr size_t kept = 8;
 
     struct Window {
@@ -60,19 +68,24 @@ class CounterHistory final {
     };
 
     void add(double at, const VMCounters& counters);
-    // Pure over the readings held: no value when none fits.
-    std::optional<Window> window(double now) const;
+    // Pure over the readings held: the widest window of at least `shortest`
+    // seconds; no value when none fits.
+    std::optional<Window> window(double now, double shortest = minWindow) const;
 
   private:
     mutable std::mutex mutex_;
     std::deque<std::pair<double, VMCounters>> readings_; // oldest first
 };
 
-// A direct status whose swap rate comes from `history`: a fresh reading is
-// added when the newest is older than the window allows, and only when no two
-// readings are yet a second apart (the first second of the process's life)
-// does it wait for one.
+// A direct status whose swap rate comes from `history`, answered at once: it
+// never waits for a reading. When the history holds no window, one fresh
+// reading stamped `now` is added; a history still younger than a second then
+// gives its rate over the shorter window it has (down to shortestWindow),
+// and one younger still gives no swap rate and no window, as a status of
+// which part is not yet measured. `now` is on the monotonic clock the
+// history's stamps use; the system and counter readings come from `root`.
 std::optional<MachineStatus> fromHistory(CounterHistory& history, const OptimizationProfile& profile,
-                                         const Thresholds& thresholds);
+                                         const Thresholds& thresholds, double now = platform::monotonicSeconds(),
+                                         const platform::Root& root = platform::Root());
 
 } // namespace tolvane::MachineStatusReader

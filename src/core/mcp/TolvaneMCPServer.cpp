@@ -3,6 +3,8 @@
 // handler. The handlers are in TolvaneMCPTools.cpp.
 #include "mcp/TolvaneMCPServer.hpp"
 
+#include "base/Numbers.hpp"
+
 #include <cstdlib>
 #include <sys/types.h>
 
@@ -14,9 +16,20 @@ namespace {
 
 constexpr std::string_view fallbackVersion = "2025-11-25";
 
-json errorReply(const json& id, int code, std::string message) {
-    return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", std::move(message)}}}};
+using ErrorCode = TolvaneMCPServer::ErrorCode;
+
+json errorReply(const json& id, ErrorCode code, std::string message) {
+    return {
+        {"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", static_cast<int>(code)}, {"message", std::move(message)}}}};
 }
+
+// The reply of last resort, when not even the internal error could be built.
+constexpr std::string_view internalErrorLine =
+    R"({"error":{"code":-32603,"message":"Internal error"},"id":null,"jsonrpc":"2.0"})";
+static_assert(static_cast<int>(ErrorCode::internalError) == -32603, "internalErrorLine spells the code out");
+
+// The window of the call rate limit.
+constexpr double rateWindowSeconds = 60;
 
 json serverInfo() {
     return {{"name", std::string(TolvaneMCPServer::name)}, {"version", std::string(TolvaneMCPServer::version)}};
@@ -66,7 +79,7 @@ void TolvaneMCPServer::run(std::FILE* in, std::FILE* out) {
     auto finish = [&] {
         std::optional<std::string> reply;
         if (tooLong) {
-            reply = encode(errorReply(nullptr, -32700, "Parse error"));
+            reply = encode(errorReply(nullptr, ErrorCode::parseError, "Parse error"));
         } else {
             std::string_view text(line);
             if (!text.empty() && text.back() == '\r') text.remove_suffix(1); // clients on CRLF
@@ -106,9 +119,9 @@ std::optional<std::string> TolvaneMCPServer::handleGuarded(std::string_view line
     // Out of memory (or any other failure) while answering: the client still
     // gets a well-formed reply, and nothing reaches standard error.
     try {
-        return encode(errorReply(nullptr, -32603, "Internal error"));
+        return encode(errorReply(nullptr, ErrorCode::internalError, "Internal error"));
     } catch (...) {
-        return std::string(R"({"error":{"code":-32603,"message":"Internal error"},"id":null,"jsonrpc":"2.0"})");
+        return std::string(internalErrorLine);
     }
 }
 
@@ -116,7 +129,7 @@ std::optional<std::string> TolvaneMCPServer::handleGuarded(std::string_view line
 
 std::optional<std::string> TolvaneMCPServer::handle(std::string_view line) {
     const auto message = MCPWire::parseObject(line);
-    if (!message) return encode(errorReply(nullptr, -32700, "Parse error"));
+    if (!message) return encode(errorReply(nullptr, ErrorCode::parseError, "Parse error"));
 
     const auto method = message->find("method");
     if (method == message->end() || !method->is_string()) return std::nullopt;
@@ -153,7 +166,7 @@ std::optional<std::string> TolvaneMCPServer::handle(std::string_view line) {
     } else if (name == "tools/call") {
         reply = callTool(id, params);
     } else {
-        reply = errorReply(id, -32601, "Method not found: " + name);
+        reply = errorReply(id, ErrorCode::methodNotFound, "Method not found: " + name);
     }
     return encode(reply);
 }
@@ -174,7 +187,7 @@ std::string TolvaneMCPServer::encode(const json& reply) {
         const auto member = reply.find("id");
         if (member != reply.end() && MCPWire::serialize(*member)) id = *member;
     }
-    return *MCPWire::serialize(errorReply(id, -32603, "Internal error"));
+    return *MCPWire::serialize(errorReply(id, ErrorCode::internalError, "Internal error"));
 }
 
 // ---- Tools ------------------------------------------------------------------------
@@ -195,14 +208,14 @@ json TolvaneMCPServer::callTool(const json& id, const json& params) {
                                                                                               : json::object());
     const TimePoint now = env_.now();
 
-    // At most 60 accepted calls in any 60 s; a call exactly 60 s old still counts.
-    while (!calls_.empty() && calls_.front() < now - 60) calls_.pop_front();
+    // A call exactly rateWindowSeconds old still counts.
+    while (!calls_.empty() && calls_.front() < now - rateWindowSeconds) calls_.pop_front();
     if (calls_.size() >= static_cast<size_t>(callsPerMinute))
-        return toolError(id, "Rate limit: at most 60 calls per minute.");
+        return toolError(id, "Rate limit: at most " + Numbers::formatInteger(callsPerMinute) + " calls per minute.");
     calls_.push_back(now);
 
     const MCPToolEntry* entry = MCPCatalogue::find(name);
-    if (!entry) return errorReply(id, -32602, "Unknown tool: " + name);
+    if (!entry) return errorReply(id, ErrorCode::invalidParams, "Unknown tool: " + name);
 
     std::optional<AgentHub::SignOfLife> signOfLife;
     try {
@@ -233,7 +246,7 @@ json TolvaneMCPServer::callTool(const json& id, const json& params) {
         }
         return toolError(id, "The agent hub is not available (its folder cannot be locked). Retry later.");
     } catch (const std::bad_alloc&) {
-        return errorReply(id, -32603, "Internal error");
+        return errorReply(id, ErrorCode::internalError, "Internal error");
     }
 }
 

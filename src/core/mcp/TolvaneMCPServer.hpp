@@ -33,7 +33,7 @@ namespace tolvane {
 struct MCPEnvironment {
     std::shared_ptr<AgentHub> hub;                        // shared, not copied
     int32_t pid = 0;                                      // the server's own process id
-    std::function<std::optional<MachineStatus>()> status; // may block in the server's first second
+    std::function<std::optional<MachineStatus>()> status; // answers at once, never waits for a sample
     std::function<ProcessSnapshot()> processes;           // one fresh process analysis
     std::function<HardwareInfo()> hardware;               // the machine's hardware profile
     std::function<TimePoint()> now = [] { return Time::now(); };
@@ -47,12 +47,21 @@ class TolvaneMCPServer final {
 
     static constexpr std::string_view name = "tolvane";
     static constexpr std::string_view version = "0.1.0";
+    // Tool calls accepted in any 60 s; the one after them is refused.
     static constexpr int callsPerMinute = 60;
     static constexpr int messagesPerHour = 30;
     // Newest first; the first entry of this list that the client names is used,
     // "2025-11-25" when it names none of them.
     static const std::vector<std::string>& supportedVersions();
     static const std::string& instructions();
+
+    // The JSON-RPC 2.0 error codes this server answers with.
+    enum class ErrorCode : int {
+        parseError = -32700,     // not a JSON object (or a line too long to read)
+        methodNotFound = -32601, // a method outside the five
+        invalidParams = -32602,  // a tools/call naming no known tool
+        internalError = -32603,  // the reply could not be built or written
+    };
 
     explicit TolvaneMCPServer(MCPEnvironment env);
 

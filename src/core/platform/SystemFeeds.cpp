@@ -242,7 +242,8 @@ std::optional<VolumeSpace> volumeSpace(const std::string& path) {
     struct statvfs s {};
     if (::statvfs(path.c_str(), &s) != 0) return std::nullopt;
     const uint64_t unit = s.f_frsize ? uint64_t(s.f_frsize) : uint64_t(s.f_bsize);
-    return VolumeSpace{saturatingMultiply(unit, uint64_t(s.f_blocks)), saturatingMultiply(unit, uint64_t(s.f_bavail))};
+    return VolumeSpace{saturatingMultiply(unit, uint64_t(s.f_blocks)), saturatingMultiply(unit, uint64_t(s.f_bavail)),
+                       saturatingMultiply(unit, uint64_t(s.f_bfree))};
 }
 
 int onlineProcessors() {

@@ -83,10 +83,11 @@ std::optional<int> readRawPressureLevel(const Root& root = Root());
 std::optional<std::array<double, 3>> readLoadavg(const Root& root = Root());
 std::optional<std::unordered_map<std::string, uint64_t>> readVmstat(const Root& root = Root());
 
-// statvfs of a real path (not under the root): total and available bytes.
+// statvfs of a real path (not under the root): total, available and free bytes.
 struct VolumeSpace {
     uint64_t total = 0;
-    uint64_t available = 0;
+    uint64_t available = 0; // free to an ordinary user
+    uint64_t free = 0;      // free blocks, those only the superuser may use included
 };
 std::optional<VolumeSpace> volumeSpace(const std::string& path);
 

@@ -5,6 +5,7 @@
 #include "base/Numbers.hpp"
 #include "base/Text.hpp"
 #include "processes/ProcessClassifier.hpp"
+#include "processes/ProcessGuard.hpp"
 
 #include <algorithm>
 #include <map>
@@ -242,6 +243,28 @@ QuitCandidate fromOrphans(const std::vector<DevServer>& servers, TimePoint now) 
     }
     c.note = joined + ". " + origin.orphanNote(now) + gentleStop();
     c.group = WorkCategory::otherDev;
+    return c;
+}
+
+QuitCandidate forRow(const ProcessRow& row, const ProcessSnapshot& snapshot,
+                     const std::vector<QuitCandidate>& candidates, int32_t selfPid) {
+    for (const AppUsage& usage : snapshot.apps) {
+        if (usage.app.pid != row.pid) continue;
+        const std::string id = "app:" + usage.app.bundlePath;
+        for (const QuitCandidate& candidate : candidates)
+            if (candidate.id == id) return candidate;
+        break;
+    }
+    QuitCandidate c;
+    c.id = "pid:" + row.id;
+    c.name = row.name + " (PID " + integer(row.pid) + ")";
+    c.group = row.kind.group;
+    c.quitMethod = QuitCandidate::QuitMethod::processes({ProcessIdentity(row.pid, row.startDate)});
+    c.footprint = row.footprint.value_or(0);
+    c.cpu = row.cpu;
+    c.startDate = c.lastActive = row.startDate;
+    c.note = translate("TolvaneCore", "Gửi tín hiệu dừng nhẹ (SIGTERM).");
+    c.blockedReason = ProcessGuard::reason(row, selfPid);
     return c;
 }
 

@@ -102,5 +102,12 @@ QuitCandidate from(const DevServer& server, TimePoint now);
 // must carry an origin.
 QuitCandidate fromOrphans(const std::vector<DevServer>& servers, TimePoint now);
 
+// What quitting one row of the process table means: the candidate of the
+// application whose main process the row is, when `candidates` holds it, else
+// a candidate that stops that one process (blocked for our own pid `selfPid`
+// and every other process the guard protects).
+QuitCandidate forRow(const ProcessRow& row, const ProcessSnapshot& snapshot,
+                     const std::vector<QuitCandidate>& candidates, int32_t selfPid);
+
 } // namespace CandidateBuilder
 } // namespace tolvane

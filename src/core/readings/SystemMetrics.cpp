@@ -67,8 +67,9 @@ std::string name(MemoryPressure p) {
 } // namespace MemoryPressures
 
 double Disk::fullRatio() const {
-    if (total == 0) return 0;
-    return 1.0 - double(free) / double(total);
+    const uint64_t room = total > reserved ? total - reserved : 0;
+    if (room == 0) return 0;
+    return 1.0 - double(free) / double(room);
 }
 
 namespace SystemReader {
@@ -121,7 +122,7 @@ Swap swap(const platform::Root& root) {
 Disk disk(const std::string& path) {
     auto space = platform::volumeSpace(path);
     if (!space) return {};
-    return Disk{space->total, space->available};
+    return Disk{space->total, space->available, space->free > space->available ? space->free - space->available : 0};
 }
 
 LoadAverage load(const platform::Root& root) {

@@ -54,8 +54,12 @@ struct Swap {
 
 struct Disk {
     uint64_t total = 0;
-    uint64_t free = 0;
-    // 1 − free/total; 0 when total is 0; not clamped (free > total gives a negative ratio).
+    uint64_t free = 0;     // available to the user
+    uint64_t reserved = 0; // free, but kept for the superuser (ext4 keeps 5 % by default)
+    // The share in use as df counts it: used ÷ (used + free), with used =
+    // total − reserved − free, so reserved room counts neither as used nor as
+    // free. 0 when total − reserved is 0; not clamped (free beyond it gives a
+    // negative ratio).
     double fullRatio() const;
     bool operator==(const Disk&) const = default;
 };

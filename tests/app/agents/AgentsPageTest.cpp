@@ -148,7 +148,9 @@ class AgentsPageTest : public QObject {
         QTEST(look.colour, "colour");
         QTEST(look.figure, "figure");
         QTEST(look.freeRAMButton, "button");
-        if (count == 12) QVERIFY(look.headline.contains("12"));
+        // The headline names the figure's count, never a larger one beside "~9+".
+        if (count == 12) QCOMPARE(look.headline, QString("Ước tính còn chỗ cho hơn 9 phiên agent nữa"));
+        if (count == 9) QCOMPARE(look.headline, QString("Ước tính còn chỗ cho khoảng 9 phiên agent nữa"));
         if (overflow > 0) QCOMPARE(look.symbol, std::string("exclamationmark.triangle.fill"));
         if (count == 0 && overflow == 0) QCOMPARE(look.symbol, std::string("gauge.with.dots.needle.100percent"));
     }

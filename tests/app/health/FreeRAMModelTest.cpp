@@ -93,8 +93,15 @@ class FreeRAMModelTest : public QObject {
         // A ticked candidate under 50 MiB stays visible in the other list.
         l = lists(all, kept, {"small"}, idle, now);
         QCOMPARE(ids(l.other), (std::vector<std::string>{"locked", "busy", "small"}));
-        // Unlisted small ones still count; blocked and kept do not.
-        QCOMPARE(closableTotal(all, kept), 900 * MiB + 300 * MiB + 50 * MiB - 1 + MiB);
+        // The header's figure is the sum of the listed ones: blocked and kept do not count, nor
+        // small ones until a tick lists them.
+        QCOMPARE(listedTotal(lists(all, kept, {}, idle, now)), 900 * MiB + 300 * MiB);
+        QCOMPARE(listedTotal(l), 900 * MiB + 300 * MiB + 50 * MiB - 1);
+        QVERIFY(anythingToClose(l));
+        // Only a blocked one listed: nothing to tick.
+        QVERIFY(!anythingToClose(lists({blocked(make("locked", 60 * MiB)), make("tiny", MiB)}, {}, {}, idle, now)));
+        QCOMPARE(listedTotal(lists({blocked(make("locked", 60 * MiB)), make("tiny", MiB)}, {}, {}, idle, now)),
+                 uint64_t(0));
         // A blocked or kept id in the selection counts in the selected total…
         QCOMPARE(selectedTotal(all, {"locked", "keep", "gone"}), 460 * MiB);
         // …but only the unblocked ones reach the confirmation, kept included.

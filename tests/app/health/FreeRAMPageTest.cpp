@@ -2,9 +2,12 @@
 // preselection request (blocked and kept ids dropped, request consumed), the
 // pruning of vanished candidates, a kept but selected candidate still handed
 // to the confirmation, the buttons and Ctrl+Backspace, the empty-list text,
-// and pictures with suggested, other, kept and blocked rows and the slow strip.
+// the header's figure as the sum of the listed rows, empty lists and the time
+// before the first reading saying so, and pictures with suggested, other,
+// kept and blocked rows and the slow strip.
 #include "support/PagesTestSupport.hpp"
 
+#include "health/BeforeAfterBar.hpp"
 #include "health/CandidateRow.hpp"
 #include "health/FreeRAMPage.hpp"
 #include "health/SlowMacPanel.hpp"
@@ -133,6 +136,44 @@ class FreeRAMPageTest : public QObject {
         QVERIFY(find<QLabel>(page, "suggestedEmpty")->text().startsWith("Đang theo dõi"));
         QVERIFY(!find<QWidget>(page, "slowMacPanel"));
         QVERIFY(!find<QWidget>(page, "sessionsStrip"));
+    }
+
+    // Nothing ticked: the figure is the sum of the rows listed (not of small ones left out).
+    // Nothing to list: lines that say so, no empty table, no pointer to a list below.
+    void headerSumsTheListAndEmptyListsSaySo() {
+        h_.snapshot->apps = {app("Firefox", 300 * MiB, 40, 0), app("Tiny", 40 * MiB, 0, 7200)};
+        h_.analyse();
+        FreeRAMPage page(*h_.monitor);
+        page.resize(800, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY(shown<QWidget>(page, "otherTable"));
+        QVERIFY(page.selection().empty());
+        QCOMPARE(shown<QLabel>(page, "freeRAMAmount")->text(), "300 MB");
+        QCOMPARE(shown<QLabel>(page, "freeRAMCount")->text(), "Chọn app muốn thoát ở danh sách dưới.");
+        QVERIFY(shown<BeforeAfterBar>(page, "beforeAfterBar"));
+
+        h_.snapshot->apps = {app("Tiny", 40 * MiB, 0, 7200)};
+        h_.analyse();
+        QTRY_VERIFY(shown<QLabel>(page, "otherEmpty"));
+        QVERIFY(!shown<QWidget>(page, "otherTable"));
+        QVERIFY(!shown<QWidget>(page, "suggestedTable"));
+        QCOMPARE(shown<QLabel>(page, "freeRAMAmount")->text(), "0 MB");
+        QCOMPARE(shown<QLabel>(page, "freeRAMCount")->text(), "Không có mục nào cần đóng lúc này.");
+        QVERIFY(!shown<QLabel>(page, "suggestedEmpty")->text().contains("danh sách dưới"));
+        QVERIFY(!shown<BeforeAfterBar>(page, "beforeAfterBar")); // its "choose an app" has nothing to choose
+        QVERIFY(pagestest::pictures(page, "free-ram-empty"));
+    }
+
+    // Before the Monitor's first reading the page is reading, not empty.
+    void beforeTheFirstReading() {
+        QTemporaryDir home;
+        Monitor fresh(shelltest::sources(home.path(), home.path() + "/Tolvane.conf"));
+        // The start-up reading comes through the event loop, which has not run.
+        FreeRAMPage page(fresh);
+        QCOMPARE(find<QLabel>(page, "freeRAMCount")->text(), "Đang đọc…");
+        QVERIFY(find<QLabel>(page, "freeRAMReading"));
+        QVERIFY(!find<QLabel>(page, "otherEmpty") && !find<QLabel>(page, "suggestedEmpty"));
     }
 
     void pictures() {

@@ -1,7 +1,8 @@
 // The memory page: the status column's rules (idle Claude Code sessions, the
 // wait for a whole idle time, virtual machines, ordinary items), the Claude
 // group open at first, a click anywhere on a group row toggling it, an open
-// group that vanishes and comes back still open, and pictures.
+// group that vanishes and comes back still open, an open group listing its
+// processes under their items, and pictures.
 #include "support/PagesTestSupport.hpp"
 
 #include "health/MemoryPage.hpp"
@@ -41,6 +42,17 @@ GroupUsage group(WorkCategory category, std::vector<ItemUsage> items) {
     for (const auto& i : g.items) g.footprint += i.footprint;
     g.processCount = 4;
     return g;
+}
+
+ProcessRow process(int32_t pid, const std::string& name, WorkCategory group, const std::string& item,
+                   uint64_t footprint) {
+    ProcessRow r;
+    r.id = std::to_string(pid) + "@1";
+    r.pid = pid;
+    r.name = name;
+    r.kind = {group, item};
+    r.footprint = footprint;
+    return r;
 }
 
 } // namespace
@@ -123,6 +135,63 @@ class MemoryPageTest : public QObject {
         other = groupRow(page, WorkCategory::other);
         QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(30, other->height() / 2));
         QTRY_COMPARE(visibleItems(), 1);
+    }
+
+    // The system group is one item, "Hệ thống": opening it lists each of its
+    // processes, largest first; a crowded item lists its largest and sums the rest.
+    void openGroupsListTheirProcesses() {
+        const std::string sys = ItemName::system();
+        h_.snapshot->processes = {process(301, "systemd-journald", WorkCategory::system, sys, 60 * MiB),
+                                  process(302, "Xorg", WorkCategory::system, sys, 200 * MiB),
+                                  process(303, "polkitd", WorkCategory::system, sys, 10 * MiB)};
+        for (int32_t i = 0; i < 10; ++i)
+            h_.snapshot->processes.push_back(
+                process(400 + i, "cc1plus", WorkCategory::other, "make", uint64_t(100 + i) * MiB));
+        auto build = item(WorkCategory::other, "make");
+        build.footprint = 1045 * MiB;
+        auto system = item(WorkCategory::system, sys);
+        system.footprint = 270 * MiB;
+        h_.snapshot->groups = {group(WorkCategory::other, {build}), group(WorkCategory::system, {system})};
+        h_.snapshot->sessions.clear();
+        h_.analyse();
+        MemoryPage page(*h_.monitor);
+        page.resize(820, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto listed = [&] {
+            QStringList out;
+            for (auto* w : page.findChildren<QWidget*>("memoryProcess"))
+                if (w->isVisibleTo(&page)) out << w->property("processId").toString();
+            return out;
+        };
+        QTRY_VERIFY(groupRow(page, WorkCategory::system));
+        QVERIFY(listed().isEmpty());
+        QWidget* row = groupRow(page, WorkCategory::system);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(30, row->height() / 2));
+        QTRY_COMPARE(listed(), (QStringList{"302@1", "301@1", "303@1"}));
+        auto* xorg = [&]() -> QWidget* {
+            for (auto* w : page.findChildren<QWidget*>("memoryProcess"))
+                if (w->isVisibleTo(&page) && w->property("processId") == "302@1") return w;
+            return nullptr;
+        }();
+        QStringList texts;
+        for (auto* l : xorg->findChildren<QLabel*>()) texts << l->text();
+        QVERIFY2(texts.contains("Xorg") && texts.contains("PID 302") && texts.contains("200 MB"),
+                 qPrintable(texts.join('|')));
+
+        row = groupRow(page, WorkCategory::other);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(30, row->height() / 2));
+        // The build group comes first (the larger): its eight largest, then the system's three.
+        QTRY_COMPARE(listed().size(), 3 + int(MemoryPage::processesPerItem));
+        QCOMPARE(listed().first(2), (QStringList{"409@1", "408@1"}));
+        QCOMPARE(listed().mid(int(MemoryPage::processesPerItem)), (QStringList{"302@1", "301@1", "303@1"}));
+        QWidget* more = shown<QWidget>(page, "memoryMoreProcesses");
+        QVERIFY(more);
+        texts.clear();
+        for (auto* l : more->findChildren<QLabel*>()) texts << l->text();
+        QVERIFY2(texts.contains("và 2 tiến trình nhỏ hơn") && texts.contains("201 MB"), qPrintable(texts.join('|')));
+        QVERIFY(pagestest::pictures(page, "memory-processes"));
+        h_.snapshot->processes.clear();
     }
 };
 

@@ -1,12 +1,14 @@
 // The action-log page over real log files: dates in a fixed zone, the signed
 // byte texts, green outcomes, the table from a seeded log with a damaged line,
-// the empty state, the 300-line window, reading only on show, and the reveal
-// action on a log that does not exist yet.
+// the empty state, the 300-line window, reading only on show and never on the
+// GUI thread, lines an earlier build wrote in English, and the reveal action
+// on a log that does not exist yet.
 #include "inbox/LogPage.hpp"
 
 #include "base/Localization.hpp"
 #include "services/ActionLog.hpp"
 #include "widgets/TintedLabel.hpp"
+#include "support/HeldGate.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -18,8 +20,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
+#include <atomic>
 #include <ctime>
 
 using namespace tolvane;
@@ -186,6 +190,58 @@ class LogPageTest : public QObject {
         QTRY_COMPARE(table->rowCount(), 300);
         QCOMPARE(table->item(0, 2)->text(), "app 499");
         QCOMPARE(table->item(299, 2)->text(), "app 200");
+    }
+
+    // The page is shown at once, empty; the read runs on the pool and its
+    // entries come when it is done.
+    void readsOffTheGuiThread() {
+        ActionLog::write(entry(1772676420, "Google Chrome", "Đã thoát"), log_);
+        auto gate = std::make_shared<pagestest::HeldGate>();
+        auto readOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+        LogPage page(log_, [gate, readOn](const QString& file) {
+            *readOn = QThread::currentThread();
+            // Held only off the GUI thread: a read on it fails below instead of hanging.
+            if (QThread::currentThread() != QCoreApplication::instance()->thread()) gate->pass();
+            return ActionLog::read(LogPage::shownEntries, file);
+        });
+        {
+            pagestest::HeldGate::Hold hold(gate);
+            page.show();
+            QTRY_COMPARE(gate->waiting(), 1);
+            QVERIFY(readOn->load() != QCoreApplication::instance()->thread());
+            QVERIFY(page.findChild<QWidget*>("logEmpty")->isVisible());
+            QCOMPARE(page.findChild<QTableWidget*>("logTable")->rowCount(), 0);
+            QVERIFY(page.items().empty());
+        }
+        auto* table = page.findChild<QTableWidget*>("logTable");
+        QTRY_COMPARE(table->rowCount(), 1);
+        QVERIFY(table->isVisible());
+        QCOMPARE(table->item(0, 2)->text(), "Google Chrome");
+    }
+
+    // Lines an earlier build wrote in English show in the app's language, and
+    // successes in green.
+    void englishLinesOfAnEarlierBuildShowAsTheirKeys() {
+        append(log_, ActionLog::encode(LogEntry::make(1772676420, "Install MCP", "Cursor: a", 0, "Done")) + '\n' +
+                         ActionLog::encode(LogEntry::make(1772676480, "Quit", "Zed", 5, "Quit")) + '\n' +
+                         ActionLog::encode(
+                             LogEntry::make(1772676540, "Measured after freeing", "2 items", 5, "Could not measure")) +
+                         '\n');
+        LogPage page(log_);
+        page.show();
+        auto* table = page.findChild<QTableWidget*>("logTable");
+        QTRY_COMPARE(table->rowCount(), 3);
+        auto outcome = [&](int row) { return table->cellWidget(row, 4)->findChild<TintedLabel*>("logOutcome"); };
+        QCOMPARE(table->item(0, 1)->text(), "Đo sau khi dọn");
+        QCOMPARE(table->item(0, 2)->text(), "2 mục");
+        QCOMPARE(outcome(0)->text(), "Không đo được");
+        QCOMPARE(outcome(0)->textColour(), Theme::colour("secondaryText"));
+        QCOMPARE(table->item(1, 1)->text(), "Thoát");
+        QCOMPARE(outcome(1)->text(), "Đã thoát");
+        QCOMPARE(outcome(1)->textColour(), Theme::colour("green"));
+        QCOMPARE(table->item(2, 1)->text(), "Cài MCP");
+        QCOMPARE(outcome(2)->text(), "Xong");
+        QCOMPARE(outcome(2)->textColour(), Theme::colour("green"));
     }
 
     // The log may not exist yet: its folder opens, and nothing else happens.

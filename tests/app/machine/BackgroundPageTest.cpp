@@ -2,7 +2,8 @@
 // (the user's under a temporary HOME, the system's under a fixture root):
 // sections per scope with empty ones hidden, the rows' titles, subtitles,
 // icons and pills, dividers between rows, a fresh read on each showing with
-// the previous list shown while it runs, and the startup-settings command.
+// the previous list shown while it runs, reading and empty lines, and the
+// startup-settings command with its error line when nothing can open.
 #include "support/HeldGate.hpp"
 #include "support/PagesTestSupport.hpp"
 
@@ -144,12 +145,50 @@ class BackgroundPageTest : public QObject {
             QCOMPARE(read.size(), 0);
             QCOMPARE(sectionsOf(page), before);
         }
-        // Nothing found: only the notice with its button.
+        // Nothing found: the notice with its button, and a line that says so.
         QTRY_COMPARE(sectionsOf(page).size(), 0);
         QCOMPARE(read.size(), 1);
         QVERIFY(shown<QWidget>(page, "backgroundNotice"));
         QVERIFY(shown<QPushButton>(page, "openStartupSettings"));
+        QTRY_VERIFY(shown<QLabel>(page, "backgroundEmpty"));
+        QVERIFY(!shown<QLabel>(page, "backgroundReading"));
         *empty_ = false;
+    }
+
+    // A page whose first read has not come back says it is reading, not that nothing is there.
+    void readingBeforeTheFirstList() {
+        *empty_ = true;
+        QSignalSpy read(h_.monitor.get(), &Monitor::backgroundItemsChanged);
+        h_.monitor->readBackgroundItems();
+        QVERIFY(read.wait(10000));
+        QVERIFY(h_.monitor->backgroundItems().empty());
+        {
+            HeldGate::Hold hold(gate_);
+            BackgroundPage page(*h_.monitor);
+            page.show();
+            QTRY_COMPARE(gate_->waiting(), 1);
+            QVERIFY(shown<QLabel>(page, "backgroundReading"));
+            QCOMPARE(shown<QLabel>(page, "backgroundReading")->text(), "Đang đọc…");
+            QVERIFY(!shown<QLabel>(page, "backgroundEmpty"));
+        }
+        *empty_ = false;
+    }
+
+    // No startup-settings program and nothing that opens folders: a visible error line.
+    void openStartupSettingsWithNoHandler() {
+        BackgroundPage page(*h_.monitor);
+        page.resize(760, 560);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(!shown<QLabel>(page, "openStartupError"));
+        QTemporaryDir bin;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        shown<QPushButton>(page, "openStartupSettings")->click();
+        qputenv("PATH", path);
+        QTRY_VERIFY(shown<QLabel>(page, "openStartupError"));
+        QCOMPARE(shown<QLabel>(page, "openStartupError")->text(), RevealInFileManager::failureText());
+        QVERIFY(pictures(page, "background-open-error"));
     }
 
     void startupSettingsCommand_data() {

@@ -7,6 +7,7 @@
 #include "support/PagesTestSupport.hpp"
 
 #include "machine/DiskPage.hpp"
+#include "services/RevealInFileManager.hpp"
 
 #include <QFile>
 #include <QLabel>
@@ -102,6 +103,9 @@ class DiskPageTest : public QObject {
         QCOMPARE(scanStatus(page), "Chưa quét");
         QCOMPARE(shown<QPushButton>(page, "scanButton")->text(), "Quét");
         QCOMPARE(shown<QLabel>(page, "diskUsed")->text(), "Đã dùng 60 %");
+        QVERIFY(!shown<QLabel>(page, "diskReserved"));
+        // Before the first scan a folder is not yet measured, not missing.
+        QCOMPARE(sizeOf(page, "Dữ liệu cần tự xem", "Tải về"), "Chưa đo");
         QVERIFY(!h_.monitor->scanningDisk());
 
         {
@@ -154,6 +158,15 @@ class DiskPageTest : public QObject {
         // The total of a group with sizes under its title.
         QVERIFY(groupTexts(page, "Dữ liệu cần tự xem").contains("Tổng 2 MB"));
         QVERIFY(pictures(page, "disk-scanned"));
+
+        // Nothing here opens folders (no file manager, no URL handler): a visible error line.
+        QVERIFY(!shown<QLabel>(page, "revealError"));
+        for (QWidget* row : page.findChildren<QWidget*>("diskItem"))
+            if (row->isVisibleTo(&page) && row->findChildren<QLabel*>().front()->text() == "Cache npm")
+                row->findChild<QToolButton*>("revealButton")->click();
+        QTRY_VERIFY(shown<QLabel>(page, "revealError"));
+        QCOMPARE(shown<QLabel>(page, "revealError")->text(), RevealInFileManager::failureText());
+        QVERIFY(pictures(page, "disk-reveal-error"));
 
         // A later visit starts no scan.
         page.hide();

@@ -1,10 +1,12 @@
-// The development-servers page: the empty state, fixed servers (port chips,
-// the network badge, the context menu, orphans of one session) and a real
+// The development-servers page: reading, then the empty state; fixed servers
+// (port chips, the network badge, the context menu, a folder nothing can
+// reveal, orphans of one session) and a real
 // Python http.server child found on its port, stopped only through the
 // confirmation and opened in the browser through a test URL handler.
 #include "support/PagesTestSupport.hpp"
 
 #include "running/DevServersPage.hpp"
+#include "services/RevealInFileManager.hpp"
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -101,12 +103,21 @@ class DevServersPageTest : public QObject {
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler("http"); }
 
     void emptyState() {
+        {
+            // Before the first reading nothing is said to be missing.
+            QTemporaryDir home;
+            Monitor fresh(shelltest::sources(home.path(), home.path() + "/Tolvane.conf"));
+            DevServersPage early(fresh);
+            QCOMPARE(early.findChild<QLabel*>("emptyTitle")->text(), "Đang đọc…");
+            QVERIFY(early.findChild<QLabel*>("emptyHint")->isHidden());
+        }
         Harness h;
         h.make();
         DevServersPage page(*h.monitor);
         page.resize(760, 460);
         page.show();
         QVERIFY(page.findChild<QWidget*>("devServersEmpty")->isVisible());
+        QCOMPARE(page.findChild<QLabel*>("emptyTitle")->text(), "Chưa phát hiện dev server nào");
         QVERIFY(!page.table()->isVisible());
         QCOMPARE(boxTexts(page, "statBoxValue"), (QStringList{"0", "0", "0 MB"}));
         QCOMPARE(boxTexts(page, "statBoxSubtitle"),
@@ -157,6 +168,12 @@ class DevServersPageTest : public QObject {
         const QStringList items = actionTexts(menu);
         QCOMPARE(items.filter("Mở localhost:").size(), 5);
         QVERIFY(menu->findChild<QAction*>("revealFolder"));
+        // Nothing here opens folders (no file manager, no URL handler): the page says so.
+        auto* revealError = page.findChild<QLabel*>("revealError");
+        QVERIFY(!revealError->isVisibleTo(&page));
+        menu->findChild<QAction*>("revealFolder")->trigger();
+        QTRY_VERIFY(revealError->isVisibleTo(&page));
+        QCOMPARE(revealError->text(), RevealInFileManager::failureText());
         QAction* session = menu->findChild<QAction*>("stopSession");
         QVERIFY(session);
         QCOMPARE(session->text(), "Dừng 2 mồ côi của Claude Code (shop)…");

@@ -1,6 +1,8 @@
-// The processes table's rows (search, stable sort, the 400 cap, group names)
-// and the processes page over real child processes: selection, footer,
-// context menu and the hand-over to the quit confirmation.
+// The processes table's rows (search, stable sort, the 400 cap, group names,
+// rows held in place), and the processes page over real child processes:
+// selection by process identity across readings that re-sort, the order held
+// under the pointer, the footer naming what will be quit and what a search
+// hides, context menu and the hand-over to the quit confirmation.
 #include "support/ShellTestSupport.hpp"
 #include "running/ProcessTableModel.hpp"
 #include "running/ProcessesPage.hpp"
@@ -10,6 +12,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -21,6 +24,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QScopeGuard>
+
+#include <mutex>
 
 using namespace tolvane;
 
@@ -51,6 +57,31 @@ class ProcessesPageTest : public QObject {
     QTemporaryDir home_;
     std::unique_ptr<Monitor> monitor_;
     std::vector<QProcess*> children_;
+    // While it holds rows, the Monitor's readings are these instead of the live ones.
+    struct Fixed {
+        std::mutex lock;
+        std::optional<std::vector<ProcessRow>> rows;
+        void set(std::optional<std::vector<ProcessRow>> r) {
+            std::lock_guard guard(lock);
+            rows = std::move(r);
+        }
+        std::optional<std::vector<ProcessRow>> get() {
+            std::lock_guard guard(lock);
+            return rows;
+        }
+    };
+    std::shared_ptr<Fixed> fixed_ = std::make_shared<Fixed>();
+
+    // Hands `rows` to the page as the next reading (a sample already under way may come first).
+    void feed(const std::vector<ProcessRow>& rows) {
+        fixed_->set(rows);
+        for (int attempt = 0; attempt < 3 && monitor_->processes().processes != rows; ++attempt) {
+            QSignalSpy spy(monitor_.get(), &Monitor::processesChanged);
+            monitor_->sampleProcesses();
+            QVERIFY(spy.wait(10000));
+        }
+        QVERIFY(monitor_->processes().processes == rows);
+    }
 
     QProcess* start(const QString& program, const QStringList& args) {
         auto* p = new QProcess(this);
@@ -81,8 +112,20 @@ class ProcessesPageTest : public QObject {
         QVERIFY(home_.isValid());
         qputenv("HOME", home_.path().toUtf8());
         Monitor::Sources s = shelltest::sources(home_.path(), home_.path() + "/Tolvane.conf");
-        s.analyse = Monitor::Sources::live().analyse;
+        s.analyse = [live = Monitor::Sources::live().analyse, fixed = fixed_](const std::vector<RunningApp>& apps,
+                                                                              TimePoint at) {
+            auto rows = fixed->get();
+            if (!rows) return live(apps, at);
+            ProcessSnapshot snapshot;
+            snapshot.timestamp = at;
+            snapshot.processes = std::move(*rows);
+            return snapshot;
+        };
         monitor_ = std::make_unique<Monitor>(s);
+        // The start-up reading reaches the page through the event loop, which has not run yet.
+        ProcessesPage early(*monitor_);
+        QCOMPARE(early.findChild<QLabel*>("processesNote")->text(), "Đang đọc…");
+        QVERIFY(!early.findChild<QLabel*>("processesNote")->isHidden());
     }
     void cleanupTestCase() {
         for (QProcess* p : children_) {
@@ -129,6 +172,41 @@ class ProcessesPageTest : public QObject {
         model.setRows(rows);
         QCOMPARE(model.data(model.index(3, ProcessTableModel::ram), Qt::DisplayRole).toString(), "-");
         QCOMPARE(model.data(model.index(0, ProcessTableModel::pid), Qt::DisplayRole).toString(), "2");
+        // A first click on the sizes sorts the largest first, on names and pids the smallest.
+        for (auto [column, order] : {std::pair{ProcessTableModel::ram, Qt::DescendingOrder},
+                                     {ProcessTableModel::cpu, Qt::DescendingOrder},
+                                     {ProcessTableModel::name, Qt::AscendingOrder},
+                                     {ProcessTableModel::pid, Qt::AscendingOrder}})
+            QCOMPARE(model.headerData(column, Qt::Horizontal, Qt::InitialSortOrderRole).toInt(), int(order));
+    }
+
+    // Held, a reading updates values in place: the order, ended rows (dimmed,
+    // not selectable) and the absence of new ones stay until the hold ends.
+    void heldRowsKeepTheirPlace() {
+        ProcessTableModel model;
+        model.setRows({row(1, "a", WorkCategory::other, {}, 300), row(2, "b", WorkCategory::other, {}, 200),
+                       row(3, "c", WorkCategory::other, {}, 100)});
+        QCOMPARE(pids(model.rows()), (std::vector<int32_t>{1, 2, 3}));
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.setHeld(true);
+        model.setRows({row(3, "c", WorkCategory::other, {}, 900), row(2, "b", WorkCategory::other, {}, 200),
+                       row(4, "d", WorkCategory::other, {}, 500)});
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(pids(model.rows()), (std::vector<int32_t>{1, 2, 3}));
+        QCOMPARE(model.rows()[2].footprint, std::optional<uint64_t>(900));
+        QVERIFY(model.ended(0) && !model.ended(1) && !model.ended(2));
+        QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsSelectable));
+        QVERIFY(model.flags(model.index(1, 0)) & Qt::ItemIsSelectable);
+        // A search is the user's own doing: it applies at once.
+        model.setSearch("b");
+        QCOMPARE(pids(model.rows()), (std::vector<int32_t>{2}));
+        model.setSearch({});
+        QCOMPARE(pids(model.rows()), (std::vector<int32_t>{3, 4, 2}));
+        model.setRows({row(2, "b", WorkCategory::other, {}, 950), row(3, "c", WorkCategory::other, {}, 900)});
+        QCOMPARE(pids(model.rows()), (std::vector<int32_t>{3, 4, 2}));
+        model.setHeld(false);
+        QCOMPARE(pids(model.rows()), (std::vector<int32_t>{2, 3}));
+        QVERIFY(!model.ended(0) && !model.ended(1));
     }
 
     void capsAt400() {
@@ -209,7 +287,9 @@ class ProcessesPageTest : public QObject {
         page->setSelection({a->id, b->id, init->id, foreign->id});
         QVERIFY(lock->isHidden());
         QVERIFY(message->text().startsWith("Đã chọn 2 tiến trình"));
-        QCOMPARE(skipped->text(), "2 mục bị bỏ qua");
+        QVERIFY(message->text().contains(QString("sleep (PID %1)").arg(b->pid)));
+        // pid 1, the other user's and b do not match the search.
+        QCOMPARE(skipped->text(), "2 mục bị bỏ qua · 3 mục đang ẩn theo tìm kiếm");
         QCOMPARE(quit->text(), "Thoát 2 tiến trình…");
         quit->click();
         QVERIFY(monitor_->pendingConfirmation());
@@ -247,6 +327,122 @@ class ProcessesPageTest : public QObject {
         // The tool bar goes with the page.
         delete page;
         QVERIFY(!window.findChild<QToolBar*>("processesToolBar"));
+    }
+
+    // Two readings in which the selected process moves rows; a reading that
+    // would re-sort while the pointer is over the table; a selection a search
+    // hides; a selected process that ends.
+    void selectionFollowsTheProcess() {
+        QProcess* pa = start("sleep", {"610"});
+        QProcess* pb = start("sleep", {"611"});
+        QProcess* pc = start("sleep", {"612"});
+        QVERIFY(pa && pb && pc);
+        auto a = sampled(pa->processId());
+        auto b = sampled(pb->processId());
+        auto c = sampled(pc->processId());
+        QVERIFY(a && b && c);
+        auto live = qScopeGuard([this] { fixed_->set(std::nullopt); });
+        auto sized = [](ProcessRow r, uint64_t mib) {
+            r.footprint = mib * 1048576;
+            return r;
+        };
+        feed({sized(*a, 300), sized(*b, 200), sized(*c, 100)});
+
+        QMainWindow window;
+        auto* page = new ProcessesPage(*monitor_);
+        window.setCentralWidget(page);
+        window.resize(900, 560);
+        window.move(0, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* message = page->findChild<QLabel*>("footerMessage");
+        auto* skipped = page->findChild<QLabel*>("footerSkipped");
+        auto* quit = page->findChild<QPushButton*>("quitButton");
+        QTableView* table = page->table();
+        auto selectedRows = [&] {
+            std::vector<int> out;
+            for (const QModelIndex& i : table->selectionModel()->selectedRows()) out.push_back(i.row());
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        QCOMPARE(page->model().rowOf(b->id), 1);
+        table->selectRow(1);
+        QCOMPARE(page->selection(), (std::set<std::string>{b->id}));
+        const QString bLabel = QString("sleep (PID %1)").arg(b->pid);
+        QVERIFY2(message->text().contains(bLabel), qPrintable(message->text()));
+
+        // b grows and moves to the top: still b, on its new row.
+        feed({sized(*a, 300), sized(*b, 500), sized(*c, 100)});
+        QCOMPARE(page->model().rowOf(b->id), 0);
+        QCOMPARE(page->selection(), (std::set<std::string>{b->id}));
+        QCOMPARE(selectedRows(), std::vector<int>{0});
+        QVERIFY(message->text().contains(bLabel));
+
+        // The pointer over the table: c outgrows both, but the rows stay; the value changes in place.
+        QTest::mouseMove(table->viewport(), QPoint(40, 10));
+        QTRY_VERIFY(page->model().held());
+        feed({sized(*a, 300), sized(*b, 500), sized(*c, 900)});
+        QCOMPARE(pids(page->model().rows()), (std::vector<int32_t>{b->pid, a->pid, c->pid}));
+        QCOMPARE(page->model().data(page->model().index(2, ProcessTableModel::ram), Qt::DisplayRole).toString(),
+                 "900 MB");
+        QCOMPARE(selectedRows(), std::vector<int>{0});
+        // The user clicks the row aimed at: a, on the row where it was seen.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(page->model().index(1, 0)).center());
+        QCOMPARE(page->selection(), (std::set<std::string>{a->id}));
+        // The pointer leaves: the order catches up a moment later, the selection stays.
+        QTest::mouseMove(page->findChild<QWidget*>("processFooter"), QPoint(5, 5));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->model().held(), ProcessesPage::holdAfterLeave + 3000);
+        QCOMPARE(pids(page->model().rows()), (std::vector<int32_t>{c->pid, b->pid, a->pid}));
+        QCOMPARE(page->selection(), (std::set<std::string>{a->id}));
+        QCOMPARE(selectedRows(), std::vector<int>{2});
+
+        // A search hides one of two selected: the footer names both and says one is hidden;
+        // the confirmation gets exactly the selected identities.
+        page->setSelection({a->id, c->id});
+        window.findChild<QLineEdit*>("processSearch")->setText(QString::number(a->pid));
+        QCOMPARE(pids(page->model().rows()), std::vector<int32_t>{a->pid});
+        QVERIFY2(message->text().contains(QString("sleep (PID %1)").arg(a->pid)) &&
+                     message->text().contains(QString("sleep (PID %1)").arg(c->pid)),
+                 qPrintable(message->text()));
+        QCOMPARE(skipped->text(), "1 mục đang ẩn theo tìm kiếm");
+        QVERIFY(!skipped->isHidden());
+        QCOMPARE(quit->text(), "Thoát 2 tiến trình…");
+        quit->click();
+        QVERIFY(monitor_->pendingConfirmation());
+        std::vector<ProcessIdentity> handed;
+        for (const QuitCandidate& candidate : *monitor_->pendingConfirmation()) {
+            const auto* method = std::get_if<QuitCandidate::QuitMethod::Processes>(&candidate.quitMethod.value);
+            QVERIFY(method);
+            handed.insert(handed.end(), method->identities.begin(), method->identities.end());
+        }
+        // In snapshot order: a, then c.
+        QVERIFY(handed == (std::vector<ProcessIdentity>{ProcessIdentity(a->pid, a->startDate),
+                                                        ProcessIdentity(c->pid, c->startDate)}));
+        monitor_->setPendingConfirmation(std::nullopt);
+        window.findChild<QLineEdit*>("processSearch")->clear();
+        QVERIFY(skipped->isHidden());
+
+        // c ends: it leaves the selection with its process.
+        pc->kill();
+        pc->waitForFinished();
+        feed({sized(*a, 300), sized(*b, 500)});
+        QCOMPARE(page->selection(), (std::set<std::string>{a->id}));
+        QVERIFY(message->text().contains(QString("sleep (PID %1)").arg(a->pid)));
+    }
+
+    // A search that finds nothing says so (before the first reading: initTestCase).
+    void emptyTableSaysWhy() {
+        QMainWindow window;
+        auto* page = new ProcessesPage(*monitor_);
+        window.setCentralWidget(page);
+        window.resize(900, 560);
+        window.show();
+        auto* note = page->findChild<QLabel*>("processesNote");
+        QVERIFY(note);
+        QVERIFY(note->isHidden()); // the Monitor has read processes by now
+        window.findChild<QLineEdit*>("processSearch")->setText("no-such-process-name");
+        QVERIFY(!note->isHidden());
+        QCOMPARE(note->text(), "Không có tiến trình nào khớp “no-such-process-name”.");
     }
 
     void pictures() {

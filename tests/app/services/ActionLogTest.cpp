@@ -1,12 +1,19 @@
 // The action log on real files: creation with owner-only permissions, appends
-// after a torn line, and reading back the newest entries past damaged lines.
+// after a torn line, reading back the newest entries past damaged lines and
+// only as far back as they go, lines that earlier builds wrote in English,
+// and the halving that keeps the log bounded without losing the week.
 #include "services/ActionLog.hpp"
 
+#include "health/RewardCard.hpp"
+#include "base/Time.hpp"
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tolvane;
 
@@ -33,6 +40,11 @@ LogEntry entry(const QString& target, std::optional<MeasuredDrop> measured = std
 }
 
 QByteArray line(const LogEntry& e) { return ActionLog::encode(e) + '\n'; }
+
+// One line as a build that logged in the display language wrote it in English.
+QByteArray englishLine(TimePoint at, const char* action, const char* target, uint64_t freed, const char* outcome) {
+    return ActionLog::encode(LogEntry::make(at, action, target, freed, outcome)) + '\n';
+}
 
 } // namespace
 
@@ -135,6 +147,156 @@ class ActionLogTest : public QObject {
         setContents(file, ::line(good) + "\n\n" + line + "\n\n");
         QCOMPARE(ActionLog::read(2, file).size(), size_t(reads ? 2 : 1));
         QCOMPARE(ActionLog::read(2, file).back(), good);
+    }
+
+    void englishLinesOfEarlierBuildsReadAsTheirKeys_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("keyAction");
+        QTest::addColumn<QString>("keyTarget");
+        QTest::addColumn<QString>("keyOutcome");
+        QTest::newRow("stop") << "Stop"
+                              << "node"
+                              << "Quit"
+                              << "Dừng"
+                              << "node"
+                              << "Đã thoát";
+        QTest::newRow("quit, not ended") << "Quit"
+                                         << "Quit"
+                                         << "Still running"
+                                         << "Thoát"
+                                         << "Quit"
+                                         << "Chưa thoát";
+        QTest::newRow("force") << "Force stop"
+                               << "x"
+                               << "Quit"
+                               << "Buộc dừng"
+                               << "x"
+                               << "Đã thoát";
+        QTest::newRow("measured") << "Measured after freeing"
+                                  << "12 items"
+                                  << "Measured after 10 seconds"
+                                  << "Đo sau khi dọn"
+                                  << "12 mục"
+                                  << "Đo sau 10 giây";
+        QTest::newRow("slot") << "Release heavy-job slot"
+                              << "Codex (api), build"
+                              << "Slot released, no process stopped"
+                              << "Nhả chỗ việc nặng"
+                              << "Codex (api), build"
+                              << "Nhả chỗ xong, không dừng tiến trình";
+        QTest::newRow("MCP") << "Install MCP"
+                             << "Cursor: ~/.cursor/mcp.json"
+                             << "Done"
+                             << "Cài MCP"
+                             << "Cursor: ~/.cursor/mcp.json"
+                             << "Xong";
+        QTest::newRow("keys stay") << "Gỡ MCP"
+                                   << "Codex: 3 items"
+                                   << "Lỗi"
+                                   << "Gỡ MCP"
+                                   << "Codex: 3 items"
+                                   << "Lỗi";
+        QTest::newRow("unknown stays") << "Something else"
+                                       << "y"
+                                       << "Whatever"
+                                       << "Something else"
+                                       << "y"
+                                       << "Whatever";
+    }
+    void englishLinesOfEarlierBuildsReadAsTheirKeys() {
+        QFETCH(QString, action);
+        QFETCH(QString, target);
+        QFETCH(QString, outcome);
+        const auto read = ActionLog::decode(ActionLog::encode(LogEntry::make(1772373909, action, target, 5, outcome)));
+        QVERIFY(read);
+        QTEST(read->action, "keyAction");
+        QTEST(read->target, "keyTarget");
+        QTEST(read->outcome, "keyOutcome");
+    }
+
+    void englishQuitsOfEarlierBuildsCountInTheWeek() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("nhat-ky.jsonl");
+        const TimePoint now = Time::now();
+        constexpr uint64_t MiB = 1 << 20;
+        setContents(file, englishLine(now - 3600, "Quit", "Chrome", 300 * MiB, "Quit") +
+                              englishLine(now - 1800, "Stop", "node", 100 * MiB, "Still running") +
+                              englishLine(now - 900, "Force stop", "gradle", 50 * MiB, "Quit"));
+        ActionLog::write(LogEntry::make(now, ActionLog::key(ActionLog::Action::quit), "Slack", 20 * MiB,
+                                        ActionLog::key(ActionLog::Outcome::quit)),
+                         file);
+        const auto week = RewardCard::weekTotal(now, file);
+        QCOMPARE(week.count, 3);
+        QCOMPARE(week.bytes, 370 * MiB);
+    }
+
+    // A long history: the newest entries come from the end of the file, and
+    // only as much of it is read as they take.
+    void readingTakesOnlyTheTailTheEntriesNeed() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("nhat-ky.jsonl");
+        setContents(file, QByteArray());
+        // A hundred MiB that nobody may read (a hole), then 500 entries.
+        QCOMPARE(::truncate(file.toLocal8Bit().constData(), off_t(100) << 20), 0);
+        QByteArray bytes = "\n";
+        for (int i = 0; i < 500; ++i) bytes += line(entry(QString::number(i)));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(bytes);
+        f.close();
+
+        const auto tail = ActionLog::readTail(300, file);
+        QCOMPARE(tail.entries.size(), size_t(300));
+        QCOMPARE(tail.entries.front().target, QString("499"));
+        QCOMPARE(tail.entries.back().target, QString("200"));
+        const uint64_t lineBytes = uint64_t(line(entry("499")).size());
+        QVERIFY2(tail.bytesRead < 300 * lineBytes + 64 * 1024, qPrintable(QString::number(tail.bytesRead)));
+        QCOMPARE(ActionLog::read(300, file), tail.entries);
+    }
+
+    void halvingKeepsTheNewestHalfAndTheWholeWeek() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("nhat-ky.jsonl");
+        const TimePoint now = Time::now();
+        const auto fill = [](TimePoint at, const QString& prefix, uint64_t bytes) {
+            QByteArray out;
+            for (int i = 0; uint64_t(out.size()) < bytes; ++i)
+                out += line(LogEntry::make(at + i, "Thoát", prefix + QString::number(i), 1, "Đã thoát"));
+            return out;
+        };
+        const auto targets = [&file] {
+            std::vector<QString> out;
+            for (const auto& e : ActionLog::read(1 << 20, file)) out.push_back(e.target);
+            return out;
+        };
+
+        // A week's entries worth more than half the limit: all of them stay, nothing older does.
+        const QByteArray old = fill(now - 10 * 86400, "old ", ActionLog::maxBytes / 2);
+        const QByteArray week = fill(now - 6 * 86400, "week ", ActionLog::maxBytes * 3 / 4);
+        setContents(file, old + week);
+        ::chmod(file.toLocal8Bit().constData(), 0644);
+        const auto newest = LogEntry::make(now, "Dừng", "newest", 1, "Đã thoát");
+        ActionLog::write(newest, file);
+        QCOMPARE(contents(file), week + line(newest));
+        QCOMPARE(modeOf(file), 0600u);
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).size() == 1); // no temporary left
+
+        // Only old entries: the newest half of the limit stays, cut at a line's start.
+        setContents(file, fill(now - 30 * 86400, "ancient ", ActionLog::maxBytes * 3 / 2));
+        const auto before = targets();
+        ActionLog::halve(file, now);
+        const auto after = targets();
+        const uint64_t size = uint64_t(contents(file).size());
+        QVERIFY(size >= ActionLog::maxBytes / 2 && size < ActionLog::maxBytes / 2 + 1024);
+        const QByteArray kept = contents(file);
+        QVERIFY(ActionLog::decode(kept.left(kept.indexOf('\n'))).has_value()); // cut at a line's start
+        QCOMPARE(after, std::vector<QString>(before.begin(), before.begin() + std::ptrdiff_t(after.size())));
+
+        // Under the limit nothing is touched.
+        ActionLog::halve(file, now);
+        QCOMPARE(uint64_t(contents(file).size()), size);
     }
 
     void encodingRoundTripsAndLeavesOutAMissingDrop() {

@@ -1,6 +1,6 @@
 // Revealing files and folders against a stand-in file manager on a private
-// session bus, and the folder fallback when the bus has no file manager or the
-// path is gone.
+// session bus, the folder fallback when the bus has no file manager or the
+// path is gone, and the report of whether anything showed the path.
 #include "services/RevealInFileManager.hpp"
 
 #include <QCoreApplication>
@@ -13,12 +13,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 using namespace tolvane;
 
@@ -169,6 +171,40 @@ class RevealInFileManagerTest : public QObject {
         QTRY_COMPARE(catcher_.urls.size(), 1);
         QCOMPARE(catcher_.urls.first(), QUrl::fromLocalFile(dir_.filePath("logs")));
         QVERIFY(bus->calls().isEmpty());
+    }
+
+    // The caller hears whether anything showed the path: the file manager, the
+    // URL handler, or nothing at all.
+    void reportsWhetherAnythingShowedIt() {
+        const QString file = makeFile("told/file.txt");
+        std::optional<bool> shown;
+        auto note = [&shown](bool ok) { shown = ok; };
+        auto withManager = startBus(true);
+        QVERIFY(withManager);
+        revealInFileManager(file, withManager->connection(), note);
+        QTRY_VERIFY(shown.has_value());
+        QVERIFY(*shown);
+        QVERIFY(catcher_.urls.isEmpty());
+
+        auto bare = startBus(false);
+        QVERIFY(bare);
+        shown.reset();
+        revealInFileManager(file, bare->connection(), note);
+        QTRY_VERIFY(shown.has_value());
+        QVERIFY(*shown); // the URL handler took the folder
+        QCOMPARE(catcher_.urls.size(), 1);
+
+        QDesktopServices::unsetUrlHandler("file");
+        auto restore = qScopeGuard([this] { QDesktopServices::setUrlHandler("file", &catcher_, "open"); });
+        shown.reset();
+        revealInFileManager(file, bare->connection(), note);
+        QTRY_VERIFY(shown.has_value());
+        QVERIFY(!*shown);
+        shown.reset();
+        revealInFileManager(dir_.filePath("told/gone.txt"), bare->connection(), note);
+        QVERIFY(shown.has_value()); // a path that is gone is answered at once
+        QVERIFY(!*shown);
+        QVERIFY(!RevealInFileManager::failureText().isEmpty());
     }
 
     void noFileManagerOpensTheParentFolder() {

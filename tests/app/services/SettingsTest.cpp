@@ -1,38 +1,68 @@
-// The settings table: what missing, damaged and typeless INI values read as,
-// that every setting survives a write and a fresh read, and that writes are
-// announced and on disk at once.
+// The settings table: the stored key names, what missing, damaged and
+// typeless INI values read as, that every setting survives a write and a
+// fresh read, that writes are announced and on disk at once, that a file the
+// INI reader can't read whole is copied aside with every readable line kept,
+// and that the file and its folders are private whatever the umask.
 #include "services/Settings.hpp"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace tolvane;
 
 namespace {
 
+using Key = Settings::Key;
+
+// The key stored under `name` in the file.
+Key keyNamed(const QString& name) {
+    const QMetaEnum keys = QMetaEnum::fromType<Key>();
+    for (int i = 0; i < keys.keyCount(); ++i)
+        if (Settings::storedName(Key(keys.value(i))) == name) return Key(keys.value(i));
+    qFatal("no setting is stored as %s", qPrintable(name));
+}
+
 // One key's decoded value as text, so one table covers every type.
-QString decoded(const Settings& s, const QString& key) {
+QString decoded(const Settings& s, const QString& name) {
     auto thresholds = [](const Thresholds& t) { return QString::fromStdString(t.toJSON().dump()); };
-    if (key == "nguong") return thresholds(s.thresholds());
-    if (key == "mucGiu") {
+    switch (keyNamed(name)) {
+    case Key::thresholds: return thresholds(s.thresholds());
+    case Key::keptIDs: {
         QStringList ids;
         for (const auto& id : s.keptIDs()) ids << QString::fromStdString(id);
         return ids.join('|');
     }
-    if (key == "kieuThanhMenu") return QString::fromUtf8(MenuBarStyles::rawValue(s.menuBarStyle()));
-    if (key == "guiThongBao") return s.sendNotifications() ? "true" : "false";
-    if (key == "profileDefaults") return s.profileDefaults() ? thresholds(*s.profileDefaults()) : "none";
-    if (key == "mauNhan") return s.accent();
-    if (key == "giaoDien") return s.appearance();
-    if (key == "daChao") return s.welcomed() ? "true" : "false";
-    if (key == "tabCaiDat") return s.settingsTab();
-    if (key == "AppleLanguages") {
+    case Key::menuBarStyle: return QString::fromUtf8(MenuBarStyles::rawValue(s.menuBarStyle()));
+    case Key::sendNotifications: return s.sendNotifications() ? "true" : "false";
+    case Key::profileDefaults: return s.profileDefaults() ? thresholds(*s.profileDefaults()) : "none";
+    case Key::accent: return s.accent();
+    case Key::appearance: return s.appearance();
+    case Key::welcomed: return s.welcomed() ? "true" : "false";
+    case Key::settingsTab: return s.settingsTab();
+    case Key::language: {
         const auto l = s.language();
         return !l ? "automatic" : *l == Language::english ? "en" : "vi";
     }
+    }
     return "unknown key";
+}
+
+unsigned modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+QStringList setAsideCopies(const QString& file) {
+    const QFileInfo info(file);
+    return info.dir().entryList({info.fileName() + ".bad-*"}, QDir::Files);
 }
 
 const QString defaults = QString::fromStdString(Thresholds{}.toJSON().dump());
@@ -52,6 +82,24 @@ class SettingsTest : public QObject {
     }
 
   private Q_SLOTS:
+    // The file format: these names are what earlier versions wrote.
+    void keysKeepTheirStoredNames() {
+        const std::vector<std::pair<Key, QString>> names{
+            {Key::thresholds, "nguong"},
+            {Key::keptIDs, "mucGiu"},
+            {Key::menuBarStyle, "kieuThanhMenu"},
+            {Key::sendNotifications, "guiThongBao"},
+            {Key::profileDefaults, "profileDefaults"},
+            {Key::accent, "mauNhan"},
+            {Key::appearance, "giaoDien"},
+            {Key::welcomed, "daChao"},
+            {Key::settingsTab, "tabCaiDat"},
+            {Key::language, "AppleLanguages"},
+        };
+        QCOMPARE(int(names.size()), QMetaEnum::fromType<Key>().keyCount());
+        for (const auto& [key, name] : names) QCOMPARE(Settings::storedName(key), name);
+    }
+
     void storedValuesReadWithFallbacks_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QByteArray>("ini"); // the line as another program or an old version left it
@@ -182,7 +230,7 @@ class SettingsTest : public QObject {
             spy.clear();
             write();
             QCOMPARE(spy.count(), 1);
-            QCOMPARE(spy.at(0).at(0).toString(), key);
+            QCOMPARE(spy.at(0).at(0).value<Key>(), keyNamed(key));
             // Another reader of the file (a second instance) sees it at once.
             QSettings other(file, QSettings::IniFormat);
             QVERIFY2(other.contains(key), qPrintable(key));
@@ -191,6 +239,95 @@ class SettingsTest : public QObject {
         spy.clear();
         s.setAccent("blue");
         QCOMPARE(spy.count(), 1);
+    }
+
+    // A value with an unbalanced double quote swallows the lines after it
+    // (QSettings reports no error for that); a broken header is a format error.
+    void damagedFileIsCopiedAsideWithItsReadableLinesKept_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("kept"); // name=value as read back
+        QTest::addColumn<QStringList>("gone");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("quote runs on to the end")
+            << QByteArray("[General]\nnguong={\"broken\ndaChao=true\ngiaoDien=dark\nkieuThanhMenu=chiVong\n")
+            << QStringList{"daChao=true", "giaoDien=dark", "kieuThanhMenu=chiVong"} << QStringList{"nguong"} << true;
+        QTest::newRow("quote runs on between good lines")
+            << QByteArray("[General]\nmauNhan=pink\nmucGiu=\"a\ndaChao=true\ntabCaiDat=agents\n")
+            << QStringList{"mauNhan=pink", "daChao=true", "tabCaiDat=agents"} << QStringList{"mucGiu"} << true;
+        QTest::newRow("header without its bracket")
+            << QByteArray("[General\ndaChao=true\ngiaoDien=dark\n") << QStringList{"daChao=true", "giaoDien=dark"}
+            << QStringList{} << true;
+        QTest::newRow("sound file") << QByteArray("[General]\n; a note\nmauNhan=pink\nmucGiu=b, a\n"
+                                                  "profileDefaults=\"{\\\"swapVangGB\\\":1}\"\n\n[Other]\nk=v\n")
+                                    << QStringList{"mauNhan=pink", "mucGiu=a|b"} << QStringList{} << false;
+    }
+    void damagedFileIsCopiedAsideWithItsReadableLinesKept() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, gone);
+        QFETCH(bool, copied);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("Tolvane.conf");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ini);
+        }
+        {
+            Settings s(file);
+            QCOMPARE(s.setAsideFile().isEmpty(), !copied);
+            s.setSendNotifications(false); // the first write
+        }
+        const QStringList copies = setAsideCopies(file);
+        QCOMPARE(copies.size(), copied ? 1 : 0);
+        if (copied) {
+            QFile copy(folder.filePath(copies.front()));
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), ini);
+            QCOMPARE(modeOf(copy.fileName()), 0600u);
+        }
+        Settings again(file);
+        QVERIFY(again.setAsideFile().isEmpty()); // sound after the first opening
+        for (const QString& pair : kept) {
+            const QString name = pair.section('=', 0, 0);
+            QCOMPARE(name + '=' + decoded(again, name), pair);
+        }
+        QCOMPARE(again.sendNotifications(), false);
+        const QSettings raw(file, QSettings::IniFormat);
+        for (const QString& name : gone) QVERIFY2(!raw.contains(name), qPrintable(name));
+        QCOMPARE(setAsideCopies(file).size(), copied ? 1 : 0);
+    }
+
+    void fileAndFoldersArePrivateUnderAnyUmask() {
+        QTemporaryDir home;
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        const mode_t savedMask = ::umask(0);
+        const QString config = home.filePath(".config");
+        const QString folder = home.filePath(".config/Tolvane");
+        {
+            Settings s; // a fresh home: every folder is ours
+            QCOMPARE(modeOf(folder), 0700u);
+            s.setWelcomed(true);
+            QCOMPARE(modeOf(Settings::defaultFile()), 0600u);
+            s.setAccent("blue"); // QSettings writes a new file each time
+            QCOMPARE(modeOf(Settings::defaultFile()), 0600u);
+        }
+        QCOMPARE(modeOf(config), 0700u);
+        // What an older version left: ~/.config stays as the user has it.
+        ::chmod(QFile::encodeName(config).constData(), 0755);
+        ::chmod(QFile::encodeName(folder).constData(), 0777);
+        ::chmod(QFile::encodeName(Settings::defaultFile()).constData(), 0666);
+        {
+            Settings s;
+            QCOMPARE(modeOf(folder), 0700u);
+            QCOMPARE(s.welcomed(), true);
+            s.setAccent("pink");
+        }
+        QCOMPARE(modeOf(config), 0755u);
+        QCOMPARE(modeOf(Settings::defaultFile()), 0600u);
+        ::umask(savedMask);
+        qputenv("HOME", savedHome);
     }
 
     void defaultFileFollowsHome() {

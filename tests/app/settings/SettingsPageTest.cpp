@@ -246,7 +246,7 @@ class SettingsPageTest : public QObject {
         monitor_->setThresholds(t);
         QSignalSpy writes(&settings(), &Settings::changed);
         auto p = page();
-        QVERIFY(!writes.contains(QVariantList{QString("nguong")}));
+        QVERIFY(!writes.contains(QVariantList{QVariant::fromValue(Settings::Key::thresholds)}));
         auto* loadRed = p->findChild<QWidget*>("scale_load5")->findChild<QWidget*>("redLimit");
         QVERIFY(loadRed->findChild<QLabel*>()); // the dot
         bool shown64 = false;

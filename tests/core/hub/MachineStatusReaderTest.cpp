@@ -3,6 +3,7 @@
 
 #include "base/Localization.hpp"
 #include "platform/Root.hpp"
+#include "TestSupport.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -167,6 +168,7 @@ TEST(MachineStatusReader, CounterHistoryPicksTheWidestRecentWindow) {
         std::vector<double> stamps;
         double now;
         std::optional<double> seconds; // expected window
+        double shortest = MachineStatusReader::CounterHistory::minWindow;
     } cases[] = {
         {{}, 0, std::nullopt},
         {{100}, 100.5, std::nullopt},        // one reading is no window
@@ -177,16 +179,71 @@ TEST(MachineStatusReader, CounterHistoryPicksTheWidestRecentWindow) {
         {{100, 102}, 107.5, std::nullopt},   // the newest is over 5 s old
         {{100, 102}, 107, 2.0},              // exactly 5 s old still counts
         {{100, 102, 101}, 103, 2.0},         // a late, older stamp is dropped
+        // Allowing windows down to a quarter second, for a history still young:
+        {{100, 100.5}, 100.6, 0.5, 0.25},
+        {{100, 100.2}, 100.2, std::nullopt, 0.25},
+        {{100, 100.5, 102}, 102, 2.0, 0.25}, // the widest still wins
     };
     for (const auto& c : cases) {
         MachineStatusReader::CounterHistory history;
         uint64_t outs = 0;
         for (double at : c.stamps) history.add(at, counters(outs += 100));
-        const auto window = history.window(c.now);
+        const auto window = history.window(c.now, c.shortest);
         ASSERT_EQ(window.has_value(), c.seconds.has_value()) << c.now;
         if (window) {
             EXPECT_DOUBLE_EQ(window->seconds, *c.seconds) << c.now;
             EXPECT_LT(window->before.swapOuts, window->after.swapOuts);
         }
     }
+}
+
+// A call answers from the history as it stands, at the instant it is asked:
+// one fresh counter reading at most, never a wait for the first second to
+// pass. A young history gives its shorter window, a younger one no swap rate.
+TEST(MachineStatusReader, FromHistoryAnswersAtOnceWithTheWindowItHas) {
+    const platform::Root root(test::fixture("system/desktop"));
+    const auto base = VMCounters::read(root); // what a fresh reading gives
+    ASSERT_TRUE(base);
+    // 256 pages fewer swapped out than the fresh reading: 1 MiB at 4 KiB pages.
+    auto earlier = [&](uint64_t pages) {
+        VMCounters c = *base;
+        c.swapOuts -= pages;
+        return c;
+    };
+    const double mibPer256 = 256.0 * double(base->pageSize) / MiB;
+    const struct {
+        const char* what;
+        std::vector<std::pair<double, VMCounters>> history;
+        double now;
+        std::optional<double> window;    // window_s
+        std::optional<double> perMinute; // swap MB per minute
+    } cases[] = {
+        {"no reading yet", {}, 100, std::nullopt, std::nullopt},
+        {"started a moment ago", {{100, earlier(256)}}, 100.01, std::nullopt, std::nullopt},
+        {"half a second old", {{100, earlier(256)}}, 100.5, 0.5, std::round(mibPer256 / 0.5 * 60)},
+        {"a full window held", {{100, earlier(256)}, {101.5, *base}}, 102, 1.5, std::round(mibPer256 / 1.5 * 60)},
+        {"the newest too old", {{100, earlier(256)}}, 103, 3.0, std::round(mibPer256 / 3 * 60)},
+    };
+    for (const auto& c : cases) {
+        MachineStatusReader::CounterHistory history;
+        for (const auto& [at, counters] : c.history) history.add(at, counters);
+        const auto status = MachineStatusReader::fromHistory(history, profile, profile.thresholds, c.now, root);
+        ASSERT_TRUE(status) << c.what;
+        EXPECT_EQ(status->source, "direct") << c.what;
+        EXPECT_EQ(status->windowSeconds, c.window) << c.what;
+        EXPECT_EQ(status->swapMBPerMin, c.perMinute) << c.what;
+        EXPECT_TRUE(status->healthScore && status->pressure && status->strained) << c.what;
+        EXPECT_GT(status->ramTotalGB, 0) << c.what;
+    }
+
+    // The young call read the counters once, stamped with its own instant,
+    // and took no later reading: it did not wait for one.
+    MachineStatusReader::CounterHistory history;
+    history.add(100, earlier(256));
+    ASSERT_TRUE(MachineStatusReader::fromHistory(history, profile, profile.thresholds, 100.05, root));
+    const auto held = history.window(100.05, 0);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->endedAt, 100.05);
+    EXPECT_NEAR(held->seconds, 0.05, 1e-9);
+    EXPECT_EQ(held->after, *base);
 }

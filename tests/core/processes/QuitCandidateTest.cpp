@@ -284,3 +284,42 @@ TEST_F(QuitCandidates, Idleness) {
         EXPECT_EQ(c.isIdle(600, k.now), k.idle) << k.cpu << " " << k.now;
     }
 }
+
+TEST_F(QuitCandidates, ARowIsItsAppsCandidateElseAOneProcessStop) {
+    ProcessSnapshot s;
+    s.apps = {app("Zed", "/Applications/Zed.app", "dev.zed.Zed", 900 * MiB, 500),
+              app("Tiny", "/Applications/Tiny.app", std::nullopt, 1 * MiB, 600)};
+    const auto candidates = CandidateBuilder::from(s, std::nullopt);
+    ProcessRow row;
+    row.id = "500-17";
+    row.pid = 500;
+    row.name = "zed";
+    row.footprint = 300 * MiB;
+    row.cpu = 4;
+    row.startDate = 1'700'000'000;
+
+    // The main process of a listed app stands for the whole app.
+    const auto zed = CandidateBuilder::forRow(row, s, candidates, 1);
+    EXPECT_EQ(zed.id, "app:/Applications/Zed.app");
+    EXPECT_EQ(zed.footprint, 900 * MiB);
+
+    // An app too small to be listed, and a plain process, stop just that process.
+    for (const int32_t pid : {600, 4242}) {
+        row.pid = pid;
+        const auto c = CandidateBuilder::forRow(row, s, candidates, 1);
+        EXPECT_EQ(c.id, "pid:500-17");
+        EXPECT_EQ(c.name, "zed (PID " + std::to_string(pid) + ")");
+        EXPECT_EQ(c.quitMethod, Method::processes({ProcessIdentity(pid, row.startDate)}));
+        EXPECT_EQ(c.footprint, 300 * MiB);
+        EXPECT_EQ(c.startDate, row.startDate);
+        EXPECT_EQ(c.lastActive, row.startDate);
+        EXPECT_EQ(c.note, "Gửi tín hiệu dừng nhẹ (SIGTERM).");
+        EXPECT_FALSE(c.blockedReason.has_value());
+    }
+
+    // Never our own process, and no footprint reads as nothing to free.
+    row.footprint.reset();
+    const auto self = CandidateBuilder::forRow(row, s, candidates, 4242);
+    EXPECT_TRUE(self.blockedReason.has_value());
+    EXPECT_EQ(self.footprint, 0u);
+}

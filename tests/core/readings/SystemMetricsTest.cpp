@@ -109,9 +109,24 @@ TEST(SystemParsers, StallLoadavgZramAndBlocks) {
 }
 
 TEST(Disk, FullRatio) {
-    EXPECT_DOUBLE_EQ((Disk{1000, 250}).fullRatio(), 0.75);
-    EXPECT_DOUBLE_EQ((Disk{0, 0}).fullRatio(), 0.0);
-    EXPECT_DOUBLE_EQ((Disk{1000, 1500}).fullRatio(), -0.5); // not clamped
+    struct Case {
+        Disk disk;
+        double ratio;
+    };
+    const Case cases[] = {
+        {{1000, 250}, 0.75},
+        {{0, 0}, 0.0},
+        {{1000, 1500}, -0.5}, // not clamped
+        // Reserved blocks count neither as used nor as free: 600 used of 600 + 250.
+        {{1000, 250, 150}, 600.0 / 850.0},
+        // A root file system with a large reservation, as df shows it (KiB):
+        // 264212084 blocks, 37372020 used, 62965168 available, "38%".
+        {{264212084, 62965168, 163874896}, 37372020.0 / (37372020.0 + 62965168.0)},
+        {{100, 0, 100}, 0.0}, // nothing but reserved room
+        {{100, 0, 150}, 0.0}, // a reservation beyond the total
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.disk.fullRatio(), c.ratio) << c.disk.total << " " << c.disk.free;
+    EXPECT_NEAR((Disk{264212084, 62965168, 163874896}).fullRatio(), 0.3725, 0.0001);
 }
 
 // A machine with PSI, zswap, zram, memory blocks (one offline) and swap in use.
@@ -200,6 +215,8 @@ TEST(SystemReaderLive, ThisMachine) {
     ASSERT_EQ(statvfs("/", &s), 0);
     EXPECT_EQ(snapshot->disk.total, uint64_t(s.f_frsize) * s.f_blocks);
     EXPECT_NEAR(double(snapshot->disk.free), double(uint64_t(s.f_frsize) * s.f_bavail), 512.0 * 1024 * 1024);
+    // The reservation is what df leaves out of both "Used" and "Avail".
+    EXPECT_EQ(snapshot->disk.reserved, uint64_t(s.f_frsize) * (s.f_bfree - s.f_bavail));
 
     // nproc counts the processors this process may use, which can be fewer than the online ones.
     const int nproc = std::atoi(commandOutput("nproc").c_str());

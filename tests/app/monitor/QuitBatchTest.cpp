@@ -1,0 +1,115 @@
+// Quit batches with the app in English: what lands in the action log is the
+// stored keys, never the display language, and only the display translates
+// them. Quits and memory readings are injected; the log is a real file under
+// a temporary HOME.
+#include "monitor/QuitBatch.hpp"
+
+#include "services/ActionLog.hpp"
+#include "services/AppLanguage.hpp"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <set>
+
+using namespace tolvane;
+
+namespace {
+
+constexpr uint64_t GiB = 1ull << 30;
+
+QuitCandidate candidate(const std::string& id, uint64_t footprint, bool processes) {
+    QuitCandidate c;
+    c.id = id;
+    c.name = id;
+    c.footprint = footprint;
+    c.quitMethod = processes ? QuitCandidate::QuitMethod::processes({})
+                             : QuitCandidate::QuitMethod::app(ProcessIdentity(1, 1, 0), std::nullopt, {});
+    return c;
+}
+
+} // namespace
+
+class QuitBatchTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir home_;
+    std::set<std::string> stubborn_;                   // candidates that never quit
+    std::vector<std::optional<MemoryReading>> memory_; // handed out in turn; then none
+    std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
+
+    QuitBatch::Sources sources() {
+        QuitBatch::Sources s;
+        s.quit = [](const QuitCandidate&) {};
+        s.forceQuit = [](const QuitCandidate&) {};
+        s.isRunning = [this](const QuitCandidate& c) { return stubborn_.count(c.id) > 0; };
+        s.readMemory = [this]() -> std::optional<MemoryReading> {
+            if (memory_.empty()) return std::nullopt;
+            auto next = memory_.front();
+            memory_.erase(memory_.begin());
+            return next;
+        };
+        s.clock = [] { return 1'800'000'000.0; };
+        s.quitCheckInterval = 0.01;
+        s.forceQuitWait = 0.01;
+        s.remeasureDelay = 0.05;
+        return s;
+    }
+
+    QByteArray logBytes() const {
+        QFile log(home_.path() + "/.local/share/Tolvane/nhat-ky.jsonl");
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
+  private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        qputenv("HOME", home_.path().toUtf8());
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::english));
+        QCOMPARE(QCoreApplication::translate("Tolvane", "Dừng"), QString("Stop"));
+    }
+
+    void cleanupTestCase() {
+        *stopping_ = true;
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    void anEnglishAppLogsTheStoredKeys() {
+        QuitBatch batch(sources(), stopping_);
+        QSignalSpy checked(&batch, &QuitBatch::itemChecked);
+        memory_ = {MemoryReading{8 * GiB, 0}, MemoryReading{7 * GiB, 0}};
+        stubborn_ = {"b"};
+        batch.quitAll({candidate("a", 100, true), candidate("b", 200, false)});
+        QTRY_VERIFY(batch.lastFreed().has_value() && !batch.lastFreed()->measuring);
+        QCOMPARE(checked.count(), 2);
+        stubborn_.clear();
+        batch.forceQuit(candidate("c", 300, false));
+        QTRY_COMPARE(ActionLog::read(10).size(), size_t(4));
+
+        const QByteArray bytes = logBytes();
+        for (const char* stored :
+             {"\"hanhDong\":\"Dừng\"", "\"hanhDong\":\"Thoát\"", "\"hanhDong\":\"Buộc thoát\"",
+              "\"ketQua\":\"Đã thoát\"", "\"ketQua\":\"Chưa thoát\"", "\"hanhDong\":\"Đo sau khi dọn\"",
+              "\"doiTuong\":\"1 mục\"", "\"ketQua\":\"Đo sau 10 giây\""})
+            QVERIFY2(bytes.contains(stored), stored);
+        for (const char* english : {"Stop", "Quit", "Force", "Still running", "Measured", "items"})
+            QVERIFY2(!bytes.contains(english), english);
+
+        // Only what is shown is English.
+        const auto log = ActionLog::read(10);
+        const auto measured = std::find_if(log.begin(), log.end(), [](const LogEntry& e) {
+            return e.action == ActionLog::key(ActionLog::Action::measured);
+        });
+        QVERIFY(measured != log.end());
+        QCOMPARE(ActionLog::shownAction(*measured), QString("Measured after freeing"));
+        QCOMPARE(ActionLog::shownTarget(*measured), QString("1 items"));
+        QCOMPARE(ActionLog::shownOutcome(*measured), QString("Measured after 10 seconds"));
+        QCOMPARE(ActionLog::shownOutcome(log.front()), QString("Quit")); // the force quit, last written
+    }
+};
+
+QTEST_GUILESS_MAIN(QuitBatchTest)
+#include "QuitBatchTest.moc"
