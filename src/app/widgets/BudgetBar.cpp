@@ -187,6 +187,8 @@ BudgetBar::BudgetBar(const RAMBudget& budget, int high, QWidget* parent) : QWidg
             QCoreApplication::translate("Tolvane", "Vượt %1, phải nén hoặc đẩy xuống swap").arg(bytesText(overflow, 1)),
             Theme::TextStyle::callout, "red", this);
         over->setObjectName(QStringLiteral("budgetOverflow"));
+        over->setWordWrap(true);
+        over->setAlignment(Qt::AlignHCenter);
         scaleRow->addWidget(over);
         scaleRow->addStretch();
     }
@@ -194,6 +196,8 @@ BudgetBar::BudgetBar(const RAMBudget& budget, int high, QWidget* parent) : QWidg
         QCoreApplication::translate("Tolvane", "Vạch dọc: RAM máy %1").arg(bytesText(budget.totalRAM, 0)),
         Theme::TextStyle::callout, "secondaryText", this);
     ram->setObjectName(QStringLiteral("budgetRAM"));
+    ram->setWordWrap(true);
+    ram->setAlignment(Qt::AlignRight);
     scaleRow->addWidget(ram);
     column->addLayout(scaleRow);
 
