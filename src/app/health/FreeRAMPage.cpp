@@ -251,8 +251,6 @@ QWidget* FreeRAMPage::header(const FreeRAMModel::Lists& lists) {
                 .arg(q(Format::bytes(system->swap.used)), q(Format::percent(system->memory.usedRatio()))),
             Theme::TextStyle::callout, "secondaryText", card);
         line->setObjectName("freeRAMSwapLine");
-        line->setWordWrap(true);
-        line->setAlignment(Qt::AlignRight);
         side->addWidget(line, 0, Qt::AlignRight);
     }
     row->addLayout(side);

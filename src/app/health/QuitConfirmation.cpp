@@ -99,6 +99,7 @@ QuitConfirmation::QuitConfirmation(Monitor& monitor, std::vector<QuitCandidate> 
         texts->setSpacing(1);
         auto* name = new QLabel(q(c.name), row);
         name->setEnabled(!c.blockedReason);
+        name->setWordWrap(true); // a long command line must not widen the sheet
         texts->addWidget(name);
         auto* line = c.isFrontmost
                          ? new TintedLabel(QCoreApplication::translate("Tolvane", "Đang dùng. Hãy lưu việc đang làm."),
