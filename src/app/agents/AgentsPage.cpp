@@ -180,8 +180,9 @@ void AgentsPage::rebuild() {
     // Three across when they fit, fewer per row in a narrow window.
     auto* statRow = new AdaptiveGridLayout(140, 10, stats);
     statRow->setContentsMargins(0, 0, 0, 0);
-    // The boxes keep their own height when a short page leaves room to spare.
-    QSizePolicy statPolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // The grid places the boxes at their own height, top-aligned, when a
+    // short page leaves room to spare.
+    QSizePolicy statPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     statPolicy.setHeightForWidth(true);
     stats->setSizePolicy(statPolicy);
     const auto idleCount = std::count_if(sessions.begin(), sessions.end(), [&](const auto& s) { return idle(s, now); });

@@ -236,10 +236,15 @@ QWidget* MemoryPage::groupTable() {
         QFont medium = Theme::font(Theme::TextStyle::body);
         medium.setWeight(QFont::Medium);
         name->setFont(medium);
-        h->addWidget(name);
-        h->addWidget(cell(QCoreApplication::translate("Tolvane", "%1 tiến trình").arg(group.processCount),
-                          "secondaryText", 0, row));
-        h->addStretch(1);
+        name->setWordWrap(true);
+        // The count goes under the name so the figures keep their columns in a narrow window.
+        auto* names = new QVBoxLayout;
+        names->setSpacing(1);
+        names->addWidget(name);
+        auto* count = cell(QCoreApplication::translate("Tolvane", "%1 tiến trình").arg(group.processCount),
+                           "secondaryText", 0, row);
+        names->addWidget(count);
+        h->addLayout(names, 1);
         h->addWidget(cell(q(Format::bytes(group.footprint, 1)), "primaryText", 80, row));
         h->addWidget(cell(percent(group.cpu), "secondaryText", 60, row));
         h->addWidget(cell({}, "secondaryText", 130, row));

@@ -182,24 +182,23 @@ BudgetBar::BudgetBar(const RAMBudget& budget, int high, QWidget* parent) : QWidg
     scaleRow->setSpacing(8);
     scaleRow->addWidget(new TintedLabel(QStringLiteral("0"), Theme::TextStyle::callout, "secondaryText", this));
     scaleRow->addStretch();
+    QLabel* overflowLabel = nullptr;
     if (const uint64_t overflow = budget.overflow(); overflow > 0) {
         auto* over = new TintedLabel(
             QCoreApplication::translate("Tolvane", "Vượt %1, phải nén hoặc đẩy xuống swap").arg(bytesText(overflow, 1)),
             Theme::TextStyle::callout, "red", this);
         over->setObjectName(QStringLiteral("budgetOverflow"));
+        // On its own line under the scale: it wraps there without crowding the scale's ends.
         over->setWordWrap(true);
-        over->setAlignment(Qt::AlignHCenter);
-        scaleRow->addWidget(over);
-        scaleRow->addStretch();
+        overflowLabel = over;
     }
     auto* ram = new TintedLabel(
         QCoreApplication::translate("Tolvane", "Vạch dọc: RAM máy %1").arg(bytesText(budget.totalRAM, 0)),
         Theme::TextStyle::callout, "secondaryText", this);
     ram->setObjectName(QStringLiteral("budgetRAM"));
-    ram->setWordWrap(true);
-    ram->setAlignment(Qt::AlignRight);
     scaleRow->addWidget(ram);
     column->addLayout(scaleRow);
+    if (overflowLabel) column->addWidget(overflowLabel);
 
     auto* legend = new QWidget(this);
     legend->setObjectName(QStringLiteral("budgetLegend"));
