@@ -157,8 +157,9 @@ void MemoryPage::rebuild() {
     layout->addWidget(card);
 
     auto* boxes = new QWidget(content_);
-    // Four across when they fit, two or one per row in a narrow window.
-    auto* grid = new AdaptiveGridLayout(140, 10, boxes);
+    // Four across when they fit, two or one per row in a narrow window (160
+    // keeps them from a three-and-one split at the usual widths).
+    auto* grid = new AdaptiveGridLayout(160, 10, boxes);
     grid->setContentsMargins(0, 0, 0, 0);
     const QColor primary = Theme::colour("primaryText");
     const auto swapLevel = monitor_.levels().find(Metric::swap);
