@@ -65,8 +65,8 @@ Visible visiblePart(const QWidget* w, const QWidget* root) {
         const QRect inParent = r.translated(p->pos()); // r is in p's coordinates
         const QRect kept = inParent.intersected(parent->rect());
         if (kept != inParent) {
-            const auto* area = parent->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(parent->parentWidget())
-                                                      : nullptr;
+            const auto* area =
+                parent->parentWidget() ? qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) : nullptr;
             const bool viewport = area && area->viewport() == parent;
             const QRect room = parent->rect();
             const bool horizontal = inParent.left() < room.left() || inParent.right() > room.right();
@@ -80,6 +80,13 @@ Visible visiblePart(const QWidget* w, const QWidget* root) {
     }
     v.rect = r;
     return v;
+}
+
+// Progress messages whose own wording ends in an ellipsis: shown whole, not cut.
+bool wholeMessage(const QString& text) {
+    for (const char* key : {"Đang đọc…", "Đang quét…"})
+        if (text == QCoreApplication::translate("Tolvane", key)) return true;
+    return false;
 }
 
 // What does not fit under `root`.
@@ -121,9 +128,13 @@ QStringList faults(QWidget* root) {
         }
         const int needed = metrics.horizontalAdvance(label->text().split(QLatin1Char('\n')).constFirst());
         if (needed > room.width() + 1)
-            found << QStringLiteral("%1 \"%2\" needs %3 px, has %4").arg(describe(w), label->text()).arg(needed).arg(room.width());
-        else if (label->text().endsWith(QChar(0x2026)) && label->toolTip().isEmpty())
-            found << QStringLiteral("%1 \"%2\" is elided without its whole text as a tooltip").arg(describe(w), label->text());
+            found << QStringLiteral("%1 \"%2\" needs %3 px, has %4")
+                         .arg(describe(w), label->text())
+                         .arg(needed)
+                         .arg(room.width());
+        else if (label->text().endsWith(QChar(0x2026)) && label->toolTip().isEmpty() && !wholeMessage(label->text()))
+            found << QStringLiteral("%1 \"%2\" is elided without its whole text as a tooltip")
+                         .arg(describe(w), label->text());
     }
     return found;
 }
@@ -243,7 +254,8 @@ class FitTest : public QObject {
         AppAppearances::apply(AppAppearance::system);
         // One line per fault: a single message this long would be cut.
         for (const QString& fault : faults_) qInfo().noquote() << fault;
-        QVERIFY2(faults_.isEmpty(), qPrintable(QStringLiteral("%1 views do not fit (listed above)").arg(faults_.size())));
+        QVERIFY2(faults_.isEmpty(),
+                 qPrintable(QStringLiteral("%1 views do not fit (listed above)").arg(faults_.size())));
     }
 };
 
