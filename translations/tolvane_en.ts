@@ -2276,6 +2276,10 @@
         <source>Không mở được thư mục: máy chưa có trình quản lý tệp hoặc ứng dụng mở thư mục.</source>
         <translation>Could not open the folder: no file manager or folder handler is installed.</translation>
     </message>
+    <message>
+        <source>Cổng: %1</source>
+        <translation>Ports: %1</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>
