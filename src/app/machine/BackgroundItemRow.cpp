@@ -25,6 +25,8 @@ class FittedLabel : public QLabel {
   public:
     FittedLabel(QString full, QString program, QWidget* parent)
         : QLabel(parent), full_(std::move(full)), program_(std::move(program)) {
+        setProperty("fullText", full_);
+        setProperty("program", program_);
         fit();
     }
 
