@@ -2616,6 +2616,10 @@
         <source>Không có pin</source>
         <translation>No battery</translation>
     </message>
+    <message>
+        <source>Cổng: %1</source>
+        <translation>Ports: %1</translation>
+    </message>
 </context>
 <context>
     <name>TolvaneCore</name>

@@ -15,6 +15,7 @@
 #include "widgets/PageContainer.hpp"
 #include "widgets/Panels.hpp"
 #include "widgets/SectionTitle.hpp"
+#include "widgets/AdaptiveGridLayout.hpp"
 #include "widgets/StatBox.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Symbol.hpp"
@@ -176,11 +177,14 @@ void AgentsPage::rebuild() {
         container_->addSection(headroomCard(SessionHeadroom(*budget, sessions, SessionHeadroom::currentReserve)));
 
     auto* stats = new QWidget;
-    auto* statRow = new QHBoxLayout(stats);
+    // Three across when they fit, fewer per row in a narrow window.
+    auto* statRow = new AdaptiveGridLayout(140, 10, stats);
     statRow->setContentsMargins(0, 0, 0, 0);
-    statRow->setSpacing(10);
-    // The boxes keep their own height when a short page leaves room to spare.
-    stats->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // The grid places the boxes at their own height, top-aligned, when a
+    // short page leaves room to spare.
+    QSizePolicy statPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    statPolicy.setHeightForWidth(true);
+    stats->setSizePolicy(statPolicy);
     const auto idleCount = std::count_if(sessions.begin(), sessions.end(), [&](const auto& s) { return idle(s, now); });
     uint64_t total = 0;
     for (const auto& t : tools) total += t.footprint;

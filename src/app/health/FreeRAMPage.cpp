@@ -205,9 +205,12 @@ QWidget* FreeRAMPage::header(const FreeRAMModel::Lists& lists) {
     row->addWidget(new Badge(AccentChoices::tones(AccentChoices::current(monitor_.settings())), card));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(new TintedLabel(none ? QCoreApplication::translate("Tolvane", "RAM các mục có thể đóng")
-                                          : QCoreApplication::translate("Tolvane", "RAM các mục đã chọn (ước tính)"),
-                                     Theme::TextStyle::callout, "secondaryText", card));
+    // The texts wrap so that the button beside them keeps its width in a narrow window.
+    auto* caption = new TintedLabel(none ? QCoreApplication::translate("Tolvane", "RAM các mục có thể đóng")
+                                         : QCoreApplication::translate("Tolvane", "RAM các mục đã chọn (ước tính)"),
+                                    Theme::TextStyle::callout, "secondaryText", card);
+    caption->setWordWrap(true);
+    texts->addWidget(caption);
     const uint64_t amount =
         none ? FreeRAMModel::listedTotal(lists) : FreeRAMModel::selectedTotal(candidates, selection_.ids);
     QFont big = Theme::font(Theme::TextStyle::body);
@@ -227,9 +230,9 @@ QWidget* FreeRAMPage::header(const FreeRAMModel::Lists& lists) {
                                   : QCoreApplication::translate("Tolvane", "Không có mục nào cần đóng lúc này.");
     auto* count = new TintedLabel(countText, Theme::TextStyle::callout, "secondaryText", card);
     count->setObjectName("freeRAMCount");
+    count->setWordWrap(true);
     texts->addWidget(count);
-    row->addLayout(texts);
-    row->addStretch(1);
+    row->addLayout(texts, 1);
     auto* side = new QVBoxLayout;
     side->setSpacing(8);
     auto* free = new QPushButton(Symbol::icon("bolt.fill", Theme::colour("primaryText"), 14),
@@ -272,10 +275,12 @@ QWidget* FreeRAMPage::sessionsStrip() {
     h->addWidget(new GroupIcon(WorkCategory::claude, 22, strip));
     auto* v = new QVBoxLayout;
     v->setSpacing(1);
-    v->addWidget(
-        new QLabel(QCoreApplication::translate("Tolvane", "%n phiên Claude Code · %1", nullptr, int(sessions.size()))
-                       .arg(q(Format::bytes(total))),
-                   strip));
+    auto* title = new QLabel(
+        QCoreApplication::translate("Tolvane", "%n phiên Claude Code · %1", nullptr, int(sessions.size()))
+            .arg(q(Format::bytes(total))),
+        strip);
+    title->setWordWrap(true);
+    v->addWidget(title);
     auto* note = new TintedLabel(
         QCoreApplication::translate("Tolvane",
                                     "Tolvane không tự tắt phiên. Kết thúc phiên tại Terminal hoặc app nơi bạn mở nó."),
@@ -338,15 +343,21 @@ QWidget* FreeRAMPage::bottomBar() {
     const bool none = selection_.ids.empty();
     auto* bar = new QWidget(content_);
     bar->setObjectName("freeRAMBottom");
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(0, 0, 0, 0);
+    // The note above, the buttons under it on the right: both buttons keep
+    // their text at the narrowest window.
+    auto* column = new QVBoxLayout(bar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* h = new QHBoxLayout;
     auto* note = new TintedLabel(
         QCoreApplication::translate("Tolvane",
                                     "App có giao diện nhận yêu cầu đóng cửa sổ; tiến trình nền nhận tín hiệu dừng. Hãy "
                                     "lưu việc trước khi xác nhận. Kết quả được ghi vào Nhật ký."),
         Theme::TextStyle::callout, "secondaryText", bar);
     note->setWordWrap(true);
-    h->addWidget(note, 1);
+    column->addWidget(note);
+    column->addLayout(h);
+    h->addStretch(1);
     auto* clear = new QPushButton(QCoreApplication::translate("Tolvane", "Bỏ chọn"), bar);
     clear->setObjectName("freeRAMClear");
     clear->setEnabled(!none);

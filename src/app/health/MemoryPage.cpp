@@ -11,6 +11,7 @@
 #include "widgets/Panels.hpp"
 #include "widgets/SectionTitle.hpp"
 #include "widgets/Spinner.hpp"
+#include "widgets/AdaptiveGridLayout.hpp"
 #include "widgets/StatBox.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
@@ -156,9 +157,10 @@ void MemoryPage::rebuild() {
     layout->addWidget(card);
 
     auto* boxes = new QWidget(content_);
-    auto* grid = new QGridLayout(boxes);
+    // Four across when they fit, two or one per row in a narrow window (160
+    // keeps them from a three-and-one split at the usual widths).
+    auto* grid = new AdaptiveGridLayout(160, 10, boxes);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(10);
     const QColor primary = Theme::colour("primaryText");
     const auto swapLevel = monitor_.levels().find(Metric::swap);
     const QColor swapColour = swapLevel == monitor_.levels().end()   ? primary
@@ -176,12 +178,12 @@ void MemoryPage::rebuild() {
     auto* swap = new StatBox("Swap", q(Format::bytes(s.swap.used, 1)), swapColour,
                              QCoreApplication::translate("Tolvane", "Trên ổ đĩa, chậm"), boxes);
     swap->setObjectName("memorySwapBox");
-    int column = 0;
     for (QWidget* box : {static_cast<QWidget*>(used), static_cast<QWidget*>(wired), static_cast<QWidget*>(compressed),
-                         static_cast<QWidget*>(swap)}) {
-        grid->addWidget(box, 0, column);
-        grid->setColumnStretch(column++, 1);
-    }
+                         static_cast<QWidget*>(swap)})
+        grid->addWidget(box);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    boxes->setSizePolicy(policy);
     layout->addWidget(boxes);
     layout->addWidget(groupTable());
     Layouts::showAll(layout);
@@ -235,10 +237,14 @@ QWidget* MemoryPage::groupTable() {
         QFont medium = Theme::font(Theme::TextStyle::body);
         medium.setWeight(QFont::Medium);
         name->setFont(medium);
-        h->addWidget(name);
-        h->addWidget(cell(QCoreApplication::translate("Tolvane", "%n tiến trình", nullptr, int(group.processCount)),
-                          "secondaryText", 0, row));
-        h->addStretch(1);
+        name->setWordWrap(true);
+        // The count goes under the name so the figures keep their columns in a narrow window.
+        auto* names = new QVBoxLayout;
+        names->setSpacing(1);
+        names->addWidget(name);
+        names->addWidget(cell(QCoreApplication::translate("Tolvane", "%n tiến trình", nullptr, int(group.processCount)),
+                              "secondaryText", 0, row));
+        h->addLayout(names, 1);
         h->addWidget(cell(q(Format::bytes(group.footprint, 1)), "primaryText", 80, row));
         h->addWidget(cell(percent(group.cpu), "secondaryText", 60, row));
         h->addWidget(cell({}, "secondaryText", 130, row));

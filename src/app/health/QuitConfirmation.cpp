@@ -19,8 +19,7 @@
 
 namespace tolvane {
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 bool QuitConfirmation::allProcesses(const std::vector<QuitCandidate>& items) {
     return std::all_of(items.begin(), items.end(), [](const QuitCandidate& c) { return c.isProcess(); });
@@ -99,16 +98,15 @@ QuitConfirmation::QuitConfirmation(Monitor& monitor, std::vector<QuitCandidate> 
         texts->setSpacing(1);
         auto* name = new QLabel(q(c.name), row);
         name->setEnabled(!c.blockedReason);
+        name->setWordWrap(true); // a long command line must not widen the sheet
         texts->addWidget(name);
         auto* line = c.isFrontmost
                          ? new TintedLabel(QCoreApplication::translate("Tolvane", "Đang dùng. Hãy lưu việc đang làm."),
                                            Theme::TextStyle::callout, "orange", row)
                          : new TintedLabel(q(c.note), Theme::TextStyle::callout, "secondaryText", row);
         line->setObjectName("quitItemLine");
-        // One line each: wrapped labels do not grow rows inside a scroll area.
-        const QString full = line->text();
-        line->setText(line->fontMetrics().elidedText(full, Qt::ElideRight, 230));
-        if (line->text() != full && !c.blockedReason) line->setToolTip(full);
+        // Wraps: the rows' width is fixed by the sheet, so the height follows it.
+        line->setWordWrap(true);
         line->setMinimumWidth(0);
         texts->addWidget(line);
         h->addLayout(texts, 1);
@@ -132,7 +130,10 @@ QuitConfirmation::QuitConfirmation(Monitor& monitor, std::vector<QuitCandidate> 
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int cap = screen ? int(screen->availableGeometry().height() * 0.6) : 480;
     scroll->setMaximumHeight(cap);
-    scroll->setMinimumHeight(std::min(rows->sizeHint().height(), cap));
+    // The rows' height at the sheet's inner width, wrapped notes included.
+    const int inner = 420 - 40;
+    const int wanted = rows->hasHeightForWidth() ? rows->heightForWidth(inner) : rows->sizeHint().height();
+    scroll->setMinimumHeight(std::min(std::max(wanted, rows->sizeHint().height()), cap));
     layout->addWidget(scroll);
 
     auto* buttons = new QHBoxLayout;

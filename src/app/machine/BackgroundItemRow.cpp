@@ -6,6 +6,7 @@
 #include "widgets/Theme.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -15,6 +16,38 @@
 namespace tolvane {
 
 namespace {
+
+// A path cut in the middle to the width it gets, so both its ends stay
+// readable; the tooltip names the program, and the whole path when it is cut.
+class FittedLabel : public QLabel {
+  public:
+    FittedLabel(QString full, QString program, QWidget* parent)
+        : QLabel(parent), full_(std::move(full)), program_(std::move(program)) {
+        setProperty("fullText", full_);
+        setProperty("program", program_);
+        fit();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) fit();
+    }
+
+  private:
+    void fit() {
+        const int room = std::max(0, contentsRect().width());
+        const QString shown = width() > 0 ? fontMetrics().elidedText(full_, Qt::ElideMiddle, room) : full_;
+        if (shown != text()) setText(shown);
+        const QString tip = shown == full_ || full_ == program_ ? program_ : full_ + "\n" + program_;
+        if (tip != toolTip()) setToolTip(tip);
+    }
+    QString full_, program_;
+};
 
 // The gear on a faint rounded tile, 28 × 28.
 class GearTile final : public QWidget {
@@ -89,12 +122,11 @@ BackgroundItemRow::BackgroundItemRow(const BackgroundItem& item, QWidget* parent
     title->setObjectName("itemTitle");
     texts->addWidget(title);
     if (!s.subtitle.isEmpty()) {
-        auto* subtitle = new QLabel(this);
+        const QString program = QString::fromStdString(m.program);
+        auto* subtitle = new FittedLabel(s.subtitle, program, this);
         subtitle->setObjectName("itemSubtitle");
         subtitle->setFont(Theme::font(Theme::TextStyle::callout));
         subtitle->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
-        subtitle->setText(QFontMetrics(subtitle->font()).elidedText(s.subtitle, Qt::ElideMiddle, 420));
-        subtitle->setToolTip(QString::fromStdString(m.program));
         subtitle->setMinimumWidth(40);
         subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(subtitle);

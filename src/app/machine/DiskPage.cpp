@@ -264,6 +264,8 @@ QWidget* DiskPage::itemRow(const DiskItem& item, QWidget* parent) {
     }
     auto* size = new QLabel(sizeText, row);
     size->setObjectName("diskSize");
+    // The bare ellipsis stands for a size still being measured; the tooltip says so.
+    if (!item.bytes && monitor_.scanningDisk()) size->setToolTip(QCoreApplication::translate("Tolvane", "Đang quét…"));
     size->setProperty("secondary", dim);
     size->setStyleSheet(QString("color: %1;").arg(Theme::colour(dim ? "secondaryText" : "primaryText").name()));
     layout->addWidget(size);

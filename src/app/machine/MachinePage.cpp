@@ -36,7 +36,6 @@ namespace tolvane {
 
 namespace {
 
-
 QColor accent(Monitor& monitor) { return AccentChoices::tones(AccentChoices::current(monitor.settings())).second; }
 
 // The memory bar: four segments side by side, 2 px apart.
@@ -344,10 +343,20 @@ QWidget* MachinePage::memoryCard() {
     std::vector<std::pair<uint64_t, QColor>> bar;
     for (const auto& s2 : segments) bar.push_back(s2.second);
     c->layout()->addWidget(new MemoryBar(bar, m.total, c));
-    auto* legend = new QHBoxLayout;
-    legend->setSpacing(16);
+    // The legend's entries take as many per row as fit, the rest below.
+    auto* legendBox = new QWidget(c);
+    legendBox->setObjectName("machineMemoryLegend");
+    auto* legend = new AdaptiveGridLayout(120, 12, legendBox);
+    legend->setContentsMargins(0, 0, 0, 0);
+    QSizePolicy legendPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    legendPolicy.setHeightForWidth(true);
+    legendBox->setSizePolicy(legendPolicy);
     for (const auto& [label, seg] : segments) {
-        auto* swatch = new QLabel(c);
+        auto* entry = new QWidget(legendBox);
+        auto* entryRow = new QHBoxLayout(entry);
+        entryRow->setContentsMargins(0, 0, 0, 0);
+        entryRow->setSpacing(6);
+        auto* swatch = new QLabel(entry);
         QPixmap px(10, 10);
         px.fill(Qt::transparent);
         QPainter p(&px);
@@ -357,15 +366,14 @@ QWidget* MachinePage::memoryCard() {
         p.drawRoundedRect(QRectF(0, 0, 10, 10), 2, 2);
         p.end();
         swatch->setPixmap(px);
-        legend->addWidget(swatch);
-        legend->addSpacing(-10);
-        legend->addWidget(new TintedLabel(QCoreApplication::translate("Tolvane", label), Theme::TextStyle::callout,
-                                          "secondaryText", c));
-        legend->addSpacing(-10);
-        legend->addWidget(new QLabel(q(Format::bytes(seg.first, 1)), c));
+        entryRow->addWidget(swatch);
+        entryRow->addWidget(new TintedLabel(QCoreApplication::translate("Tolvane", label), Theme::TextStyle::callout,
+                                            "secondaryText", entry));
+        entryRow->addWidget(new QLabel(q(Format::bytes(seg.first, 1)), entry));
+        entryRow->addStretch(1);
+        legend->addWidget(entry);
     }
-    legend->addStretch(1);
-    c->layout()->addLayout(legend);
+    c->layout()->addWidget(legendBox);
     const HardwareInfo& h = monitor_.hardware();
     if (h.appleSilicon) {
         auto* note = new TintedLabel(QCoreApplication::translate("Tolvane", "%1 GB %2, dùng chung cho CPU và GPU.")

@@ -138,7 +138,9 @@ CommandPaletteView::CommandPaletteView(Monitor& monitor, QWidget* parent)
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName("paletteList");
-    scroll_->setFixedHeight(320);
+    scroll_->setMaximumHeight(320);
+    scroll_->setMinimumHeight(120);
+    scroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -154,8 +154,61 @@ void DevServersPage::openInBrowser(uint16_t port) {
     if (url.isValid()) QDesktopServices::openUrl(url);
 }
 
+namespace {
+
+// Shows as many whole chips as its width holds, the rest as "+N"; a chip is
+// never squeezed into an ellipsis, and the first one always shows.
+class PortsCell : public QWidget {
+  public:
+    using QWidget::QWidget;
+    void setParts(std::vector<QWidget*> chips, QLabel* more, QWidget* badge) {
+        chips_ = std::move(chips);
+        more_ = more;
+        badge_ = badge;
+        for (QWidget* chip : chips_) chip->setMinimumWidth(chip->sizeHint().width());
+        fit();
+    }
+    QSize minimumSizeHint() const override { return {0, QWidget::minimumSizeHint().height()}; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        fit();
+    }
+
+  private:
+    void fit() {
+        if (chips_.empty() || !more_) return;
+        const auto* box = static_cast<QHBoxLayout*>(layout());
+        const QMargins m = box->contentsMargins();
+        const int gap = box->spacing();
+        int room = width() - m.left() - m.right();
+        if (badge_) room -= badge_->sizeHint().width() + gap;
+        const int total = int(chips_.size());
+        auto moreWidth = [&](int hidden) {
+            return more_->fontMetrics().horizontalAdvance("+" + QString::number(hidden)) + gap;
+        };
+        int used = 0, shown = 0;
+        for (int i = 0; i < total; ++i) {
+            const int w = chips_[size_t(i)]->sizeHint().width() + (i > 0 ? gap : 0);
+            const int after = i + 1 < total ? moreWidth(total - i - 1) : 0;
+            if (i > 0 && used + w + after > room) break;
+            used += w;
+            ++shown;
+        }
+        for (int i = 0; i < total; ++i) chips_[size_t(i)]->setVisible(i < shown);
+        more_->setText("+" + QString::number(total - shown));
+        more_->setVisible(shown < total);
+    }
+    std::vector<QWidget*> chips_;
+    QLabel* more_ = nullptr;
+    QWidget* badge_ = nullptr;
+};
+
+} // namespace
+
 QWidget* DevServersPage::portsCell(const DevServer& server) {
-    auto* cell = new QWidget;
+    auto* cell = new PortsCell;
     auto* row = new QHBoxLayout(cell);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(4);
@@ -165,7 +218,10 @@ QWidget* DevServersPage::portsCell(const DevServer& server) {
         const QColor accent = AccentChoices::colour(AccentChoices::current(monitor_.settings()));
         QColor fill = accent;
         fill.setAlphaF(0.12f);
-        for (size_t i = 0; i < server.ports.size() && i < 2; ++i) {
+        std::vector<QWidget*> chips;
+        QStringList all;
+        for (const ListeningPort& p : server.ports) all << ":" + QString::number(p.number);
+        for (size_t i = 0; i < server.ports.size(); ++i) {
             const uint16_t port = server.ports[i].number;
             auto* chip = new QToolButton(cell);
             chip->setObjectName("portChip");
@@ -187,13 +243,15 @@ QWidget* DevServersPage::portsCell(const DevServer& server) {
             chip->setAccessibleName(QCoreApplication::translate("Tolvane", "Mở cổng %1 trong trình duyệt").arg(port));
             connect(chip, &QToolButton::clicked, this, [port] { openInBrowser(port); });
             row->addWidget(chip);
+            chips.push_back(chip);
         }
-        if (server.ports.size() > 2)
-            row->addWidget(label("+" + QString::number(server.ports.size() - 2), cell, Theme::TextStyle::callout,
-                                 "secondaryText"));
+        auto* more = label(QString(), cell, Theme::TextStyle::callout, "secondaryText");
+        more->setObjectName("portMore");
+        more->setToolTip(QCoreApplication::translate("Tolvane", "Cổng: %1").arg(all.join(", ")));
+        row->addWidget(more);
+        QLabel* badge = nullptr;
         if (server.exposedToNetwork()) {
-            auto* badge =
-                label(QCoreApplication::translate("Tolvane", "mạng"), cell, Theme::TextStyle::callout, "orange");
+            badge = label(QCoreApplication::translate("Tolvane", "mạng"), cell, Theme::TextStyle::callout, "orange");
             badge->setObjectName("networkBadge");
             QFont font = badge->font();
             font.setWeight(QFont::Medium);
@@ -203,6 +261,9 @@ QWidget* DevServersPage::portsCell(const DevServer& server) {
                            "và tường lửa."));
             row->addWidget(badge);
         }
+        row->addStretch(1);
+        cell->setParts(std::move(chips), more, badge);
+        return cell;
     }
     row->addStretch(1);
     return cell;

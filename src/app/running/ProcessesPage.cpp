@@ -132,10 +132,11 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
     quit_->setObjectName("quitButton");
     quit_->setDefault(true);
     for (QLabel* label : {message_, skipped_}) label->setFont(Theme::font(Theme::TextStyle::callout));
+    // The texts wrap rather than push the button out of a narrow window.
+    for (QLabel* label : {message_, skipped_}) label->setWordWrap(true);
     row->addWidget(lock_);
-    row->addWidget(message_);
-    row->addWidget(skipped_);
-    row->addStretch(1);
+    row->addWidget(message_, 1);
+    row->addWidget(skipped_, 1);
     row->addWidget(quit_);
     layout->addWidget(footer);
 

@@ -18,6 +18,7 @@
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEasingCurve>
@@ -520,8 +521,12 @@ void MainWindow::placeOverlays() {
             if (child->objectName() == "paletteVeil") child->setGeometry(paletteLayer_->rect());
             else {
                 const int width = std::min(560, paletteLayer_->width() - 40);
-                const int height = child->sizeHint().height();
-                child->setGeometry((paletteLayer_->width() - width) / 2, 70, width, height);
+                // In a short window the card moves up, then its list shrinks (it scrolls).
+                const int room = paletteLayer_->height();
+                const int hint = child->sizeHint().height();
+                const int top = std::clamp(room - 10 - hint, 10, 70);
+                const int height = std::max(child->minimumSizeHint().height(), std::min(hint, room - top - 10));
+                child->setGeometry((paletteLayer_->width() - width) / 2, top, width, height);
                 child->raise();
             }
         }

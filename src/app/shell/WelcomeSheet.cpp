@@ -145,7 +145,13 @@ WelcomeSheet::WelcomeSheet(Monitor& monitor, QWidget* parent) : QWidget(parent),
     memory->setObjectName("welcomeMemory");
     auto* start = new QPushButton(QCoreApplication::translate("Tolvane", "Bắt đầu"), this);
     start->setObjectName("welcomeStart");
+    // A dialog's buttons are auto-default: the focused "Bỏ qua" would take the
+    // highlight (and Return) from "Bắt đầu" unless only "Bắt đầu" may be default.
+    skip->setAutoDefault(false);
+    memory->setAutoDefault(false);
+    start->setAutoDefault(true);
     start->setDefault(true);
+    start->setFocus();
     start->setMinimumHeight(32);
     buttons->addWidget(skip);
     buttons->addStretch(1);

@@ -182,13 +182,15 @@ BudgetBar::BudgetBar(const RAMBudget& budget, int high, QWidget* parent) : QWidg
     scaleRow->setSpacing(8);
     scaleRow->addWidget(new TintedLabel(QStringLiteral("0"), Theme::TextStyle::callout, "secondaryText", this));
     scaleRow->addStretch();
+    QLabel* overflowLabel = nullptr;
     if (const uint64_t overflow = budget.overflow(); overflow > 0) {
         auto* over = new TintedLabel(
             QCoreApplication::translate("Tolvane", "Vượt %1, phải nén hoặc đẩy xuống swap").arg(bytesText(overflow, 1)),
             Theme::TextStyle::callout, "red", this);
         over->setObjectName(QStringLiteral("budgetOverflow"));
-        scaleRow->addWidget(over);
-        scaleRow->addStretch();
+        // On its own line under the scale: it wraps there without crowding the scale's ends.
+        over->setWordWrap(true);
+        overflowLabel = over;
     }
     auto* ram = new TintedLabel(
         QCoreApplication::translate("Tolvane", "Vạch dọc: RAM máy %1").arg(bytesText(budget.totalRAM, 0)),
@@ -196,6 +198,7 @@ BudgetBar::BudgetBar(const RAMBudget& budget, int high, QWidget* parent) : QWidg
     ram->setObjectName(QStringLiteral("budgetRAM"));
     scaleRow->addWidget(ram);
     column->addLayout(scaleRow);
+    if (overflowLabel) column->addWidget(overflowLabel);
 
     auto* legend = new QWidget(this);
     legend->setObjectName(QStringLiteral("budgetLegend"));

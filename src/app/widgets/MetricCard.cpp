@@ -42,9 +42,9 @@ MetricCard::MetricCard(const QString& label, std::string_view symbol, const QStr
 
     auto* note = new TintedLabel(subtitle, Theme::TextStyle::callout, "secondaryText", this);
     note->setObjectName(QStringLiteral("metricCardSubtitle"));
-    note->setWordWrap(false);
+    // Cards share a row: a long subtitle takes a second line instead of being cut.
+    note->setWordWrap(true);
     note->setMinimumWidth(0);
-    note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout()->addWidget(note);
 
     const bool young = Collecting::activeFor(data.size());

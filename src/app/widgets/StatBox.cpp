@@ -17,6 +17,7 @@ StatBox::StatBox(const QString& label, const QString& value, const QColor& colou
     column->setSpacing(2);
     auto* caption = new TintedLabel(label, Theme::TextStyle::callout, "secondaryText", this);
     caption->setObjectName(QStringLiteral("statBoxLabel"));
+    caption->setWordWrap(true);
     auto* figure = new TintedLabel(value, Theme::TextStyle::title3, colour, this);
     figure->setObjectName(QStringLiteral("statBoxValue"));
     QFont f = figure->font();
@@ -27,10 +28,14 @@ StatBox::StatBox(const QString& label, const QString& value, const QColor& colou
     if (!subtitle.isEmpty()) {
         auto* note = new TintedLabel(subtitle, Theme::TextStyle::callout, "secondaryText", this);
         note->setObjectName(QStringLiteral("statBoxSubtitle"));
+        // Boxes share a row: a long subtitle takes a second line instead of being cut.
+        note->setWordWrap(true);
         column->addWidget(note);
     }
     column->addStretch();
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void StatBox::paintEvent(QPaintEvent*) {

@@ -42,12 +42,14 @@ QList<std::pair<QString, QList<Shown>>> sectionsOf(QWidget& page) {
         QList<Shown> rows;
         for (auto* row : section->findChildren<BackgroundItemRow*>()) {
             auto* subtitle = row->findChild<QLabel*>("itemSubtitle");
-            rows << Shown{row->findChild<QLabel*>("itemTitle")->text(),
-                          subtitle ? subtitle->toolTip() + "|" + subtitle->text() : QString(),
-                          row->findChild<QLabel*>("itemIcon") != nullptr,
-                          row->findChild<QWidget*>("gearTile") != nullptr,
-                          row->findChild<QWidget*>("pillRunAtLoad") != nullptr,
-                          row->findChild<QWidget*>("pillKeepAlive") != nullptr};
+            rows << Shown{
+                row->findChild<QLabel*>("itemTitle")->text(),
+                // Whole: the shown text is cut to the width the row has at the time.
+                subtitle ? subtitle->property("program").toString() + "|" + subtitle->property("fullText").toString()
+                         : QString(),
+                row->findChild<QLabel*>("itemIcon") != nullptr, row->findChild<QWidget*>("gearTile") != nullptr,
+                row->findChild<QWidget*>("pillRunAtLoad") != nullptr,
+                row->findChild<QWidget*>("pillKeepAlive") != nullptr};
         }
         out.push_back({section->property("scope").toString(), rows});
     }

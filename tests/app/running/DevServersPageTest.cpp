@@ -145,8 +145,9 @@ class DevServersPageTest : public QObject {
         QCOMPARE(table->rowCount(), 4);
         auto chips = [&](int row) {
             QStringList out;
+            // The chips the cell's width holds; the others wait hidden behind "+N".
             for (QToolButton* chip : table->cellWidget(row, 2)->findChildren<QToolButton*>("portChip"))
-                out << chip->text();
+                if (chip->isVisibleTo(table)) out << chip->text();
             return out;
         };
         auto texts = [&](int row) {
@@ -154,8 +155,14 @@ class DevServersPageTest : public QObject {
             for (QLabel* l : table->cellWidget(row, 2)->findChildren<QLabel*>()) out << l->text();
             return out;
         };
-        QCOMPARE(chips(0), (QStringList{":3000", ":3001"}));
-        QVERIFY(texts(0).contains("+3"));
+        // Five ports: the first ones whole, in order, and "+N" for the rest,
+        // every port named in its tooltip.
+        const QStringList shown = chips(0);
+        QVERIFY(!shown.isEmpty() && shown.size() < 5);
+        QCOMPARE(shown, (QStringList{":3000", ":3001", ":3002", ":3003", ":3004"}.mid(0, int(shown.size()))));
+        QVERIFY(texts(0).contains("+" + QString::number(5 - shown.size())));
+        auto* more = table->cellWidget(0, 2)->findChild<QLabel*>("portMore");
+        QVERIFY(more && more->toolTip().contains(":3000") && more->toolTip().contains(":3004"));
         QVERIFY(!texts(0).contains("mạng"));
         QVERIFY(texts(2).contains("mạng")); // one of two ports is exposed
         QCOMPARE(chips(3), QStringList());
