@@ -30,12 +30,6 @@ namespace tolvane {
 
 namespace {
 
-
-void showSections(QLayout* layout) {
-    for (int i = 0; i < layout->count(); ++i)
-        if (QWidget* w = layout->itemAt(i)->widget()) w->show();
-}
-
 QString percent(double cpu) { return q(Format::number(cpu, 0) + Format::percentSign()); }
 
 TintedLabel* cell(const QString& text, const char* colour, int width, QWidget* parent) {
