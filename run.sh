@@ -12,7 +12,8 @@ mode=${1:-app}
 build() {
   scripts/deps.sh run
   cmake --preset default >/dev/null
-  cmake --build --preset default -j "$(nproc)"
+  # Only the two programs this script starts; the tests build with ./test.sh.
+  cmake --build --preset default -j "$(nproc)" --target tolvane tolvane-mcp
 }
 
 if [ "$mode" = mcp ]; then

@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh test
+# The sources follow .clang-format (scripts/format-check.sh --fix formats them).
+scripts/format-check.sh
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$(nproc)"

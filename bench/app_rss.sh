@@ -20,11 +20,27 @@ if [ -z "${TOLVANE_RSS_INNER:-}" ]; then
   exec env TOLVANE_RSS_INNER=1 xvfb-run -a dbus-run-session -- "$0" "$seconds" "$build" "$rounds"
 fi
 
+# A tray host, as on a desktop with a panel: without one the app opens its
+# window at every start, and (a) would not be a run that never opened it.
+# Debian's trayer (an XEmbed tray) when installed, else the tests' stand-in
+# StatusNotifier host from the build.
+tray_log=$(mktemp)
+if command -v trayer >/dev/null 2>&1; then
+  trayer --expand true --widthtype request >/dev/null 2>&1 &
+elif [ -x "$build/test-drivers/FakeTray" ]; then
+  "$build/test-drivers/FakeTray" "$tray_log" >/dev/null &
+else
+  echo "no tray host: install trayer (apt-get install trayer) or build the tests" >&2
+  exit 1
+fi
+tray_pid=$!
+sleep 1
+
 figures() { awk '/^(VmRSS|RssAnon|RssFile):/ {printf "%s %.1f MB  ", $1, $2 / 1024}' "/proc/$1/status"; }
 rssKB() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 
 results=$(mktemp)
-trap 'rm -f "$results"' EXIT
+trap 'rm -f "$results" "$tray_log"; kill "$tray_pid" 2>/dev/null || true' EXIT
 
 run() { # round, label, tour (0/1)
   local home pid trace

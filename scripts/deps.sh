@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libtomlplusplus-dev
           qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libxcb1-dev bootstrap-icons fonts-dejavu-core)
 if [ "${1:-run}" = test ]; then
-  # The app tests run under a virtual X server and a private session bus.
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 procps dbus xvfb xauth imagemagick)
+  # The app tests run under a virtual X server and a private session bus;
+  # clang-format checks the sources' layout first.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 procps dbus xvfb xauth imagemagick clang-format)
 fi
 
 missing=()

@@ -60,7 +60,9 @@ TEST(MCPExecutable, GoldenLinesOverPipesThenExitZeroAtEndOfInput) {
     };
     for (const auto& [request, reply] : exchange) {
         server.send(request);
-        if (!reply.empty()) EXPECT_EQ(server.readLine(), reply) << request;
+        if (!reply.empty()) {
+            EXPECT_EQ(server.readLine(), reply) << request;
+        }
     }
     const auto init = json::parse(*server.readLine());
     EXPECT_EQ(init["result"]["protocolVersion"], "2025-06-18");

@@ -33,11 +33,6 @@ namespace tolvane {
 
 namespace {
 
-void showSections(QLayout* layout) {
-    for (int i = 0; i < layout->count(); ++i)
-        if (QWidget* w = layout->itemAt(i)->widget()) w->show();
-}
-
 QString percent(double cpu) { return q(Format::number(cpu, 0) + Format::percentSign()); }
 
 TintedLabel* cell(const QString& text, const char* colour, int width, QWidget* parent) {
@@ -272,6 +267,8 @@ QWidget* MemoryPage::groupTable() {
             auto* stLabel = new TintedLabel(st.text, Theme::TextStyle::callout, st.colour.c_str(), itemRow);
             stLabel->setObjectName("memoryItemStatus");
             stLabel->setFixedWidth(130);
+            // A longer status ("Needs 30 min of watching") takes a second line.
+            stLabel->setWordWrap(true);
             stLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             ih->addWidget(stLabel);
             v->addWidget(itemRow);

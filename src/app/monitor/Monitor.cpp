@@ -103,6 +103,9 @@ Monitor::Monitor(Sources sources, QObject* parent) : QObject(parent), sources_(s
     forwardSignals();
 
     readSettings();
+    // Everything below writes under the data folder: private even when an
+    // older build or the umask left it open to others.
+    Files::ensurePrivateDirectory(platform::DataPaths::appSupport());
     startAnalysisThread();
     openAgentHub();
     const std::optional<Incident> previousRun = startRecording();

@@ -165,6 +165,14 @@ bool ensureDirectory(const std::string& path, unsigned mode) {
     return isDirectory(path);
 }
 
+bool ensurePrivateDirectory(const std::string& path) {
+    if (!ensureDirectory(path, 0700)) return false;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return false;
+    if ((info.st_mode & 077) == 0) return true;
+    return ::chmod(path.c_str(), info.st_mode & 0700) == 0;
+}
+
 namespace {
 
 void syncFolder(const std::string& folder) {

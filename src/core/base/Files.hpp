@@ -54,6 +54,11 @@ std::string userErrorText(int error);
 // True when the folder exists afterwards.
 bool ensureDirectory(const std::string& path, unsigned mode = 0700);
 
+// A folder of our own made private: created 0700 when missing; when it exists,
+// is a real folder (not a symlink) and belongs to this user, its group and
+// other permission bits are taken off. True when it is owner-only afterwards.
+bool ensurePrivateDirectory(const std::string& path);
+
 // A new version of a file, written beside it under a temporary name and put
 // in place in one step, so that readers see the old or the new file whole,
 // never half of one. The temporary file ("<path>.tmp-<pid>-<n>-<k>", or the

@@ -20,7 +20,8 @@ std::optional<HardwareInfo> HardwareStore::load() const {
 
 void HardwareStore::save(const HardwareInfo& info) const {
     const std::string text = info.toJSON().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    Files::ensureDirectory(Files::parent(file));
+    // The data folder: a loose one made by an older build is tightened here.
+    Files::ensurePrivateDirectory(Files::parent(file));
     Files::writeAtomically(file, text, 0600);
     ::chmod(file.c_str(), 0600);
 }

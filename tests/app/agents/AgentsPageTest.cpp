@@ -420,5 +420,6 @@ class AgentsPageTest : public QObject {
     }
 };
 
-QTEST_MAIN(AgentsPageTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(AgentsPageTest)
 #include "AgentsPageTest.moc"

@@ -156,5 +156,6 @@ class AdviceCardTest : public QObject {
     }
 };
 
-QTEST_MAIN(AdviceCardTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(AdviceCardTest)
 #include "AdviceCardTest.moc"

@@ -62,5 +62,6 @@ class BeforeAfterBarTest : public QObject {
     }
 };
 
-QTEST_MAIN(BeforeAfterBarTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(BeforeAfterBarTest)
 #include "BeforeAfterBarTest.moc"

@@ -117,5 +117,6 @@ class CandidateRowTest : public QObject {
     }
 };
 
-QTEST_MAIN(CandidateRowTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(CandidateRowTest)
 #include "CandidateRowTest.moc"

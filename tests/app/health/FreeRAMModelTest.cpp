@@ -146,5 +146,6 @@ class FreeRAMModelTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(FreeRAMModelTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(FreeRAMModelTest)
 #include "FreeRAMModelTest.moc"

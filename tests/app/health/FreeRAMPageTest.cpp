@@ -197,5 +197,6 @@ class FreeRAMPageTest : public QObject {
     }
 };
 
-QTEST_MAIN(FreeRAMPageTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(FreeRAMPageTest)
 #include "FreeRAMPageTest.moc"

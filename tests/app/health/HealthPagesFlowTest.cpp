@@ -119,5 +119,6 @@ class HealthPagesFlowTest : public QObject {
     }
 };
 
-QTEST_MAIN(HealthPagesFlowTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(HealthPagesFlowTest)
 #include "HealthPagesFlowTest.moc"

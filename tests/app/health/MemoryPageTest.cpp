@@ -195,5 +195,6 @@ class MemoryPageTest : public QObject {
     }
 };
 
-QTEST_MAIN(MemoryPageTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(MemoryPageTest)
 #include "MemoryPageTest.moc"

@@ -157,5 +157,6 @@ class OverviewPageTest : public QObject {
     }
 };
 
-QTEST_MAIN(OverviewPageTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(OverviewPageTest)
 #include "OverviewPageTest.moc"

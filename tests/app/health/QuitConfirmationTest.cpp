@@ -144,5 +144,6 @@ class QuitConfirmationTest : public QObject {
     }
 };
 
-QTEST_MAIN(QuitConfirmationTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(QuitConfirmationTest)
 #include "QuitConfirmationTest.moc"

@@ -279,5 +279,6 @@ class RewardCardTest : public QObject {
     }
 };
 
-QTEST_MAIN(RewardCardTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(RewardCardTest)
 #include "RewardCardTest.moc"

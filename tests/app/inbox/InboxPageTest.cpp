@@ -229,5 +229,6 @@ class InboxPageTest : public QObject {
     }
 };
 
-QTEST_MAIN(InboxPageTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(InboxPageTest)
 #include "InboxPageTest.moc"

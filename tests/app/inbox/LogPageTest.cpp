@@ -257,5 +257,6 @@ class LogPageTest : public QObject {
     }
 };
 
-QTEST_MAIN(LogPageTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(LogPageTest)
 #include "LogPageTest.moc"

@@ -49,5 +49,6 @@ class LogTargetsTest : public QObject {
     }
 };
 
-QTEST_MAIN(LogTargetsTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(LogTargetsTest)
 #include "LogTargetsTest.moc"

@@ -100,5 +100,6 @@ class BackgroundItemRowTest : public QObject {
     }
 };
 
-QTEST_MAIN(BackgroundItemRowTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(BackgroundItemRowTest)
 #include "BackgroundItemRowTest.moc"

@@ -229,5 +229,6 @@ class BackgroundPageTest : public QObject {
     }
 };
 
-QTEST_MAIN(BackgroundPageTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(BackgroundPageTest)
 #include "BackgroundPageTest.moc"

@@ -197,5 +197,6 @@ class DiskPageTest : public QObject {
     }
 };
 
-QTEST_MAIN(DiskPageTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(DiskPageTest)
 #include "DiskPageTest.moc"

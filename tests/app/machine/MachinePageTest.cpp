@@ -333,5 +333,6 @@ class MachinePageTest : public QObject {
     }
 };
 
-QTEST_MAIN(MachinePageTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(MachinePageTest)
 #include "MachinePageTest.moc"

@@ -330,5 +330,6 @@ class AdviceTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(AdviceTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(AdviceTest)
 #include "AdviceTest.moc"

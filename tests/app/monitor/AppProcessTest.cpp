@@ -151,5 +151,6 @@ class AppProcessTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(AppProcessTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(AppProcessTest)
 #include "AppProcessTest.moc"

@@ -147,5 +147,6 @@ class DerivedReadingsTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(DerivedReadingsTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(DerivedReadingsTest)
 #include "DerivedReadingsTest.moc"

@@ -93,5 +93,6 @@ class IncidentTextsTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(IncidentTextsTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(IncidentTextsTest)
 #include "IncidentTextsTest.moc"

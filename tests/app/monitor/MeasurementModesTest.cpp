@@ -172,5 +172,6 @@ class MeasurementModesTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(MeasurementModesTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(MeasurementModesTest)
 #include "MeasurementModesTest.moc"

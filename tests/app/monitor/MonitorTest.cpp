@@ -617,5 +617,6 @@ class MonitorTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(MonitorTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(MonitorTest)
 #include "MonitorTest.moc"

@@ -111,5 +111,6 @@ class QuitBatchTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(QuitBatchTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(QuitBatchTest)
 #include "QuitBatchTest.moc"

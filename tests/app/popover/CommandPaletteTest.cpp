@@ -170,5 +170,6 @@ class CommandPaletteTest : public QObject {
     }
 };
 
-QTEST_MAIN(CommandPaletteTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(CommandPaletteTest)
 #include "CommandPaletteTest.moc"

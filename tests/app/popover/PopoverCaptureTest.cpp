@@ -83,5 +83,6 @@ class PopoverCaptureTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(PopoverCaptureTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(PopoverCaptureTest)
 #include "PopoverCaptureTest.moc"

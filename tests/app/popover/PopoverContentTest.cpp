@@ -250,5 +250,6 @@ class PopoverContentTest : public QObject {
     }
 };
 
-QTEST_MAIN(PopoverContentTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(PopoverContentTest)
 #include "PopoverContentTest.moc"

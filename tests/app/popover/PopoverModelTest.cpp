@@ -197,5 +197,6 @@ class PopoverModelTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(PopoverModelTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(PopoverModelTest)
 #include "PopoverModelTest.moc"

@@ -284,5 +284,6 @@ class DevServersPageTest : public QObject {
     }
 };
 
-QTEST_MAIN(DevServersPageTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(DevServersPageTest)
 #include "DevServersPageTest.moc"

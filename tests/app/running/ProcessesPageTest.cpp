@@ -470,5 +470,6 @@ class ProcessesPageTest : public QObject {
     }
 };
 
-QTEST_MAIN(ProcessesPageTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(ProcessesPageTest)
 #include "ProcessesPageTest.moc"

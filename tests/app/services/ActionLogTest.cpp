@@ -314,5 +314,6 @@ class ActionLogTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(ActionLogTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(ActionLogTest)
 #include "ActionLogTest.moc"

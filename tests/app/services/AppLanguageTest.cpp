@@ -157,5 +157,6 @@ class AppLanguageTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(AppLanguageTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(AppLanguageTest)
 #include "AppLanguageTest.moc"

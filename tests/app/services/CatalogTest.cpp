@@ -161,5 +161,6 @@ class CatalogTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(CatalogTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(CatalogTest)
 #include "CatalogTest.moc"

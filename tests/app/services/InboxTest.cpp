@@ -293,5 +293,6 @@ class InboxTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(InboxTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(InboxTest)
 #include "InboxTest.moc"

@@ -312,5 +312,6 @@ class NotifierTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(NotifierTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(NotifierTest)
 #include "NotifierTest.moc"

@@ -89,5 +89,6 @@ class PageTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(PageTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(PageTest)
 #include "PageTest.moc"

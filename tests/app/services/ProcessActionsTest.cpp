@@ -416,5 +416,6 @@ class ProcessActionsTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(ProcessActionsTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(ProcessActionsTest)
 #include "ProcessActionsTest.moc"

@@ -217,5 +217,6 @@ class RevealInFileManagerTest : public QObject {
     }
 };
 
-QTEST_MAIN(RevealInFileManagerTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(RevealInFileManagerTest)
 #include "RevealInFileManagerTest.moc"

@@ -230,5 +230,6 @@ class AgentAccessSettingsTest : public QObject {
     }
 };
 
-QTEST_MAIN(AgentAccessSettingsTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(AgentAccessSettingsTest)
 #include "AgentAccessSettingsTest.moc"

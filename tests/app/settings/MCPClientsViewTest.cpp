@@ -430,5 +430,6 @@ class MCPClientsViewTest : public QObject {
     }
 };
 
-QTEST_MAIN(MCPClientsViewTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(MCPClientsViewTest)
 #include "MCPClientsViewTest.moc"

@@ -234,5 +234,6 @@ class OverdueSlotsViewTest : public QObject {
     }
 };
 
-QTEST_MAIN(OverdueSlotsViewTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(OverdueSlotsViewTest)
 #include "OverdueSlotsViewTest.moc"

@@ -338,5 +338,6 @@ class SettingsPageTest : public QObject {
     }
 };
 
-QTEST_MAIN(SettingsPageTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(SettingsPageTest)
 #include "SettingsPageTest.moc"

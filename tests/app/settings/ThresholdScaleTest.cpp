@@ -161,5 +161,6 @@ class ThresholdScaleTest : public QObject {
     }
 };
 
-QTEST_MAIN(ThresholdScaleTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(ThresholdScaleTest)
 #include "ThresholdScaleTest.moc"

@@ -132,5 +132,6 @@ class AboutPageTest : public QObject {
     }
 };
 
-QTEST_MAIN(AboutPageTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(AboutPageTest)
 #include "AboutPageTest.moc"

@@ -233,5 +233,6 @@ class AppearanceSwitchTest : public QObject {
     }
 };
 
-QTEST_MAIN(AppearanceSwitchTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(AppearanceSwitchTest)
 #include "AppearanceSwitchTest.moc"

@@ -58,5 +58,6 @@ class DesktopSchemeTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(DesktopSchemeTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(DesktopSchemeTest)
 #include "DesktopSchemeTest.moc"

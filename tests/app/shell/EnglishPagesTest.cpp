@@ -149,5 +149,6 @@ class EnglishPagesTest : public QObject {
     }
 };
 
-QTEST_MAIN(EnglishPagesTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(EnglishPagesTest)
 #include "EnglishPagesTest.moc"

@@ -143,7 +143,7 @@ QStringList faults(QWidget* root) {
 // Waits until the page has nothing left to load (no busy indicator shown),
 // at most a few seconds: a page that keeps a spinner is checked as it is.
 void settle(QWidget* root) {
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor( // a page that keeps its spinner is checked as it is
         [root] {
             for (QWidget* w : root->findChildren<QWidget*>())
                 if (w->isVisible() && QByteArray(w->metaObject()->className()).contains("Spinner")) return false;
@@ -161,7 +161,7 @@ void settle(QWidget* root) {
     };
     QList<QRect> last = geometry();
     int still = 0;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor( // one still moving after 10 s is checked as it is
         [&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::processEvents();
@@ -170,7 +170,7 @@ void settle(QWidget* root) {
             last = now;
             return still >= 2;
         },
-        3000);
+        10000);
 }
 
 } // namespace
@@ -282,5 +282,6 @@ class FitTest : public QObject {
     }
 };
 
-QTEST_MAIN(FitTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(FitTest)
 #include "FitTest.moc"

@@ -36,5 +36,6 @@ class InstallTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(InstallTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(InstallTest)
 #include "InstallTest.moc"

@@ -182,5 +182,6 @@ class LaunchTaskTest : public QObject {
     }
 };
 
-QTEST_MAIN(LaunchTaskTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(LaunchTaskTest)
 #include "LaunchTaskTest.moc"

@@ -333,5 +333,6 @@ class MainWindowTest : public QObject {
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(MainWindowTest)
 #include "MainWindowTest.moc"

@@ -148,5 +148,6 @@ class PageScreensTest : public QObject {
     }
 };
 
-QTEST_MAIN(PageScreensTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(PageScreensTest)
 #include "PageScreensTest.moc"

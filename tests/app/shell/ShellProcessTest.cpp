@@ -312,5 +312,6 @@ class ShellProcessTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(ShellProcessTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_GUILESS_MAIN(ShellProcessTest)
 #include "ShellProcessTest.moc"

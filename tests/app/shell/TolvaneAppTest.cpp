@@ -71,5 +71,6 @@ class TolvaneAppTest : public QObject {
     }
 };
 
-QTEST_MAIN(TolvaneAppTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(TolvaneAppTest)
 #include "TolvaneAppTest.moc"

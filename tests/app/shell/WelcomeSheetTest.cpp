@@ -126,5 +126,6 @@ class WelcomeSheetTest : public QObject {
     }
 };
 
-QTEST_MAIN(WelcomeSheetTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(WelcomeSheetTest)
 #include "WelcomeSheetTest.moc"

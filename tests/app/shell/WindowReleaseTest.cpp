@@ -101,5 +101,6 @@ class WindowReleaseTest : public QObject {
     }
 };
 
-QTEST_MAIN(WindowReleaseTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(WindowReleaseTest)
 #include "WindowReleaseTest.moc"

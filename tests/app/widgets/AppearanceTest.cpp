@@ -80,5 +80,6 @@ class AppearanceTest : public QObject {
     }
 };
 
-QTEST_MAIN(AppearanceTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(AppearanceTest)
 #include "AppearanceTest.moc"

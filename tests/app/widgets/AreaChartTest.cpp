@@ -104,5 +104,6 @@ class AreaChartTest : public QObject {
     }
 };
 
-QTEST_MAIN(AreaChartTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(AreaChartTest)
 #include "AreaChartTest.moc"

@@ -100,5 +100,6 @@ class BudgetBarTest : public QObject {
     }
 };
 
-QTEST_MAIN(BudgetBarTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(BudgetBarTest)
 #include "BudgetBarTest.moc"

@@ -212,5 +212,6 @@ class ComponentSheetTest : public QObject {
     }
 };
 
-QTEST_MAIN(ComponentSheetTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(ComponentSheetTest)
 #include "ComponentSheetTest.moc"

@@ -104,5 +104,6 @@ class FormRowsTest : public QObject {
     }
 };
 
-QTEST_MAIN(FormRowsTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(FormRowsTest)
 #include "FormRowsTest.moc"

@@ -93,5 +93,6 @@ class IconAppTest : public QObject {
     }
 };
 
-QTEST_MAIN(IconAppTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(IconAppTest)
 #include "IconAppTest.moc"

@@ -73,5 +73,6 @@ class MenuBarIconTest : public QObject {
     }
 };
 
-QTEST_MAIN(MenuBarIconTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(MenuBarIconTest)
 #include "MenuBarIconTest.moc"

@@ -115,7 +115,8 @@ class PageContainerTest : public QObject {
             env.insert("QT_QPA_PLATFORM", "offscreen");
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(), {"withoutTheOptionThePageReturnsToItsTop"});
+            child.start(QCoreApplication::applicationFilePath(),
+                        {"PageContainerTest", "withoutTheOptionThePageReturnsToItsTop"});
             QVERIFY(child.waitForFinished(60000));
             QVERIFY2(child.exitCode() == 0, child.readAll().constData());
             return;
@@ -143,9 +144,13 @@ class PageContainerTest : public QObject {
     }
 };
 
+#include "support/AppTestMain.hpp"
+
+namespace {
+
 // The application sees "--scroll-end" unless this is the plain child run; the
 // test runner gets the arguments without it.
-int main(int argc, char** argv) {
+int runPageContainerTest(int argc, char** argv) {
     std::vector<char*> appArgs(argv, argv + argc);
     char option[] = "--scroll-end";
     if (!plainRun()) appArgs.push_back(option);
@@ -155,5 +160,9 @@ int main(int argc, char** argv) {
     PageContainerTest test;
     return QTest::qExec(&test, argc, argv);
 }
+
+[[maybe_unused]] const bool registered = tolvane::apptest::registerTest("PageContainerTest", runPageContainerTest);
+
+} // namespace
 
 #include "PageContainerTest.moc"

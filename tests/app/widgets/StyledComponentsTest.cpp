@@ -170,5 +170,6 @@ class StyledComponentsTest : public QObject {
     }
 };
 
-QTEST_MAIN(StyledComponentsTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(StyledComponentsTest)
 #include "StyledComponentsTest.moc"

@@ -80,5 +80,6 @@ class SymbolTest : public QObject {
     }
 };
 
-QTEST_MAIN(SymbolTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(SymbolTest)
 #include "SymbolTest.moc"

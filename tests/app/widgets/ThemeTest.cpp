@@ -41,5 +41,6 @@ class ThemeTest : public QObject {
     }
 };
 
-QTEST_MAIN(ThemeTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(ThemeTest)
 #include "ThemeTest.moc"

@@ -59,5 +59,6 @@ class VisibilityTrackerTest : public QObject {
     }
 };
 
-QTEST_MAIN(VisibilityTrackerTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(VisibilityTrackerTest)
 #include "VisibilityTrackerTest.moc"

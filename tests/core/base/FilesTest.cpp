@@ -86,3 +86,30 @@ TEST(FilesTest, AWriteSweepsItsFilesStaleTemporariesAndNothingElse) {
     EXPECT_EQ(Files::exists(foreign), ::geteuid() == 0);
     EXPECT_EQ(Files::read(path), "{}");
 }
+
+// The data folder an older build or a loose umask left 0755 is made private;
+// a symlink in its place is not followed and not reported private.
+TEST(FilesTest, APrivateFolderIsTightenedButNotThroughALink) {
+    test::TempDir dir;
+    const auto mode = [](const std::string& path) {
+        struct stat st {};
+        return lstat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    const std::string fresh = dir.file("a/Tolvane");
+    EXPECT_TRUE(Files::ensurePrivateDirectory(fresh));
+    EXPECT_EQ(mode(fresh), 0700u);
+
+    const std::string loose = dir.file("loose");
+    ASSERT_EQ(mkdir(loose.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(loose.c_str(), 0755), 0);
+    EXPECT_TRUE(Files::ensurePrivateDirectory(loose));
+    EXPECT_EQ(mode(loose), 0700u);
+
+    const std::string other = dir.file("other");
+    ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(other.c_str(), 0755), 0);
+    const std::string link = dir.file("link");
+    ASSERT_EQ(symlink(other.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(Files::ensurePrivateDirectory(link));
+    EXPECT_EQ(mode(other), 0755u);
+}

@@ -158,8 +158,9 @@ TEST(ProcFS, KernelThreadsAreToldByTheirFlagsAlone) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::ProcFS::isKernelThread(c.line), c.kernelThread) << c.line;
-        if (const auto full = platform::ProcFS::parseStat(c.line))
+        if (const auto full = platform::ProcFS::parseStat(c.line)) {
             EXPECT_EQ(bool(full->flags & platform::ProcFS::kernelThreadFlag), c.kernelThread) << c.line;
+        }
     }
 }
 
@@ -267,8 +268,11 @@ TEST(ProcessReader, ReadsAFixtureTree) {
     proc.remove(104);
     const auto again = ProcessReader::readAll(cache, root);
     EXPECT_EQ(again.size(), 4u);
-    for (const auto& r : again)
-        if (r.pid == 102) EXPECT_EQ(r.path, "/opt/app/bin/tool");
+    for (const auto& r : again) {
+        if (r.pid == 102) {
+            EXPECT_EQ(r.path, "/opt/app/bin/tool");
+        }
+    }
     EXPECT_EQ(cache.size(), 4u);
     for (const auto& r : again) EXPECT_TRUE(cache.count(r.key()));
 

@@ -24,7 +24,7 @@ void addItem(ProcessSnapshot& s, WorkCategory group, const std::string& name, ui
              TimePoint start = 100, TimePoint lastActive = 200, double cpu = 0.5) {
     auto g = std::find_if(s.groups.begin(), s.groups.end(), [&](const GroupUsage& u) { return u.group == group; });
     if (g == s.groups.end()) {
-        s.groups.push_back({group});
+        s.groups.emplace_back().group = group;
         g = s.groups.end() - 1;
     }
     g->items.push_back({group, name, footprint, cpu, count, start, lastActive});
@@ -68,11 +68,6 @@ std::vector<std::string> ids(const std::vector<QuitCandidate>& list) {
     return out;
 }
 
-const QuitCandidate* find(const std::vector<QuitCandidate>& list, const std::string& id) {
-    for (const auto& c : list)
-        if (c.id == id) return &c;
-    return nullptr;
-}
 } // namespace
 
 TEST_F(QuitCandidates, EmptySnapshotGivesNothing) {
@@ -95,7 +90,7 @@ TEST_F(QuitCandidates, ApplicationsPassTheThresholdTheSelfTestAndNeedAnIdentity)
     const auto exact = CandidateBuilder::from(s, "io.tolvane").front();
     EXPECT_EQ(exact, (QuitCandidate{"app:/Applications/Exact.app", "Exact", WorkCategory::other,
                                     Method::app(ProcessIdentity(500, 1000, 0), "com.exact", {}), 50 * MiB, 1, 1000,
-                                    2000, false, "4 tiến trình. App có thể hỏi lưu trước khi đóng."}));
+                                    2000, false, "4 tiến trình. App có thể hỏi lưu trước khi đóng.", std::nullopt}));
     EXPECT_FALSE(exact.isProcess());
 }
 
@@ -163,7 +158,7 @@ TEST_F(QuitCandidates, SimulatorsWithAndWithoutTheirApplication) {
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0], (QuitCandidate{"simulator", "Simulator iOS", WorkCategory::xcode, Method::simulator(std::nullopt),
                                    1 * GiB, 3, 100, 200, false,
-                                   "Tắt mọi máy Simulator đang bật. Dữ liệu trong máy ảo vẫn giữ."}));
+                                   "Tắt mọi máy Simulator đang bật. Dữ liệu trong máy ảo vẫn giữ.", std::nullopt}));
 
     auto simulator = app("Simulator", "/Applications/Simulator.app", std::nullopt, 80 * MiB, 77);
     simulator.lastActive = 250;
@@ -215,7 +210,8 @@ TEST_F(QuitCandidates, ServerNotes) {
         server("dev:5@1", "Next.js", 10 * MiB, std::nullopt, DevServer::Owner::agent("Claude Code", "/home/u/shop"));
     EXPECT_EQ(CandidateBuilder::from(running, 0),
               (QuitCandidate{"dev:5@1", "Next.js", WorkCategory::otherDev, Method::processes(running.processIdentities),
-                             10 * MiB, 1.5, 100, 300, false, "Chạy từ Claude Code (shop). Gửi tín hiệu dừng nhẹ."}));
+                             10 * MiB, 1.5, 100, 300, false, "Chạy từ Claude Code (shop). Gửi tín hiệu dừng nhẹ.",
+                             std::nullopt}));
     EXPECT_EQ(CandidateBuilder::from(server("dev:6@1", "Vite", 1, std::nullopt), 0).note,
               "Mồ côi: người chạy đã thoát nhưng tiến trình vẫn chạy. Gửi tín hiệu dừng nhẹ.");
     EXPECT_EQ(CandidateBuilder::from(server("dev:7@1", "Vite", 1, ended("s1")), 9300).note,
@@ -242,7 +238,8 @@ TEST_F(QuitCandidates, OrphansAreGroupedBySessionAndListedOnce) {
                                     Method::processes({ProcessIdentity(100, 100, 0), ProcessIdentity(200, 100, 0)}),
                                     300 * MiB, 3.0, 50, 400, false,
                                     "Next.js, Vite. Mồ côi của phiên Claude Code ở dự án shop, kết thúc 5 phút trước. "
-                                    "Gửi tín hiệu dừng nhẹ."}));
+                                    "Gửi tín hiệu dừng nhẹ.",
+                                    std::nullopt}));
 
     // The full list adds them without a threshold, sorted with everything else.
     const auto all = CandidateBuilder::from(s, std::nullopt);
