@@ -56,7 +56,8 @@ QKeySequence shortcutOf(Page page) {
     return QKeySequence(QStringLiteral("Ctrl+") + QChar(*key).toUpper());
 }
 
-// The 25 % black veil behind the palette; a click on it closes the palette.
+// The sheets' veil behind the palette, with the card's shadow; a click on it
+// closes the palette.
 class Veil final : public QWidget {
   public:
     explicit Veil(std::function<void()> clicked, QWidget* parent) : QWidget(parent), clicked_(std::move(clicked)) {
@@ -64,7 +65,12 @@ class Veil final : public QWidget {
     }
 
   protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 64)); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::colour("sheetBackdrop"));
+        if (const auto* card = parentWidget()->findChild<QWidget*>("commandPalette", Qt::FindDirectChildrenOnly))
+            Sheet::paintShadow(p, card->geometry());
+    }
     void mousePressEvent(QMouseEvent* e) override {
         e->accept();
         if (clicked_) clicked_();
@@ -74,13 +80,21 @@ class Veil final : public QWidget {
     std::function<void()> clicked_;
 };
 
-// A rounded card behind a hosted view.
+// A card in the sheets' panel look behind a hosted view.
+class Card final : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        Sheet::paintPanel(p, rect());
+    }
+};
+
 QWidget* cardAround(QWidget* content, QWidget* parent, const char* name) {
-    auto* card = new QFrame(parent);
+    auto* card = new Card(parent);
     card->setObjectName(name);
-    card->setAutoFillBackground(true);
-    card->setFrameShape(QFrame::StyledPanel);
-    card->setBackgroundRole(QPalette::Base);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 12, 12, 12);
     content->setParent(card);
@@ -532,8 +546,10 @@ void MainWindow::placeOverlays() {
     if (paletteLayer_) {
         paletteLayer_->setGeometry(central_->rect());
         for (QWidget* child : paletteLayer_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (child->objectName() == "paletteVeil") child->setGeometry(paletteLayer_->rect());
-            else {
+            if (child->objectName() == "paletteVeil") {
+                child->setGeometry(paletteLayer_->rect());
+                child->update(); // the card's shadow follows the card
+            } else {
                 // Centred on the page beside the sidebar, as wide as that leaves room for.
                 const QRect page(detail_->mapTo(central_, QPoint(0, 0)), detail_->size()); // the layer covers central_
                 const int width = std::min({560, paletteLayer_->width() - 40, std::max(440, page.width() - 40)});

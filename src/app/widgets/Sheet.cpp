@@ -36,10 +36,7 @@ class Panel final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Theme::colour("sheetBorder"), 1));
-        p.setBrush(Theme::colour("cardBackground"));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        Sheet::paintPanel(p, rect());
     }
 };
 
@@ -110,31 +107,51 @@ void Sheet::place() {
         return std::max({forWidth, content_->minimumHeight(), content_->minimumSizeHint().height()});
     };
     int height = heightAt(width);
-    if (height > area.height()) {
+    const bool scrolls = height > area.height();
+    if (scrolls) {
         // Too short a window: the content scrolls, beside a scroll bar of its own width.
         const int bar = scroll_->verticalScrollBar()->sizeHint().width();
         width = std::min(width + bar, area.width());
         height = area.height();
     }
+    // Decided here, not by the scroll area: a bar it showed while not yet laid
+    // out would narrow the content and keep itself needed.
+    scroll_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int x = std::clamp(anchor.x() + (anchor.width() - width) / 2, area.left(), area.right() + 1 - width);
     const int y = std::clamp(anchor.y() + (anchor.height() - height) / 2, area.top(), area.bottom() + 1 - height);
     panel_->setGeometry(x, y, width, height);
     update();
 }
 
+void Sheet::paintPanel(QPainter& painter, const QRectF& rect) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Theme::colour("sheetBorder"), 1));
+    painter.setBrush(Theme::colour("cardBackground"));
+    painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.restore();
+}
+
+void Sheet::paintShadow(QPainter& painter, const QRectF& rect) {
+    // Rings that grow fainter away from the panel, slightly dropped: together
+    // they reach the shadow colour at the panel's edge.
+    const QColor shadow = Theme::colour("sheetShadow");
+    QColor ring = shadow;
+    ring.setAlphaF(float(1.0 - std::pow(1.0 - shadow.alphaF(), 1.0 / shadowSpread)));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ring);
+    const QRectF face = rect.translated(0, shadowDrop);
+    for (int i = shadowSpread; i >= 1; --i)
+        painter.drawRoundedRect(face.adjusted(-i, -i, i, i), radius + i, radius + i);
+    painter.restore();
+}
+
 void Sheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Theme::colour("sheetBackdrop"));
-    // A soft shadow: rings that grow fainter away from the panel, slightly dropped.
-    const QColor shadow = Theme::colour("sheetShadow");
-    const double each = 1.0 - std::pow(1.0 - shadow.alphaF(), 1.0 / shadowSpread);
-    QColor ring = shadow;
-    ring.setAlphaF(float(each));
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ring);
-    const QRectF face = QRectF(panel_->geometry()).translated(0, shadowDrop);
-    for (int i = shadowSpread; i >= 1; --i) p.drawRoundedRect(face.adjusted(-i, -i, i, i), radius + i, radius + i);
+    paintShadow(p, panel_->geometry());
 }
 
 void Sheet::setVisible(bool visible) {

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QPointer>
 
+class QPainter;
 class QScrollArea;
 
 namespace tolvane {
@@ -34,6 +35,10 @@ class Sheet : public QDialog {
 
     // The space kept free around the panel.
     static constexpr int margin = 16;
+    // The panel's face and edge filling `rect`, and its shadow around `rect`:
+    // the look of any panel floating over the window.
+    static void paintPanel(QPainter& painter, const QRectF& rect);
+    static void paintShadow(QPainter& painter, const QRectF& rect);
 
     void setVisible(bool visible) override;
 
