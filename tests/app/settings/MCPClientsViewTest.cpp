@@ -357,6 +357,9 @@ class MCPClientsViewTest : public QObject {
                 }
             }
         }
+        QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
+        QVERIFY(box->grab().save(
+            QStringLiteral(TOLVANE_BINARY_DIR "/screens/mcp-confirm-%1.png").arg(exists ? "with-backup" : "new-file")));
         box->findChild<QPushButton*>("confirmCancel")->click();
         QTRY_VERIFY(!view.confirmation());
     }
