@@ -29,7 +29,6 @@ bool executable(const QString& path) {
 
 QString folderOr(const QString& folder) { return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder; }
 
-
 struct Detection {
     std::vector<MCPClient> clients;
     std::map<MCPClientKind, MCPConfigState> states;
@@ -207,15 +206,17 @@ QString MCPSetupController::detail(const Pending& pending) const {
         return QCoreApplication::translate("Tolvane", "Tolvane sẽ chạy lệnh chính thức của client:") + "\n" +
                q(MCPInstall::display(pending.install ? command->add : command->remove));
     const QString path = q(client.configFile);
+    // Only a file that is there now is copied aside before the write; a new one has nothing to keep.
     const QString backup =
-        QCoreApplication::translate("Tolvane",
-                                    "Tệp cũ được sao lưu thành %1.bak-tolvane-<giờ> trong cùng thư mục. Phần khác của "
-                                    "tệp giữ nguyên.")
-            .arg(QFileInfo(path).fileName());
+        QFileInfo::exists(path)
+            ? "\n" + QCoreApplication::translate("Tolvane", "Tệp cũ được sao lưu thành %1.bak-tolvane-<giờ> trong cùng "
+                                                            "thư mục. Phần khác của tệp giữ nguyên.")
+                         .arg(QFileInfo(path).fileName())
+            : QString();
     if (pending.install)
         return QCoreApplication::translate("Tolvane", "Thêm vào %1:").arg(path) + "\n" +
-               q(MCPFileInstaller::preview(client, serverOrExpected().toStdString())) + "\n" + backup;
-    return QCoreApplication::translate("Tolvane", "Chỉ xoá mục \"tolvane\" trong %1.").arg(path) + "\n" + backup;
+               q(MCPFileInstaller::preview(client, serverOrExpected().toStdString())) + backup;
+    return QCoreApplication::translate("Tolvane", "Chỉ xoá mục \"tolvane\" trong %1.").arg(path) + backup;
 }
 
 QString MCPSetupController::expectedServerPath(const QString& executableFolder) {

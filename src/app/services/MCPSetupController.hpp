@@ -84,7 +84,8 @@ class MCPSetupController : public QObject {
 
     // The user's message for an error of the file installer.
     static QString describe(const std::exception& error);
-    // The confirmation's title and message.
+    // The confirmation's title and message; the message promises a backup
+    // only when the client's configuration file exists.
     QString title(const Pending& pending) const;
     QString detail(const Pending& pending) const;
 

@@ -1,7 +1,7 @@
 // MCPClientsView: the rows are rebuilt from the controller whenever a
 // detection or an operation ends and whenever the hub's agents change; the
 // confirmation is a window-modal message box that hands the confirmed
-// operation to the controller.
+// operation to the controller; its paths may wrap only at their slashes.
 #include "settings/MCPClientsView.hpp"
 #include "services/QtText.hpp"
 
@@ -32,6 +32,15 @@ namespace tolvane {
 
 namespace {
 
+// Wide enough for a configuration path or a command on one or two lines.
+constexpr int confirmationWidth = 440;
+
+// A zero-width space after each "/" and a word joiner after each "-": a long
+// path wraps between its folders, never inside a name.
+QString breakablePaths(QString text) {
+    return text.replace(QLatin1Char('/'), QStringLiteral("/\u200B"))
+        .replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
+}
 
 // Code on a faint rounded plate, 8 around it.
 class CodeBlock : public QWidget {
@@ -247,10 +256,13 @@ void MCPClientsView::ask(const MCPClient& client, bool install) {
     box->setObjectName("mcpConfirm");
     box->setProperty("pending", pending.id());
     box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(controller_.detail(pending));
-    // The backup note holds "<giờ>", which must not be read as markup.
-    if (auto* informative = box->findChild<QLabel*>("qt_msgbox_informativelabel"))
+    box->setInformativeText(breakablePaths(controller_.detail(pending)));
+    // The backup note holds "<giờ>", which must not be read as markup. The box
+    // sizes itself to its narrowest line; a path and a command need more room.
+    if (auto* informative = box->findChild<QLabel*>("qt_msgbox_informativelabel")) {
         informative->setTextFormat(Qt::PlainText);
+        informative->setMinimumWidth(confirmationWidth);
+    }
     box->setAttribute(Qt::WA_DeleteOnClose);
     auto* action = box->addButton(install ? QCoreApplication::translate("Tolvane", "Cài")
                                           : QCoreApplication::translate("Tolvane", "Gỡ"),

@@ -1,6 +1,9 @@
-// A plain dialog with the design's own button texts (Qt has no Vietnamese for
-// its standard buttons); "Huỷ" is the default so Enter never force-quits.
+// A sheet with the design's own button texts (Qt has no Vietnamese for its
+// standard buttons); "Huỷ" is the default so Enter never force-quits.
 #include "shell/ForceQuitDialog.hpp"
+
+#include "widgets/Theme.hpp"
+#include "widgets/TintedLabel.hpp"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -12,21 +15,26 @@ namespace tolvane {
 
 ForceQuitDialog::ForceQuitDialog(QuitCandidate candidate, std::function<void(const QuitCandidate&)> forceQuit,
                                  QWidget* parent)
-    : QDialog(parent), candidate_(std::move(candidate)) {
+    : Sheet(parent), candidate_(std::move(candidate)) {
     setObjectName("forceQuitDialog");
     setWindowTitle(title(candidate_));
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(title(candidate_), this);
+    auto* content = new QWidget;
+    // Room for the message in two or three lines rather than a narrow column.
+    content->setMinimumWidth(400);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(22, 20, 22, 18);
+    layout->setSpacing(10);
+    auto* heading = new QLabel(title(candidate_), content);
     heading->setObjectName("forceQuitTitle");
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    auto* text = new QLabel(message(), this);
+    heading->setFont(Theme::font(Theme::TextStyle::headline));
+    heading->setWordWrap(true); // a long command line must not widen the sheet
+    auto* text = new TintedLabel(message(), Theme::TextStyle::body, "secondaryText", content);
+    text->setObjectName("forceQuitMessage");
     text->setWordWrap(true);
     layout->addWidget(heading);
     layout->addWidget(text);
-    auto* buttons = new QDialogButtonBox(this);
+    layout->addSpacing(6);
+    auto* buttons = new QDialogButtonBox(content);
     auto* confirm =
         buttons->addButton(QCoreApplication::translate("Tolvane", "Buộc thoát"), QDialogButtonBox::DestructiveRole);
     confirm->setObjectName("forceQuitConfirm");
@@ -35,6 +43,7 @@ ForceQuitDialog::ForceQuitDialog(QuitCandidate candidate, std::function<void(con
     cancel->setObjectName("forceQuitCancel");
     cancel->setDefault(true);
     layout->addWidget(buttons);
+    setContent(content);
     connect(confirm, &QPushButton::clicked, this, [this, forceQuit = std::move(forceQuit)] {
         if (forceQuit) forceQuit(candidate_);
         accept();

@@ -1,17 +1,18 @@
 // The question asked before force-quitting a candidate that did not end on
 // its own. It acts on the candidate it was opened for, whatever the Monitor's
-// pending value says by the time the user answers.
+// pending value says by the time the user answers. A sheet over the window
+// it is given (call setAnchor to centre it on part of that window).
 #pragma once
 
 #include "processes/QuitCandidate.hpp"
 
-#include <QDialog>
+#include "widgets/Sheet.hpp"
 
 #include <functional>
 
 namespace tolvane {
 
-class ForceQuitDialog final : public QDialog {
+class ForceQuitDialog final : public Sheet {
     Q_OBJECT
   public:
     ForceQuitDialog(QuitCandidate candidate, std::function<void(const QuitCandidate&)> forceQuit,

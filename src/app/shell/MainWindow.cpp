@@ -1,7 +1,9 @@
 // The window is one QMainWindow: a splitter of the sidebar column and the
 // detail, the palette layer over the whole central widget and the result card
 // over the bottom of the detail, both laid out by hand on every resize; the
-// card fades in and rises from the bottom edge unless motion is reduced.
+// card fades in and rises from the bottom edge unless motion is reduced. The
+// welcome, the quit confirmation and the force-quit question are sheets over
+// the whole window, their panels centred on the detail beside the sidebar.
 #include "shell/MainWindow.hpp"
 
 #include "widgets/Product.hpp"
@@ -13,6 +15,7 @@
 #include "shell/ForceQuitDialog.hpp"
 #include "shell/PageTable.hpp"
 #include "shell/SettingsMenuItem.hpp"
+#include "widgets/Sheet.hpp"
 #include "widgets/ThemedRoot.hpp"
 #include "widgets/VisibilityTracker.hpp"
 #include "widgets/Symbol.hpp"
@@ -53,7 +56,8 @@ QKeySequence shortcutOf(Page page) {
     return QKeySequence(QStringLiteral("Ctrl+") + QChar(*key).toUpper());
 }
 
-// The 25 % black veil behind the palette; a click on it closes the palette.
+// The sheets' veil behind the palette, with the card's shadow; a click on it
+// closes the palette.
 class Veil final : public QWidget {
   public:
     explicit Veil(std::function<void()> clicked, QWidget* parent) : QWidget(parent), clicked_(std::move(clicked)) {
@@ -61,7 +65,12 @@ class Veil final : public QWidget {
     }
 
   protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 64)); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Theme::colour("sheetBackdrop"));
+        if (const auto* card = parentWidget()->findChild<QWidget*>("commandPalette", Qt::FindDirectChildrenOnly))
+            Sheet::paintShadow(p, card->geometry());
+    }
     void mousePressEvent(QMouseEvent* e) override {
         e->accept();
         if (clicked_) clicked_();
@@ -71,13 +80,21 @@ class Veil final : public QWidget {
     std::function<void()> clicked_;
 };
 
-// A rounded card behind a hosted view.
+// A card in the sheets' panel look behind a hosted view.
+class Card final : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        Sheet::paintPanel(p, rect());
+    }
+};
+
 QWidget* cardAround(QWidget* content, QWidget* parent, const char* name) {
-    auto* card = new QFrame(parent);
+    auto* card = new Card(parent);
     card->setObjectName(name);
-    card->setAutoFillBackground(true);
-    card->setFrameShape(QFrame::StyledPanel);
-    card->setBackgroundRole(QPalette::Base);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(12, 12, 12, 12);
     content->setParent(card);
@@ -375,18 +392,20 @@ void MainWindow::updateWelcome() {
         return;
     }
     if (welcomeSheet_) return;
-    auto* sheet = new QDialog(this);
+    auto* sheet = new Sheet(this);
     sheet->setObjectName("welcomeSheet");
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->addWidget(PageTable::welcome(monitor_));
+    sheet->setAnchor(detail_);
+    sheet->setPreferredWidth(560);
+    sheet->setContent(PageTable::welcome(monitor_));
     connect(sheet, &QDialog::finished, this, [this] {
         welcomeSheet_ = nullptr;
         monitor_.setShowWelcome(false);
+        updateMenus();
     });
     welcomeSheet_ = sheet;
     sheet->show();
+    updateMenus();
 }
 
 void MainWindow::updateQuitSheet() {
@@ -402,21 +421,22 @@ void MainWindow::updateQuitSheet() {
         quitSheet_->disconnect(this);
         quitSheet_->close();
     }
-    auto* sheet = new QDialog(this);
+    auto* sheet = new Sheet(this);
     sheet->setObjectName("quitSheet");
     sheet->setProperty("requestId", request.id());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->addWidget(PageTable::quitConfirmation(monitor_, request.items));
+    sheet->setAnchor(detail_);
+    sheet->setContent(PageTable::quitConfirmation(monitor_, request.items));
     connect(sheet, &QDialog::finished, this, [this] {
         quitSheet_ = nullptr;
         quitSheetID_.clear();
         monitor_.setPendingConfirmation(std::nullopt);
+        updateMenus();
     });
     quitSheet_ = sheet;
     quitSheetID_ = request.id();
     sheet->show();
+    updateMenus();
 }
 
 void MainWindow::updateForceQuit() {
@@ -429,12 +449,20 @@ void MainWindow::updateForceQuit() {
     auto* dialog = new ForceQuitDialog(
         *pending, [this](const QuitCandidate& c) { monitor_.forceQuit(c); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAnchor(detail_);
     connect(dialog, &QDialog::finished, this, [this] {
         forceQuitDialog_ = nullptr;
         monitor_.setPendingForceQuit(std::nullopt);
+        updateMenus();
     });
     forceQuitDialog_ = dialog;
     dialog->show();
+    updateMenus();
+}
+
+void MainWindow::updateMenus() {
+    // A sheet answers first: the menus and their shortcuts wait until it is gone.
+    menuBar()->setEnabled(!welcomeSheet_ && !quitSheet_ && !forceQuitDialog_);
 }
 
 void MainWindow::updateResultCard() {
@@ -518,15 +546,21 @@ void MainWindow::placeOverlays() {
     if (paletteLayer_) {
         paletteLayer_->setGeometry(central_->rect());
         for (QWidget* child : paletteLayer_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (child->objectName() == "paletteVeil") child->setGeometry(paletteLayer_->rect());
-            else {
-                const int width = std::min(560, paletteLayer_->width() - 40);
+            if (child->objectName() == "paletteVeil") {
+                child->setGeometry(paletteLayer_->rect());
+                child->update(); // the card's shadow follows the card
+            } else {
+                // Centred on the page beside the sidebar, as wide as that leaves room for.
+                const QRect page(detail_->mapTo(central_, QPoint(0, 0)), detail_->size()); // the layer covers central_
+                const int width = std::min({560, paletteLayer_->width() - 40, std::max(440, page.width() - 40)});
+                const int left = std::clamp(page.x() + (page.width() - width) / 2, 20,
+                                            std::max(20, paletteLayer_->width() - 20 - width));
                 // In a short window the card moves up, then its list shrinks (it scrolls).
                 const int room = paletteLayer_->height();
                 const int hint = child->sizeHint().height();
                 const int top = std::clamp(room - 10 - hint, 10, 70);
                 const int height = std::max(child->minimumSizeHint().height(), std::min(hint, room - top - 10));
-                child->setGeometry((paletteLayer_->width() - width) / 2, top, width, height);
+                child->setGeometry(left, top, width, height);
                 child->raise();
             }
         }

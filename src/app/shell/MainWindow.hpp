@@ -71,6 +71,7 @@ class MainWindow final : public QMainWindow {
     void updateWelcome();
     void updateQuitSheet();
     void updateForceQuit();
+    void updateMenus();
     void updateResultCard();
     void placeOverlays();
     // Fades and moves the card's wrapper to `to` (0 below the bottom edge, 1 in place).

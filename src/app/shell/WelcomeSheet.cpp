@@ -93,7 +93,9 @@ QString WelcomeSheet::watchingText(double idleMinutes) {
 
 WelcomeSheet::WelcomeSheet(Monitor& monitor, QWidget* parent) : QWidget(parent), monitor_(monitor) {
     setObjectName("welcomeSheetView");
-    setFixedWidth(560);
+    // The sheet gives it 560 px where the window has room; below this floor the
+    // rows' texts would wrap into a narrow column.
+    setMinimumWidth(440);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(26, 26, 26, 26);
     column->setSpacing(18);

@@ -21,8 +21,8 @@ struct NamedColour {
 };
 
 // Named hues follow the appearance: a little brighter on dark backgrounds.
-const std::array<NamedColour, 22>& colours() {
-    static const std::array<NamedColour, 22> table{{
+const std::array<NamedColour, 25>& colours() {
+    static const std::array<NamedColour, 25> table{{
         {"green", QColor(40, 180, 80), QColor(50, 205, 95)},
         {"mint", QColor(0, 190, 175), QColor(95, 225, 215)},
         {"teal", QColor(40, 165, 190), QColor(70, 195, 220)},
@@ -44,6 +44,10 @@ const std::array<NamedColour, 22>& colours() {
         {"cardBorder", QColor(0, 0, 0, 18), QColor(255, 255, 255, 18)},
         {"separator", QColor(0, 0, 0, 26), QColor(255, 255, 255, 26)},
         {"selection", QColor(0, 0, 0, 15), QColor(255, 255, 255, 20)},
+        // Sheets: the veil over the window, the panel's edge and its shadow.
+        {"sheetBackdrop", QColor(0, 0, 0, 72), QColor(0, 0, 0, 128)},
+        {"sheetBorder", QColor(0, 0, 0, 46), QColor(255, 255, 255, 40)},
+        {"sheetShadow", QColor(0, 0, 0, 70), QColor(0, 0, 0, 150)},
         // Free memory in before-and-after bars.
         {"headroom", QColor::fromRgbF(0.13f, 0.55f, 0.27f), QColor::fromRgbF(0.80f, 0.97f, 0.50f)},
     }};

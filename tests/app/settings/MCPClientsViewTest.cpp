@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -122,6 +123,11 @@ class MCPClientsViewTest : public QObject {
         QTRY_VERIFY(!view.confirmation());
     }
 
+    // The confirmation's message as read: without the invisible marks that set where its paths break.
+    static QString detail(QMessageBox* box) {
+        return box->informativeText().remove(QChar(0x200B)).remove(QChar(0x2060));
+    }
+
     Monitor::Sources sources() { return shelltest::sources(home(), settings_.path() + "/Tolvane.conf"); }
 
   private Q_SLOTS:
@@ -204,9 +210,9 @@ class MCPClientsViewTest : public QObject {
         QTRY_VERIFY(view->confirmation());
         const QString quoted = "'" + server_ + "'";
         QCOMPARE(view->confirmation()->text(), QString("Cài Tolvane vào Claude Code?"));
-        QCOMPARE(view->confirmation()->informativeText(),
-                 "Tolvane sẽ chạy lệnh chính thức của client:\n" + bin_ +
-                     "/claude mcp add --transport stdio --scope user tolvane -- " + quoted);
+        QCOMPARE(detail(view->confirmation()), "Tolvane sẽ chạy lệnh chính thức của client:\n" + bin_ +
+                                                   "/claude mcp add --transport stdio --scope user tolvane -- " +
+                                                   quoted);
         view->confirmation()->findChild<QPushButton*>("confirmAction")->click();
         QTRY_COMPARE(pill(*view, "claudeCode"), QString("Đã cài"));
         QCOMPARE(result(*view, "claudeCode"), QString("Xong. Cần mở lại Claude Code để nhận thay đổi."));
@@ -268,9 +274,10 @@ class MCPClientsViewTest : public QObject {
         QTRY_COMPARE(pill(view, "cursor"), QString("Chưa cài"));
         button(view, "cursor")->click();
         QTRY_VERIFY(view.confirmation());
-        QVERIFY(view.confirmation()->informativeText().startsWith("Thêm vào " + file + ":\n\"tolvane\": "));
-        QVERIFY(view.confirmation()->informativeText().endsWith(
-            "Tệp cũ được sao lưu thành mcp.json.bak-tolvane-<giờ> trong cùng thư mục. Phần khác của tệp giữ nguyên."));
+        QVERIFY(detail(view.confirmation()).startsWith("Thêm vào " + file + ":\n\"tolvane\": "));
+        QVERIFY(detail(view.confirmation())
+                    .endsWith("Tệp cũ được sao lưu thành mcp.json.bak-tolvane-<giờ> trong cùng thư mục. Phần khác của "
+                              "tệp giữ nguyên."));
         view.confirmation()->findChild<QPushButton*>("confirmAction")->click();
         QTRY_COMPARE(pill(view, "cursor"), QString("Đã cài"));
 
@@ -298,6 +305,63 @@ class MCPClientsViewTest : public QObject {
         QCOMPARE(json.at("theme").get<std::string>(), std::string("dark"));
         QCOMPARE(ActionLog::read(1).front().action, QString("Gỡ MCP"));
         QCOMPARE(ActionLog::read(1).front().outcome, QString("Xong"));
+    }
+
+    // A file that is not there yet is not promised a backup; the box is wide
+    // enough for a path, and at any width its lines end between words or
+    // after a slash, never inside a folder's name (nor at its hyphens).
+    void confirmationWording_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("no file yet") << false;
+        QTest::newRow("a file to keep") << true;
+    }
+    void confirmationWording() {
+        QFETCH(bool, exists);
+        const QString file = home() + "/.cursor/mcp.json";
+        writeFile(home() + "/.cursor/keep", "");
+        if (exists) writeFile(file, "{}");
+        Monitor monitor(sources());
+        MCPSetupController controller(options());
+        MCPClientsView view(monitor, controller);
+        view.show();
+        QTRY_COMPARE(pill(view, "cursor"), QString("Chưa cài"));
+        button(view, "cursor")->click();
+        QTRY_VERIFY(view.confirmation() && view.confirmation()->isVisible());
+        QMessageBox* box = view.confirmation();
+        QVERIFY(detail(box).startsWith("Thêm vào " + file + ":\n\"tolvane\": "));
+        QCOMPARE(detail(box).contains("Tệp cũ được sao lưu thành mcp.json.bak-tolvane-<giờ> trong cùng thư mục."),
+                 exists);
+        QVERIFY2(box->width() >= 440, qPrintable(QString::number(box->width())));
+        auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+        for (int width : {260, 340, label->width()}) {
+            for (const QString& paragraph : label->text().split('\n')) {
+                QTextLayout layout(paragraph, label->font());
+                QTextOption option;
+                option.setWrapMode(QTextOption::WordWrap);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                QList<int> ends;
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(width);
+                    ends << line.textStart() + line.textLength();
+                }
+                layout.endLayout();
+                ends.removeLast();
+                for (int end : ends) {
+                    const QChar last = paragraph.at(end - 1);
+                    QVERIFY2(last == ' ' || last == QChar(0x200B),
+                             qPrintable(QString("at %1 px: \"%2\" breaks after \"%3\"")
+                                            .arg(width)
+                                            .arg(QString(paragraph).remove(QChar(0x200B)).remove(QChar(0x2060)),
+                                                 paragraph.left(end))));
+                }
+            }
+        }
+        QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
+        QVERIFY(box->grab().save(
+            QStringLiteral(TOLVANE_BINARY_DIR "/screens/mcp-confirm-%1.png").arg(exists ? "with-backup" : "new-file")));
+        box->findChild<QPushButton*>("confirmCancel")->click();
+        QTRY_VERIFY(!view.confirmation());
     }
 
     void missingServerRefusesInstall() {

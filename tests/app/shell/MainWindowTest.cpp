@@ -11,6 +11,7 @@
 #include "monitor/Advice.hpp"
 #include "shell/MainWindow.hpp"
 #include "health/RewardCard.hpp"
+#include "widgets/Sheet.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <cstdlib>
 
 using namespace tolvane;
 
@@ -311,6 +314,60 @@ class MainWindowTest : public QObject {
         QTRY_VERIFY(window_->welcomeSheet());
         monitor_->setShowWelcome(false);
         QTRY_VERIFY(!window_->welcomeSheet());
+    }
+
+    // Each sheet dims the whole window and centres a panel at least its
+    // content's minimum width on the page beside the sidebar; the palette too.
+    // While a sheet is up the menus' shortcuts wait, and Tab stays inside it.
+    void sheetsAndPaletteSitOnThePage() {
+        auto* detail = window_->findChild<QWidget*>("detail");
+        const auto centreX = [this](const QWidget* w) { return w->mapTo(window_.get(), w->rect().center()).x(); };
+        const auto checkSheet = [&](QDialog* dialog, const char* what) {
+            auto* sheet = qobject_cast<Sheet*>(dialog);
+            QVERIFY2(sheet && !sheet->isWindow(), what);
+            QCOMPARE(sheet->geometry(), window_->rect());
+            QWidget* panel = sheet->panel();
+            QTRY_VERIFY(panel->isVisible());
+            QVERIFY2(window_->rect().contains(panel->geometry()), what);
+            QVERIFY2(panel->width() >= sheet->minimumPanelWidth(), what);
+            QVERIFY2(
+                std::abs(centreX(panel) - centreX(detail)) <= 1,
+                qPrintable(
+                    QString("%1: panel centre %2, page centre %3").arg(what).arg(centreX(panel)).arg(centreX(detail))));
+            QVERIFY2(sheet->isAncestorOf(QApplication::focusWidget()), what);
+            for (int i = 0; i < 6; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QVERIFY2(sheet->isAncestorOf(QApplication::focusWidget()), what);
+            }
+            press(QKeySequence("Ctrl+K"));
+            QVERIFY2(!monitor_->showPalette(), what);
+        };
+        for (QSize size : {QSize(980, 680), QSize(720, 480)}) {
+            window_->resize(size);
+            QTRY_COMPARE(window_->size(), size);
+            monitor_->setPendingConfirmation(std::vector{shelltest::candidate("a", "App A")});
+            QTRY_VERIFY(window_->quitSheet());
+            checkSheet(window_->quitSheet(), "quit");
+            window_->quitSheet()->reject();
+            QTRY_VERIFY(!window_->quitSheet());
+            monitor_->setPendingForceQuit(shelltest::candidate("x", "Xcode"));
+            QTRY_VERIFY(window_->forceQuitDialog());
+            checkSheet(window_->forceQuitDialog(), "force quit");
+            window_->forceQuitDialog()->reject();
+            QTRY_VERIFY(!window_->forceQuitDialog());
+            monitor_->setShowWelcome(true);
+            QTRY_VERIFY(window_->welcomeSheet());
+            checkSheet(window_->welcomeSheet(), "welcome");
+            monitor_->setShowWelcome(false);
+            QTRY_VERIFY(!window_->welcomeSheet());
+
+            press(QKeySequence("Ctrl+K"));
+            QTRY_VERIFY(window_->paletteLayer() && window_->paletteLayer()->isVisible());
+            auto* card = window_->paletteLayer()->findChild<QWidget*>("commandPalette");
+            QTRY_VERIFY(std::abs(centreX(card) - centreX(detail)) <= 1);
+            QVERIFY(window_->paletteLayer()->rect().contains(card->geometry()));
+            monitor_->setShowPalette(false);
+        }
     }
 
     void pictures() {

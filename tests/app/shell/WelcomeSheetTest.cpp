@@ -75,6 +75,7 @@ class WelcomeSheetTest : public QObject {
         QTest::newRow("Bắt đầu") << "welcomeStart" << false;
         QTest::newRow("Xem bộ nhớ ngay") << "welcomeMemory" << true;
         QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("Return") << "return" << false;
     }
     void buttonsWriteDaChaoFirst() {
         QFETCH(QString, way);
@@ -82,7 +83,8 @@ class WelcomeSheetTest : public QObject {
         resetWelcomed();
         monitor_->setPage(Page::disk);
         MainWindow window(*monitor_);
-        window.show();
+        window.present();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         monitor_->setShowWelcome(true);
         QDialog* sheet = nullptr;
         QTRY_VERIFY((sheet = window.findChild<QDialog*>("welcomeSheet")));
@@ -91,7 +93,13 @@ class WelcomeSheetTest : public QObject {
         connect(monitor_.get(), &Monitor::showWelcomeChanged, this,
                 [&] { welcomedWhenLowered = monitor_->settings().welcomed(); });
         if (way == "escape") Q_EMIT sheet->findChild<QShortcut*>("welcomeEscape")->activated();
-        else sheet->findChild<QPushButton*>(way)->click();
+        else if (way == "return") {
+            // "Bắt đầu" is the default button and holds the focus: Return is "Bắt đầu".
+            auto* start = sheet->findChild<QPushButton*>("welcomeStart");
+            QVERIFY(start->isDefault());
+            QTRY_COMPARE(QApplication::focusWidget(), start);
+            QTest::keyClick(start, Qt::Key_Return);
+        } else sheet->findChild<QPushButton*>(way)->click();
         QVERIFY(!monitor_->showWelcome());
         QVERIFY(welcomedWhenLowered);
         QVERIFY(Settings(home_.filePath("settings.json")).welcomed());
