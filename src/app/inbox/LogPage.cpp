@@ -5,6 +5,7 @@
 #include "base/Format.hpp"
 #include "services/RevealInFileManager.hpp"
 #include "widgets/Symbol.hpp"
+#include "widgets/TableColumns.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
 
@@ -72,12 +73,12 @@ QWidget* resultCell(const LogEntry& entry) {
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(4, 2, 4, 2);
     column->setSpacing(2);
-    auto* outcome = new TintedLabel(ActionLog::shownOutcome(entry), Theme::TextStyle::body,
+    auto* outcome = new ElidedLabel(ActionLog::shownOutcome(entry), Theme::TextStyle::body,
                                     LogPage::isSuccess(entry.outcome) ? "green" : "secondaryText", cell);
     outcome->setObjectName("logOutcome");
     column->addWidget(outcome);
     if (entry.measured) {
-        auto* measured = new TintedLabel(
+        auto* measured = new ElidedLabel(
             QCoreApplication::translate("Tolvane", "RAM ↓ %1 · swap ↓ %2")
                 .arg(LogPage::signedBytes(entry.measured->ram), LogPage::signedBytes(entry.measured->swap)),
             Theme::TextStyle::callout, "secondaryText", cell);
@@ -134,18 +135,9 @@ LogPage::LogPage(QString logFile, Reader reader, QWidget* parent)
     table_->setTextElideMode(Qt::ElideRight);
     table_->setShowGrid(false);
     table_->setFrameShape(QFrame::NoFrame);
-    auto* header = table_->horizontalHeader();
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setMinimumSectionSize(80);
-    header->setSectionResizeMode(0, QHeaderView::Fixed);
-    header->resizeSection(0, 96);
-    header->setSectionResizeMode(1, QHeaderView::Fixed);
-    header->resizeSection(1, 90);
-    header->setSectionResizeMode(2, QHeaderView::Stretch);
-    header->setSectionResizeMode(3, QHeaderView::Fixed);
-    header->resizeSection(3, 100);
-    // The result shares the spare width with the target so long outcomes fit.
-    header->setSectionResizeMode(4, QHeaderView::Stretch);
+    table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The target takes the spare width; the time and the amount are never cut.
+    columns_ = new TableColumns(table_, 2, {1, 4});
     column->addWidget(table_, 1);
 
     auto* divider = new QFrame(list_);
@@ -239,6 +231,7 @@ void LogPage::fill() {
         table_->setCellWidget(r, 4, resultCell(entry));
         table_->setRowHeight(r, entry.measured ? 46 : 28);
     }
+    columns_->fit();
     stack_->setCurrentWidget(items_.empty() ? empty_ : list_);
 }
 

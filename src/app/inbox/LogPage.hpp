@@ -21,6 +21,8 @@ class QToolBar;
 
 namespace tolvane {
 
+class TableColumns;
+
 class LogPage : public QWidget {
     Q_OBJECT
   public:
@@ -65,6 +67,7 @@ class LogPage : public QWidget {
     QWidget* empty_ = nullptr;
     QWidget* list_ = nullptr;
     QTableWidget* table_ = nullptr;
+    TableColumns* columns_ = nullptr;
 };
 
 } // namespace tolvane

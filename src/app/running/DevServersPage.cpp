@@ -12,6 +12,7 @@
 #include "widgets/AccentChoice.hpp"
 #include "widgets/StatBox.hpp"
 #include "widgets/Symbol.hpp"
+#include "widgets/TableColumns.hpp"
 #include "widgets/Theme.hpp"
 
 #include <QCoreApplication>
@@ -94,13 +95,9 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     table_->setWordWrap(false);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->verticalHeader()->setDefaultSectionSize(44);
-    QHeaderView* header = table_->horizontalHeader();
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    const int widths[] = {100, 110, 150, 120, 70, 80, 80};
-    for (int c = 1; c < 7; ++c) {
-        header->setSectionResizeMode(c, QHeaderView::Interactive);
-        header->resizeSection(c, widths[c]);
-    }
+    table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The project takes the spare width; texts give way before numbers and buttons.
+    columns_ = new TableColumns(table_, 0, {1, 2, 3, 5});
     list_->addWidget(table_);
     layout->addWidget(list_, 1);
 
@@ -168,7 +165,9 @@ class PortsCell : public QWidget {
         for (QWidget* chip : chips_) chip->setMinimumWidth(chip->sizeHint().width());
         fit();
     }
-    QSize minimumSizeHint() const override { return {0, QWidget::minimumSizeHint().height()}; }
+    // Every chip, wanted; the first one with "+N" and the badge, needed.
+    QSize sizeHint() const override { return {span(int(chips_.size())), QWidget::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {span(1), QWidget::minimumSizeHint().height()}; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -177,6 +176,20 @@ class PortsCell : public QWidget {
     }
 
   private:
+    // Across the first `shown` chips, "+N" for the rest and the badge.
+    int span(int shown) const {
+        if (chips_.empty() || !more_) return QWidget::sizeHint().width();
+        const auto* box = static_cast<const QHBoxLayout*>(layout());
+        const QMargins m = box->contentsMargins();
+        const int gap = box->spacing();
+        int w = m.left() + m.right();
+        shown = std::clamp(shown, 1, int(chips_.size()));
+        for (int i = 0; i < shown; ++i) w += chips_[size_t(i)]->sizeHint().width() + (i > 0 ? gap : 0);
+        if (shown < int(chips_.size()))
+            w += gap + more_->fontMetrics().horizontalAdvance("+" + QString::number(int(chips_.size()) - shown));
+        if (badge_) w += gap + badge_->sizeHint().width();
+        return w;
+    }
     void fit() {
         if (chips_.empty() || !more_) return;
         const auto* box = static_cast<QHBoxLayout*>(layout());
@@ -322,9 +335,14 @@ void DevServersPage::reload() {
         auto* column = new QVBoxLayout(project);
         column->setContentsMargins(4, 2, 4, 2);
         column->setSpacing(0);
-        column->addWidget(label(
-            s.projectName ? q(*s.projectName) : QCoreApplication::translate("Tolvane", "Không rõ dự án"), project));
-        auto* command = label(q(s.command), project, Theme::TextStyle::callout, "secondaryText");
+        // Cut at the column's width, never past it: the whole line is the tooltip.
+        auto* name = new ElidedLabel(s.projectName ? q(*s.projectName)
+                                                   : QCoreApplication::translate("Tolvane", "Không rõ dự án"),
+                                     Theme::TextStyle::body, "primaryText", project);
+        name->setObjectName("serverProject");
+        column->addWidget(name);
+        auto* command = new ElidedLabel(q(s.command), Theme::TextStyle::callout, "secondaryText", project);
+        command->setObjectName("serverCommand");
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSizeF(Theme::font(Theme::TextStyle::callout).pointSizeF());
         command->setFont(mono);
@@ -375,6 +393,7 @@ void DevServersPage::reload() {
 
     // Shown and placed now, not when the layouts get round to it.
     for (int i = 0; i < boxes_->count(); ++i) boxes_->itemAt(i)->widget()->show();
+    columns_->fit();
     table_->doItemsLayout();
 
     stopOrphans_->setVisible(orphans > 0);

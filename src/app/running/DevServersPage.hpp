@@ -21,6 +21,7 @@ class QTableWidget;
 namespace tolvane {
 
 class Monitor;
+class TableColumns;
 
 class DevServersPage final : public QWidget {
     Q_OBJECT
@@ -44,6 +45,7 @@ class DevServersPage final : public QWidget {
     QHBoxLayout* boxes_ = nullptr;
     QStackedWidget* list_ = nullptr;
     QTableWidget* table_ = nullptr;
+    TableColumns* columns_ = nullptr;
     QPushButton* stopOrphans_ = nullptr;
     QLabel* revealError_ = nullptr; // shown when a folder could not be revealed
     bool reloadPending_ = false;

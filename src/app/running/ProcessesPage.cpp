@@ -7,6 +7,7 @@
 #include "processes/ProcessGuard.hpp"
 #include "processes/ProcessIdentity.hpp"
 #include "widgets/Symbol.hpp"
+#include "widgets/TableColumns.hpp"
 #include "widgets/Theme.hpp"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -75,6 +75,24 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    // The search sits in the page's own tool bar: one across the window would
+    // push the sidebar down on this page only.
+    toolBar_ = new QToolBar(this);
+    toolBar_->setObjectName("processesToolBar");
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    auto* spacer = new QWidget(toolBar_);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolBar_->addWidget(spacer);
+    search_ = new QLineEdit(toolBar_);
+    search_->setObjectName("processSearch");
+    search_->setPlaceholderText(QCoreApplication::translate("Tolvane", "Tên, nhóm hoặc PID"));
+    search_->setClearButtonEnabled(true);
+    search_->setMinimumWidth(220);
+    search_->addAction(Symbol::icon("magnifyingglass", Theme::colour("secondaryText"), 14), QLineEdit::LeadingPosition);
+    toolBar_->addWidget(search_);
+    layout->addWidget(toolBar_);
+
     model_ = new ProcessTableModel(this);
     table_ = new QTableView(this);
     table_->setObjectName("processTable");
@@ -91,13 +109,8 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QHeaderView* header = table_->horizontalHeader();
-    header->setSectionResizeMode(ProcessTableModel::name, QHeaderView::Stretch);
-    header->setSectionResizeMode(ProcessTableModel::group, QHeaderView::Stretch);
-    for (auto [column, width] :
-         {std::pair{ProcessTableModel::ram, 75}, {ProcessTableModel::cpu, 60}, {ProcessTableModel::pid, 60}}) {
-        header->setSectionResizeMode(column, QHeaderView::Fixed);
-        header->resizeSection(column, width);
-    }
+    // The name takes the spare width; the numbers are never cut.
+    new TableColumns(table_, ProcessTableModel::name, {ProcessTableModel::group});
     header->setSortIndicatorShown(true);
     header->setSectionsClickable(true);
     table_->setSortingEnabled(true);
@@ -166,42 +179,19 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
         restoreSelection();
         updateFooter();
     });
-    connect(table_, &QTableView::customContextMenuRequested, this, &ProcessesPage::openMenu);
-    connect(&monitor_, &Monitor::processesChanged, this, &ProcessesPage::reload);
-    reload();
-}
-
-ProcessesPage::~ProcessesPage() {
-    if (toolBar_) delete toolBar_.data();
-    if (menu_) delete menu_.data();
-}
-
-void ProcessesPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (toolBar_) return;
-    auto* window = qobject_cast<QMainWindow*>(this->window());
-    if (!window) return;
-    toolBar_ = new QToolBar(window);
-    toolBar_->setObjectName("processesToolBar");
-    toolBar_->setMovable(false);
-    toolBar_->setFloatable(false);
-    auto* spacer = new QWidget(toolBar_);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolBar_->addWidget(spacer);
-    search_ = new QLineEdit(toolBar_);
-    search_->setObjectName("processSearch");
-    search_->setPlaceholderText(QCoreApplication::translate("Tolvane", "Tên, nhóm hoặc PID"));
-    search_->setClearButtonEnabled(true);
-    search_->setMinimumWidth(220);
-    search_->addAction(Symbol::icon("magnifyingglass", Theme::colour("secondaryText"), 14), QLineEdit::LeadingPosition);
-    toolBar_->addWidget(search_);
-    window->addToolBar(Qt::TopToolBarArea, toolBar_);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
         model_->setSearch(text);
         restoreSelection();
         updateNote();
         updateFooter(); // the count of selected rows the search hides
     });
+    connect(table_, &QTableView::customContextMenuRequested, this, &ProcessesPage::openMenu);
+    connect(&monitor_, &Monitor::processesChanged, this, &ProcessesPage::reload);
+    reload();
+}
+
+ProcessesPage::~ProcessesPage() {
+    if (menu_) delete menu_.data();
 }
 
 bool ProcessesPage::eventFilter(QObject* watched, QEvent* event) {

@@ -45,7 +45,7 @@ class ProcessesPage final : public QWidget {
     void setSelection(std::set<std::string> ids);
     ProcessTableModel& model() { return *model_; }
     QTableView* table() const { return table_; }
-    // The search field, once the page sits in a main window's tool bar.
+    // The search field in the page's tool bar.
     QLineEdit* searchField() const { return search_; }
 
     // The snapshot rows whose id is in `ids`, in snapshot order.
@@ -60,7 +60,6 @@ class ProcessesPage final : public QWidget {
     static QString label(const ProcessRow& row);
 
   protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

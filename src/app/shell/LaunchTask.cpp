@@ -7,6 +7,7 @@
 #include "services/Inbox.hpp"
 #include "widgets/AppAppearance.hpp"
 #include "widgets/Theme.hpp"
+#include "widgets/ThemedRoot.hpp"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -86,6 +87,9 @@ std::vector<LaunchTask::Step> LaunchTask::steps(const QStringList& arguments, bo
 
 bool LaunchTask::capturePopover(Monitor& monitor, const QString& path) {
     PopoverContent content(monitor, {});
+    // Drawn in the stored accent, as the popover itself is; never shown, so
+    // the appearance is the caller's to set.
+    new ThemedRoot(content, monitor.settings(), {});
     content.setAttribute(Qt::WA_DontShowOnScreen);
     content.ensurePolished();
     content.adjustSize();
@@ -155,6 +159,8 @@ void LaunchTask::run(const Step& step) {
         break;
     }
     case Kind::capturePopover:
+        // The look the popover takes when shown: a launch option's, else the stored one.
+        ThemedRoot::applyForShow(monitor_.settings());
         capturePopover(monitor_, step.path);
         if (hooks_.quit) hooks_.quit();
         break;

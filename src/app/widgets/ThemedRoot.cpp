@@ -36,16 +36,18 @@ ThemedRoot::ThemedRoot(QWidget& root, Settings& settings, std::function<void()> 
 
 void ThemedRoot::applyStoredAppearance() { AppAppearances::apply(AppAppearances::fromStored(settings_.appearance())); }
 
+void ThemedRoot::applyForShow(const Settings& settings) {
+    if (const auto held = launchAppearance()) AppAppearances::apply(*held);
+    else AppAppearances::apply(AppAppearances::fromStored(settings.appearance()));
+}
+
 void ThemedRoot::holdForLaunch(std::optional<AppAppearance> appearance) {
     launchAppearance() = appearance;
     if (appearance) AppAppearances::apply(*appearance);
 }
 
 bool ThemedRoot::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == root_ && event->type() == QEvent::Show) {
-        if (const auto held = launchAppearance()) AppAppearances::apply(*held);
-        else applyStoredAppearance();
-    }
+    if (watched == root_ && event->type() == QEvent::Show) applyForShow(settings_);
     return QObject::eventFilter(watched, event);
 }
 

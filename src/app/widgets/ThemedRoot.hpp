@@ -25,6 +25,9 @@ class ThemedRoot final : public QObject {
 
     // The stored appearance, applied now.
     void applyStoredAppearance();
+    // What a root applies when it is shown: the launch option's appearance
+    // if one is held, else the stored one.
+    static void applyForShow(const Settings& settings);
 
     // A launch option's appearance, applied now and kept when roots are
     // shown, until the user picks an appearance (none clears it).

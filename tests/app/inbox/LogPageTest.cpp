@@ -1,12 +1,15 @@
 // The action-log page over real log files: dates in a fixed zone, the signed
 // byte texts, green outcomes, the table from a seeded log with a damaged line,
 // the empty state, the 300-line window, reading only on show and never on the
-// GUI thread, lines an earlier build wrote in English, and the reveal action
-// on a log that does not exist yet.
+// GUI thread, lines an earlier build wrote in English, columns as wide as
+// their texts in both languages, and the reveal action on a log that does not
+// exist yet.
 #include "inbox/LogPage.hpp"
 
 #include "base/Localization.hpp"
 #include "services/ActionLog.hpp"
+#include "services/AppLanguage.hpp"
+#include "widgets/TableColumns.hpp"
 #include "widgets/TintedLabel.hpp"
 #include "support/HeldGate.hpp"
 
@@ -14,6 +17,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -228,6 +232,7 @@ class LogPageTest : public QObject {
                              LogEntry::make(1772676540, "Measured after freeing", "2 items", 5, "Could not measure")) +
                          '\n');
         LogPage page(log_);
+        page.resize(760, 480); // wide enough that no outcome is cut
         page.show();
         auto* table = page.findChild<QTableWidget*>("logTable");
         QTRY_COMPARE(table->rowCount(), 3);
@@ -242,6 +247,51 @@ class LogPageTest : public QObject {
         QCOMPARE(table->item(2, 1)->text(), "Cài MCP");
         QCOMPARE(outcome(2)->text(), "Xong");
         QCOMPARE(outcome(2)->textColour(), Theme::colour("green"));
+    }
+
+    // At the main window's default width, in both languages, the headers,
+    // actions, amounts and outcomes are whole; the target takes the spare
+    // width, and only a target too long for it is cut.
+    void columnsShowTheirTextsWhole() {
+        const QString longTarget = QString("com.example.a-very-long-process-name ").repeated(6);
+        for (Language language : {Language::english, Language::vietnamese}) {
+            QFile::remove(log_);
+            ActionLog::write(
+                LogEntry::make(1772676420, "Nhả chỗ việc nặng", "build", 0, "Nhả chỗ xong, không dừng tiến trình"),
+                log_);
+            ActionLog::write(LogEntry::make(1772676480, "Dừng", "node", 5, "Chưa thoát"), log_);
+            ActionLog::write(LogEntry::make(1772676540, "Đo sau khi dọn", "2 mục", 734003200, "Đo sau 10 giây"), log_);
+            QVERIFY(AppLanguage::install(*QCoreApplication::instance(), language));
+            LogPage page(log_);
+            page.resize(770, 560);
+            page.show();
+            auto* table = page.findChild<QTableWidget*>("logTable");
+            QTRY_COMPARE(table->rowCount(), 3);
+            auto* columns = page.findChild<TableColumns*>();
+            QTRY_COMPARE(table->horizontalHeader()->length(), table->viewport()->width());
+            const QString tag = language == Language::english ? "en" : "vi";
+            for (int c = 0; c < table->columnCount(); ++c)
+                QVERIFY2(table->columnWidth(c) >= table->horizontalHeader()->sectionSizeHint(c),
+                         qPrintable(tag + " header " + table->horizontalHeaderItem(c)->text()));
+            for (int r = 0; r < 3; ++r) {
+                for (int c : {0, 1, 2, 3})
+                    QVERIFY2(!columns->elided(table->model()->index(r, c)), qPrintable(table->item(r, c)->text()));
+                auto* outcome = table->cellWidget(r, 4)->findChild<ElidedLabel*>("logOutcome");
+                QVERIFY2(outcome->text() == outcome->wholeText(), qPrintable(tag + " " + outcome->wholeText()));
+            }
+            // With the spare width on the target, it is the widest column.
+            for (int c : {0, 1, 3, 4}) QVERIFY(table->columnWidth(2) > table->columnWidth(c));
+
+            // A target longer than the row: cut, with the whole text on hover.
+            ActionLog::write(entry(1772676600, longTarget, "Đã thoát"), log_);
+            page.hide();
+            page.show();
+            QTRY_COMPARE(table->rowCount(), 4);
+            QTRY_VERIFY(columns->elided(table->model()->index(0, 2)));
+            QCOMPARE(table->item(0, 2)->toolTip(), longTarget);
+            for (int c : {0, 1, 3}) QVERIFY(!columns->elided(table->model()->index(0, c)));
+            QVERIFY(table->horizontalHeader()->length() <= table->viewport()->width());
+        }
     }
 
     // The log may not exist yet: its folder opens, and nothing else happens.

@@ -3,7 +3,8 @@
 // opens; the inbox strip and the advice lead to their pages; the top rows
 // carry either the lock or the close button; Quit ends the event loop. The
 // popup window closes on Escape and on a click outside, reporting its
-// visibility. Pictures of the popover as the capture option draws it.
+// visibility. Pictures of the popover as the capture option draws it, in the
+// stored accent.
 #include "support/PagesTestSupport.hpp"
 
 #include "popover/PopoverContent.hpp"
@@ -11,6 +12,9 @@
 #include "processes/QuitCandidate.hpp"
 #include "services/Inbox.hpp"
 #include "shell/LaunchTask.hpp"
+#include "services/Settings.hpp"
+#include "widgets/AccentChoice.hpp"
+#include "widgets/AppAppearance.hpp"
 
 #include <QApplication>
 #include <QImage>
@@ -235,6 +239,30 @@ class PopoverContentTest : public QObject {
         }
         AppAppearances::apply(AppAppearance::system);
         QCoreApplication::processEvents();
+    }
+
+    // The picture draws the advice button in the stored accent, not in the
+    // one of the application's palette.
+    void pictureUsesTheStoredAccent() {
+        QVERIFY(h_.monitor->advice().actionTitle);   // a button to draw
+        AppAppearances::apply(AppAppearance::light); // its palette's accent: emerald
+        h_.monitor->settings().setAccent("pink");
+        auto restore = qScopeGuard([this] {
+            h_.monitor->settings().setAccent("emerald");
+            AppAppearances::apply(AppAppearance::system);
+        });
+        const QString name = QString(TOLVANE_BINARY_DIR) + "/screens/popover-pink.png";
+        QVERIFY(LaunchTask::capturePopover(*h_.monitor, name));
+        const QImage image = QImage(name).convertToFormat(QImage::Format_RGB32);
+        const auto count = [&](QColor colour) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour.rgb();
+            return n;
+        };
+        // The button's fill: a few thousand pixels of it at twice the size.
+        QVERIFY2(count(AccentChoices::colour(AccentChoice::pink)) > 1000,
+                 qPrintable(QString::number(count(AccentChoices::colour(AccentChoice::pink)))));
     }
 
     // Last: it runs the application's own event loop to its end.

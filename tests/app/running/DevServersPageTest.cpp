@@ -1,16 +1,18 @@
 // The development-servers page: reading, then the empty state; fixed servers
 // (port chips, the network badge, the context menu, a folder nothing can
-// reveal, orphans of one session) and a real
+// reveal, orphans of one session), columns sized to their texts, and a real
 // Python http.server child found on its port, stopped only through the
 // confirmation and opened in the browser through a test URL handler.
 #include "support/PagesTestSupport.hpp"
 
 #include "running/DevServersPage.hpp"
 #include "services/RevealInFileManager.hpp"
+#include "widgets/TableColumns.hpp"
 
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -217,6 +219,46 @@ class DevServersPageTest : public QObject {
         urls_.opened.clear();
         table->cellWidget(1, 2)->findChild<QToolButton*>("portChip")->click();
         QCOMPARE(urls_.opened, QList<QUrl>{QUrl("http://localhost:5173")});
+    }
+
+    // Columns as wide as their texts: a command too long for the row is cut
+    // with its whole text as the tooltip, the project column is the widest,
+    // headers, kinds and amounts stay whole; with room, nothing is cut.
+    void longTextsGiveWayFirst() {
+        Harness h;
+        DevServer python = server("dev:py", {{8000, true}}, DevServer::Owner::app("Terminal"));
+        python.serverKind = "Python http.server";
+        python.command = "python3 -m http.server 8000 --bind 127.0.0.1 --directory /home/dev/projects/site/public";
+        h.snapshot->devServers = {python, server("dev:vite", {{5173, true}}, DevServer::Owner::app("Terminal"))};
+        h.make();
+        DevServersPage page(*h.monitor);
+        page.resize(760, 460);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTableWidget* table = page.table();
+        QCOMPARE(table->rowCount(), 2);
+        auto command = [&](int row) { return table->cellWidget(row, 0)->findChild<QLabel*>("serverCommand"); };
+        QTRY_VERIFY(command(0)->text().endsWith(QChar(0x2026)));
+        QCOMPARE(command(0)->toolTip(), QString::fromStdString(python.command));
+        QVERIFY(command(0)->fontMetrics().horizontalAdvance(command(0)->text()) <= command(0)->contentsRect().width());
+        QVERIFY(command(0)->geometry().right() < table->columnWidth(0));
+        QCOMPARE(command(1)->text(), "vite --port 5173");
+        QVERIFY(command(1)->toolTip().isEmpty());
+        QHeaderView* header = table->horizontalHeader();
+        for (int c = 1; c < table->columnCount(); ++c) {
+            QVERIFY2(table->columnWidth(0) >= table->columnWidth(c), qPrintable(QString::number(c)));
+            QVERIFY2(table->columnWidth(c) >= header->sectionSizeHint(c), qPrintable(QString::number(c)));
+        }
+        auto* columns = page.findChild<TableColumns*>();
+        QVERIFY(columns);
+        for (int c : {1, 4}) QVERIFY(!columns->elided(table->model()->index(0, c)));
+        QCOMPARE(header->length(), table->viewport()->width());
+
+        page.resize(1500, 460);
+        QTRY_COMPARE(command(0)->text(), QString::fromStdString(python.command));
+        QVERIFY(command(0)->toolTip().isEmpty());
+        for (int r = 0; r < 2; ++r)
+            for (int c = 1; c < table->columnCount(); ++c) QVERIFY(!columns->elided(table->model()->index(r, c)));
     }
 
     // A real Python http.server on a free port.

@@ -2,16 +2,20 @@
 // rows held in place), and the processes page over real child processes:
 // selection by process identity across readings that re-sort, the order held
 // under the pointer, the footer naming what will be quit and what a search
-// hides, context menu and the hand-over to the quit confirmation.
+// hides, context menu, the hand-over to the quit confirmation, and columns
+// as wide as their texts.
 #include "support/ShellTestSupport.hpp"
 #include "running/ProcessTableModel.hpp"
 #include "running/ProcessesPage.hpp"
 #include "processes/ProcessClassifier.hpp"
 #include "processes/ProcessGuard.hpp"
 #include "widgets/AppAppearance.hpp"
+#include "widgets/TableColumns.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QToolTip>
 #include <QScopeGuard>
 
 #include <mutex>
@@ -428,6 +433,47 @@ class ProcessesPageTest : public QObject {
         feed({sized(*a, 300), sized(*b, 500)});
         QCOMPARE(page->selection(), (std::set<std::string>{a->id}));
         QVERIFY(message->text().contains(QString("sleep (PID %1)").arg(a->pid)));
+    }
+
+    // The amounts, the PIDs and the headers are whole at the narrowest
+    // window; a name longer than the row is cut with its whole text as the
+    // tooltip, and with room the name column takes the spare width.
+    void columnsFitTheirTexts() {
+        auto live = qScopeGuard([this] { fixed_->set(std::nullopt); });
+        const std::string longName = "a-worker-with-a-name-far-too-long-for-any-window-" + std::string(80, 'x');
+        feed({row(4194301, longName, WorkCategory::otherDev, "Python", 1234567890123, 812.5),
+              row(4194302, "bash", WorkCategory::other, {}, 1048576, 0)});
+        QMainWindow window;
+        auto* page = new ProcessesPage(*monitor_);
+        window.setCentralWidget(page);
+        window.resize(510, 400); // the detail beside the sidebar at 720 px
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView* table = page->table();
+        auto* columns = page->findChild<TableColumns*>();
+        QVERIFY(columns);
+        QHeaderView* header = table->horizontalHeader();
+        QTRY_COMPARE(header->length(), table->viewport()->width());
+        const int longRow = page->model().rowOf("4194301@1");
+        QVERIFY(longRow >= 0);
+        QVERIFY(columns->elided(page->model().index(longRow, ProcessTableModel::name)));
+        for (int c = 0; c < page->model().columnCount(); ++c) {
+            QVERIFY2(table->columnWidth(c) >= header->sectionSizeHint(c), qPrintable(QString::number(c)));
+            if (c != ProcessTableModel::name && c != ProcessTableModel::group)
+                for (int r = 0; r < 2; ++r) QVERIFY(!columns->elided(page->model().index(r, c)));
+        }
+        QToolTip::hideText();
+        const QRect cell = table->visualRect(page->model().index(longRow, ProcessTableModel::name));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(table->viewport(), &help);
+        QCOMPARE(QToolTip::text(), QString::fromStdString(longName));
+
+        feed({row(4194301, "node", WorkCategory::otherDev, "Node", 1234567890123, 812.5),
+              row(4194302, "bash", WorkCategory::other, {}, 1048576, 0)});
+        QTRY_VERIFY(table->columnWidth(ProcessTableModel::name) >
+                    TableColumns::wantedWidth(table, ProcessTableModel::name));
+        for (int c = 1; c < page->model().columnCount(); ++c)
+            QVERIFY(table->columnWidth(ProcessTableModel::name) >= table->columnWidth(c));
     }
 
     // A search that finds nothing says so (before the first reading: initTestCase).

@@ -204,6 +204,31 @@ class MainWindowTest : public QObject {
         QTRY_VERIFY(badge->text().isEmpty());
     }
 
+    // Every page leaves the sidebar where the overview has it: a page's tool
+    // bar stays within the page.
+    void sidebarStaysPutOnEveryPage() {
+        auto* tree = window_->findChild<QTreeWidget*>("sidebar");
+        auto* header = window_->findChild<QWidget*>("sidebarHeader");
+        const auto settle = [] {
+            for (int i = 0; i < 2; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+            }
+        };
+        const auto place = [&] {
+            return QList<QRect>{QRect(tree->mapTo(window_.get(), QPoint()), tree->size()),
+                                QRect(header->mapTo(window_.get(), QPoint()), header->size())};
+        };
+        settle();
+        const QList<QRect> overview = place();
+        for (Page page : Pages::all()) {
+            monitor_->setPage(page);
+            QTRY_COMPARE(window_->page()->objectName(), QString(Pages::rawValue(page).data()));
+            settle();
+            QVERIFY2(place() == overview, Pages::rawValue(page).data());
+        }
+    }
+
     void scoreDotBands_data() {
         QTest::addColumn<int>("score");
         QTest::addColumn<QString>("band");

@@ -1,0 +1,76 @@
+// Column widths for the app's tables: every column as wide as its header and
+// its cells ask for, the spare width to one column (the name), and where the
+// row is too narrow, only the columns that may be cut give way, widest first
+// and never below their header. A cut cell shows its whole text as a tooltip.
+#pragma once
+
+#include "widgets/TintedLabel.hpp"
+
+#include <QObject>
+#include <QSet>
+#include <QTableView>
+
+#include <vector>
+
+namespace tolvane {
+
+class TableColumns final : public QObject {
+    Q_OBJECT
+  public:
+    // What a column that keeps its width needs from the fitting: `spare`
+    // takes what the row has left; the `cut` columns (and `spare`) may be
+    // narrower than their cells. Fits again whenever the rows, the headers
+    // or the table's width change.
+    TableColumns(QTableView* table, int spare, QSet<int> cut, int minimum = 48);
+
+    // Fits now, rather than once the event loop comes round.
+    void fit();
+
+    // The widths for `wanted` columns in `room` (see the header); `floor` is
+    // the least each may have, `cut` says which may go down to it.
+    static std::vector<int> widths(const std::vector<int>& wanted, const std::vector<int>& floor,
+                                   const std::vector<bool>& cut, int spare, int room);
+
+    // What the header's "resize to contents" would make the column: its
+    // widest cell among the rows in view (cell widgets included).
+    static int wantedWidth(const QTableView* table, int column);
+
+    // Whether the text of an item cell is drawn cut.
+    bool elided(const QModelIndex& index) const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void schedule();
+    // The table, while it is one: events still reach the filter while it is
+    // being destroyed.
+    QTableView* live() const;
+    QTableView* table_; // our parent
+    int spare_;
+    QSet<int> cut_;
+    int minimum_;
+    bool pending_ = false;
+};
+
+// One line of a table cell: the whole text where it fits, else the part that
+// fits with an ellipsis and the whole text as its tooltip.
+class ElidedLabel final : public TintedLabel {
+    Q_OBJECT
+  public:
+    ElidedLabel(const QString& text, Theme::TextStyle style, const char* colourName, QWidget* parent = nullptr);
+
+    QString wholeText() const { return whole_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void elide();
+    QString whole_;
+};
+
+} // namespace tolvane
