@@ -113,5 +113,6 @@ class TableColumnsTest : public QObject {
     }
 };
 
-QTEST_MAIN(TableColumnsTest)
+#include "support/AppTestMain.hpp"
+TOLVANE_TEST_MAIN(TableColumnsTest)
 #include "TableColumnsTest.moc"
