@@ -30,7 +30,6 @@ namespace tolvane {
 
 namespace {
 
-
 // The 70 × 4 bar: a faint track and the category-coloured fill at the trailing edge.
 class MemoryBar : public QWidget {
   public:

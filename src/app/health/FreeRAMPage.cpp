@@ -275,10 +275,10 @@ QWidget* FreeRAMPage::sessionsStrip() {
     h->addWidget(new GroupIcon(WorkCategory::claude, 22, strip));
     auto* v = new QVBoxLayout;
     v->setSpacing(1);
-    auto* title = new QLabel(
-        QCoreApplication::translate("Tolvane", "%n phiên Claude Code · %1", nullptr, int(sessions.size()))
-            .arg(q(Format::bytes(total))),
-        strip);
+    auto* title =
+        new QLabel(QCoreApplication::translate("Tolvane", "%n phiên Claude Code · %1", nullptr, int(sessions.size()))
+                       .arg(q(Format::bytes(total))),
+                   strip);
     title->setWordWrap(true);
     v->addWidget(title);
     auto* note = new TintedLabel(

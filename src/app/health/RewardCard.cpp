@@ -31,7 +31,6 @@ namespace {
 
 constexpr int margin = 12; // room for the painted shadow
 
-
 // The 44 × 44 ring with its checkmark, drawn at the card's progress.
 class Badge : public QWidget {
   public:

@@ -34,7 +34,6 @@ namespace tolvane {
 
 namespace {
 
-
 QFont figureFont() {
     QFont font = Theme::font(Theme::TextStyle::body);
     font.setPixelSize(15);
@@ -140,10 +139,13 @@ void PopoverContent::rebuild() {
     slot->setObjectName("inboxStripSlot");
     auto* slotLayout = new QVBoxLayout(slot);
     slotLayout->setContentsMargins(0, 10, 0, 0);
-    slotLayout->addWidget(new InboxStrip(Inbox::shared(), [this](Page page) {
-        monitor_.setPage(page);
-        open();
-    }, slot));
+    slotLayout->addWidget(new InboxStrip(
+        Inbox::shared(),
+        [this](Page page) {
+            monitor_.setPage(page);
+            open();
+        },
+        slot));
     column->addWidget(slot);
 
     if (model.sampled) {

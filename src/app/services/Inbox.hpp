@@ -17,12 +17,12 @@
 namespace tolvane {
 
 struct InboxEntry {
-    QString id;        // upper-case UUID
+    QString id; // upper-case UUID
     TimePoint date = 0;
-    int level = 0;     // a Level raw value
-    QString title;     // as shown, already localized
+    int level = 0; // a Level raw value
+    QString title; // as shown, already localized
     QString body;
-    QString page;      // a Page raw value
+    QString page; // a Page raw value
     bool read = false;
     std::optional<QString> metric; // a Metric raw value
     std::optional<TimePoint> resolvedAt;

@@ -12,7 +12,21 @@
 namespace tolvane {
 
 // Declared in the order the page list gives them.
-enum class Page { overview, memory, agents, devServers, processes, disk, backgroundItems, machine, freeRAM, log, inbox, settings, about };
+enum class Page {
+    overview,
+    memory,
+    agents,
+    devServers,
+    processes,
+    disk,
+    backgroundItems,
+    machine,
+    freeRAM,
+    log,
+    inbox,
+    settings,
+    about
+};
 
 namespace Pages {
 const std::vector<Page>& all();

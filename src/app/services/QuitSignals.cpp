@@ -29,8 +29,7 @@ void install() {
     auto* notifier = new QSocketNotifier(pipeFDs[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, QCoreApplication::instance(), [] {
         char buffer[16];
-        while (::read(pipeFDs[0], buffer, sizeof buffer) > 0) {
-        }
+        while (::read(pipeFDs[0], buffer, sizeof buffer) > 0) {}
         QCoreApplication::quit();
     });
     struct sigaction action {};

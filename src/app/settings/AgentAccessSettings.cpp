@@ -26,9 +26,7 @@
 
 namespace tolvane {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 QString AgentAccessSettings::expectedServerPath(const QString& executableFolder) {
     return MCPSetupController::expectedServerPath(executableFolder);
@@ -70,8 +68,10 @@ AgentAccessSettings::AgentAccessSettings(Monitor& monitor, MCPSetupController* c
 
     auto* access = new SettingsSection(QCoreApplication::translate("Tolvane", "Quyền"), {}, this);
     level_ = new PickerRow(
-        new FormLabel(QCoreApplication::translate("Tolvane", "Quyền của agent"), QCoreApplication::translate("Tolvane", "Agent đọc trạng thái máy và phối hợp với nhau qua MCP. Không tool nào "
-                                                "tắt tiến trình hay xoá tệp.")),
+        new FormLabel(QCoreApplication::translate("Tolvane", "Quyền của agent"),
+                      QCoreApplication::translate(
+                          "Tolvane", "Agent đọc trạng thái máy và phối hợp với nhau qua MCP. Không tool nào "
+                                     "tắt tiến trình hay xoá tệp.")),
         {});
     level_->setObjectName("levelPicker");
     access->addRow(level_);
@@ -80,15 +80,19 @@ AgentAccessSettings::AgentAccessSettings(Monitor& monitor, MCPSetupController* c
     saveError_->setWordWrap(true);
     saveError_->hide();
     access->addRow(saveError_);
-    lowRiskNote_ = new TintedLabel(QCoreApplication::translate("Tolvane", "Bản này chưa có việc tự làm nào: mức này hiện giống \"Đọc + phối hợp\"."),
-                                   Theme::TextStyle::callout, "secondaryText");
+    lowRiskNote_ =
+        new TintedLabel(QCoreApplication::translate(
+                            "Tolvane", "Bản này chưa có việc tự làm nào: mức này hiện giống \"Đọc + phối hợp\"."),
+                        Theme::TextStyle::callout, "secondaryText");
     lowRiskNote_->setObjectName("lowRiskNote");
     lowRiskNote_->setWordWrap(true);
     access->addRow(lowRiskNote_);
-    auto* soon = new LabeledRow(new FormLabel(QCoreApplication::translate("Tolvane", "Agent tự dừng mồ côi của chính phiên"),
-                                              QCoreApplication::translate("Tolvane", "Chưa hỗ trợ. Bạn có thể tự chọn dừng tại trang Dev server; app "
-                                                 "sẽ hỏi xác nhận.")),
-                                new StatusPill(QCoreApplication::translate("Tolvane", "Sắp có"), Theme::colour("secondaryText")));
+    auto* soon = new LabeledRow(
+        new FormLabel(QCoreApplication::translate("Tolvane", "Agent tự dừng mồ côi của chính phiên"),
+                      QCoreApplication::translate("Tolvane",
+                                                  "Chưa hỗ trợ. Bạn có thể tự chọn dừng tại trang Dev server; app "
+                                                  "sẽ hỏi xác nhận.")),
+        new StatusPill(QCoreApplication::translate("Tolvane", "Sắp có"), Theme::colour("secondaryText")));
     soon->setObjectName("orphanStopRow");
     access->addRow(soon);
     column->addWidget(access);
@@ -113,10 +117,12 @@ AgentAccessSettings::AgentAccessSettings(Monitor& monitor, MCPSetupController* c
 
 void AgentAccessSettings::showPolicy() {
     const auto level = monitor_.agentPolicy().level;
-    std::vector<PickerRow::Option> options = {{QCoreApplication::translate("Tolvane", "Chỉ đọc"), int(AgentPolicy::Level::readOnly)},
-                                              {QCoreApplication::translate("Tolvane", "Đọc + phối hợp"), int(AgentPolicy::Level::coordinate)}};
+    std::vector<PickerRow::Option> options = {
+        {QCoreApplication::translate("Tolvane", "Chỉ đọc"), int(AgentPolicy::Level::readOnly)},
+        {QCoreApplication::translate("Tolvane", "Đọc + phối hợp"), int(AgentPolicy::Level::coordinate)}};
     if (level == AgentPolicy::Level::lowRiskActions)
-        options.push_back({QCoreApplication::translate("Tolvane", "Tự làm việc rủi ro thấp"), int(AgentPolicy::Level::lowRiskActions)});
+        options.push_back({QCoreApplication::translate("Tolvane", "Tự làm việc rủi ro thấp"),
+                           int(AgentPolicy::Level::lowRiskActions)});
     level_->setOptions(std::move(options));
     level_->setSelection(int(level));
     lowRiskNote_->setVisible(level == AgentPolicy::Level::lowRiskActions);
@@ -128,8 +134,8 @@ void AgentAccessSettings::pick(AgentPolicy::Level level) {
     if (monitor_.setAgentPolicy(policy)) {
         saveError_->hide();
     } else {
-        saveError_->setText(
-            QCoreApplication::translate("Tolvane", "Không lưu được quyền: %1").arg(QString::fromStdString(monitor_.agentHub().policyFile())));
+        saveError_->setText(QCoreApplication::translate("Tolvane", "Không lưu được quyền: %1")
+                                .arg(QString::fromStdString(monitor_.agentHub().policyFile())));
         saveError_->show();
     }
 }

@@ -21,7 +21,6 @@ namespace tolvane {
 
 namespace {
 
-
 QString joined(const std::vector<std::string>& jobs) {
     QStringList list;
     for (const auto& j : jobs) list << QString::fromStdString(j);
@@ -74,9 +73,10 @@ void OverdueSlotsView::rebuild() {
         title->setFont(font);
         title->setWordWrap(true);
         texts->addWidget(title);
-        auto* detail = new TintedLabel(
-            QCoreApplication::translate("Tolvane", "Từ %1. Việc vẫn chạy: %2. App không dừng việc này.").arg(time(slot.since), joined(slot.busyWith)),
-            Theme::TextStyle::callout, "secondaryText", row);
+        auto* detail =
+            new TintedLabel(QCoreApplication::translate("Tolvane", "Từ %1. Việc vẫn chạy: %2. App không dừng việc này.")
+                                .arg(time(slot.since), joined(slot.busyWith)),
+                            Theme::TextStyle::callout, "secondaryText", row);
         detail->setObjectName("overdueDetail");
         detail->setWordWrap(true);
         texts->addWidget(detail);
@@ -91,11 +91,13 @@ void OverdueSlotsView::rebuild() {
 
 void OverdueSlotsView::ask(const OverdueSlot& slot) {
     if (confirm_) return; // one slot awaits an answer at a time
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::translate("Tolvane", "Nhả chỗ việc nặng?"),
-                                QCoreApplication::translate("Tolvane", "Chỉ bỏ lượt giữ chỗ của %1. Không dừng tiến trình nào; %2 vẫn chạy. Agent khác "
-                                   "có thể bắt đầu việc nặng sau đó.")
-                                    .arg(QString::fromStdString(slot.holder), joined(slot.busyWith)),
-                                QMessageBox::NoButton, this);
+    auto* box =
+        new QMessageBox(QMessageBox::NoIcon, QCoreApplication::translate("Tolvane", "Nhả chỗ việc nặng?"),
+                        QCoreApplication::translate(
+                            "Tolvane", "Chỉ bỏ lượt giữ chỗ của %1. Không dừng tiến trình nào; %2 vẫn chạy. Agent khác "
+                                       "có thể bắt đầu việc nặng sau đó.")
+                            .arg(QString::fromStdString(slot.holder), joined(slot.busyWith)),
+                        QMessageBox::NoButton, this);
     box->setObjectName("releaseConfirm");
     box->setAttribute(Qt::WA_DeleteOnClose);
     auto* release = box->addButton(QCoreApplication::translate("Tolvane", "Nhả chỗ"), QMessageBox::AcceptRole);

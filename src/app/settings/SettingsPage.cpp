@@ -18,7 +18,8 @@
 
 namespace tolvane {
 
-SettingsPage::SettingsPage(Monitor& monitor, QWidget* parent, MCPSetupController* controller) : PageContainer(parent), monitor_(monitor) {
+SettingsPage::SettingsPage(Monitor& monitor, QWidget* parent, MCPSetupController* controller)
+    : PageContainer(parent), monitor_(monitor) {
     Settings& settings = monitor.settings();
 
     auto* pickerLine = new QWidget;

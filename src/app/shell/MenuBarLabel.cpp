@@ -14,9 +14,7 @@
 
 namespace tolvane {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 MenuBarLabel* MenuBarLabel::create(Monitor& monitor, QObject* parent) {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;

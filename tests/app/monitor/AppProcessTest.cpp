@@ -141,8 +141,8 @@ class AppProcessTest : public QObject {
             [&] { QCOMPARE(mode.readAllStandardError(), QByteArray()); }();
             return QString::fromUtf8(mode.readAllStandardOutput());
         };
-        const std::string summary = tolvane::MeasurementSummary::report({}, other.path().toStdString() +
-                                                                               "/.local/share/Tolvane/measurements");
+        const std::string summary =
+            tolvane::MeasurementSummary::report({}, other.path().toStdString() + "/.local/share/Tolvane/measurements");
         QCOMPARE(run({"--measurement-summary"}, 0), QString::fromStdString(summary) + "\n");
         QCOMPARE(run({"--export-measurements", "out.csv"}, 0), "0 rows -> " + other.path() + "/out.csv\n");
         QVERIFY(run({"--export-measurements", "/nonexistent/folder/out.csv"}, 1).startsWith("Error: "));
