@@ -198,15 +198,6 @@ class AgentHub final {
     // Sign of life; false when the id is unknown (never registered or expired).
     bool heartbeat(const std::string& agentID, TimePoint now);
 
-    // Has no effect: a call's sign of life is passed as the `caller` of the
-    // hub operation it makes. Kept while the server's call path still makes one.
-    class SignOfLife {
-      public:
-        SignOfLife(const AgentHub&, const std::string&) {}
-        SignOfLife(const SignOfLife&) = delete;
-        SignOfLife& operator=(const SignOfLife&) = delete;
-    };
-
     // Housekeeping run at the start of every transaction: drops dead agents
     // (MCP process gone, or silent for more than agentTimeout) with their slots
     // and queue places, and ends lapsed leases unless the holder's session still

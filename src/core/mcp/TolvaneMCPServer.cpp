@@ -217,13 +217,10 @@ json TolvaneMCPServer::callTool(const json& id, const json& params) {
     const MCPToolEntry* entry = MCPCatalogue::find(name);
     if (!entry) return errorReply(id, ErrorCode::invalidParams, "Unknown tool: " + name);
 
-    std::optional<AgentHub::SignOfLife> signOfLife;
     try {
         if (entry->group == MCPToolGroup::coordination) {
             if (isReadOnly() && entry->tool != MCPTool::slots && entry->tool != MCPTool::readMessages)
                 return toolError(id, "Coordination is turned off in Tolvane Settings (read only).");
-            // The call's own transactions carry the agent's sign of life.
-            if (const auto agent = agentID()) signOfLife.emplace(*env_.hub, *agent);
         }
         auto outcome = runTool(entry->tool, args, now);
         if (auto* failure = std::get_if<ToolFailure>(&outcome)) return toolError(id, std::move(failure->text));
