@@ -2489,7 +2489,7 @@
     </message>
     <message numerus="yes">
         <source>Đã chọn %n tiến trình · %1</source>
-        <translation>
+        <translation type="vanished">
             <numerusform>%n process selected · %1</numerusform>
             <numerusform>%n processes selected · %1</numerusform>
         </translation>

@@ -56,8 +56,8 @@ QString roomText(const AdviceInput& input, const ProcessSnapshot& processes) {
     if (headroom.overflow == 0 && headroom.sessionCount >= 1) {
         if (roomBeyondNaming(headroom.sessionCount))
             return QCoreApplication::translate("Tolvane", "Còn chỗ cho hơn %1 phiên agent nữa.").arg(namedRoom);
-        return QCoreApplication::translate("Tolvane", "Còn chỗ cho khoảng %1 phiên agent nữa.")
-            .arg(headroom.sessionCount);
+        const int room = int(headroom.sessionCount);
+        return QCoreApplication::translate("Tolvane", "Còn chỗ cho khoảng %n phiên agent nữa.", nullptr, room);
     }
     return QCoreApplication::translate("Tolvane", "RAM gần đầy, chưa nên mở thêm phiên.");
 }
