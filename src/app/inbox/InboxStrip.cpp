@@ -108,7 +108,7 @@ void InboxStrip::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()) || !entry_) return;
     const InboxEntry entry = *entry_;
     inbox_.markRead(entry.id);
-    if (open_) open_(InboxTexts::destination(entry));
+    if (open_) open_(InboxTexts::destination(entry), InboxTexts::settingsTab(entry));
 }
 
 } // namespace tolvane

@@ -22,7 +22,8 @@ class TintedLabel;
 class InboxStrip : public QWidget {
     Q_OBJECT
   public:
-    using Open = std::function<void(Page)>;
+    // The entry's page, and the settings tab to show first when it names one.
+    using Open = std::function<void(Page, const std::optional<QString>& settingsTab)>;
     InboxStrip(Inbox& inbox, Open open, QWidget* parent = nullptr);
 
     // The entry shown: the first unread one without resolvedAt.

@@ -5,6 +5,7 @@
 #include "services/QtText.hpp"
 #include "inbox/InboxStrip.hpp"
 #include "services/Inbox.hpp"
+#include "services/Settings.hpp"
 
 #include "widgets/KeyHint.hpp"
 #include "popover/PopoverModel.hpp"
@@ -141,7 +142,9 @@ void PopoverContent::rebuild() {
     slotLayout->setContentsMargins(0, 10, 0, 0);
     slotLayout->addWidget(new InboxStrip(
         Inbox::shared(),
-        [this](Page page) {
+        [this](Page page, const std::optional<QString>& settingsTab) {
+            // The tab first: the settings page opens on the stored one.
+            if (settingsTab) monitor_.settings().setSettingsTab(*settingsTab);
             monitor_.setPage(page);
             open();
         },

@@ -213,7 +213,7 @@ class InboxPageTest : public QObject {
     void stripCloseOnlyMarksReadClickAlsoOpens() {
         seed({entry("M", 1, false, {}, "disk"), entry("K", 2, false, {}, "nope")});
         QList<Page> opened;
-        InboxStrip strip(*inbox_, [&](Page p) { opened << p; });
+        InboxStrip strip(*inbox_, [&](Page p, const std::optional<QString>&) { opened << p; });
         strip.resize(360, 60);
         strip.show();
         QVERIFY(QTest::qWaitForWindowExposed(&strip));

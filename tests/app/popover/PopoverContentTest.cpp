@@ -166,6 +166,16 @@ class PopoverContentTest : public QObject {
         QCOMPARE(opened_.count, 1);
         QCOMPARE(opened_.page, Page::disk);
         QVERIFY(Inbox::shared().unread().empty());
+
+        // An overdue slot's notice opens Settings on its agents tab.
+        h_.monitor->settings().setSettingsTab("general");
+        Inbox::shared().setEntries({notice("A2", Page::settings)});
+        auto* again = shown<QWidget>(content, "inboxStrip");
+        QTRY_VERIFY(again && again->isVisible());
+        QTest::mouseClick(again, Qt::LeftButton, {}, again->rect().center());
+        QCOMPARE(opened_.count, 2);
+        QCOMPARE(opened_.page, Page::settings);
+        QCOMPARE(h_.monitor->settings().settingsTab(), QString("agents"));
     }
 
     void adviceActsThenOpensItsPage() {
