@@ -394,8 +394,11 @@ TEST(ProcessReaderLive, ATrackerReadsTheMachineAsThePlainReader) {
         size_t matched = 0;
         for (const auto& r : tracked) {
             const auto other = byPid.find(r.pid);
-            // Came or went in between (an ending process has no exe link left).
-            if (other == byPid.end() || other->second->key() != r.key() || other->second->path.empty()) continue;
+            // Came or went in between (an ending process has no exe link left),
+            // or replaced itself by another program (an exec keeps pid and start).
+            if (other == byPid.end() || other->second->key() != r.key() || other->second->path.empty() ||
+                other->second->name != r.name)
+                continue;
             ++matched;
             EXPECT_EQ(r.uid, other->second->uid) << r.pid;
             EXPECT_EQ(r.path, other->second->path) << r.pid;
