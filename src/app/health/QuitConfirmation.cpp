@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -140,8 +141,12 @@ QuitConfirmation::QuitConfirmation(Monitor& monitor, std::vector<QuitCandidate> 
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QCoreApplication::translate("Tolvane", "Huỷ"), this);
     cancel->setObjectName("quitCancel");
-    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     cancel->setAutoDefault(false);
+    // Escape only while the focus is in this sheet: another sheet open over
+    // or under it keeps its own Escape, and neither is left ambiguous.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, cancel, &QPushButton::click);
     connect(cancel, &QPushButton::clicked, this, [this] { monitor_.setPendingConfirmation(std::nullopt); });
     buttons->addWidget(cancel);
     confirm_ = new QPushButton(confirmText(allProcesses(items_)), this);

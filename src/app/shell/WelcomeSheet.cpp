@@ -167,6 +167,7 @@ WelcomeSheet::WelcomeSheet(Monitor& monitor, QWidget* parent) : QWidget(parent),
     // Before the dialog's own Escape (which only closes): Escape is "Bỏ qua".
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setObjectName("welcomeEscape");
+    escape->setContext(Qt::WidgetWithChildrenShortcut); // not a quit sheet's Escape over it
     connect(escape, &QShortcut::activated, this, [this] { leave(false); });
 }
 

@@ -395,6 +395,22 @@ class MainWindowTest : public QObject {
         }
     }
 
+    // The welcome with a quit confirmation over it: Escape cancels the one in
+    // front, then leaves the welcome, never both at once or neither.
+    void escapeClosesTheSheetInFront() {
+        monitor_->setShowWelcome(true);
+        QTRY_VERIFY(window_->welcomeSheet() && window_->welcomeSheet()->isVisible());
+        monitor_->setPendingConfirmation(std::vector{shelltest::candidate("a", "App A")});
+        QTRY_VERIFY(window_->quitSheet() && window_->quitSheet()->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!window_->quitSheet());
+        QVERIFY(!monitor_->pendingConfirmation());
+        QVERIFY(window_->welcomeSheet());
+        QTRY_VERIFY(window_->welcomeSheet()->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!window_->welcomeSheet());
+    }
+
     void pictures() {
         QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
         // The result card in place at once, not caught halfway through its entrance.
