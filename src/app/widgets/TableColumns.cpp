@@ -100,11 +100,14 @@ void TableColumns::fit() {
     const int rows = table_->model()->rowCount(table_->rootIndex());
     std::vector<int> wanted(size_t(columns), 0), floor(size_t(columns), 0);
     std::vector<bool> cut(size_t(columns), false);
+    // Cell widgets are children of the viewport: a table with none (the
+    // process list, refitted at every reading) skips the look at every cell.
+    const bool cellWidgets = table_->viewport()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (int c = 0; c < columns; ++c) {
         if (header->isSectionHidden(c)) continue;
         // A header is never cut; nor is a cell widget below its own minimum.
         int least = std::max(header->sectionSizeHint(c), minimum_);
-        for (int r = 0; r < rows; ++r)
+        for (int r = 0; cellWidgets && r < rows; ++r)
             if (const QWidget* cell = table_->indexWidget(table_->model()->index(r, c, table_->rootIndex())))
                 least = std::max(least, cell->minimumSizeHint().width());
         const size_t i = size_t(c);

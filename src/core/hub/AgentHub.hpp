@@ -363,6 +363,7 @@ class AgentHub final {
         std::vector<ProcessIdentity> agents; // the MCP servers of the last state decoded
         std::string bytes;
         std::optional<HubState> decoded;
+        std::once_flag dataFolderTightened; // the data folder is looked at once per hub
     };
     std::shared_ptr<Caches> caches_ = std::make_shared<Caches>();
 };

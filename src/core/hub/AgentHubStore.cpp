@@ -103,10 +103,10 @@ void AgentHub::prepareFolder() const {
     // Others must not plant files (a symlink at state.json.tmp, say) in it.
     if ((st.st_mode & 077) != 0) ::chmod(directory_.c_str(), 0700);
     // Nor read what the data folder around it keeps (measurements, the
-    // inbox, the hardware profile), when it was made by hand or by an older version.
-    if (!dataFolder_.empty() && ::stat(dataFolder_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-        st.st_uid == platform::currentUser() && (st.st_mode & 077) != 0)
-        ::chmod(dataFolder_.c_str(), 0700);
+    // inbox, the hardware profile), when it was made by hand or by an older
+    // version: once per hub, not at every transaction.
+    if (!dataFolder_.empty())
+        std::call_once(caches_->dataFolderTightened, [this] { Files::ensurePrivateDirectory(dataFolder_); });
 }
 
 void AgentHub::writeNotice(const std::string& setAsideName) const {
