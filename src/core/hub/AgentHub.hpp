@@ -7,8 +7,8 @@
 // state back only when the file would change (it keeps whole seconds, and a
 // sign of life is not written on its own while the stored one is recent).
 // Every file of the folder but the log is written whole through a uniquely
-// named temporary file, so readers never see half a file, and a look that has
-// nothing to store reads state.json without the lock. No copy of the state is
+// named temporary file, so readers never see half a file, and a transaction
+// that has nothing to store is answered from state.json read without the lock. No copy of the state is
 // trusted between calls (the last one decoded is reused only for the very same
 // bytes): two AgentHub objects on one folder, in one process or in two, behave
 // as one hub.
@@ -108,7 +108,10 @@ class AgentHub final {
 
     // Runs `body(HubState&)` under the hub lock on the stored state after
     // expiry, stores the state when it differs from the loaded one (changes
-    // made only by expiry included), and returns the body's result. A body
+    // made only by expiry included), and returns the body's result. The body
+    // runs first on the last committed state read without the lock; when
+    // nothing would be stored, that answer stands and no lock is taken, so a
+    // body may run twice and must change nothing but the state it is given. A body
     // must not call back into the hub's transactions (it would wait for itself).
     // What the file can't show is not stored: dates keep whole seconds, and a
     // change of nothing but agents' lastSeen is not written while each stored
@@ -328,15 +331,14 @@ class AgentHub final {
     // The state decoded from `bytes`; bytes equal to the last ones decoded
     // are not parsed again.
     std::optional<HubState> decode(const std::string& bytes) const;
-    // The state after expiry and the caller's sign of life, read without the
-    // lock; `settled` when a transaction would store nothing of it. No value
-    // when only a transaction may go on (a damaged file, a folder not ours).
-    struct Look {
-        HubState state;
-        bool settled = false;
-    };
-
-    std::optional<Look> lookWithoutLock(TimePoint now, const std::optional<std::string>& caller) const;
+    // The last committed state, read without the lock (state.json is only
+    // ever replaced whole, so a plain read is a consistent snapshot); a
+    // missing file gives a fresh state. No value when only a transaction may
+    // go on (a damaged or unreadable file, a folder not ours).
+    std::optional<HubState> committedState() const;
+    // Expiry, then the caller's sign of life: what every transaction does to
+    // the state it finds before its body runs.
+    void settle(HubState& state, TimePoint now, const std::optional<std::string>& caller) const;
 
     std::string directory_;
     HubChecks checks_;

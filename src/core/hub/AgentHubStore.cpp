@@ -224,6 +224,17 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
     } replaced;
     // Asked before the lock, so that the lock is held for the file work alone.
     probeLiveness(now);
+    // A call that stores nothing (a question, a queued agent asking again in
+    // the same second, a sign of life the stored one still covers) is
+    // answered from the last committed state, without the lock: it then
+    // happened at that read. Only a change takes the lock, and runs the body
+    // again on the state found under it.
+    if (const auto committed = committedState()) {
+        HubState state = *committed;
+        settle(state, now, caller);
+        body(state);
+        if (unchangedWhenStored(state, *committed, now)) return;
+    }
     FileLock lock;
     const auto outcome = lock.acquire(Files::join(directory_, ".lock"), lockWaitLimit_);
     if (outcome != FileLock::Outcome::locked) {
@@ -273,11 +284,7 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
         baseline = HubState{}; // store the raised sequence even if nothing else changes
     }
 
-    expire(state, now);
-    // After expiry, as a heartbeat of its own would come: an agent silent for
-    // too long is gone before its call can count as a sign of life.
-    if (caller)
-        if (AgentRecord* agent = HubShared::findAgent(state, *caller)) agent->lastSeen = now;
+    settle(state, now, caller);
     body(state);
     // The body's answer is taken by now; what is stored keeps whole seconds.
     if (unchangedWhenStored(state, baseline, now)) return;
@@ -288,26 +295,25 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
     if (failure && purpose == Purpose::change) throw HubError(HubError::Code::unsaved, *failure);
 }
 
-std::optional<AgentHub::Look> AgentHub::lookWithoutLock(TimePoint now, const std::optional<std::string>& caller) const {
+std::optional<HubState> AgentHub::committedState() const {
     // The folder must be ours, as for a transaction (which says so when it is not).
     struct stat st {};
     if (::stat(directory_.c_str(), &st) != 0 || st.st_uid != platform::currentUser()) return std::nullopt;
     const Files::Contents stored = Files::readRegular(stateFile(), maxStateBytes);
-    Look look;
     if (stored.ok()) {
-        auto decoded = decode(stored.bytes);
-        if (!decoded) return std::nullopt; // damaged: only a transaction sets it aside
-        look.state = std::move(*decoded);
-    } else if (stored.status != Files::Contents::Status::missing) {
-        return std::nullopt;
+        if ((stored.mode & 077) != 0 && stored.owner == platform::currentUser()) ::chmod(stateFile().c_str(), 0600);
+        return decode(stored.bytes); // damaged: only a transaction sets it aside
     }
-    const HubState baseline = look.state;
-    expire(look.state, now);
+    if (stored.status == Files::Contents::Status::missing) return HubState{};
+    return std::nullopt;
+}
+
+void AgentHub::settle(HubState& state, TimePoint now, const std::optional<std::string>& caller) const {
+    expire(state, now);
+    // After expiry, as a heartbeat of its own would come: an agent silent for
+    // too long is gone before its call can count as a sign of life.
     if (caller)
-        if (AgentRecord* agent = HubShared::findAgent(look.state, *caller)) agent->lastSeen = now;
-    HubState asStored = look.state;
-    look.settled = unchangedWhenStored(asStored, baseline, now);
-    return look;
+        if (AgentRecord* agent = HubShared::findAgent(state, *caller)) agent->lastSeen = now;
 }
 
 std::optional<std::string> AgentHub::store(const HubState& state, bool damaged,
@@ -348,19 +354,17 @@ HubState AgentHub::read() const {
 }
 
 HubState AgentHub::current(TimePoint now, const std::optional<std::string>& caller) {
-    // state.json is only ever replaced whole, by a rename or an exchange of
-    // names, so a plain read is a consistent snapshot of the last committed
-    // state: a look with nothing to store needs no lock.
-    auto look = lookWithoutLock(now, caller);
-    if (look && look->settled) return std::move(look->state);
     HubState found;
     try {
         transact(
             now, caller, [&](HubState& state) { found = state; }, Purpose::look);
     } catch (const HubError& error) {
         // A lock holder that hangs delays what the look would store, not the look.
-        if (!look || error.code() != HubError::Code::busy) throw;
-        return std::move(look->state);
+        if (error.code() != HubError::Code::busy) throw;
+        auto state = committedState();
+        if (!state) throw;
+        settle(*state, now, caller);
+        return std::move(*state);
     }
     return found;
 }

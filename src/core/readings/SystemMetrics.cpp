@@ -82,27 +82,53 @@ MemoryPressure pressureFromKernelLevel(std::optional<int> level) {
 }
 
 namespace {
-uint64_t memTotalKB(const std::optional<platform::Meminfo>& info) {
-    if (!info) return 0;
-    auto it = info->find("MemTotal");
-    return it == info->end() ? 0 : it->second;
+uint64_t memTotalKB(const platform::Meminfo& info) {
+    auto it = info.find("MemTotal");
+    return it == info.end() ? 0 : it->second;
 }
 } // namespace
 
 uint64_t totalRAM(const platform::Root& root) {
-    const uint64_t memTotal = memTotalKB(platform::readMeminfo(root));
+    const auto info = platform::readMeminfo(root);
+    const uint64_t memTotal = info ? memTotalKB(*info) : 0;
     if (uint64_t installed = platform::installedMemoryFor(memTotal, root)) return installed;
     return platform::saturatingMultiply(memTotal, 1024);
 }
 
-std::optional<Memory> memory(const platform::Root& root) {
-    auto info = platform::readMeminfo(root);
-    if (!info) return std::nullopt;
+namespace {
+
+// The readings below that come from /proc/meminfo, from one read of it.
+std::optional<Memory> memoryFrom(const platform::Meminfo& info, const platform::Root& root) {
     const uint64_t installed = platform::installedMemoryFor(memTotalKB(info), root);
-    auto pages = platform::memoryPagesFromMeminfo(*info, installed, platform::readZramMemUsed(root));
+    auto pages = platform::memoryPagesFromMeminfo(info, installed, platform::readZramMemUsed(root));
     if (!pages) return std::nullopt;
     return Memory::fromPageCounts(pages->internalPages, pages->purgeable, pages->wired, pages->compressor,
                                   pages->external, pages->free, pages->pageSize, pages->total);
+}
+
+Swap swapFrom(const platform::Meminfo& info) {
+    auto total = info.find("SwapTotal");
+    auto free = info.find("SwapFree");
+    if (total == info.end() || free == info.end()) return {};
+    const uint64_t usedKB = total->second > free->second ? total->second - free->second : 0;
+    return Swap{platform::saturatingMultiply(total->second, 1024), platform::saturatingMultiply(usedKB, 1024)};
+}
+
+MemoryPressure pressureFrom(const platform::Meminfo& info, const platform::Root& root) {
+    const auto stall = platform::readPressureStall(root);
+    std::optional<uint64_t> available;
+    if (auto it = info.find("MemAvailable"); it != info.end()) available = it->second;
+    const uint64_t total = memTotalKB(info);
+    if (!stall && (!available || total == 0)) return MemoryPressure::normal;
+    return pressureFromKernelLevel(platform::rawPressureLevel(stall, available, total));
+}
+
+} // namespace
+
+std::optional<Memory> memory(const platform::Root& root) {
+    const auto info = platform::readMeminfo(root);
+    if (!info) return std::nullopt;
+    return memoryFrom(*info, root);
 }
 
 MemoryPressure pressure(const platform::Root& root) {
@@ -110,13 +136,8 @@ MemoryPressure pressure(const platform::Root& root) {
 }
 
 Swap swap(const platform::Root& root) {
-    auto info = platform::readMeminfo(root);
-    if (!info) return {};
-    auto total = info->find("SwapTotal");
-    auto free = info->find("SwapFree");
-    if (total == info->end() || free == info->end()) return {};
-    const uint64_t usedKB = total->second > free->second ? total->second - free->second : 0;
-    return Swap{platform::saturatingMultiply(total->second, 1024), platform::saturatingMultiply(usedKB, 1024)};
+    const auto info = platform::readMeminfo(root);
+    return info ? swapFrom(*info) : Swap{};
 }
 
 Disk disk(const std::string& path) {
@@ -134,13 +155,16 @@ LoadAverage load(const platform::Root& root) {
 int coreCount() { return std::max(1, platform::onlineProcessors()); }
 
 std::optional<SystemSnapshot> snapshot(std::optional<Disk> givenDisk, const platform::Root& root) {
-    auto mem = memory(root);
+    // One read of /proc/meminfo serves the memory, the pressure and the swap.
+    const auto info = platform::readMeminfo(root);
+    if (!info) return std::nullopt;
+    auto mem = memoryFrom(*info, root);
     if (!mem) return std::nullopt;
     SystemSnapshot s;
     s.memory = *mem;
     s.timestamp = Time::now();
-    s.pressure = pressure(root);
-    s.swap = swap(root);
+    s.pressure = pressureFrom(*info, root);
+    s.swap = swapFrom(*info);
     s.disk = givenDisk ? *givenDisk : disk("/");
     s.load = load(root);
     s.coreCount = coreCount();

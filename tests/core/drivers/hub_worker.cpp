@@ -182,6 +182,23 @@ int main(int argc, char** argv) {
         hub.releaseSlot(id, *held, Time::now());
         note("hold " + *held + " " + Numbers::formatInteger(heldSince) + " " + Numbers::formatInteger(t1));
     }
+    // A worker still in the queue takes its turn before it leaves. Until the
+    // test reaps it, an exited worker is still a live process to the others,
+    // and at the head of the queue it would keep the slot from everyone.
+    while (hub.mine(id, Time::now()).queuePosition) {
+        const auto result = hub.acquireSlot(id, HeavyKind::gradle, 1800, 1, Time::now());
+        const auto* granted = std::get_if<AgentHub::Granted>(&result);
+        if (!granted) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        const int64_t from = monotonicNanos();
+        handedOut(numberOf(granted->slot.id));
+        const int64_t to = monotonicNanos();
+        if (hub.releaseSlot(id, granted->slot.id, Time::now()) != AgentHub::ReleaseResult::released)
+            note("violation release of " + granted->slot.id + " failed");
+        note("hold " + granted->slot.id + " " + Numbers::formatInteger(from) + " " + Numbers::formatInteger(to));
+    }
     note("logs " + Numbers::formatInteger(logs));
     return ::close(reportFD) == 0 ? 0 : 1;
 }

@@ -152,7 +152,7 @@ TEST_F(AgentHubFilesTest, LooseModesAreTightened) {
         ASSERT_EQ(::chmod(f.c_str(), 0666), 0);
 
     hub.loadPolicy();
-    hub.update(T0, [](HubState&) {});
+    hub.update(T0, [](HubState& s) { s.seq += 1; }); // a change, so the lock is taken too
 
     EXPECT_EQ(modeOf(hub.directory()), 0700u);
     for (const auto& f : {hub.stateFile(), hub.policyFile(), hub.directory() + "/.lock"})
@@ -191,7 +191,7 @@ TEST_F(AgentHubFilesTest, TemporariesOfKilledWritersAreSweptAfterAnHour) {
     }
 }
 
-// A stopped lock holder makes every call answer "busy"; waiting starts no
+// A stopped lock holder makes every change answer "busy"; waiting starts no
 // thread and leaves no descriptor behind.
 TEST_F(AgentHubFilesTest, BusyAnswersLeaveNoWaiterBehindWhileTheHolderIsStopped) {
     const int fd = ::open((hub.directory() + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -202,7 +202,7 @@ TEST_F(AgentHubFilesTest, BusyAnswersLeaveNoWaiterBehindWhileTheHolderIsStopped)
     const size_t before = threadCount();
     const size_t descriptors = Files::list("/proc/self/fd").size();
     for (int i = 0; i < 20; ++i) {
-        const auto error = errorOf([&] { bounded.update(T0, [](HubState&) {}); });
+        const auto error = errorOf([&] { bounded.update(T0, [](HubState& s) { s.seq += 1; }); });
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), HubError::Code::busy);
         EXPECT_EQ(threadCount(), before);

@@ -258,14 +258,15 @@ TEST_F(AgentHubStoreTest, LockWaitLimitReportsBusyAndAnUnlimitedHubWaits) {
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
 
     AgentHub bounded(hub.directory(), allAlive(), 0.2);
-    bool ran = false;
     try {
-        bounded.update(T0, [&](HubState&) { ran = true; });
+        bounded.update(T0, [&](HubState& s) { s.seq += 1; });
         ADD_FAILURE() << "no HubError";
     } catch (const HubError& e) {
         EXPECT_EQ(e.code(), HubError::Code::busy);
     }
-    EXPECT_FALSE(ran);
+    EXPECT_FALSE(Files::exists(hub.stateFile()));
+    // A question stores nothing, so it needs no lock and is answered at once.
+    EXPECT_EQ(bounded.update(T0, [](HubState& s) { return s.agents.size(); }), 0u);
 
     std::atomic<bool> done{false};
     std::thread waiter([&] {
