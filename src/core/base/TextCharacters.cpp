@@ -333,6 +333,14 @@ size_t characterCount(std::string_view utf8) {
 
 std::string prefixCharacters(std::string_view utf8, size_t count) {
     if (count == 0) return {};
+    // Every character takes at least a byte, so a text of no more bytes than
+    // `count` is whole; and in plain ASCII without CR each byte is a character
+    // of its own, unless a combining mark right after the cut extends the last.
+    if (utf8.size() <= count) return std::string(utf8);
+    const size_t ascii = std::min(utf8.size(), count + 1);
+    if (std::all_of(utf8.begin(), utf8.begin() + std::ptrdiff_t(ascii),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; }))
+        return std::string(utf8.substr(0, count));
     size_t seen = 1, end = utf8.size();
     walkClusters(utf8, [&](size_t offset) {
         if (seen == count) {

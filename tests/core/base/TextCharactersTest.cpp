@@ -39,6 +39,12 @@ TEST(TextCharacters, PrefixNeverSplitsACharacter) {
     EXPECT_EQ(Text::prefixCharacters("abc", 0), "");
     EXPECT_EQ(Text::prefixCharacters("abc", 3), "abc");
     EXPECT_EQ(Text::prefixCharacters("abc", 10), "abc");
+    EXPECT_EQ(Text::prefixCharacters("abcd", 2), "ab");
+    EXPECT_EQ(Text::prefixCharacters("ab\r\ncd", 3), "ab\r\n"); // CR LF is one character
+    EXPECT_EQ(Text::prefixCharacters("abe\xCC\x81"
+                                     "f",
+                                     3),
+              "abe\xCC\x81");
 }
 
 // Text that is not UTF-8 still counts and cuts without reading past its end.
