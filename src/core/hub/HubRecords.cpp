@@ -1,6 +1,8 @@
 // The records of the agent hub and their JSON form.
 #include "hub/HubRecords.hpp"
 
+#include "hub/HubStateCodec.hpp"
+
 #include "base/JSONReader.hpp"
 #include "base/Localization.hpp"
 
@@ -271,6 +273,7 @@ std::optional<ProcessIdentity> identityFromJSON(const json& value) {
 
 std::optional<std::string> encode(const HubState& state) {
     if (!datesWritable(state)) return std::nullopt;
+    if (auto text = HubStateCodec::write(state)) return text;
     return dump(state.toJSON());
 }
 
@@ -295,6 +298,7 @@ void truncateDates(HubState& state) {
 }
 
 std::optional<HubState> decodeState(std::string_view bytes) {
+    if (auto state = HubStateCodec::read(bytes)) return state;
     const auto value = JSONReader::parse(bytes);
     if (!value) return std::nullopt;
     return HubState::fromJSON(*value);
