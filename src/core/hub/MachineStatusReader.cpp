@@ -95,6 +95,15 @@ void CounterHistory::add(double at, const VMCounters& counters) {
     std::lock_guard guard(mutex_);
     // A reading stamped before the newest (another thread was slower) is dropped.
     if (!readings_.empty() && at < readings_.back().first) return;
+    // A burst of calls reads the counters at every call while the history is
+    // young: a reading that comes hard on the newest's heels takes its place,
+    // so the older readings, which give the window its width, are not pushed
+    // out of the few kept.
+    const size_t count = readings_.size();
+    if (count >= 2 && readings_[count - 1].first - readings_[count - 2].first < shortestWindow) {
+        readings_.back() = {at, counters};
+        return;
+    }
     readings_.emplace_back(at, counters);
     while (readings_.size() > kept) readings_.pop_front();
 }

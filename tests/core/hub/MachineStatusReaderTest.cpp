@@ -164,6 +164,9 @@ TEST(MachineStatusReader, CounterHistoryPicksTheWidestRecentWindow) {
         c.pageSize = 4096;
         return c;
     };
+    std::vector<double> burst{100};
+    for (int i = 1; i <= 40; ++i) burst.push_back(100 + 0.005 * i);
+    burst.push_back(101.5);
     const struct {
         std::vector<double> stamps;
         double now;
@@ -183,6 +186,8 @@ TEST(MachineStatusReader, CounterHistoryPicksTheWidestRecentWindow) {
         {{100, 100.5}, 100.6, 0.5, 0.25},
         {{100, 100.2}, 100.2, std::nullopt, 0.25},
         {{100, 100.5, 102}, 102, 2.0, 0.25}, // the widest still wins
+        // A burst of calls in the first second keeps the first reading.
+        {burst, 101.5, 1.5},
     };
     for (const auto& c : cases) {
         MachineStatusReader::CounterHistory history;
