@@ -17,10 +17,12 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QScrollBar>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -161,14 +163,23 @@ void settle(QWidget* root) {
     };
     QList<QRect> last = geometry();
     int still = 0;
+    QElapsedTimer since; // the last change
+    since.start();
     (void)QTest::qWaitFor( // one still moving after 10 s is checked as it is
         [&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::processEvents();
             const QList<QRect> now = geometry();
-            still = now == last ? still + 1 : 0;
+            if (now == last) {
+                ++still;
+            } else {
+                still = 0;
+                since.restart();
+            }
             last = now;
-            return still >= 2;
+            // Two rounds and a moment: on a busy machine a reflow posted by the
+            // last round may not have run yet.
+            return still >= 2 && since.elapsed() >= 50;
         },
         10000);
 }
@@ -199,6 +210,9 @@ class FitTest : public QObject {
 
     void everyView(Size size) {
         window_->resize(size.width, size.height);
+        // The X server confirms the new size on its own time; a page checked
+        // before that would be laid out for the old one.
+        QTRY_COMPARE(window_->windowHandle()->geometry().size(), QSize(size.width, size.height));
         QCoreApplication::processEvents();
         for (Page page : Pages::all()) {
             monitor_->setPage(page);
