@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTextLayout>
 #include <QVariantAnimation>
 #include <QtMath>
@@ -116,10 +115,21 @@ const char* symbolOf(Level level) {
 
 QString cssColour(const QColor& colour) { return colour.name(QColor::HexArgb); }
 
-// A size breaks as one word: "1,5 GB" never ends a line at "1,5".
+// A size breaks as one word: "1,5 GB" never ends a line at "1,5". Matched by
+// hand, not with a regular expression: the card is on the overview and in the
+// popover, and compiling one pulls several hundred kB of the regex library
+// into memory for as long as the app runs.
 QString keepSizesTogether(QString text) {
-    static const QRegularExpression size(QStringLiteral("(\\d) (MB|GB)\\b"));
-    return text.replace(size, QStringLiteral("\\1\u00A0\\2"));
+    const auto wordCharacter = [](QChar c) {
+        return c.isLetterOrNumber() || c.isMark() || c.category() == QChar::Punctuation_Connector;
+    };
+    for (qsizetype at = text.indexOf(u' ', 1); at > 0; at = text.indexOf(u' ', at + 1)) {
+        const QStringView unit = QStringView(text).mid(at + 1, 2);
+        if (!text[at - 1].isDigit() || (unit != u"MB" && unit != u"GB")) continue;
+        if (at + 3 < text.size() && wordCharacter(text[at + 3])) continue;
+        text[at] = QChar(0x00A0);
+    }
+    return text;
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPixmapCache>
 #include <QSystemTrayIcon>
@@ -41,6 +42,18 @@ namespace tolvane {
 
 namespace {
 
+// Qt keeps every font engine it made (each with its glyph cache, shaping
+// tables and the font file mapped) until the set of fonts changes, and has no
+// call to drop them otherwise. Registering a font of our own and removing it
+// again is such a change: the engines go, and the next text drawn loads what
+// it needs afresh.
+void dropFontEngines() {
+    QFile blank(QStringLiteral(":/app/blank.ttf"));
+    if (!blank.open(QIODevice::ReadOnly)) return;
+    const int id = QFontDatabase::addApplicationFontFromData(blank.readAll());
+    if (id >= 0) QFontDatabase::removeApplicationFont(id);
+}
+
 // Most runs live in the tray: what the closed window's pages drew and cached
 // is dropped, and the freed heap goes back to the system instead of staying
 // with the process until a restart. The tray and the popover fill their own
@@ -49,6 +62,7 @@ void releaseWindowMemory() {
     QPixmapCache::clear();
     Symbol::clearCache();
     IconApp::clearCache();
+    dropFontEngines();
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif

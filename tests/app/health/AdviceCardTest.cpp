@@ -75,6 +75,31 @@ class AdviceCardTest : public QObject {
         QCOMPARE(card.advice(), healthy);
     }
 
+    void aSizeAndItsUnitNeverBreakApart_data() {
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("shown");
+        const QString nb(QChar(0x00A0));
+        QTest::newRow("both units") << "Giữ 512 MB và 1,5 GB"
+                                    << "Giữ 512" + nb + "MB và 1,5" + nb + "GB";
+        QTest::newRow("before punctuation") << "Còn 2 GB, 3 MB/s."
+                                            << "Còn 2" + nb + "GB, 3" + nb + "MB/s.";
+        QTest::newRow("unit inside a word") << "Gói 4 GBit và 5 MBs"
+                                            << "Gói 4 GBit và 5 MBs";
+        QTest::newRow("no number before") << "Khoảng GB MB"
+                                          << "Khoảng GB MB";
+        QTest::newRow("lower case") << "Còn 2 gb"
+                                    << "Còn 2 gb";
+        QTest::newRow("at the start") << " GB 7 MB"
+                                      << " GB 7" + nb + "MB";
+    }
+    void aSizeAndItsUnitNeverBreakApart() {
+        QFETCH(QString, headline);
+        QFETCH(QString, shown);
+        AdviceCard card(false);
+        card.setAdvice(Advice{Level::warning, headline, "", std::nullopt, Advice::Action::none});
+        QCOMPARE(child<QLabel>(card, "adviceHeadline")->text(), shown);
+    }
+
     void aClickReportsTheActionThenCallsTheHook() {
         QStringList order;
         AdviceCard card(false, [&](Advice::Action action) { order << QString("hook %1").arg(int(action)); });

@@ -1,6 +1,7 @@
 // The tray app's main window after a close: a tour of every page, then the
 // window and every page it built are gone, the pixmaps they drew are no longer
-// cached, and the next open builds a window on the page asked for.
+// cached, the font engines their text loaded are let go (text still draws as
+// before), and the next open builds a window on the page asked for.
 #include "services/Settings.hpp"
 #include "shell/LaunchTask.hpp"
 #include "shell/MainWindow.hpp"
@@ -9,6 +10,8 @@
 #include "widgets/Symbol.hpp"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,6 +40,20 @@ QStringList windowLeftovers() {
         if (qobject_cast<MainWindow*>(w) || names.contains(w->objectName()))
             left << QString("%1 %2").arg(w->metaObject()->className(), w->objectName());
     return left;
+}
+
+// A line of text in the application's font, with diacritics and a bold run.
+QImage sampleText() {
+    QImage image(240, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(QApplication::font());
+    painter.drawText(QPoint(4, 16), QString::fromUtf8("Bộ nhớ còn trống 1,5 GB"));
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.drawText(QPoint(4, 34), QStringLiteral("Tolvane 42%"));
+    return image;
 }
 
 } // namespace
@@ -74,10 +91,17 @@ class WindowReleaseTest : public QObject {
         const qint64 cached = Symbol::pixmap("memorychip", Qt::red, 16, 1.0).cacheKey();
         QCOMPARE(Symbol::pixmap("memorychip", Qt::red, 16, 1.0).cacheKey(), cached);
 
+        const QImage textBefore = sampleText();
+        QSignalSpy fontsChanged(qGuiApp, &QGuiApplication::fontDatabaseChanged);
+
         QVERIFY(first->close());
         QTRY_VERIFY(!first);
         QCOMPARE(windowLeftovers(), QStringList());
         QTRY_VERIFY(Symbol::pixmap("memorychip", Qt::red, 16, 1.0).cacheKey() != cached);
+        // The font set changed (what makes Qt drop its engines) and is back as it was.
+        QVERIFY(fontsChanged.count() > 0);
+        QCOMPARE(QFontDatabase::families().filter("Tolvane"), QStringList());
+        QCOMPARE(sampleText(), textBefore);
 
         // Reopened from anywhere (tray, popover, notification) on the page set then.
         monitor_->setPage(Page::disk);
