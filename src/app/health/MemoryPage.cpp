@@ -14,6 +14,7 @@
 #include "widgets/AdaptiveGridLayout.hpp"
 #include "widgets/StatBox.hpp"
 #include "widgets/Symbol.hpp"
+#include "widgets/TableColumns.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
 
@@ -259,7 +260,10 @@ QWidget* MemoryPage::groupTable() {
                 claudeCode ? QCoreApplication::translate("Tolvane", "%1 · %n phiên", nullptr, int(sessions.size()))
                                  .arg(q(item.name))
                            : q(item.name);
-            ih->addWidget(cell(label, "primaryText", 0, itemRow), 1);
+            // Names are cut, not the figures: a long one must not widen the page.
+            auto* name = new ElidedLabel(label, Theme::TextStyle::callout, "primaryText", itemRow);
+            name->setObjectName("memoryItemName");
+            ih->addWidget(name, 1);
             ih->addWidget(cell(q(Format::bytes(item.footprint, 1)), "primaryText", 80, itemRow));
             ih->addWidget(cell(percent(item.cpu), "secondaryText", 60, itemRow));
             const Cell st =
@@ -295,7 +299,9 @@ void MemoryPage::addProcessRows(QVBoxLayout* v, QWidget* table, WorkCategory gro
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(64, 2, 10, 2);
         h->setSpacing(8);
-        h->addWidget(cell(q(p.name), "primaryText", 0, row));
+        auto* name = new ElidedLabel(q(p.name), Theme::TextStyle::callout, "primaryText", row);
+        name->setObjectName("memoryProcessName");
+        h->addWidget(name);
         h->addWidget(cell(QString("PID %1").arg(p.pid), "tertiaryText", 0, row));
         h->addStretch(1);
         h->addWidget(cell(p.footprint ? q(Format::bytes(*p.footprint, 1)) : QString("-"), "secondaryText", 80, row));

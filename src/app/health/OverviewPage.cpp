@@ -16,6 +16,7 @@
 #include "widgets/Spinner.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Symbol.hpp"
+#include "widgets/TableColumns.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
 
@@ -314,7 +315,10 @@ QWidget* OverviewPage::topRAMUsers() {
         v->setSpacing(4);
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
-        line->addWidget(new QLabel(q(c.name), row), 1);
+        // Cut, not widening the page: a process candidate is named by its whole command.
+        auto* name = new ElidedLabel(q(c.name), Theme::TextStyle::body, "primaryText", row);
+        name->setObjectName("overviewUserName");
+        line->addWidget(name, 1);
         QWidget* pill = nullptr;
         if (c.blockedReason)
             pill =

@@ -154,20 +154,32 @@ void DevServersPage::openInBrowser(uint16_t port) {
 namespace {
 
 // Shows as many whole chips as its width holds, the rest as "+N"; a chip is
-// never squeezed into an ellipsis, and the first one always shows.
+// never squeezed into an ellipsis, and the first one always shows. The
+// network badge follows the chips on their line while the cell is wide
+// enough for all of them and the badge, else it goes under them: the
+// column then needs no more than its widest part.
 class PortsCell : public QWidget {
   public:
+    static constexpr int inset = 4; // left and right
+    static constexpr int gap = 4;   // between parts on a line
+    static constexpr int lineGap = 1;
+
     using QWidget::QWidget;
     void setParts(std::vector<QWidget*> chips, QLabel* more, QWidget* badge) {
         chips_ = std::move(chips);
         more_ = more;
         badge_ = badge;
-        for (QWidget* chip : chips_) chip->setMinimumWidth(chip->sizeHint().width());
         fit();
     }
-    // Every chip, wanted; the first one with "+N" and the badge, needed.
-    QSize sizeHint() const override { return {span(int(chips_.size())), QWidget::sizeHint().height()}; }
-    QSize minimumSizeHint() const override { return {span(1), QWidget::minimumSizeHint().height()}; }
+    // Every chip and the badge on one line, wanted; the first chip with "+N"
+    // over the badge, needed.
+    QSize sizeHint() const override {
+        const int line = span(int(chips_.size())) + (badge_ ? gap + badge_->sizeHint().width() : 0);
+        return {2 * inset + line, chipHeight()};
+    }
+    QSize minimumSizeHint() const override {
+        return {2 * inset + std::max(span(1), badge_ ? badge_->sizeHint().width() : 0), chipHeight()};
+    }
 
   protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -176,42 +188,56 @@ class PortsCell : public QWidget {
     }
 
   private:
-    // Across the first `shown` chips, "+N" for the rest and the badge.
+    int chipHeight() const {
+        int h = 0;
+        for (const QWidget* chip : chips_) h = std::max(h, chip->sizeHint().height());
+        return h;
+    }
+    int moreWidth(int hidden) const { return more_->fontMetrics().horizontalAdvance("+" + QString::number(hidden)); }
+    // Across the first `shown` chips and "+N" for the rest.
     int span(int shown) const {
-        if (chips_.empty() || !more_) return QWidget::sizeHint().width();
-        const auto* box = static_cast<const QHBoxLayout*>(layout());
-        const QMargins m = box->contentsMargins();
-        const int gap = box->spacing();
-        int w = m.left() + m.right();
-        shown = std::clamp(shown, 1, int(chips_.size()));
+        if (chips_.empty()) return 0;
+        const int total = int(chips_.size());
+        shown = std::clamp(shown, 1, total);
+        int w = 0;
         for (int i = 0; i < shown; ++i) w += chips_[size_t(i)]->sizeHint().width() + (i > 0 ? gap : 0);
-        if (shown < int(chips_.size()))
-            w += gap + more_->fontMetrics().horizontalAdvance("+" + QString::number(int(chips_.size()) - shown));
-        if (badge_) w += gap + badge_->sizeHint().width();
+        if (shown < total) w += gap + moreWidth(total - shown);
         return w;
     }
     void fit() {
         if (chips_.empty() || !more_) return;
-        const auto* box = static_cast<QHBoxLayout*>(layout());
-        const QMargins m = box->contentsMargins();
-        const int gap = box->spacing();
-        int room = width() - m.left() - m.right();
-        if (badge_) room -= badge_->sizeHint().width() + gap;
         const int total = int(chips_.size());
-        auto moreWidth = [&](int hidden) {
-            return more_->fontMetrics().horizontalAdvance("+" + QString::number(hidden)) + gap;
-        };
-        int used = 0, shown = 0;
+        const int room = width() - 2 * inset;
+        const QSize badge = badge_ ? badge_->sizeHint() : QSize();
+        const bool whole = span(total) + (badge_ ? gap + badge.width() : 0) <= room;
+        const bool beside = !badge_ || whole;
+        int shown = total;
+        if (!whole)
+            for (shown = 1; shown < total && span(shown + 1) <= room;) ++shown;
+        // One line, or the chips' line over the badge's, centred in the row.
+        const int chips = chipHeight();
+        const int block = beside ? chips : chips + lineGap + badge.height();
+        int x = inset;
+        const int top = (height() - block) / 2;
         for (int i = 0; i < total; ++i) {
-            const int w = chips_[size_t(i)]->sizeHint().width() + (i > 0 ? gap : 0);
-            const int after = i + 1 < total ? moreWidth(total - i - 1) : 0;
-            if (i > 0 && used + w + after > room) break;
-            used += w;
-            ++shown;
+            QWidget* chip = chips_[size_t(i)];
+            chip->setVisible(i < shown);
+            if (i >= shown) continue;
+            const QSize size = chip->sizeHint();
+            chip->setGeometry(x, top + (chips - size.height()) / 2, size.width(), size.height());
+            x += size.width() + gap;
         }
-        for (int i = 0; i < total; ++i) chips_[size_t(i)]->setVisible(i < shown);
         more_->setText("+" + QString::number(total - shown));
         more_->setVisible(shown < total);
+        if (shown < total) {
+            const QSize size(moreWidth(total - shown), more_->sizeHint().height());
+            more_->setGeometry(x, top + (chips - size.height()) / 2, size.width(), size.height());
+            x += size.width() + gap;
+        }
+        if (badge_) {
+            if (beside) badge_->setGeometry(x, top + (chips - badge.height()) / 2, badge.width(), badge.height());
+            else badge_->setGeometry(inset, top + chips + lineGap, badge.width(), badge.height());
+        }
     }
     std::vector<QWidget*> chips_;
     QLabel* more_ = nullptr;
@@ -221,64 +247,58 @@ class PortsCell : public QWidget {
 } // namespace
 
 QWidget* DevServersPage::portsCell(const DevServer& server) {
-    auto* cell = new PortsCell;
-    auto* row = new QHBoxLayout(cell);
-    row->setContentsMargins(4, 0, 4, 0);
-    row->setSpacing(4);
     if (server.ports.empty()) {
+        auto* cell = new QWidget;
+        auto* row = new QHBoxLayout(cell);
+        row->setContentsMargins(PortsCell::inset, 0, PortsCell::inset, 0);
         row->addWidget(label("-", cell, Theme::TextStyle::body, "tertiaryText"));
-    } else {
-        const QColor accent = AccentChoices::colour(AccentChoices::current(monitor_.settings()));
-        QColor fill = accent;
-        fill.setAlphaF(0.12f);
-        std::vector<QWidget*> chips;
-        QStringList all;
-        for (const ListeningPort& p : server.ports) all << ":" + QString::number(p.number);
-        for (size_t i = 0; i < server.ports.size(); ++i) {
-            const uint16_t port = server.ports[i].number;
-            auto* chip = new QToolButton(cell);
-            chip->setObjectName("portChip");
-            chip->setText(":" + QString::number(port));
-            chip->setIcon(Symbol::icon("arrow.up.right", accent, 12));
-            chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            chip->setLayoutDirection(Qt::RightToLeft); // the arrow after the number
-            chip->setFont(Theme::font(Theme::TextStyle::callout));
-            chip->setCursor(Qt::PointingHandCursor);
-            chip->setStyleSheet(QString("QToolButton { color: %1; background: rgba(%2,%3,%4,%5); border: none;"
-                                        " border-radius: 9px; padding: 2px 6px; }")
-                                    .arg(accent.name())
-                                    .arg(fill.red())
-                                    .arg(fill.green())
-                                    .arg(fill.blue())
-                                    .arg(fill.alphaF()));
-            chip->setToolTip(
-                QCoreApplication::translate("Tolvane", "Mở http://localhost:%1 trong trình duyệt").arg(port));
-            chip->setAccessibleName(QCoreApplication::translate("Tolvane", "Mở cổng %1 trong trình duyệt").arg(port));
-            connect(chip, &QToolButton::clicked, this, [port] { openInBrowser(port); });
-            row->addWidget(chip);
-            chips.push_back(chip);
-        }
-        auto* more = label(QString(), cell, Theme::TextStyle::callout, "secondaryText");
-        more->setObjectName("portMore");
-        more->setToolTip(QCoreApplication::translate("Tolvane", "Cổng: %1").arg(all.join(", ")));
-        row->addWidget(more);
-        QLabel* badge = nullptr;
-        if (server.exposedToNetwork()) {
-            badge = label(QCoreApplication::translate("Tolvane", "mạng"), cell, Theme::TextStyle::callout, "orange");
-            badge->setObjectName("networkBadge");
-            QFont font = badge->font();
-            font.setWeight(QFont::Medium);
-            badge->setFont(font);
-            badge->setToolTip(QCoreApplication::translate(
-                "Tolvane", "Lắng nghe trên địa chỉ ngoài localhost. Khả năng truy cập từ máy khác còn tuỳ mạng "
-                           "và tường lửa."));
-            row->addWidget(badge);
-        }
         row->addStretch(1);
-        cell->setParts(std::move(chips), more, badge);
         return cell;
     }
-    row->addStretch(1);
+    auto* cell = new PortsCell;
+    const QColor accent = AccentChoices::colour(AccentChoices::current(monitor_.settings()));
+    QColor fill = accent;
+    fill.setAlphaF(0.12f);
+    std::vector<QWidget*> chips;
+    QStringList all;
+    for (const ListeningPort& p : server.ports) all << ":" + QString::number(p.number);
+    for (size_t i = 0; i < server.ports.size(); ++i) {
+        const uint16_t port = server.ports[i].number;
+        auto* chip = new QToolButton(cell);
+        chip->setObjectName("portChip");
+        chip->setText(":" + QString::number(port));
+        chip->setIcon(Symbol::icon("arrow.up.right", accent, 12));
+        chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        chip->setLayoutDirection(Qt::RightToLeft); // the arrow after the number
+        chip->setFont(Theme::font(Theme::TextStyle::callout));
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setStyleSheet(QString("QToolButton { color: %1; background: rgba(%2,%3,%4,%5); border: none;"
+                                    " border-radius: 9px; padding: 2px 6px; }")
+                                .arg(accent.name())
+                                .arg(fill.red())
+                                .arg(fill.green())
+                                .arg(fill.blue())
+                                .arg(fill.alphaF()));
+        chip->setToolTip(QCoreApplication::translate("Tolvane", "Mở http://localhost:%1 trong trình duyệt").arg(port));
+        chip->setAccessibleName(QCoreApplication::translate("Tolvane", "Mở cổng %1 trong trình duyệt").arg(port));
+        connect(chip, &QToolButton::clicked, this, [port] { openInBrowser(port); });
+        chips.push_back(chip);
+    }
+    auto* more = label(QString(), cell, Theme::TextStyle::callout, "secondaryText");
+    more->setObjectName("portMore");
+    more->setToolTip(QCoreApplication::translate("Tolvane", "Cổng: %1").arg(all.join(", ")));
+    QLabel* badge = nullptr;
+    if (server.exposedToNetwork()) {
+        badge = label(QCoreApplication::translate("Tolvane", "mạng"), cell, Theme::TextStyle::callout, "orange");
+        badge->setObjectName("networkBadge");
+        QFont font = badge->font();
+        font.setWeight(QFont::Medium);
+        badge->setFont(font);
+        badge->setToolTip(QCoreApplication::translate(
+            "Tolvane", "Lắng nghe trên địa chỉ ngoài localhost. Khả năng truy cập từ máy khác còn tuỳ mạng "
+                       "và tường lửa."));
+    }
+    cell->setParts(std::move(chips), more, badge);
     return cell;
 }
 

@@ -2,7 +2,7 @@
 // wait for a whole idle time, virtual machines, ordinary items), the Claude
 // group open at first, a click anywhere on a group row toggling it, an open
 // group that vanishes and comes back still open, an open group listing its
-// processes under their items, and pictures.
+// processes under their items, long names cut in a narrow window, and pictures.
 #include "support/PagesTestSupport.hpp"
 
 #include "health/MemoryPage.hpp"
@@ -191,6 +191,38 @@ class MemoryPageTest : public QObject {
         for (auto* l : more->findChildren<QLabel*>()) texts << l->text();
         QVERIFY2(texts.contains("và 2 tiến trình nhỏ hơn") && texts.contains("201 MB"), qPrintable(texts.join('|')));
         QVERIFY(pagestest::pictures(page, "memory-processes"));
+        h_.snapshot->processes.clear();
+    }
+
+    // A long item or process name in an open group is cut, with its whole text
+    // as the tooltip, rather than making the page wider than its window.
+    void longNamesAreCutInANarrowWindow() {
+        const std::string sys = ItemName::system();
+        const std::string daemon = "evolution-addressbook-factory-subprocess";
+        const std::string indexer = "tracker-miner-fs-3-extract-service";
+        h_.snapshot->processes = {process(305, daemon, WorkCategory::system, sys, 40 * MiB)};
+        h_.snapshot->groups = {group(WorkCategory::system, {item(WorkCategory::system, sys)}),
+                               group(WorkCategory::other, {item(WorkCategory::other, indexer)})};
+        h_.analyse();
+        MemoryPage page(*h_.monitor);
+        page.toggle(WorkCategory::system);
+        page.toggle(WorkCategory::other);
+        page.resize(560, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        // Cut: a shorter text, with the whole one as its tooltip.
+        const auto cut = [&](const char* name, const std::string& whole) -> QLabel* {
+            for (QLabel* l : page.findChildren<QLabel*>(name))
+                if (l->isVisibleTo(&page) && l->toolTip() == QString::fromStdString(whole)) return l;
+            return nullptr;
+        };
+        for (auto [name, whole] : {std::pair{"memoryProcessName", daemon}, std::pair{"memoryItemName", indexer}}) {
+            QTRY_VERIFY2(cut(name, whole), name);
+            QLabel* label = cut(name, whole);
+            QVERIFY2(label->text().endsWith(QChar(0x2026)), name);
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(), name);
+        }
+        QCOMPARE(page.widget()->width(), page.viewport()->width());
         h_.snapshot->processes.clear();
     }
 };

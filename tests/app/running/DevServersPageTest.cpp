@@ -1,6 +1,7 @@
 // The development-servers page: reading, then the empty state; fixed servers
 // (port chips, the network badge, the context menu, a folder nothing can
-// reveal, orphans of one session), columns sized to their texts, and a real
+// reveal, orphans of one session), columns sized to their texts, a network
+// badge that moves under the chips in a narrow row, and a real
 // Python http.server child found on its port, stopped only through the
 // confirmation and opened in the browser through a test URL handler.
 #include "support/PagesTestSupport.hpp"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -259,6 +261,59 @@ class DevServersPageTest : public QObject {
         QVERIFY(command(0)->toolTip().isEmpty());
         for (int r = 0; r < 2; ++r)
             for (int c = 1; c < table->columnCount(); ++c) QVERIFY(!columns->elided(table->model()->index(r, c)));
+    }
+
+    // A server open to the network: its badge follows the chips while the
+    // row has room for both, else goes under them, and the row still fits:
+    // no horizontal scrolling, the stop button whole.
+    void networkBadgeFitsANarrowRow() {
+        Harness h;
+        DevServer vite = server("dev:vite", {{5173, false}, {5174, false}, {24678, true}},
+                                DevServer::Owner::agent("Claude Code", "/home/dev/storefront"));
+        vite.projectName = "checkout-redesign-preview-2025";
+        vite.command = "node node_modules/.bin/vite --host 0.0.0.0 --port 5173 --strictPort";
+        h.snapshot->devServers = {vite};
+        h.make();
+        DevServersPage page(*h.monitor);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTableWidget* table = page.table();
+        QWidget* cell = table->cellWidget(0, 2);
+        auto* badge = cell->findChild<QLabel*>("networkBadge");
+        QVERIFY(badge);
+        const auto chips = [&] {
+            QList<QToolButton*> out;
+            for (QToolButton* chip : cell->findChildren<QToolButton*>("portChip"))
+                if (chip->isVisibleTo(cell)) out << chip;
+            return out;
+        };
+        for (int width : {1500, 520}) { // 520: the page in the smallest window
+            page.resize(width, 400);
+            QTRY_COMPARE(table->horizontalHeader()->length(), table->viewport()->width());
+            QCoreApplication::processEvents();
+            const QString at = QString::number(width);
+            QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+            auto* stop = table->cellWidget(0, 6)->findChild<QPushButton*>("stopServer");
+            const QRect inView(stop->mapTo(table->viewport(), QPoint(0, 0)), stop->size());
+            QVERIFY2(table->viewport()->rect().contains(inView), qPrintable(at));
+            QVERIFY2(stop->width() >= stop->sizeHint().width(), qPrintable(at));
+            // Every part whole and inside its cell.
+            QVERIFY2(!chips().isEmpty(), qPrintable(at));
+            for (QToolButton* part : chips()) {
+                QVERIFY2(cell->rect().contains(part->geometry()), qPrintable(at));
+                QCOMPARE(part->width(), part->sizeHint().width());
+            }
+            QVERIFY2(cell->rect().contains(badge->geometry()), qPrintable(at));
+            const QRect last = chips().last()->geometry();
+            if (width == 1500) {
+                QCOMPARE(chips().size(), 3);
+                QVERIFY(badge->geometry().left() > last.right());
+                QVERIFY(badge->geometry().top() < last.bottom() && badge->geometry().bottom() > last.top());
+            } else {
+                QVERIFY(badge->geometry().top() > last.bottom());
+            }
+        }
+        QVERIFY(pictures(page, "devservers-network-narrow"));
     }
 
     // A real Python http.server on a free port.

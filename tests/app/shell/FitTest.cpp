@@ -4,11 +4,15 @@
 // without an ellipsis (and an elided one carries its whole text as a tooltip),
 // no wrapped label shorter than its lines, and nothing outside the visible
 // part of its page unless a scroll area can bring it into view. Pictures of
-// each case go to build/screens/fit-*.png.
+// each case go to build/screens/fit-*.png. The pages show a fixed machine
+// with the longest texts they meet (a dev server open to the network, long
+// project, command and process names, an open group), not whatever this
+// machine runs at the moment.
 #include "shell/MainWindow.hpp"
 
 #include "base/Localization.hpp"
 #include "health/RewardCard.hpp"
+#include "processes/ProcessAnalyzer.hpp"
 #include "services/AppLanguage.hpp"
 #include "services/Inbox.hpp"
 #include "widgets/AppAppearance.hpp"
@@ -25,6 +29,8 @@
 #include <QWindow>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace tolvane;
 
@@ -184,6 +190,106 @@ void settle(QWidget* root) {
         10000);
 }
 
+constexpr uint64_t MiB = 1048576;
+constexpr uint64_t GiB = 1024 * MiB;
+
+SystemSnapshot strainedSystem(TimePoint at) {
+    SystemSnapshot s;
+    s.timestamp = at;
+    s.memory.total = 16 * GiB;
+    s.memory.app = 11 * GiB;
+    s.memory.wired = 3 * GiB;
+    s.memory.compressed = 0; // no zram or zswap
+    s.swap = {8 * GiB, 5 * GiB};
+    s.disk.total = 512 * GiB;
+    s.disk.free = 23 * GiB;
+    s.load = {9.5, 8, 6};
+    s.coreCount = 8;
+    return s;
+}
+
+// The process table of a busy development machine, its long names included:
+// a Claude Code session (under a long executable name) running a Vite server
+// open to the network on three ports, a Codex session in a long project
+// folder with an MCP server and a test run, a Python server on all
+// interfaces that nothing owns any more, a browser with its helpers and an
+// editor with a long name. Each process keeps a steady CPU share.
+std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t uid) {
+    const auto rec = [&](int32_t pid, int32_t ppid, std::string path, std::vector<std::string> args, uint64_t footprint,
+                         double cpuShare, TimePoint startedAgo) {
+        ProcessRecord r;
+        r.pid = pid;
+        r.ppid = ppid;
+        r.uid = uid;
+        const auto slash = path.rfind('/');
+        r.name = path.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 15); // the kernel's command name
+        r.path = std::move(path);
+        r.startDate = origin - startedAgo;
+        r.footprint = footprint;
+        r.cpuNanos = uint64_t(cpuShare * (at - r.startDate) * 1e9);
+        r.arguments = std::move(args);
+        return r;
+    };
+    auto claude = rec(4100, 1, "/home/dev/.local/share/claude/versions/claude-code-2.1.14-linux-x64-musl-baseline", {},
+                      1400 * MiB, 0.3, 7200);
+    claude.name = "claude";
+    const std::string vite = "/home/dev/projects/storefront/node_modules/.bin/vite";
+    return {
+        claude,
+        rec(4110, 4100, "/usr/bin/node", {"node", vite, "--host", "0.0.0.0", "--port", "5173", "--strictPort"},
+            420 * MiB, 0.05, 3600),
+        rec(4111, 4110, "/usr/bin/esbuild", {}, 60 * MiB, 0.01, 3600),
+        rec(4200, 1, "/usr/local/bin/codex", {}, 300 * MiB, 0.02, 5400),
+        rec(4210, 4200, "/usr/bin/node", {"node", "/usr/lib/node_modules/npm/bin/npm-cli.js", "test", "--", "--watch"},
+            250 * MiB, 0.6, 600),
+        rec(4220, 4200, "/usr/bin/node",
+            {"node", "/usr/lib/node_modules/npm/bin/npx-cli.js", "-y", "@modelcontextprotocol/server-filesystem"},
+            90 * MiB, 0.0, 7000),
+        rec(4300, 1, "/usr/bin/python3",
+            {"python3", "-m", "http.server", "8000", "--bind", "0.0.0.0", "--directory",
+             "/home/dev/projects/documentation-site-preview/build/html"},
+            35 * MiB, 0.0, 86400),
+        rec(4400, 1, "/opt/google/chrome/chrome", {}, 900 * MiB, 0.08, 20000),
+        rec(4401, 4400, "/opt/google/chrome/chrome", {}, 600 * MiB, 0.03, 20000),
+        rec(4402, 4400, "/opt/google/chrome/chrome_crashpad_handler", {}, 20 * MiB, 0.0, 20000),
+        rec(4500, 1, "/usr/share/code/code", {}, 800 * MiB, 0.04, 30000),
+    };
+}
+
+// A Monitor reading on the analysis thread: the real analysis of the fixed table.
+std::function<ProcessSnapshot(std::optional<pid_t>, TimePoint)> fixedAnalysis() {
+    const uint32_t uid = ProcessAnalyzer::currentUser();
+    auto analyzer = std::make_shared<ProcessAnalyzer>(
+        [](int32_t pid) -> std::optional<std::string> {
+            switch (pid) {
+            case 4100: return "/home/dev/projects/storefront";
+            case 4110: return "/home/dev/projects/storefront/apps/checkout-redesign-preview-2025";
+            case 4200:
+            case 4210: return "/home/dev/projects/internal-billing-reconciliation-service";
+            case 4300: return "/home/dev/projects/documentation-site-preview";
+            default: return std::nullopt;
+            }
+        },
+        [](ProcessReader::ArgumentCache&) { return std::vector<ProcessRecord>{}; }, [] { return 0.0; },
+        [](int32_t pid) {
+            switch (pid) {
+            case 4110: return std::vector<ListeningPort>{{5173, false}, {5174, false}, {24678, true}};
+            case 4300: return std::vector<ListeningPort>{{8000, false}};
+            default: return std::vector<ListeningPort>{};
+            }
+        },
+        uid);
+    const TimePoint origin = std::floor(Time::now()); // the moment the processes' ages are counted from
+    return [analyzer, uid, origin](std::optional<pid_t>, TimePoint at) {
+        const std::vector<RunningApp> apps{{4400, "google-chrome", "Google Chrome", "/opt/google/chrome"},
+                                           {4500, "code", "Visual Studio Code - Insiders", "/usr/share/code", true}};
+        // CPU shares come from two readings: each analysis has an earlier one
+        // of its own, so that a quick second request shows the same figures.
+        analyzer->analyze(busyMachine(origin, at - 5, uid), apps, at - 5);
+        return analyzer->analyze(busyMachine(origin, at, uid), apps, at);
+    };
+}
+
 } // namespace
 
 class FitTest : public QObject {
@@ -263,6 +369,11 @@ class FitTest : public QObject {
         sources.home = home_.path();
         sources.settingsFile = home_.filePath("Tolvane.conf");
         sources.watchSleep = false;
+        sources.readSystem = [](std::optional<Disk>) { return std::optional(strainedSystem(Time::now())); };
+        sources.readCounters = [] { return std::optional<VMCounters>(); };
+        sources.readDisk = [] { return Disk{512 * GiB, 23 * GiB}; };
+        sources.analyse = fixedAnalysis();
+        sources.frontmost = [] { return std::optional<pid_t>(4500); };
         monitor_ = std::make_unique<Monitor>(sources);
         QTRY_VERIFY_WITH_TIMEOUT(monitor_->processesAge().has_value(), 20000);
         Inbox::shared().loadPreview();
