@@ -24,7 +24,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QPainter>
+#include <QtMath>
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace tolvane {
 
@@ -52,24 +53,59 @@ QLabel* fixedRight(const QString& text, int width, const char* colour = "primary
     return l;
 }
 
-// One line cut in the middle when narrow, so that a long project name keeps
-// both ends and never widens the row.
-class MiddleElidedLabel : public QLabel {
+// One line that never widens its row: where the whole text does not fit, it
+// shows what `fit` makes of it for the room there is (cut further at the end
+// should that still be too long) and carries the whole text as its tooltip.
+class FittedLabel final : public TintedLabel {
   public:
-    explicit MiddleElidedLabel(const QString& text) : QLabel(text) {
+    using Fit = std::function<QString(const QFontMetrics&, int room)>;
+    FittedLabel(const QString& whole, const char* colour, Fit fit)
+        : TintedLabel(whole, Theme::TextStyle::callout, colour), whole_(whole), fit_(std::move(fit)) {
+        setTextFormat(Qt::PlainText);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
+    // Cut in the middle, so that a long name keeps both ends.
+    FittedLabel(const QString& whole, const char* colour)
+        : FittedLabel(whole, colour, [whole](const QFontMetrics& metrics, int room) {
+              return metrics.elidedText(whole, Qt::ElideMiddle, room);
+          }) {}
+
+    QSize sizeHint() const override {
+        // Rounded up: the fractional advance is what the cut is measured by.
+        return {qCeil(QFontMetricsF(font()).horizontalAdvance(whole_)) + extra(), TintedLabel::sizeHint().height()};
+    }
     QSize minimumSizeHint() const override {
-        return {fontMetrics().horizontalAdvance("…") * 4, QLabel::minimumSizeHint().height()};
+        return {fontMetrics().horizontalAdvance(QChar(0x2026)) * 4 + extra(), TintedLabel::minimumSizeHint().height()};
     }
 
   protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width()));
+    void resizeEvent(QResizeEvent* event) override {
+        TintedLabel::resizeEvent(event);
+        refit();
     }
+    void changeEvent(QEvent* event) override {
+        TintedLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            updateGeometry();
+            refit();
+        }
+    }
+
+  private:
+    int extra() const { return contentsMargins().left() + contentsMargins().right() + 2 * margin(); }
+    void refit() {
+        const QFontMetrics metrics = fontMetrics();
+        const int room = contentsRect().width() - 2 * margin();
+        QString shown = whole_;
+        if (metrics.horizontalAdvance(whole_) > room) {
+            shown = fit_(metrics, room);
+            if (metrics.horizontalAdvance(shown) > room) shown = metrics.elidedText(shown, Qt::ElideRight, room);
+        }
+        if (shown != text()) setText(shown);
+        setToolTip(shown == whole_ ? QString() : whole_);
+    }
+    QString whole_;
+    Fit fit_;
 };
 
 // A rounded panel filled with `colour` at 8 %.
@@ -455,10 +491,10 @@ QWidget* AgentsPage::sessionRow(const AgentSession& s, TimePoint now) {
     top->setSpacing(6);
     const auto project = s.projectName();
     auto* projectLabel =
-        new MiddleElidedLabel(s.directory && project ? QString::fromStdString(*project)
-                                                     : QCoreApplication::translate("Tolvane", "Không rõ thư mục"));
+        new FittedLabel(s.directory && project ? QString::fromStdString(*project)
+                                               : QCoreApplication::translate("Tolvane", "Không rõ thư mục"),
+                        "primaryText");
     projectLabel->setObjectName("sessionProject");
-    projectLabel->setFont(Theme::font(Theme::TextStyle::callout));
     top->addWidget(projectLabel);
     if (now - s.startDate > 86400) {
         auto* pill = new StatusPill(QCoreApplication::translate("Tolvane", "lâu ngày"), Theme::colour("orange"));
@@ -480,6 +516,7 @@ QWidget* AgentsPage::sessionRow(const AgentSession& s, TimePoint now) {
                 : QCoreApplication::translate("Tolvane", "RAM đang phình: thoát phiên rồi mở lại"),
             Theme::TextStyle::callout, "orange");
         warning->setObjectName("sessionMemoryWarning");
+        warning->setWordWrap(true); // the advice is read whole, on two lines where narrow
         col->addWidget(warning);
     }
     QStringList mcpNames;
@@ -490,10 +527,26 @@ QWidget* AgentsPage::sessionRow(const AgentSession& s, TimePoint now) {
         mcpFootprint += server.footprint;
     }
     if (!mcpNames.isEmpty()) {
-        auto* mcp = new TintedLabel(QCoreApplication::translate("Tolvane", "%1 MCP (%2) · %3")
-                                        .arg(mcpNames.size())
-                                        .arg(mcpNames.join(", "), sizeText(mcpFootprint)),
-                                    Theme::TextStyle::callout, "secondaryText");
+        const QString names = mcpNames.join(", ");
+        const auto mcpLine = [count = mcpNames.size(), size = sizeText(mcpFootprint)](const QString& shownNames) {
+            return QCoreApplication::translate("Tolvane", "%1 MCP (%2) · %3").arg(count).arg(shownNames, size);
+        };
+        // Narrow, the server names are cut before the count and the size.
+        auto* mcp =
+            new FittedLabel(mcpLine(names), "secondaryText", [mcpLine, names](const QFontMetrics& metrics, int room) {
+                int forNames = room - metrics.horizontalAdvance(mcpLine(QString()));
+                QString shown;
+                // Kerning across the joins can make the whole a pixel or two wider
+                // than its parts: take that off the names and try again.
+                for (int attempt = 0; attempt < 3; ++attempt) {
+                    const QString cut = metrics.elidedText(names, Qt::ElideRight, std::max(0, forNames));
+                    shown = mcpLine(cut.isEmpty() ? QString(QChar(0x2026)) : cut);
+                    const int over = metrics.horizontalAdvance(shown) - room;
+                    if (over <= 0 || cut.isEmpty()) break;
+                    forNames -= over;
+                }
+                return shown;
+            });
         mcp->setObjectName("sessionMCP");
         col->addWidget(mcp);
     }

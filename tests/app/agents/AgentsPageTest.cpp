@@ -4,14 +4,16 @@
 // boundary; the automatic expansion (its tie, once per visit, never for
 // sessions that start later); a page of tools and sessions (show-all at 10
 // and 11 sessions, rows without sessions that do not expand, the "lâu ngày"
-// boundary, rows without a folder, memory warnings and MCP lines); the
-// Claude desktop entry's command, started for real; and the pictures.
+// boundary, rows without a folder, memory warnings and MCP lines); a narrow
+// session row that cuts its names instead of widening the page; the Claude
+// desktop entry's command, started for real; and the pictures.
 #include "support/PagesTestSupport.hpp"
 
 #include "agents/AgentsPage.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Theme.hpp"
 
+#include <QAbstractScrollArea>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -417,6 +419,57 @@ class AgentsPageTest : public QObject {
         h_.analyse();
         QTRY_VERIFY(!toolRow(page, "Claude Code"));
         QVERIFY(!shown<QPushButton>(page, "openClaude"));
+    }
+
+    // A narrow page: a long project name and the MCP line are cut inside the
+    // row, never widening it (the memory advice wraps), and carry their whole
+    // text as a tooltip; the MCP line gives up server names before its count
+    // and size. Wide again, both are whole and without a tooltip.
+    void narrowSessionRowKeepsItsWidth() {
+        const TimePoint now = *h_.clock + 1;
+        auto& snap = *h_.snapshot;
+        snap = ProcessSnapshot{};
+        const QString project = "storefront-customer-portal-and-checkout-monorepo";
+        snap.sessions = {claudeSession("c1", 1400 * MiB, now - 7200, now, "/home/u/" + project.toStdString())};
+        snap.memoryWarnings = {SessionMemoryWarning{"c1", "Claude Code", "shop", 2 * GiB, GrowthKind::large()}};
+        snap.mcpServers = {mcp("playwright", "c1"), mcp("filesystem", "c1")};
+        h_.analyse();
+
+        AgentsPage page(*h_.monitor, clock());
+        page.resize(560, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY(sessionRow(page, "c1"));
+        const auto labels = [&] {
+            QWidget* row = sessionRow(page, "c1");
+            return std::pair{row->findChild<QLabel*>("sessionProject"), row->findChild<QLabel*>("sessionMCP")};
+        };
+        const QString wholeMCP = "2 MCP (playwright, filesystem) · 200 MB";
+        QTRY_VERIFY(labels().first->text() != project);
+        auto [name, mcpLine] = labels();
+        QWidget* viewport = sessionRow(page, "c1")->parentWidget();
+        while (viewport && !qobject_cast<QAbstractScrollArea*>(viewport->parentWidget()))
+            viewport = viewport->parentWidget();
+        QVERIFY(viewport);
+        QVERIFY(sessionRow(page, "c1")->mapTo(viewport, QPoint(sessionRow(page, "c1")->width(), 0)).x() <=
+                viewport->width());
+        for (QLabel* label : {name, mcpLine})
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                     qPrintable(label->text()));
+        QVERIFY(name->text().startsWith("store") && name->text().endsWith("repo") && name->text().contains(u'…'));
+        QCOMPARE(name->toolTip(), project);
+        QVERIFY2(mcpLine->text().startsWith("2 MCP (") && mcpLine->text().endsWith("…) · 200 MB"),
+                 qPrintable(mcpLine->text()));
+        QCOMPARE(mcpLine->toolTip(), wholeMCP);
+
+        page.resize(1100, 700);
+        QTRY_COMPARE(labels().first->text(), project);
+        std::tie(name, mcpLine) = labels();
+        QCOMPARE(name->toolTip(), QString());
+        QTRY_COMPARE(mcpLine->text(), wholeMCP);
+        QCOMPARE(mcpLine->toolTip(), QString());
+        snap = ProcessSnapshot{};
+        h_.analyse();
     }
 };
 
