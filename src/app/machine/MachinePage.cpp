@@ -343,14 +343,12 @@ QWidget* MachinePage::memoryCard() {
     std::vector<std::pair<uint64_t, QColor>> bar;
     for (const auto& s2 : segments) bar.push_back(s2.second);
     c->layout()->addWidget(new MemoryBar(bar, m.total, c));
-    // The legend's entries take as many per row as fit, the rest below.
     auto* legendBox = new QWidget(c);
     legendBox->setObjectName("machineMemoryLegend");
-    auto* legend = new AdaptiveGridLayout(120, 12, legendBox);
-    legend->setContentsMargins(0, 0, 0, 0);
     QSizePolicy legendPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     legendPolicy.setHeightForWidth(true);
     legendBox->setSizePolicy(legendPolicy);
+    std::vector<QWidget*> entries;
     for (const auto& [label, seg] : segments) {
         auto* entry = new QWidget(legendBox);
         auto* entryRow = new QHBoxLayout(entry);
@@ -371,8 +369,19 @@ QWidget* MachinePage::memoryCard() {
                                             "secondaryText", entry));
         entryRow->addWidget(new QLabel(q(Format::bytes(seg.first, 1)), entry));
         entryRow->addStretch(1);
-        legend->addWidget(entry);
+        entries.push_back(entry);
     }
+    // The legend's entries take as many per row as fit, the rest below; a
+    // column is as wide as the widest entry (its name and figure in this
+    // language), so that none is cut.
+    int widest = 0;
+    for (QWidget* entry : entries) {
+        entry->ensurePolished();
+        widest = std::max(widest, entry->sizeHint().width());
+    }
+    auto* legend = new AdaptiveGridLayout(widest, 12, legendBox);
+    legend->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* entry : entries) legend->addWidget(entry);
     c->layout()->addWidget(legendBox);
     const HardwareInfo& h = monitor_.hardware();
     if (h.appleSilicon) {

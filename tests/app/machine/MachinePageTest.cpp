@@ -1,8 +1,9 @@
 // The machine page's wording rules as tables (thermal state, displays, form
 // factor, disk ratio, hero line, grid columns) and the page itself over a
 // Monitor with injected hardware and injected live readings: a machine like
-// CI (no battery, one virtual disk), a laptop with a battery, and leaving the
-// page while a reading is still on the pool.
+// CI (no battery, one virtual disk), a laptop with a battery, the memory
+// legend in both languages, and leaving the page while a reading is still on
+// the pool.
 #include "widgets/AdaptiveGridLayout.hpp"
 #include "machine/MachineCards.hpp"
 #include "machine/MachinePage.hpp"
@@ -10,6 +11,7 @@
 
 #include "support/ShellTestSupport.hpp"
 #include "base/Localization.hpp"
+#include "services/AppLanguage.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -114,6 +116,11 @@ class MachinePageTest : public QObject {
         Localization::setLanguage(Language::vietnamese);
         auto sources = shelltest::sources(home_.path(), home_.filePath("Tolvane.conf"));
         sources.scanHardware = [this] { return scanned_; };
+        sources.readSystem = [](std::optional<Disk>) {
+            SystemSnapshot s = shelltest::reading(1'800'000'000);
+            s.memory.compressed = 2 * GiB; // every legend entry with a figure
+            return std::optional(s);
+        };
         monitor_ = std::make_unique<Monitor>(sources);
         QTRY_VERIFY(monitor_->system().has_value());
     }
@@ -306,6 +313,42 @@ class MachinePageTest : public QObject {
         monitor_->setPage(Page::about);
         row.findChild<QPushButton*>("machineSummaryOpen")->click();
         QCOMPARE(monitor_->page(), Page::machine);
+    }
+
+    // The memory legend's columns are as wide as its widest entry in either
+    // language, so no name or figure is cut; a narrow page flows the entries
+    // into more rows.
+    void memoryLegendFitsItsEntries() {
+        useHardware(ciMachine());
+        for (Language language : {Language::english, Language::vietnamese}) {
+            QVERIFY(AppLanguage::install(*QCoreApplication::instance(), language));
+            MachinePage page(*monitor_, [](TimePoint) { return MacLive{}; }, {});
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            QMap<int, int> rows; // by page width
+            for (int width : {900, 600}) {
+                page.resize(width, 1400);
+                QWidget* legend = nullptr;
+                QTRY_VERIFY((legend = visibleChild(page, "machineMemoryLegend")) && legend->width() < width);
+                QCoreApplication::processEvents();
+                QSet<int> tops;
+                for (auto* entry : legend->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    tops << entry->y();
+                    QVERIFY(entry->geometry().right() < legend->width());
+                    for (auto* label : entry->findChildren<QLabel*>())
+                        QVERIFY2(label->width() >= label->sizeHint().width(),
+                                 qPrintable(QString("%1 at %2: %3 of %4 px")
+                                                .arg(label->text())
+                                                .arg(width)
+                                                .arg(label->width())
+                                                .arg(label->sizeHint().width())));
+                }
+                rows[width] = int(tops.size());
+            }
+            QCOMPARE(rows[900], 1);
+            QVERIFY(rows[600] > 1);
+        }
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese));
     }
 
     // The page goes while its reading is still on the pool: the reading ends
