@@ -197,9 +197,9 @@ SystemSnapshot strainedSystem(TimePoint at) {
     SystemSnapshot s;
     s.timestamp = at;
     s.memory.total = 16 * GiB;
-    s.memory.app = 11 * GiB;
+    s.memory.app = 10 * GiB;
     s.memory.wired = 3 * GiB;
-    s.memory.compressed = 0; // no zram or zswap
+    s.memory.compressed = 2 * GiB; // zram at work: one more legend entry with a figure
     s.swap = {8 * GiB, 5 * GiB};
     s.disk.total = 512 * GiB;
     s.disk.free = 23 * GiB;
@@ -209,9 +209,10 @@ SystemSnapshot strainedSystem(TimePoint at) {
 }
 
 // The process table of a busy development machine, its long names included:
-// a Claude Code session (under a long executable name) running a Vite server
-// open to the network on three ports, a Codex session in a long project
-// folder with an MCP server and a test run, a Python server on all
+// a Claude Code session (under a long executable name) in a long project
+// folder with two MCP servers and a Vite server open to the network on three
+// ports, a Codex session in a long project folder with one of the same MCP
+// servers (so it runs twice) and a test run, a Python server on all
 // interfaces that nothing owns any more, a browser with its helpers and an
 // editor with a long name. Each process keeps a steady CPU share.
 std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t uid) {
@@ -233,12 +234,18 @@ std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t 
     auto claude = rec(4100, 1, "/home/dev/.local/share/claude/versions/claude-code-2.1.14-linux-x64-musl-baseline", {},
                       1400 * MiB, 0.3, 7200);
     claude.name = "claude";
-    const std::string vite = "/home/dev/projects/storefront/node_modules/.bin/vite";
+    const std::string vite =
+        "/home/dev/projects/storefront-customer-portal-and-checkout-monorepo/node_modules/.bin/vite";
     return {
         claude,
         rec(4110, 4100, "/usr/bin/node", {"node", vite, "--host", "0.0.0.0", "--port", "5173", "--strictPort"},
             420 * MiB, 0.05, 3600),
         rec(4111, 4110, "/usr/bin/esbuild", {}, 60 * MiB, 0.01, 3600),
+        rec(4120, 4100, "/usr/bin/node",
+            {"node", "/usr/lib/node_modules/npm/bin/npx-cli.js", "-y", "@modelcontextprotocol/server-filesystem"},
+            90 * MiB, 0.0, 7100),
+        rec(4121, 4100, "/usr/bin/node", {"node", "/usr/lib/node_modules/npm/bin/npx-cli.js", "@playwright/mcp@latest"},
+            120 * MiB, 0.0, 7100),
         rec(4200, 1, "/usr/local/bin/codex", {}, 300 * MiB, 0.02, 5400),
         rec(4210, 4200, "/usr/bin/node", {"node", "/usr/lib/node_modules/npm/bin/npm-cli.js", "test", "--", "--watch"},
             250 * MiB, 0.6, 600),
@@ -262,8 +269,10 @@ std::function<ProcessSnapshot(std::optional<pid_t>, TimePoint)> fixedAnalysis() 
     auto analyzer = std::make_shared<ProcessAnalyzer>(
         [](int32_t pid) -> std::optional<std::string> {
             switch (pid) {
-            case 4100: return "/home/dev/projects/storefront";
-            case 4110: return "/home/dev/projects/storefront/apps/checkout-redesign-preview-2025";
+            case 4100: return "/home/dev/projects/storefront-customer-portal-and-checkout-monorepo";
+            case 4110:
+                return "/home/dev/projects/storefront-customer-portal-and-checkout-monorepo/apps/"
+                       "checkout-redesign-preview-2025";
             case 4200:
             case 4210: return "/home/dev/projects/internal-billing-reconciliation-service";
             case 4300: return "/home/dev/projects/documentation-site-preview";
