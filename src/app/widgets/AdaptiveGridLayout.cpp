@@ -32,7 +32,16 @@ QLayoutItem* AdaptiveGridLayout::takeAt(int index) {
 
 QSize AdaptiveGridLayout::sizeHint() const { return {minimum_, heightForWidth(minimum_)}; }
 
-QSize AdaptiveGridLayout::minimumSize() const { return {minimum_, heightForWidth(minimum_)}; }
+// The height at the minimum width would be a floor for every width: a scroll
+// area takes the content's minimum height as such and would keep a wide page
+// as tall as its narrowest one. The real height comes from heightForWidth;
+// the floor is only the tallest item, as in one row at any width.
+QSize AdaptiveGridLayout::minimumSize() const {
+    int height = 0;
+    for (QLayoutItem* item : items_)
+        if (!item->isEmpty()) height = std::max(height, item->minimumSize().height());
+    return {minimum_, height};
+}
 
 int AdaptiveGridLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
 

@@ -5,11 +5,13 @@
 // sessions that start later); a page of tools and sessions (show-all at 10
 // and 11 sessions, rows without sessions that do not expand, the "lâu ngày"
 // boundary, rows without a folder, memory warnings and MCP lines); a narrow
-// session row that cuts its names instead of widening the page; the Claude
+// session row that cuts its names instead of widening the page, and a page
+// that scrolls no further than its content after the window grows; the Claude
 // desktop entry's command, started for real; and the pictures.
 #include "support/PagesTestSupport.hpp"
 
 #include "agents/AgentsPage.hpp"
+#include "widgets/PageContainer.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Theme.hpp"
 
@@ -108,6 +110,16 @@ class AgentsPageTest : public QObject {
             if (box->isVisibleTo(&page) && box->findChild<QLabel*>("statBoxLabel")->text() == label)
                 return box->findChild<QLabel*>("statBoxValue")->text();
         return {};
+    }
+    // Blank space the page can be scrolled into below its bottom margin.
+    static int blankBelowContent(QWidget& page) {
+        for (auto* container : page.findChildren<PageContainer*>()) {
+            if (!container->isVisibleTo(&page)) continue;
+            QWidget* content = container->widget();
+            const int end = content->findChild<QWidget*>("page-bottom")->y() + 20;
+            return content->height() - std::max(container->viewport()->height(), end);
+        }
+        return -1;
     }
     static QStringList texts(QWidget* root) {
         QStringList all;
@@ -468,6 +480,12 @@ class AgentsPageTest : public QObject {
         QCOMPARE(name->toolTip(), QString());
         QTRY_COMPARE(mcpLine->text(), wholeMCP);
         QCOMPARE(mcpLine->toolTip(), QString());
+        // From the smallest window to a larger one: no blank space is left
+        // from the narrow height.
+        for (QSize size : {QSize(720, 480), QSize(980, 680)}) {
+            page.resize(size);
+            QTRY_COMPARE(blankBelowContent(page), 0);
+        }
         snap = ProcessSnapshot{};
         h_.analyse();
     }

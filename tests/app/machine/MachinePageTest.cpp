@@ -2,12 +2,13 @@
 // factor, disk ratio, hero line, grid columns) and the page itself over a
 // Monitor with injected hardware and injected live readings: a machine like
 // CI (no battery, one virtual disk), a laptop with a battery, the memory
-// legend in both languages, and leaving the page while a reading is still on
-// the pool.
+// legend in both languages, the scroll range after the window grows, and
+// leaving the page while a reading is still on the pool.
 #include "widgets/AdaptiveGridLayout.hpp"
 #include "machine/MachineCards.hpp"
 #include "machine/MachinePage.hpp"
 #include "machine/MachineSummaryRow.hpp"
+#include "widgets/PageContainer.hpp"
 
 #include "support/ShellTestSupport.hpp"
 #include "base/Localization.hpp"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -349,6 +351,31 @@ class MachinePageTest : public QObject {
             QVERIFY(rows[600] > 1);
         }
         QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese));
+    }
+
+    // Grown from the smallest window to a larger one, the page scrolls to the
+    // end of its cards and no further: the height they had when narrow does
+    // not linger as blank space.
+    void widenedPageEndsWithItsCards() {
+        useHardware(laptop());
+        const MacLive reading = laptopLive();
+        MachinePage page(*monitor_, [reading](TimePoint) { return reading; }, {});
+        auto* container = page.findChild<PageContainer*>();
+        QWidget* content = container->widget();
+        auto* bottom = content->findChild<QWidget*>("page-bottom");
+        page.resize(720, 480);
+        page.show();
+        QTRY_VERIFY(page.live());
+        for (QSize size : {QSize(720, 480), QSize(980, 680)}) {
+            page.resize(size);
+            QTRY_COMPARE(content->width(), container->viewport()->width());
+            QTRY_VERIFY2(content->height() == std::max(container->viewport()->height(), bottom->y() + 20),
+                         qPrintable(QString("%1 px wide: content %2 px, page ends at %3")
+                                        .arg(size.width())
+                                        .arg(content->height())
+                                        .arg(bottom->y() + 20)));
+            QVERIFY(container->verticalScrollBar()->maximum() > 0);
+        }
     }
 
     // The page goes while its reading is still on the pool: the reading ends

@@ -1,8 +1,10 @@
 // The page frame: margins and anchors, the exact "--scroll-end" option, the
 // delayed scroll to the end, the returns to the top without the option (in a
-// child run of this program), and delayed scrolls that die with their page.
+// child run of this program), delayed scrolls that die with their page, and a
+// scroll range that follows content whose height depends on its width.
 #include "widgets/PageContainer.hpp"
 
+#include "widgets/AdaptiveGridLayout.hpp"
 #include "widgets/SectionTitle.hpp"
 
 #include <QApplication>
@@ -74,6 +76,58 @@ class PageContainerTest : public QObject {
         QCOMPARE(bottom->y(), second->mapTo(content, QPoint()).y() + second->height());
         QCOMPARE(first->findChild<QLabel*>("sectionTitleSubtitle")->text(), "ghi chú");
         QVERIFY(!SectionTitle("Chỉ tiêu đề").findChild<QLabel*>("sectionTitleSubtitle"));
+    }
+
+    // A grid of cards and a wrapped note are tall when narrow and short when
+    // wide: each width scrolls exactly to the content's end, never into blank
+    // space left from a narrower width, and nothing overlaps when narrow.
+    void theScrollRangeFollowsTheWidth() {
+        PageContainer page;
+        auto* section = new QWidget;
+        auto* column = new QVBoxLayout(section);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* grid = new AdaptiveGridLayout(200, 10);
+        QList<QWidget*> cards;
+        for (int i = 0; i < 8; ++i) {
+            auto* card = new QWidget;
+            card->setFixedHeight(80);
+            grid->addWidget(card);
+            cards << card;
+        }
+        column->addLayout(grid);
+        auto* note = new QLabel(QStringLiteral("Một ghi chú dài xuống dòng khi trang hẹp, ").repeated(6));
+        note->setWordWrap(true);
+        column->addWidget(note);
+        page.addSection(section);
+        QWidget* content = page.widget();
+        auto* bottom = content->findChild<QWidget*>("page-bottom");
+        page.resize(260, 300);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        // Narrow (one column), wide (four), narrow again, wider still.
+        for (int width : {260, 900, 260, 1100}) {
+            page.resize(width, 700);
+            QTRY_COMPARE(page.viewport()->width(), content->width());
+            const QRect lastCard(cards.last()->mapTo(content, QPoint()), cards.last()->size());
+            const int end = note->mapTo(content, QPoint()).y() + note->height();
+            const auto where = [&] {
+                return QString("at %1: content %2, viewport %3, bottom anchor %4, note ends %5, wraps to %6")
+                    .arg(width)
+                    .arg(content->height())
+                    .arg(page.viewport()->height())
+                    .arg(bottom->y())
+                    .arg(end)
+                    .arg(note->heightForWidth(note->width()));
+            };
+            QTRY_VERIFY2(content->height() == std::max(page.viewport()->height(), bottom->y() + 20),
+                         qPrintable(where()));
+            QVERIFY2(note->height() >= note->heightForWidth(note->width()), qPrintable(where()));
+            QVERIFY2(lastCard.bottom() < note->mapTo(content, QPoint()).y(), qPrintable(where()));
+            QCOMPARE(bottom->y(), end);
+            QCOMPARE(page.verticalScrollBar()->maximum(), std::max(0, content->height() - page.viewport()->height()));
+            if (width > 600) QCOMPARE(page.verticalScrollBar()->maximum(), 0);
+            else QVERIFY(page.verticalScrollBar()->maximum() > 0);
+        }
     }
 
     void withTheOptionThePageScrollsToItsEndAfterTwoSeconds() {
