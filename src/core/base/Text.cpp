@@ -68,6 +68,47 @@ std::string sanitizeUTF8(std::string_view bytes) {
     return out;
 }
 
+bool appendJSONString(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    size_t i = 0;
+    while (i < text.size()) {
+        // Runs of characters that stand as they are go in whole.
+        size_t plain = i;
+        while (plain < text.size()) {
+            const auto c = static_cast<unsigned char>(text[plain]);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+            ++plain;
+        }
+        out.append(text.substr(i, plain - i));
+        i = plain;
+        if (i == text.size()) break;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const size_t start = i;
+            if (decodeUTF8(text, i) == notUTF8) return false;
+            out.append(text.substr(start, i - start));
+            continue;
+        }
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+        ++i;
+    }
+    out += '"';
+    return true;
+}
+
 std::string singleLine(std::string_view text) {
     std::string out(text);
     for (char& c : out) {

@@ -28,6 +28,11 @@ bool isValidUTF8(std::string_view bytes);
 // invalid sequence (as decodeUTF8 delimits it) becomes U+FFFD.
 std::string sanitizeUTF8(std::string_view bytes);
 
+// Appends `text` as a JSON string: quoted, with ", \\ and control characters
+// escaped (\\n, \\t … and \\u00xx), everything else as it is. False, with
+// `out` partly written, when `text` is not UTF-8.
+bool appendJSONString(std::string& out, std::string_view text);
+
 // For free-text fields of CSV/TSV lines: CR, LF, TAB and other control
 // characters become a space, so a field can never split or forge a line.
 std::string singleLine(std::string_view text);

@@ -1,6 +1,7 @@
 // state.json between bytes and records without a document tree in between.
 #include "hub/HubStateCodec.hpp"
 
+#include "base/Text.hpp"
 #include "base/Time.hpp"
 
 #include <charconv>
@@ -15,26 +16,6 @@ namespace {
 //
 // Every step answers false for "not mine": the caller then gives up at once
 // and the general reader takes the whole text.
-
-// The length of the well-formed UTF-8 sequence at `i` (JSON text must be
-// UTF-8, as the general reader checks), or 0.
-size_t utf8Length(std::string_view s, size_t i) {
-    auto in = [&](size_t k, unsigned char low, unsigned char high) {
-        if (i + k >= s.size()) return false;
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        return c >= low && c <= high;
-    };
-    const auto lead = static_cast<unsigned char>(s[i]);
-    if (lead >= 0xC2 && lead <= 0xDF) return in(1, 0x80, 0xBF) ? 2 : 0;
-    if (lead == 0xE0) return in(1, 0xA0, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
-    if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF)
-        return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
-    if (lead == 0xED) return in(1, 0x80, 0x9F) && in(2, 0x80, 0xBF) ? 3 : 0;
-    if (lead == 0xF0) return in(1, 0x90, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
-    if (lead >= 0xF1 && lead <= 0xF3) return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
-    if (lead == 0xF4) return in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
-    return 0;
-}
 
 void appendUTF8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
@@ -108,10 +89,8 @@ class Reader {
                 run = p_;
             } else if (c < 0x80) {
                 ++p_;
-            } else {
-                const size_t length = utf8Length(s_, p_);
-                if (length == 0) return false;
-                p_ += length;
+            } else if (Text::decodeUTF8(s_, p_) == Text::notUTF8) { // JSON text must be UTF-8
+                return false;
             }
         }
         return false;
@@ -348,46 +327,7 @@ class Writer {
     void raw(std::string_view text) { out.append(text); }
 
     void string(std::string_view s) {
-        static constexpr char hex[] = "0123456789abcdef";
-        out += '"';
-        size_t i = 0;
-        while (i < s.size()) {
-            size_t plain = i;
-            while (plain < s.size()) {
-                const auto c = static_cast<unsigned char>(s[plain]);
-                if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
-                ++plain;
-            }
-            out.append(s.substr(i, plain - i));
-            i = plain;
-            if (i == s.size()) break;
-            const auto c = static_cast<unsigned char>(s[i]);
-            if (c >= 0x80) {
-                const size_t length = utf8Length(s, i);
-                if (length == 0) {
-                    ok = false;
-                    return;
-                }
-                out.append(s.substr(i, length));
-                i += length;
-                continue;
-            }
-            switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            }
-            ++i;
-        }
-        out += '"';
+        if (!Text::appendJSONString(out, s)) ok = false;
     }
 
     void integer(int64_t value) {

@@ -13,53 +13,6 @@ namespace {
 
 using json = nlohmann::json;
 
-bool writeString(std::string& out, std::string_view s) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    size_t i = 0;
-    while (i < s.size()) {
-        // Runs of characters that stand as they are go in whole.
-        size_t plain = i;
-        while (plain < s.size()) {
-            const unsigned char p = static_cast<unsigned char>(s[plain]);
-            if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;
-            ++plain;
-        }
-        if (plain > i) {
-            out.append(s.substr(i, plain - i));
-            i = plain;
-            continue;
-        }
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x80) {
-            const size_t start = i;
-            if (Text::decodeUTF8(s, i) == Text::notUTF8) return false;
-            out.append(s.substr(start, i - start));
-            continue;
-        }
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-        ++i;
-    }
-    out += '"';
-    return true;
-}
-
 template <typename T> void writeNumber(std::string& out, T value) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
@@ -83,7 +36,7 @@ bool write(std::string& out, const json& value) {
         }
         return true;
     }
-    case json::value_t::string: return writeString(out, value.get_ref<const std::string&>());
+    case json::value_t::string: return Text::appendJSONString(out, value.get_ref<const std::string&>());
     case json::value_t::array: {
         out += '[';
         bool first = true;
@@ -102,7 +55,7 @@ bool write(std::string& out, const json& value) {
         for (const auto& [key, element] : value.items()) {
             if (!first) out += ',';
             first = false;
-            if (!writeString(out, key)) return false;
+            if (!Text::appendJSONString(out, key)) return false;
             out += ':';
             if (!write(out, element)) return false;
         }
