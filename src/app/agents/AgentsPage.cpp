@@ -19,12 +19,12 @@
 #include "widgets/StatBox.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Symbol.hpp"
+#include "widgets/TableColumns.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QtMath>
 #include <QTimer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,61 +52,6 @@ QLabel* fixedRight(const QString& text, int width, const char* colour = "primary
     l->setFixedWidth(width);
     return l;
 }
-
-// One line that never widens its row: where the whole text does not fit, it
-// shows what `fit` makes of it for the room there is (cut further at the end
-// should that still be too long) and carries the whole text as its tooltip.
-class FittedLabel final : public TintedLabel {
-  public:
-    using Fit = std::function<QString(const QFontMetrics&, int room)>;
-    FittedLabel(const QString& whole, const char* colour, Fit fit)
-        : TintedLabel(whole, Theme::TextStyle::callout, colour), whole_(whole), fit_(std::move(fit)) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    }
-    // Cut in the middle, so that a long name keeps both ends.
-    FittedLabel(const QString& whole, const char* colour)
-        : FittedLabel(whole, colour, [whole](const QFontMetrics& metrics, int room) {
-              return metrics.elidedText(whole, Qt::ElideMiddle, room);
-          }) {}
-
-    QSize sizeHint() const override {
-        // Rounded up: the fractional advance is what the cut is measured by.
-        return {qCeil(QFontMetricsF(font()).horizontalAdvance(whole_)) + extra(), TintedLabel::sizeHint().height()};
-    }
-    QSize minimumSizeHint() const override {
-        return {fontMetrics().horizontalAdvance(QChar(0x2026)) * 4 + extra(), TintedLabel::minimumSizeHint().height()};
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override {
-        TintedLabel::resizeEvent(event);
-        refit();
-    }
-    void changeEvent(QEvent* event) override {
-        TintedLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange) {
-            updateGeometry();
-            refit();
-        }
-    }
-
-  private:
-    int extra() const { return contentsMargins().left() + contentsMargins().right() + 2 * margin(); }
-    void refit() {
-        const QFontMetrics metrics = fontMetrics();
-        const int room = contentsRect().width() - 2 * margin();
-        QString shown = whole_;
-        if (metrics.horizontalAdvance(whole_) > room) {
-            shown = fit_(metrics, room);
-            if (metrics.horizontalAdvance(shown) > room) shown = metrics.elidedText(shown, Qt::ElideRight, room);
-        }
-        if (shown != text()) setText(shown);
-        setToolTip(shown == whole_ ? QString() : whole_);
-    }
-    QString whole_;
-    Fit fit_;
-};
 
 // A rounded panel filled with `colour` at 8 %.
 QString tintedPanel(const char* name, const QColor& colour) {
@@ -490,10 +435,14 @@ QWidget* AgentsPage::sessionRow(const AgentSession& s, TimePoint now) {
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
     const auto project = s.projectName();
-    auto* projectLabel =
-        new FittedLabel(s.directory && project ? QString::fromStdString(*project)
-                                               : QCoreApplication::translate("Tolvane", "Không rõ thư mục"),
-                        "primaryText");
+    // Cut in the middle, so that a long name keeps both ends.
+    const QString projectText = s.directory && project ? QString::fromStdString(*project)
+                                                       : QCoreApplication::translate("Tolvane", "Không rõ thư mục");
+    auto* projectLabel = new ElidedLabel(projectText, Theme::TextStyle::callout, "primaryText", nullptr,
+                                         [projectText](const QFontMetrics& metrics, int room) {
+                                             return metrics.elidedText(projectText, Qt::ElideMiddle, room);
+                                         });
+    projectLabel->setMinimumWidth(projectLabel->fontMetrics().horizontalAdvance(QChar(0x2026)) * 4);
     projectLabel->setObjectName("sessionProject");
     top->addWidget(projectLabel);
     if (now - s.startDate > 86400) {
@@ -532,21 +481,22 @@ QWidget* AgentsPage::sessionRow(const AgentSession& s, TimePoint now) {
             return QCoreApplication::translate("Tolvane", "%1 MCP (%2) · %3").arg(count).arg(shownNames, size);
         };
         // Narrow, the server names are cut before the count and the size.
-        auto* mcp =
-            new FittedLabel(mcpLine(names), "secondaryText", [mcpLine, names](const QFontMetrics& metrics, int room) {
-                int forNames = room - metrics.horizontalAdvance(mcpLine(QString()));
-                QString shown;
-                // Kerning across the joins can make the whole a pixel or two wider
-                // than its parts: take that off the names and try again.
-                for (int attempt = 0; attempt < 3; ++attempt) {
-                    const QString cut = metrics.elidedText(names, Qt::ElideRight, std::max(0, forNames));
-                    shown = mcpLine(cut.isEmpty() ? QString(QChar(0x2026)) : cut);
-                    const int over = metrics.horizontalAdvance(shown) - room;
-                    if (over <= 0 || cut.isEmpty()) break;
-                    forNames -= over;
-                }
-                return shown;
-            });
+        auto* mcp = new ElidedLabel(mcpLine(names), Theme::TextStyle::callout, "secondaryText", nullptr,
+                                    [mcpLine, names](const QFontMetrics& metrics, int room) {
+                                        int forNames = room - metrics.horizontalAdvance(mcpLine(QString()));
+                                        QString shown;
+                                        // Kerning across the joins can make the whole a pixel or two wider
+                                        // than its parts: take that off the names and try again.
+                                        for (int attempt = 0; attempt < 3; ++attempt) {
+                                            const QString cut =
+                                                metrics.elidedText(names, Qt::ElideRight, std::max(0, forNames));
+                                            shown = mcpLine(cut.isEmpty() ? QString(QChar(0x2026)) : cut);
+                                            const int over = metrics.horizontalAdvance(shown) - room;
+                                            if (over <= 0 || cut.isEmpty()) break;
+                                            forNames -= over;
+                                        }
+                                        return shown;
+                                    });
         mcp->setObjectName("sessionMCP");
         col->addWidget(mcp);
     }

@@ -153,8 +153,8 @@ bool TableColumns::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-ElidedLabel::ElidedLabel(const QString& text, Theme::TextStyle style, const char* colourName, QWidget* parent)
-    : TintedLabel(text, style, colourName, parent), whole_(text) {
+ElidedLabel::ElidedLabel(const QString& text, Theme::TextStyle style, const char* colourName, QWidget* parent, Fit fit)
+    : TintedLabel(text, style, colourName, parent), whole_(text), fit_(std::move(fit)) {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
 }
@@ -187,7 +187,11 @@ void ElidedLabel::changeEvent(QEvent* event) {
 }
 
 void ElidedLabel::elide() {
-    const QString shown = fontMetrics().elidedText(whole_, Qt::ElideRight, contentsRect().width() - 2 * margin());
+    const QFontMetrics metrics = fontMetrics();
+    const int room = contentsRect().width() - 2 * margin();
+    QString shown = whole_;
+    if (fit_ && metrics.horizontalAdvance(whole_) > room) shown = fit_(metrics, room);
+    shown = metrics.elidedText(shown, Qt::ElideRight, room);
     if (shown != text()) setText(shown);
     setToolTip(shown == whole_ ? QString() : whole_);
 }

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QTableView>
 
+#include <functional>
 #include <vector>
 
 namespace tolvane {
@@ -53,12 +54,17 @@ class TableColumns final : public QObject {
     bool pending_ = false;
 };
 
-// One line of a table cell: the whole text where it fits, else the part that
-// fits with an ellipsis and the whole text as its tooltip.
+// One line that never widens its row: the whole text where it fits, else the
+// part that fits with an ellipsis and the whole text as its tooltip.
 class ElidedLabel final : public TintedLabel {
     Q_OBJECT
   public:
-    ElidedLabel(const QString& text, Theme::TextStyle style, const char* colourName, QWidget* parent = nullptr);
+    // What to show of the whole text in `room` pixels; by default its start.
+    // Whatever it gives that is still too long is cut at its end.
+    using Fit = std::function<QString(const QFontMetrics& metrics, int room)>;
+
+    ElidedLabel(const QString& text, Theme::TextStyle style, const char* colourName, QWidget* parent = nullptr,
+                Fit fit = {});
 
     QString wholeText() const { return whole_; }
     QSize sizeHint() const override;
@@ -71,6 +77,7 @@ class ElidedLabel final : public TintedLabel {
   private:
     void elide();
     QString whole_;
+    Fit fit_;
 };
 
 } // namespace tolvane

@@ -314,8 +314,8 @@ class AgentHub final {
                                      const std::optional<std::string>& damagedBytes, TimePoint now,
                                      int& replacedFD) const;
     // Creates the folder, tightens its mode and the data folder's, and
-    // refuses one of another user.
-    void prepareFolder() const;
+    // refuses one of another user; false when there is no folder to use.
+    bool prepareFolder() const;
     // Names a set-aside file in corrupt-notice.txt; kept for a later try when
     // that can't be written.
     void writeNotice(const std::string& setAsideName) const;
@@ -334,7 +334,8 @@ class AgentHub final {
     // The last committed state, read without the lock (state.json is only
     // ever replaced whole, so a plain read is a consistent snapshot); a
     // missing file gives a fresh state. No value when only a transaction may
-    // go on (a damaged or unreadable file, a folder not ours).
+    // go on (a damaged or unreadable file). Asked once prepareFolder() has
+    // found the folder ours.
     std::optional<HubState> committedState() const;
     // Expiry, then the caller's sign of life: what every transaction does to
     // the state it finds before its body runs.

@@ -95,10 +95,10 @@ int64_t raisedSequence(const std::optional<std::string>& bytes, TimePoint now) {
 
 } // namespace
 
-void AgentHub::prepareFolder() const {
+bool AgentHub::prepareFolder() const {
     Files::ensureDirectory(directory_, 0700);
     struct stat st {};
-    if (::stat(directory_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return; // the lock then fails
+    if (::stat(directory_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false; // the lock then fails
     if (st.st_uid != platform::currentUser()) throw HubError(HubError::Code::foreignFolder, directory_);
     // Others must not plant files (a symlink at state.json.tmp, say) in it.
     if ((st.st_mode & 077) != 0) ::chmod(directory_.c_str(), 0700);
@@ -107,6 +107,7 @@ void AgentHub::prepareFolder() const {
     // version: once per hub, not at every transaction.
     if (!dataFolder_.empty())
         std::call_once(caches_->dataFolderTightened, [this] { Files::ensurePrivateDirectory(dataFolder_); });
+    return true;
 }
 
 void AgentHub::writeNotice(const std::string& setAsideName) const {
@@ -212,7 +213,7 @@ std::optional<HubState> AgentHub::decode(const std::string& bytes) const {
 
 void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
                         const std::function<void(HubState&)>& body, Purpose purpose) {
-    prepareFolder();
+    const bool folderReady = prepareFolder();
     // Outlives the lock (destroyed after it): the replaced state file, held
     // open so that freeing its blocks, which can wait on the disk, happens
     // after the lock is released instead of inside the commit.
@@ -229,7 +230,7 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
     // answered from the last committed state, without the lock: it then
     // happened at that read. Only a change takes the lock, and runs the body
     // again on the state found under it.
-    if (const auto committed = committedState()) {
+    if (const auto committed = folderReady ? committedState() : std::nullopt) {
         HubState state = *committed;
         settle(state, now, caller);
         body(state);
@@ -296,9 +297,6 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
 }
 
 std::optional<HubState> AgentHub::committedState() const {
-    // The folder must be ours, as for a transaction (which says so when it is not).
-    struct stat st {};
-    if (::stat(directory_.c_str(), &st) != 0 || st.st_uid != platform::currentUser()) return std::nullopt;
     const Files::Contents stored = Files::readRegular(stateFile(), maxStateBytes);
     if (stored.ok()) {
         if ((stored.mode & 077) != 0 && stored.owner == platform::currentUser()) ::chmod(stateFile().c_str(), 0600);
