@@ -2,35 +2,52 @@
 // minimum size (720×480) and its default (980×680), in Vietnamese and English,
 // light and dark: no button narrower than its text, no one-line label cut
 // without an ellipsis (and an elided one carries its whole text as a tooltip),
-// no wrapped label shorter than its lines, and nothing outside the visible
-// part of its page unless a scroll area can bring it into view. Pictures of
-// each case go to build/screens/fit-*.png. The pages show a fixed machine
-// with the longest texts they meet (a dev server open to the network, long
-// project, command and process names, an open group), not whatever this
-// machine runs at the moment.
+// no wrapped label shorter than its lines or ending one between a figure and
+// its unit, nothing wider than its page, no button under a scroll bar, no two
+// texts over each other, a sheet's buttons in view without scrolling, and
+// nothing outside the visible part of its page unless a scroll area can bring
+// it into view. Pictures of each case go to build/screens/fit-*.png. The
+// pages show a fixed machine with the longest texts they meet (a dev server
+// open to the network on five ports, long project, command and process names,
+// an open group, a session open for days, activity labels of each kind), with
+// more rows than fit on the list pages, not whatever this machine runs at the
+// moment. The states users meet are made too: the pointer rests over the
+// processes table when the first reading comes in, and moves over each row of
+// every list page in turn (hover buttons shown); the quit confirmation lists
+// twelve items.
 #include "shell/MainWindow.hpp"
 
 #include "base/Localization.hpp"
 #include "health/RewardCard.hpp"
 #include "processes/ProcessAnalyzer.hpp"
+#include "services/ActionLog.hpp"
 #include "services/AppLanguage.hpp"
 #include "services/Inbox.hpp"
 #include "widgets/AppAppearance.hpp"
 #include "widgets/ThemedRoot.hpp"
+#include "support/HeldGate.hpp"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QDialog>
 #include <QDir>
+#include <QHeaderView>
+#include <QPointer>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextLayout>
 #include <QScrollBar>
 #include <QWindow>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
+#include <tuple>
 
 using namespace tolvane;
 
@@ -98,12 +115,70 @@ bool wholeMessage(const QString& text) {
     return false;
 }
 
-// What does not fit under `root`.
-QStringList faults(QWidget* root) {
+QRect inWindow(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+
+bool within(const QWidget* w, const QWidget* ancestor) {
+    for (; w; w = w->parentWidget())
+        if (w == ancestor) return true;
+    return false;
+}
+
+// Whether a wrapped label ends a line between a figure and its unit ("4.4" /
+// "GB"), laid out as the label lays out its text.
+bool splitsSize(const QLabel* label) {
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const int width = label->contentsRect().width() - 2 * label->margin();
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << label->text().mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString before = lines[i - 1].trimmed();
+        const QString after = lines[i];
+        if (!before.isEmpty() && before.back().isDigit())
+            for (const char* unit : {"KB", "MB", "GB", "TB"})
+                if (after.startsWith(QLatin1String(unit))) return true;
+    }
+    return false;
+}
+
+// What does not fit under `root`; a sheet's buttons must be in view as well.
+QStringList faults(QWidget* root, bool sheet) {
     QStringList found;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
+    const QList<QWidget*> all = root->findChildren<QWidget*>();
+    // The part of the window the page has: nothing of it may reach past that
+    // sideways, as nothing scrolls a page sideways.
+    const QRect room = visiblePart(root, root->window()).rect;
+    const auto past = [&room](const QWidget* w) {
+        const QRect r = inWindow(w);
+        return r.right() > room.right() + 1 || r.left() < room.left() - 1;
+    };
+    if (past(root))
+        found << QStringLiteral("%1 reaches past its page's width (%2 px wide, has %3)")
+                     .arg(describe(root))
+                     .arg(root->width())
+                     .arg(room.width());
+    QList<QRect> bars; // the vertical scroll bars shown, in the window's coordinates
+    for (QWidget* w : all)
+        if (auto* bar = qobject_cast<QScrollBar*>(w);
+            bar && bar->orientation() == Qt::Vertical && bar->isVisibleTo(root) && bar->width() > 0)
+            bars << visiblePart(bar, bar->window()).rect;
+    QList<QWidget*> leaves; // the labels and buttons shown, for the overlap check
+    for (QWidget* w : all) {
         if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0) continue;
-        if (qobject_cast<QScrollBar*>(w)) continue;
+        if (qobject_cast<QScrollBar*>(w) || w->window() != root->window()) continue; // a tooltip is a window of its own
+        // The outermost widget past the page's width names the fault, not each of its children.
+        if (past(w) && !past(w->parentWidget()))
+            found << QStringLiteral("%1 reaches past its page's width (right edge at %2, the page's at %3)")
+                         .arg(describe(w))
+                         .arg(inWindow(w).right())
+                         .arg(room.right());
         const bool leaf = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w);
         if (!leaf) continue;
         const Visible visible = visiblePart(w, w->window());
@@ -115,6 +190,19 @@ QStringList faults(QWidget* root) {
                          .arg(w->mapTo(root, QPoint(0, 0)).x())
                          .arg(w->mapTo(root, QPoint(0, 0)).y());
         if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            if (!visible.rect.isEmpty()) {
+                // Cut at the viewport or not, a button reaching under a scroll bar is partly hidden by it.
+                const QRect full = inWindow(w);
+                const QRect reach(full.left(), visible.rect.top(), full.width(), visible.rect.height());
+                for (const QRect& bar : bars)
+                    if (reach.intersects(bar) && !bar.contains(full))
+                        found << QStringLiteral("%1 \"%2\" lies under a scroll bar")
+                                     .arg(describe(w), plain(button->text()));
+            }
+            if (sheet && qobject_cast<QPushButton*>(w) && visible.rect != inWindow(w))
+                found << QStringLiteral("%1 \"%2\" of the sheet is not wholly in view without scrolling")
+                             .arg(describe(w), plain(button->text()));
+            if (!button->text().isEmpty() && !visible.rect.isEmpty()) leaves << w;
             if (!button->text().isEmpty() && button->width() + 1 < button->sizeHint().width())
                 found << QStringLiteral("%1 \"%2\" is %3 px wide, its text needs %4")
                              .arg(describe(w), plain(button->text()))
@@ -123,8 +211,10 @@ QStringList faults(QWidget* root) {
             continue;
         }
         auto* label = static_cast<QLabel*>(w);
-        if (label->text().isEmpty() || isRich(label) || !label->pixmap().isNull()) continue;
-        const QRect room = label->contentsRect();
+        if (label->text().isEmpty() || !label->pixmap().isNull()) continue;
+        if (!visible.rect.isEmpty()) leaves << w;
+        if (isRich(label)) continue;
+        const QRect labelRoom = label->contentsRect();
         const QFontMetrics metrics(label->font());
         if (label->wordWrap()) {
             const int needed = label->heightForWidth(label->width());
@@ -133,18 +223,39 @@ QStringList faults(QWidget* root) {
                              .arg(describe(w), label->text())
                              .arg(needed)
                              .arg(label->height());
+            else if (splitsSize(label))
+                found << QStringLiteral("%1 \"%2\" ends a line between a figure and its unit")
+                             .arg(describe(w), label->text());
             continue;
         }
         const int needed = metrics.horizontalAdvance(label->text().split(QLatin1Char('\n')).constFirst());
-        if (needed > room.width() + 1)
+        if (needed > labelRoom.width() + 1)
             found << QStringLiteral("%1 \"%2\" needs %3 px, has %4")
                          .arg(describe(w), label->text())
                          .arg(needed)
-                         .arg(room.width());
+                         .arg(labelRoom.width());
         else if (label->text().endsWith(QChar(0x2026)) && label->toolTip().isEmpty() && !wholeMessage(label->text()))
             found << QStringLiteral("%1 \"%2\" is elided without its whole text as a tooltip")
                          .arg(describe(w), label->text());
     }
+    const auto text = [](const QWidget* w) {
+        if (auto* b = qobject_cast<const QAbstractButton*>(w)) return plain(b->text());
+        return static_cast<const QLabel*>(w)->text();
+    };
+    // Two texts over each other: one of them is unreadable. A text inside a
+    // button is the button's own.
+    for (qsizetype i = 0; i < leaves.size(); ++i)
+        for (qsizetype j = i + 1; j < leaves.size(); ++j) {
+            const QWidget* a = leaves[i];
+            const QWidget* b = leaves[j];
+            if (within(a, b) || within(b, a)) continue;
+            const QRect both = visiblePart(a, a->window()).rect.intersected(visiblePart(b, b->window()).rect);
+            if (both.width() > 1 && both.height() > 1)
+                found << QStringLiteral("%1 \"%2\" overlaps %3 \"%4\" (%5×%6)")
+                             .arg(describe(a), text(a), describe(b), text(b))
+                             .arg(both.width())
+                             .arg(both.height());
+        }
     return found;
 }
 
@@ -191,6 +302,18 @@ void settle(QWidget* root) {
 }
 
 constexpr uint64_t MiB = 1048576;
+
+// Projects whose dev servers run besides the Vite one.
+constexpr const char* moreServers[] = {
+    "customer-support-dashboard-nextjs",
+    "marketing-site",
+    "design-system-storybook-playground",
+    "admin-console",
+    "payments-webhook-relay",
+    "mobile-app-api-mock-server",
+    "analytics",
+    "internal-tools-portal",
+};
 constexpr uint64_t GiB = 1024 * MiB;
 
 SystemSnapshot strainedSystem(TimePoint at) {
@@ -210,12 +333,14 @@ SystemSnapshot strainedSystem(TimePoint at) {
 
 // The process table of a busy development machine, its long names included:
 // a Claude Code session (under a long executable name) in a long project
-// folder with two MCP servers and a Vite server open to the network on three
+// folder with two MCP servers and a Vite server open to the network on five
 // ports, a Codex session in a long project folder with one of the same MCP
-// servers (so it runs twice) and a test run, a Python server on all
-// interfaces that nothing owns any more, a browser with its helpers and an
-// editor with a long name. Each process keeps a steady CPU share.
-std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t uid) {
+// servers (so it runs twice), a test run and more dev servers than a window
+// shows at once, a Python server on all interfaces that nothing owns any
+// more, a browser with its helpers, two editors, one with a long name, and
+// two chat apps. Each process keeps a steady CPU share, but for one chat app that
+// used the CPU until `lastBurst` and none since.
+std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t uid, TimePoint lastBurst) {
     const auto rec = [&](int32_t pid, int32_t ppid, std::string path, std::vector<std::string> args, uint64_t footprint,
                          double cpuShare, TimePoint startedAgo) {
         ProcessRecord r;
@@ -232,11 +357,13 @@ std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t 
         return r;
     };
     auto claude = rec(4100, 1, "/home/dev/.local/share/claude/versions/claude-code-2.1.14-linux-x64-musl-baseline", {},
-                      1400 * MiB, 0.3, 7200);
+                      1400 * MiB, 0.3, 200000);
     claude.name = "claude";
     const std::string vite =
         "/home/dev/projects/storefront-customer-portal-and-checkout-monorepo/node_modules/.bin/vite";
-    return {
+    auto slack = rec(4700, 1, "/usr/lib/slack/slack", {}, 640 * MiB, 0.0, 40000);
+    slack.cpuNanos = uint64_t(std::min(at, lastBurst) - (lastBurst - 3000)) * 100'000'000; // 10 % until the burst's end
+    std::vector<ProcessRecord> table{
         claude,
         rec(4110, 4100, "/usr/bin/node", {"node", vite, "--host", "0.0.0.0", "--port", "5173", "--strictPort"},
             420 * MiB, 0.05, 3600),
@@ -246,7 +373,7 @@ std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t 
             90 * MiB, 0.0, 7100),
         rec(4121, 4100, "/usr/bin/node", {"node", "/usr/lib/node_modules/npm/bin/npx-cli.js", "@playwright/mcp@latest"},
             120 * MiB, 0.0, 7100),
-        rec(4200, 1, "/usr/local/bin/codex", {}, 300 * MiB, 0.02, 5400),
+        rec(4200, 1, "/usr/local/bin/codex", {}, 300 * MiB, 0.02, 200000),
         rec(4210, 4200, "/usr/bin/node", {"node", "/usr/lib/node_modules/npm/bin/npm-cli.js", "test", "--", "--watch"},
             250 * MiB, 0.6, 600),
         rec(4220, 4200, "/usr/bin/node",
@@ -260,46 +387,108 @@ std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t 
         rec(4401, 4400, "/opt/google/chrome/chrome", {}, 600 * MiB, 0.03, 20000),
         rec(4402, 4400, "/opt/google/chrome/chrome_crashpad_handler", {}, 20 * MiB, 0.0, 20000),
         rec(4500, 1, "/usr/share/code/code", {}, 800 * MiB, 0.04, 30000),
+        slack,
+        rec(4710, 1, "/usr/lib/thunderbird/thunderbird", {}, 520 * MiB, 0.0, 50000),
+        rec(4800, 1, "/opt/antigravity/antigravity", {}, 700 * MiB, 0.0, 9000),
     };
+    for (int i = 0; i < int(std::size(moreServers)); ++i) {
+        const std::string folder = std::string("/home/dev/projects/") + moreServers[i];
+        table.push_back(rec(4600 + i, i % 2 ? 4200 : 4100, "/usr/bin/node",
+                            {"node", folder + "/node_modules/.bin/next", "dev", "--port", std::to_string(3000 + i)},
+                            (150 + 20 * i) * MiB, 0.0, 1800));
+        // Each server with a type checker of its own: more rows than the processes page shows.
+        table.push_back(rec(4650 + i, 4600 + i, "/usr/bin/node",
+                            {"node", folder + "/node_modules/typescript/lib/tsserver.js"}, (90 + 10 * i) * MiB, 0.0,
+                            1800));
+    }
+    return table;
 }
 
 // A Monitor reading on the analysis thread: the real analysis of the fixed table.
 std::function<ProcessSnapshot(std::optional<pid_t>, TimePoint)> fixedAnalysis() {
     const uint32_t uid = ProcessAnalyzer::currentUser();
-    auto analyzer = std::make_shared<ProcessAnalyzer>(
-        [](int32_t pid) -> std::optional<std::string> {
-            switch (pid) {
-            case 4100: return "/home/dev/projects/storefront-customer-portal-and-checkout-monorepo";
-            case 4110:
-                return "/home/dev/projects/storefront-customer-portal-and-checkout-monorepo/apps/"
-                       "checkout-redesign-preview-2025";
-            case 4200:
-            case 4210: return "/home/dev/projects/internal-billing-reconciliation-service";
-            case 4300: return "/home/dev/projects/documentation-site-preview";
-            default: return std::nullopt;
-            }
-        },
-        [](ProcessReader::ArgumentCache&) { return std::vector<ProcessRecord>{}; }, [] { return 0.0; },
-        [](int32_t pid) {
-            switch (pid) {
-            case 4110: return std::vector<ListeningPort>{{5173, false}, {5174, false}, {24678, true}};
-            case 4300: return std::vector<ListeningPort>{{8000, false}};
-            default: return std::vector<ListeningPort>{};
-            }
-        },
-        uid);
+    const auto folder = [](int32_t pid) -> std::optional<std::string> {
+        switch (pid) {
+        case 4100: return "/home/dev/projects/storefront-customer-portal-and-checkout-monorepo";
+        case 4110:
+            return "/home/dev/projects/storefront-customer-portal-and-checkout-monorepo/apps/"
+                   "checkout-redesign-preview-2025";
+        case 4200:
+        case 4210: return "/home/dev/projects/internal-billing-reconciliation-service";
+        case 4300: return "/home/dev/projects/documentation-site-preview";
+        default:
+            if (pid >= 4600 && pid < 4600 + int(std::size(moreServers)))
+                return std::string("/home/dev/projects/") + moreServers[pid - 4600];
+            return std::nullopt;
+        }
+    };
+    const auto ports = [](int32_t pid) {
+        switch (pid) {
+        case 4110:
+            return std::vector<ListeningPort>{{5173, false}, {5174, false}, {5175, false}, {9229, true}, {24678, true}};
+        case 4300: return std::vector<ListeningPort>{{8000, false}};
+        default:
+            if (pid >= 4600 && pid < 4600 + int(std::size(moreServers)))
+                return std::vector<ListeningPort>{{uint16_t(3000 + pid - 4600), true}};
+            return std::vector<ListeningPort>{};
+        }
+    };
     const TimePoint origin = std::floor(Time::now()); // the moment the processes' ages are counted from
-    return [analyzer, uid, origin](std::optional<pid_t>, TimePoint at) {
+    return [uid, origin, folder, ports](std::optional<pid_t>, TimePoint at) {
         const std::vector<RunningApp> apps{{4400, "google-chrome", "Google Chrome", "/opt/google/chrome"},
-                                           {4500, "code", "Visual Studio Code - Insiders", "/usr/share/code", true}};
-        // CPU shares come from two readings: each analysis has an earlier one
-        // of its own, so that a quick second request shows the same figures.
-        analyzer->analyze(busyMachine(origin, at - 5, uid), apps, at - 5);
-        return analyzer->analyze(busyMachine(origin, at, uid), apps, at);
+                                           {4500, "code", "Visual Studio Code - Insiders", "/usr/share/code", true},
+                                           {4700, "slack", "Slack", "/usr/lib/slack"},
+                                           {4710, "thunderbird", "Thunderbird", "/usr/lib/thunderbird"},
+                                           {4800, "antigravity", "Antigravity IDE", "/opt/antigravity"}};
+        // Readings 40 minutes and 13 seconds before this one, so that the
+        // rows show each kind of activity label: a long quiet for what has
+        // been idle since, "13 seconds ago" for the chat app's burst, and
+        // "running" for the steady ones. A fresh analyzer each time keeps a
+        // quick second request to the same figures.
+        ProcessAnalyzer analyzer([folder](int32_t pid) { return folder(pid); },
+                                 [](ProcessReader::ArgumentCache&) { return std::vector<ProcessRecord>{}; },
+                                 [] { return 0.0; }, [ports](int32_t pid) { return ports(pid); }, uid);
+        const TimePoint burst = at - 13;
+        analyzer.analyze(busyMachine(origin, at - 2400, uid, burst), apps, at - 2400);
+        analyzer.analyze(busyMachine(origin, burst, uid, burst), apps, burst);
+        return analyzer.analyze(busyMachine(origin, at, uid, burst), apps, at);
     };
 }
 
+// The user's earlier actions: more lines than the log page
+// shows, with the longest targets and outcomes it meets.
+void writeActionLog(TimePoint now) {
+    using namespace ActionLog;
+    const std::vector<std::tuple<Action, QString, uint64_t, Outcome>> kinds{
+        {Action::quit, "Visual Studio Code - Insiders", 800 * MiB, Outcome::quit},
+        {Action::stop, "node (PID 4610)", 170 * MiB, Outcome::stillRunning},
+        {Action::forceStop, "python3 (PID 4300)", 35 * MiB, Outcome::quit},
+        {Action::measured, itemsKey(3), 1536 * MiB, Outcome::measured},
+        {Action::releaseSlot, "Claude Code, build", 0, Outcome::slotReleased},
+        {Action::installMCP, "Claude Code: /home/dev/.claude.json", 0, Outcome::done},
+        {Action::forceQuit, "Google Chrome", 1520 * MiB, Outcome::failed},
+    };
+    for (int i = 0; i < 42; ++i) {
+        const auto& [action, target, freed, outcome] = kinds[size_t(i) % kinds.size()];
+        std::optional<MeasuredDrop> measured;
+        if (action == Action::measured) measured = MeasuredDrop{int64_t(1200 * MiB), -int64_t(300 * MiB)};
+        ActionLog::write(LogEntry::make(now - 600.0 * (42 - i), key(action), target, freed, key(outcome), measured));
+    }
+}
+
 } // namespace
+
+// The rows a user points at: the lists' row widgets (table rows are found
+// through their views).
+constexpr const char* rowNames[] = {"candidateRow", "toolRow",       "sessionRow",        "memoryGroup",
+                                    "memoryItem",   "memoryProcess", "backgroundItemRow", "inboxRow"};
+
+void layOut() {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
 
 class FitTest : public QObject {
     Q_OBJECT
@@ -307,6 +496,12 @@ class FitTest : public QObject {
     std::unique_ptr<Monitor> monitor_;
     std::unique_ptr<MainWindow> window_;
     QStringList faults_;
+    // Holds the first reading until the pointer rests over a table.
+    std::shared_ptr<pagestest::HeldGate> firstReading_ = std::make_shared<pagestest::HeldGate>();
+    std::unique_ptr<pagestest::HeldGate::Hold> holding_;
+    // Added to the clock once the Monitor has started, so that activity seen
+    // after the start shows as such.
+    std::shared_ptr<std::atomic<double>> clockAhead_ = std::make_shared<std::atomic<double>>(0.0);
 
     QString theme_;
 
@@ -317,10 +512,82 @@ class FitTest : public QObject {
             .arg(size.height);
     }
 
+    bool isSheet(const QWidget* root) const {
+        return root == window_->quitSheet() || root == window_->forceQuitDialog() || root == window_->welcomeSheet();
+    }
+
+    void note(QWidget* root, const QString& what, Size size, const QString& state = {}) {
+        for (const QString& fault : faults(root, isSheet(root)))
+            faults_ << QStringLiteral("%1 at %2%3: %4").arg(what, tag(size), state, fault);
+    }
+
     void check(QWidget* root, const QString& what, Size size) {
         settle(root);
-        for (const QString& fault : faults(root)) faults_ << QStringLiteral("%1 at %2: %3").arg(what, tag(size), fault);
+        note(root, what, size);
         window_->grab().save(QStringLiteral(TOLVANE_BINARY_DIR "/screens/fit-%1-%2.png").arg(what, tag(size)));
+    }
+
+    // Puts the pointer where no row is: over the sidebar's top.
+    void pointerAway() {
+        QTest::mouseMove(window_.get(), QPoint(4, window_->height() - 4));
+        layOut();
+    }
+
+    // Moves the pointer over each row of `page` in turn and checks the page
+    // with that row's hover buttons shown; a picture of the page with the
+    // pointer over its first row is kept.
+    void hoverEachRow(const QString& what, Size size) {
+        bool pictured = false;
+        const auto over = [&](QWidget* target, QPoint at, const QString& row) {
+            QTest::mouseMove(target, at);
+            layOut();
+            QWidget* page = window_->page();
+            if (!page) return;
+            note(page, what, size, QStringLiteral(" (pointer over %1)").arg(row));
+            if (!pictured)
+                window_->grab().save(
+                    QStringLiteral(TOLVANE_BINARY_DIR "/screens/fit-%1-hover-%2.png").arg(what, tag(size)));
+            pictured = true;
+        };
+        for (const char* name : rowNames) {
+            // Found again for each row: a reading may rebuild the page meanwhile.
+            const auto rows = [&] {
+                QList<QWidget*> shown;
+                if (QWidget* page = window_->page())
+                    for (QWidget* w : page->findChildren<QWidget*>(QLatin1String(name)))
+                        if (w->isVisibleTo(page)) shown << w;
+                return shown;
+            };
+            for (qsizetype i = 0; i < rows().size(); ++i) {
+                const QPointer<QWidget> row = rows().value(i);
+                if (!row) break;
+                const QString name = describe(row);
+                for (QWidget* p = row->parentWidget(); p; p = p->parentWidget())
+                    if (auto* area = qobject_cast<QScrollArea*>(p)) {
+                        area->ensureWidgetVisible(row, 0, 0);
+                        break;
+                    }
+                layOut();
+                if (row) over(row, row->rect().center(), name);
+            }
+        }
+        QWidget* page = window_->page();
+        if (!page) return;
+        for (QAbstractItemView* view : page->findChildren<QAbstractItemView*>()) {
+            if (!view->isVisibleTo(page) || !view->model() || qobject_cast<QHeaderView*>(view)) continue;
+            const QPointer<QAbstractItemView> alive(view);
+            for (int r = 0; alive && r < view->model()->rowCount(); ++r) {
+                const QModelIndex index = view->model()->index(r, 0);
+                view->scrollTo(index);
+                layOut();
+                if (!alive) break;
+                const QRect cell = view->visualRect(index);
+                over(view->viewport(), QPoint(view->viewport()->width() / 2, cell.center().y()),
+                     QStringLiteral("a row of %1").arg(describe(view)));
+            }
+            if (alive) view->scrollToTop();
+        }
+        pointerAway();
     }
 
     void everyView(Size size) {
@@ -329,25 +596,36 @@ class FitTest : public QObject {
         // before that would be laid out for the old one.
         QTRY_COMPARE(window_->windowHandle()->geometry().size(), QSize(size.width, size.height));
         QCoreApplication::processEvents();
+        pointerAway();
         for (Page page : Pages::all()) {
             monitor_->setPage(page);
             QTRY_VERIFY(window_->page());
-            check(window_->page(), QString::fromUtf8(Pages::rawValue(page).data()), size);
+            const QString what = QString::fromUtf8(Pages::rawValue(page).data());
+            check(window_->page(), what, size);
+            // Layouts do not differ between the appearances: the pointer walks in one.
+            if (theme_ == "light") hoverEachRow(what, size);
         }
         monitor_->setPage(Page::freeRAM);
-        QuitCandidate c;
-        c.id = "app:chrome";
-        c.name = "Google Chrome";
-        c.footprint = 734003200;
-        QuitCandidate d = c;
-        d.id = "group:devServers";
-        d.name = "node /usr/lib/node_modules/very/long/path/server.js --port 3000";
-        monitor_->setPendingConfirmation(std::vector{c, d});
+        // More items than the sheet has room for: the list scrolls, its buttons stay in view.
+        std::vector<QuitCandidate> items;
+        for (int i = 0; i < 12; ++i) {
+            QuitCandidate c;
+            c.id = "process:" + std::to_string(4600 + i);
+            c.name = i % 3 == 0
+                         ? "node /usr/lib/node_modules/very/long/path/server.js --port " + std::to_string(3000 + i)
+                         : "node (PID " + std::to_string(4600 + i) + ")";
+            c.footprint = (100 + 37 * uint64_t(i)) * MiB;
+            items.push_back(c);
+        }
+        items[0].id = "app:chrome";
+        items[0].name = "Google Chrome";
+        items[0].footprint = 734003200;
+        monitor_->setPendingConfirmation(items);
         QTRY_VERIFY(window_->quitSheet() && window_->quitSheet()->isVisible());
         check(window_->quitSheet(), "quit-confirmation", size);
         window_->quitSheet()->reject();
         QTRY_VERIFY(!window_->quitSheet());
-        monitor_->setPendingForceQuit(c);
+        monitor_->setPendingForceQuit(items[0]);
         QTRY_VERIFY(window_->forceQuitDialog() && window_->forceQuitDialog()->isVisible());
         check(window_->forceQuitDialog(), "force-quit", size);
         window_->forceQuitDialog()->reject();
@@ -367,6 +645,27 @@ class FitTest : public QObject {
         monitor_->setLastFreed(std::nullopt);
     }
 
+    // The processes page with the pointer resting over its table when the
+    // first reading comes in; then a reading with the activity the rows'
+    // labels tell of.
+    void firstReading() {
+        window_->resize(sizes[0].width, sizes[0].height);
+        monitor_->setPage(Page::processes);
+        QTRY_VERIFY(window_->page());
+        auto* table = window_->page()->findChild<QAbstractItemView*>("processTable");
+        QVERIFY(table);
+        QTest::mouseMove(table->viewport(), table->viewport()->rect().center());
+        layOut();
+        holding_.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(monitor_->processesAge().has_value(), 20000);
+        check(window_->page(), "processes-first-reading", sizes[0]);
+        *clockAhead_ = 60;
+        const TimePoint before = monitor_->processes().timestamp;
+        monitor_->sampleProcesses();
+        QTRY_VERIFY_WITH_TIMEOUT(monitor_->processes().timestamp > before + 30, 20000);
+        pointerAway();
+    }
+
   private Q_SLOTS:
     void initTestCase() {
         QVERIFY(home_.isValid());
@@ -374,26 +673,36 @@ class FitTest : public QObject {
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
         RewardCard::reduceMotionOverride() = true;
+        writeActionLog(Time::now());
         Monitor::Sources sources = Monitor::Sources::live();
         sources.home = home_.path();
         sources.settingsFile = home_.filePath("Tolvane.conf");
         sources.watchSleep = false;
-        sources.readSystem = [](std::optional<Disk>) { return std::optional(strainedSystem(Time::now())); };
+        auto ahead = clockAhead_;
+        sources.clock = [ahead] { return Time::now() + ahead->load(); };
+        sources.readSystem = [ahead](std::optional<Disk>) {
+            return std::optional(strainedSystem(Time::now() + ahead->load()));
+        };
         sources.readCounters = [] { return std::optional<VMCounters>(); };
         sources.readDisk = [] { return Disk{512 * GiB, 23 * GiB}; };
-        sources.analyse = fixedAnalysis();
+        holding_ = std::make_unique<pagestest::HeldGate::Hold>(firstReading_);
+        sources.analyse = [gate = firstReading_, analyse = fixedAnalysis()](std::optional<pid_t> front, TimePoint at) {
+            gate->pass();
+            return analyse(front, at);
+        };
         sources.frontmost = [] { return std::optional<pid_t>(4500); };
         monitor_ = std::make_unique<Monitor>(sources);
-        QTRY_VERIFY_WITH_TIMEOUT(monitor_->processesAge().has_value(), 20000);
         Inbox::shared().loadPreview();
     }
 
     void cleanupTestCase() {
+        holding_.reset();
         window_.reset();
         monitor_.reset();
     }
 
     void everyViewFits() {
+        bool first = true;
         for (Language language : {Language::vietnamese, Language::english}) {
             AppLanguage::install(*QCoreApplication::instance(), language);
             for (AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
@@ -403,12 +712,14 @@ class FitTest : public QObject {
                 window_ = std::make_unique<MainWindow>(*monitor_);
                 window_->present();
                 QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+                if (std::exchange(first, false)) firstReading();
                 for (Size size : sizes) everyView(size);
                 window_.reset();
             }
         }
         ThemedRoot::holdForLaunch(std::nullopt);
         AppAppearances::apply(AppAppearance::system);
+        faults_.removeDuplicates();
         // One line per fault: a single message this long would be cut.
         for (const QString& fault : faults_) qInfo().noquote() << fault;
         QVERIFY2(faults_.isEmpty(),
