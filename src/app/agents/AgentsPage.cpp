@@ -201,8 +201,12 @@ void AgentsPage::rebuild() {
         col->addLayout(heading);
         for (const auto& d : duplicates) {
             auto* line = new QHBoxLayout;
-            line->addWidget(new QLabel(
-                QCoreApplication::translate("Tolvane", "%1: %2 bản").arg(QString::fromStdString(d.name)).arg(d.count)));
+            // A long server name is cut rather than widening the page.
+            line->addWidget(new ElidedLabel(QCoreApplication::translate("Tolvane", "%1: %2 bản")
+                                                .arg(QString::fromStdString(d.name))
+                                                .arg(d.count),
+                                            Theme::TextStyle::body, "primaryText"),
+                            1);
             line->addStretch(1);
             line->addWidget(fixedRight(sizeText(d.footprint), 80, "secondaryText"));
             col->addLayout(line);
@@ -393,7 +397,9 @@ QWidget* AgentsPage::toolRow(const AITool& tool, TimePoint now) {
     }
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
-    auto* name = new QLabel(QString::fromStdString(tool.name));
+    // The names give way to the figures: cut, never wider than the row has room for.
+    auto* name = new ElidedLabel(QString::fromStdString(tool.name), Theme::TextStyle::body, "primaryText");
+    name->setObjectName("toolName");
     QFont f = name->font();
     f.setWeight(QFont::Medium);
     name->setFont(f);
@@ -402,7 +408,11 @@ QWidget* AgentsPage::toolRow(const AITool& tool, TimePoint now) {
                       ? QCoreApplication::translate("Tolvane", "%n phiên", nullptr, int(tool.sessions.size()))
                   : tool.note ? QString::fromStdString(*tool.note)
                               : QString();
-    if (!sub.isEmpty()) names->addWidget(new TintedLabel(sub, Theme::TextStyle::callout, "secondaryText"));
+    if (!sub.isEmpty()) {
+        auto* subLabel = new ElidedLabel(sub, Theme::TextStyle::callout, "secondaryText");
+        subLabel->setObjectName("toolNote");
+        names->addWidget(subLabel);
+    }
     line->addLayout(names, 1);
     line->addWidget(fixedRight(sizeText(tool.footprint), 80));
     line->addWidget(fixedRight(cpuText(tool.cpu), 55, "secondaryText"));
@@ -432,8 +442,6 @@ QWidget* AgentsPage::sessionRow(const AgentSession& s, TimePoint now) {
     line->setSpacing(8);
     auto* col = new QVBoxLayout;
     col->setSpacing(1);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
     const auto project = s.projectName();
     // Cut in the middle, so that a long name keeps both ends.
     const QString projectText = s.directory && project ? QString::fromStdString(*project)
@@ -444,18 +452,27 @@ QWidget* AgentsPage::sessionRow(const AgentSession& s, TimePoint now) {
                                          });
     projectLabel->setMinimumWidth(projectLabel->fontMetrics().horizontalAdvance(QChar(0x2026)) * 4);
     projectLabel->setObjectName("sessionProject");
-    top->addWidget(projectLabel);
+    col->addWidget(projectLabel);
+    // The age and the "long-running" pill share a line whose text gives way,
+    // so that neither line makes the row wider than the page; the text is cut
+    // in the middle, keeping the PID at its end in view.
+    auto* age = new QHBoxLayout;
+    age->setSpacing(6);
+    const QString opened = QCoreApplication::translate("Tolvane", "Mở %1 · PID %2")
+                               .arg(QString::fromStdString(Format::duration(now - s.startDate)))
+                               .arg(s.pid);
+    auto* openedLabel = new ElidedLabel(
+        opened, Theme::TextStyle::callout, "secondaryText", nullptr,
+        [opened](const QFontMetrics& metrics, int room) { return metrics.elidedText(opened, Qt::ElideMiddle, room); });
+    openedLabel->setObjectName("sessionOpened");
+    age->addWidget(openedLabel);
     if (now - s.startDate > 86400) {
         auto* pill = new StatusPill(QCoreApplication::translate("Tolvane", "lâu ngày"), Theme::colour("orange"));
         pill->setObjectName("longRunningPill");
-        top->addWidget(pill);
+        age->addWidget(pill);
     }
-    top->addStretch(1);
-    col->addLayout(top);
-    col->addWidget(new TintedLabel(QCoreApplication::translate("Tolvane", "Mở %1 · PID %2")
-                                       .arg(QString::fromStdString(Format::duration(now - s.startDate)))
-                                       .arg(s.pid),
-                                   Theme::TextStyle::callout, "secondaryText"));
+    age->addStretch(1);
+    col->addLayout(age);
     const auto& processes = monitor_.processes();
     if (std::any_of(processes.memoryWarnings.begin(), processes.memoryWarnings.end(),
                     [&](const SessionMemoryWarning& w) { return w.sessionID == s.id; })) {
