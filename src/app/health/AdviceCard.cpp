@@ -1,6 +1,7 @@
 // Lays the advice out (icon and headline, explanation, action button), paints
 // the tinted rounded frame, and reports a press of the button.
 #include "health/AdviceCard.hpp"
+#include "services/QtText.hpp"
 
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
@@ -114,23 +115,6 @@ const char* symbolOf(Level level) {
 }
 
 QString cssColour(const QColor& colour) { return colour.name(QColor::HexArgb); }
-
-// A size breaks as one word: "1,5 GB" never ends a line at "1,5". Matched by
-// hand, not with a regular expression: the card is on the overview and in the
-// popover, and compiling one pulls several hundred kB of the regex library
-// into memory for as long as the app runs.
-QString keepSizesTogether(QString text) {
-    const auto wordCharacter = [](QChar c) {
-        return c.isLetterOrNumber() || c.isMark() || c.category() == QChar::Punctuation_Connector;
-    };
-    for (qsizetype at = text.indexOf(u' ', 1); at > 0; at = text.indexOf(u' ', at + 1)) {
-        const QStringView unit = QStringView(text).mid(at + 1, 2);
-        if (!text[at - 1].isDigit() || (unit != u"MB" && unit != u"GB")) continue;
-        if (at + 3 < text.size() && wordCharacter(text[at + 3])) continue;
-        text[at] = QChar(0x00A0);
-    }
-    return text;
-}
 
 } // namespace
 

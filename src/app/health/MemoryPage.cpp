@@ -142,11 +142,12 @@ void MemoryPage::rebuild() {
         age ? QCoreApplication::translate("Tolvane", "Ước tính. Cập nhật %1 trước").arg(q(Format::duration(*age)))
             : QCoreApplication::translate("Tolvane", "Ước tính")));
     card->layout()->addWidget(new BudgetBar(*budget, 14, card));
-    auto* note = new TintedLabel(QCoreApplication::translate("Tolvane", "Ước tính tiến trình đọc được và RAM hệ thống "
-                                                                        "giữ: %1. Máy có %2. Không gồm mọi tiến "
-                                                                        "trình hệ thống.")
-                                     .arg(q(Format::bytes(budget->demand(), 1)), q(Format::bytes(budget->totalRAM, 0))),
-                                 Theme::TextStyle::callout, "secondaryText", card);
+    auto* note = new TintedLabel(
+        keepSizesTogether(QCoreApplication::translate("Tolvane", "Ước tính tiến trình đọc được và RAM hệ thống "
+                                                                 "giữ: %1. Máy có %2. Không gồm mọi tiến "
+                                                                 "trình hệ thống.")
+                              .arg(q(Format::bytes(budget->demand(), 1)), q(Format::bytes(budget->totalRAM, 0)))),
+        Theme::TextStyle::callout, "secondaryText", card);
     note->setObjectName("memoryDemand");
     note->setWordWrap(true);
     card->layout()->addWidget(note);

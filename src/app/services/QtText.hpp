@@ -16,4 +16,8 @@ inline QString q(std::string_view text) { return QString::fromUtf8(text.data(), 
 // action log's and the scans' short stamp.
 QString shortStamp(TimePoint date);
 
+// `text` with the space inside each size ("1.5 GB", "300 MB") made
+// unbreakable, so that a wrapped line never ends between figure and unit.
+QString keepSizesTogether(QString text);
+
 } // namespace tolvane

@@ -1,5 +1,6 @@
 // A padded card of 14 holding the rows 6 apart.
 #include "widgets/MetricCard.hpp"
+#include "services/QtText.hpp"
 
 #include "widgets/AreaChart.hpp"
 #include "widgets/Collecting.hpp"
@@ -40,9 +41,10 @@ MetricCard::MetricCard(const QString& label, std::string_view symbol, const QStr
     motionCount(figure);
     layout()->addWidget(figure);
 
-    auto* note = new TintedLabel(subtitle, Theme::TextStyle::callout, "secondaryText", this);
+    auto* note = new TintedLabel(keepSizesTogether(subtitle), Theme::TextStyle::callout, "secondaryText", this);
     note->setObjectName(QStringLiteral("metricCardSubtitle"));
-    // Cards share a row: a long subtitle takes a second line instead of being cut.
+    // Cards share a row: a long subtitle takes a second line instead of being
+    // cut, but never between a size's figure and its unit.
     note->setWordWrap(true);
     note->setMinimumWidth(0);
     layout()->addWidget(note);
