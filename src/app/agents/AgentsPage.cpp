@@ -438,7 +438,8 @@ QWidget* AgentsPage::sessionRow(const AgentSession& s, TimePoint now) {
     row->setProperty("session", QString::fromStdString(s.id));
     row->setToolTip(s.directory ? QString::fromStdString(*s.directory) : QString());
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(52, 5, 10, 5);
+    // Indented as far as the dividers between sessions.
+    line->setContentsMargins(44, 5, 10, 5);
     line->setSpacing(8);
     auto* col = new QVBoxLayout;
     col->setSpacing(1);
@@ -450,29 +451,33 @@ QWidget* AgentsPage::sessionRow(const AgentSession& s, TimePoint now) {
                                          [projectText](const QFontMetrics& metrics, int room) {
                                              return metrics.elidedText(projectText, Qt::ElideMiddle, room);
                                          });
-    projectLabel->setMinimumWidth(projectLabel->fontMetrics().horizontalAdvance(QChar(0x2026)) * 4);
+    projectLabel->setMinimumWidth(projectLabel->fontMetrics().horizontalAdvance(QChar(0x2026)) * 2);
     projectLabel->setObjectName("sessionProject");
-    col->addWidget(projectLabel);
-    // The age and the "long-running" pill share a line whose text gives way,
-    // so that neither line makes the row wider than the page; the text is cut
-    // in the middle, keeping the PID at its end in view.
-    auto* age = new QHBoxLayout;
-    age->setSpacing(6);
-    const QString opened = QCoreApplication::translate("Tolvane", "Mở %1 · PID %2")
-                               .arg(QString::fromStdString(Format::duration(now - s.startDate)))
-                               .arg(s.pid);
-    auto* openedLabel = new ElidedLabel(
-        opened, Theme::TextStyle::callout, "secondaryText", nullptr,
-        [opened](const QFontMetrics& metrics, int room) { return metrics.elidedText(opened, Qt::ElideMiddle, room); });
-    openedLabel->setObjectName("sessionOpened");
-    age->addWidget(openedLabel);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(6);
+    top->addWidget(projectLabel);
     if (now - s.startDate > 86400) {
         auto* pill = new StatusPill(QCoreApplication::translate("Tolvane", "lâu ngày"), Theme::colour("orange"));
         pill->setObjectName("longRunningPill");
-        age->addWidget(pill);
+        top->addWidget(pill);
     }
-    age->addStretch(1);
-    col->addLayout(age);
+    top->addStretch(1);
+    col->addLayout(top);
+    // Where narrow, the age is cut before the PID, which stays whole.
+    const auto openedLine = [pid = s.pid](const QString& duration) {
+        return QCoreApplication::translate("Tolvane", "Mở %1 · PID %2").arg(duration).arg(pid);
+    };
+    const QString duration = QString::fromStdString(Format::duration(now - s.startDate));
+    auto* openedLabel =
+        new ElidedLabel(openedLine(duration), Theme::TextStyle::callout, "secondaryText", nullptr,
+                        [openedLine, duration](const QFontMetrics& metrics, int room) {
+                            const int forDuration = room - metrics.horizontalAdvance(openedLine(QString()));
+                            const QString cut = metrics.elidedText(duration, Qt::ElideRight, std::max(0, forDuration));
+                            return openedLine(cut.isEmpty() ? QString(QChar(0x2026)) : cut);
+                        });
+    openedLabel->setMinimumWidth(openedLabel->fontMetrics().horizontalAdvance(openedLine(QString(QChar(0x2026)))));
+    openedLabel->setObjectName("sessionOpened");
+    col->addWidget(openedLabel);
     const auto& processes = monitor_.processes();
     if (std::any_of(processes.memoryWarnings.begin(), processes.memoryWarnings.end(),
                     [&](const SessionMemoryWarning& w) { return w.sessionID == s.id; })) {
