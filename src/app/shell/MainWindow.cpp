@@ -191,6 +191,14 @@ void MainWindow::buildMenus() {
     connect(about, &QAction::triggered, this, [] { Product::openAboutPanel(); });
     app->addAction(SettingsMenuItem::make(
         monitor_, [this] { present(); }, this));
+    app->addSeparator();
+    // Without a tray host the window is the only way in: it must offer the
+    // popover's way out too, or only a kill ends the app.
+    auto* quit = app->addAction(QCoreApplication::translate("Tolvane", "Thoát %1").arg("Tolvane"));
+    quit->setObjectName("quitAction");
+    quit->setMenuRole(QAction::NoRole);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 
     QMenu* view = menuBar()->addMenu(QCoreApplication::translate("Tolvane", "Xem"));
     view->setObjectName("viewMenu");
@@ -353,7 +361,7 @@ void MainWindow::updateHeader() {
     dot_->setProperty("band", band);
     dot_->setStyleSheet(QString("background: %1; border-radius: 4px;")
                             .arg(Theme::colour(band.toStdString(), AppAppearances::inForce()).name()));
-    scoreText_->setText(QCoreApplication::translate("Tolvane", "Điểm %1").arg(score));
+    scoreText_->setText(AdviceRules::verdictCause(score, monitor_.levels()));
 }
 
 void MainWindow::updateBadge() {
