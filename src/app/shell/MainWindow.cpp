@@ -255,8 +255,10 @@ QWidget* MainWindow::buildSidebar() {
     QFont callout = Theme::font(Theme::TextStyle::callout);
     callout.setStyleHint(QFont::Monospace, QFont::PreferDefault);
     scoreText_->setFont(callout);
+    // An alert's name ("Áp lực bộ nhớ: nguy hiểm") can be wider than the column.
+    scoreText_->setWordWrap(true);
     scoreRow->addWidget(dot_);
-    scoreRow->addWidget(scoreText_);
+    scoreRow->addWidget(scoreText_, 1);
     scoreRow->addStretch();
     lines->addLayout(scoreRow);
     headerRow->addLayout(lines, 1);
