@@ -408,6 +408,10 @@
         <translation>Swap %1, load %2.</translation>
     </message>
     <message>
+        <source>Áp lực bộ nhớ ở mức %1, swap %2, tải %3.</source>
+        <translation>Memory pressure is at %1, swap %2, load %3.</translation>
+    </message>
+    <message>
         <source> Bấm để xem nên tắt gì.</source>
         <translation> Click to see what to close.</translation>
     </message>
@@ -1488,8 +1492,8 @@
         <translation>%1 items still running</translation>
     </message>
     <message>
-        <source>Thay đổi sau khi đóng: RAM giảm %1, swap giảm %2. Số âm là tăng; có thể lẫn hoạt động khác.</source>
-        <translation>Change after closing: RAM down %1, swap down %2. A negative number is a rise; other activity may be mixed in.</translation>
+        <source>Thay đổi sau khi đóng: %1. Có thể lẫn hoạt động khác.</source>
+        <translation>Change after closing: %1. Other activity may be mixed in.</translation>
     </message>
     <message>
         <source>Đang đo lại RAM và swap sau 10 giây...</source>
@@ -1552,8 +1556,20 @@
         <translation>Apps quit, processes stopped and MCP connection changes are recorded here.</translation>
     </message>
     <message>
-        <source>RAM ↓ %1 · swap ↓ %2</source>
-        <translation>RAM ↓ %1 · swap ↓ %2</translation>
+        <source>RAM ↓ %1</source>
+        <translation>RAM ↓ %1</translation>
+    </message>
+    <message>
+        <source>RAM ↑ %1</source>
+        <translation>RAM ↑ %1</translation>
+    </message>
+    <message>
+        <source>swap ↓ %1</source>
+        <translation>swap ↓ %1</translation>
+    </message>
+    <message>
+        <source>swap ↑ %1</source>
+        <translation>swap ↑ %1</translation>
     </message>
     <message>
         <source>Hiện tệp nhật ký</source>

@@ -44,7 +44,7 @@ namespace tolvane {
 namespace {
 
 QString sizeText(uint64_t bytes) { return QString::fromStdString(Format::bytes(bytes, 1)); }
-QString cpuText(double cpu) { return QString::fromStdString(Format::number(cpu, 0)) + "%"; }
+QString cpuText(double cpu) { return QString::fromStdString(Format::number(cpu, 0) + Format::percentSign()); }
 
 QLabel* fixedRight(const QString& text, int width, const char* colour = "primaryText") {
     auto* l = new TintedLabel(text, Theme::TextStyle::callout, colour);

@@ -1,5 +1,6 @@
 // The result card's texts, its weekly total, its count-up and its own close timer.
 #include "health/RewardCard.hpp"
+#include "services/DropText.hpp"
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"
@@ -205,9 +206,9 @@ void RewardCard::setSummary(const FreedSummary& summary) {
                          ? QCoreApplication::translate("Tolvane", "1 mục chưa thoát")
                          : QCoreApplication::translate("Tolvane", "%1 mục chưa thoát").arg(summary.failed));
     if (summary.measured)
-        measure_->setText(QCoreApplication::translate("Tolvane", "Thay đổi sau khi đóng: RAM giảm %1, swap giảm %2. Số "
-                                                                 "âm là tăng; có thể lẫn hoạt động khác.")
-                              .arg(signed_(summary.measured->ram), signed_(summary.measured->swap)));
+        measure_->setText(
+            QCoreApplication::translate("Tolvane", "Thay đổi sau khi đóng: %1. Có thể lẫn hoạt động khác.")
+                .arg(DropText::both(*summary.measured)));
     else if (summary.measuring)
         measure_->setText(QCoreApplication::translate("Tolvane", "Đang đo lại RAM và swap sau 10 giây..."));
     measure_->setVisible(summary.measured || summary.measuring);

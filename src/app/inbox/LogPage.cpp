@@ -1,5 +1,6 @@
 // The action-log page's table, empty state, footer and reveal action.
 #include "inbox/LogPage.hpp"
+#include "services/DropText.hpp"
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"
@@ -18,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QLocale>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -78,10 +80,8 @@ QWidget* resultCell(const LogEntry& entry) {
     outcome->setObjectName("logOutcome");
     column->addWidget(outcome);
     if (entry.measured) {
-        auto* measured = new ElidedLabel(
-            QCoreApplication::translate("Tolvane", "RAM ↓ %1 · swap ↓ %2")
-                .arg(LogPage::signedBytes(entry.measured->ram), LogPage::signedBytes(entry.measured->swap)),
-            Theme::TextStyle::callout, "secondaryText", cell);
+        auto* measured =
+            new ElidedLabel(DropText::both(*entry.measured), Theme::TextStyle::callout, "secondaryText", cell);
         measured->setObjectName("logMeasured");
         column->addWidget(measured);
     }
@@ -108,6 +108,15 @@ LogPage::LogPage(QString logFile, Reader reader, QWidget* parent)
     revealAction_->setObjectName("revealLogAction");
     connect(revealAction_, &QAction::triggered, this, &LogPage::reveal);
     outer->addWidget(toolbar_);
+    // As on the disk and background pages: a reveal nothing could show says so.
+    auto* revealError = new QLabel(RevealInFileManager::failureText(), this);
+    revealError->setObjectName("revealError");
+    revealError->setWordWrap(true);
+    revealError->setContentsMargins(16, 6, 16, 6);
+    revealError->setFont(Theme::font(Theme::TextStyle::callout));
+    revealError->setStyleSheet(QString("color: %1;").arg(Theme::colour("red").name()));
+    revealError->hide();
+    outer->addWidget(revealError);
 
     auto* body = new QWidget(this);
     stack_ = new QStackedLayout(body);
@@ -235,6 +244,11 @@ void LogPage::fill() {
     stack_->setCurrentWidget(items_.empty() ? empty_ : list_);
 }
 
-void LogPage::reveal() { revealInFileManager(file_); }
+void LogPage::reveal() {
+    QPointer<LogPage> self(this);
+    revealInFileManager(file_, [self](bool shown) {
+        if (auto* error = self ? self->findChild<QLabel*>("revealError") : nullptr) error->setVisible(!shown);
+    });
+}
 
 } // namespace tolvane

@@ -72,9 +72,9 @@ QString heroLine(const HardwareInfo& h) {
         .join(" · ");
 }
 
-std::optional<double> diskRatio(const HardwareInfo& h, const std::optional<MacLive>& live) {
-    if (h.diskBytes == 0 || !live || !live->diskFree) return std::nullopt;
-    return std::clamp(1.0 - double(*live->diskFree) / double(h.diskBytes), 0.0, 1.0);
+std::optional<double> diskRatio(const std::optional<Disk>& disk) {
+    if (!disk || disk->total <= disk->reserved) return std::nullopt;
+    return std::clamp(disk->fullRatio(), 0.0, 1.0);
 }
 
 QString mediumText(const std::string& medium) {

@@ -7,6 +7,7 @@
 #include "inventory/HardwareInfo.hpp"
 #include "inventory/MacLive.hpp"
 #include "inventory/OptimizationProfile.hpp"
+#include "readings/SystemMetrics.hpp"
 
 #include <QString>
 #include <QWidget>
@@ -29,8 +30,10 @@ std::string_view symbolFor(const std::string& modelName, std::optional<int> chas
 std::optional<int> chassisType();
 // "<chip> · <ram> GB · Linux <kernel>".
 QString heroLine(const HardwareInfo& hardware);
-// 1 − free ÷ capacity clamped to 0…1; none for a capacity of 0 or no free reading.
-std::optional<double> diskRatio(const HardwareInfo& hardware, const std::optional<MacLive>& live);
+// The share of the system disk in use as the disk page and `df` count it
+// (the root reserve neither used nor free), clamped to 0…1; none without a
+// reading or with no room outside the reserve.
+std::optional<double> diskRatio(const std::optional<Disk>& disk);
 // The drive's medium as stored ("Solid State", "Rotational"), in the user's
 // language; any other value as it is.
 QString mediumText(const std::string& medium);

@@ -295,7 +295,7 @@ QWidget* MachinePage::summaryCards() {
              ? std::optional<QString>(
                    QCoreApplication::translate("Tolvane", "Còn trống %1").arg(q(Format::bytes(*live_->diskFree, 1))))
              : std::nullopt,
-         MachineTexts::diskRatio(h, live_));
+         MachineTexts::diskRatio(monitor_.system() ? std::optional<Disk>(monitor_.system()->disk) : std::nullopt));
     if (live_ && live_->battery) {
         const auto& b = *live_->battery;
         const auto capacity = b.capacityPercent();

@@ -4,6 +4,7 @@
 #include "base/Format.hpp"
 #include "processes/AITool.hpp"
 #include "readings/HealthScore.hpp"
+#include "services/Notifier.hpp"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -101,6 +102,19 @@ int verdictScore(int score, const std::map<Metric, Level>& levels) {
 
 QString verdict(int score, const std::map<Metric, Level>& levels) {
     return QString::fromStdString(HealthScore::summary(verdictScore(score, levels)));
+}
+
+QString verdictCause(int score, const std::map<Metric, Level>& levels) {
+    if (verdictScore(score, levels) < score) {
+        const Level gravest = worst(levels);
+        // The machine's own slowness first: it says most; then the metrics in their order.
+        if (const auto slow = levels.find(Metric::slowMac); slow != levels.end() && slow->second == gravest)
+            return Notifier::alertTitle(Metric::slowMac, gravest);
+        for (const Metric metric : Metrics::all)
+            if (const auto it = levels.find(metric); it != levels.end() && it->second == gravest)
+                return Notifier::alertTitle(metric, gravest);
+    }
+    return QCoreApplication::translate("Tolvane", "Điểm %1").arg(score);
 }
 
 Advice advice(const AdviceInput& input) {

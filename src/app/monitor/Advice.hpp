@@ -62,6 +62,10 @@ namespace AdviceRules {
 // reading or an alert just filed.
 int verdictScore(int score, const std::map<Metric, Level>& levels);
 QString verdict(int score, const std::map<Metric, Level>& levels);
+// The line under the verdict: "Điểm N", unless an alert made the verdict
+// graver than that score reads: then the alert that did ("Ổ đĩa: cảnh báo",
+// "Máy đang chậm"), so the two lines never contradict each other.
+QString verdictCause(int score, const std::map<Metric, Level>& levels);
 
 // Beyond this many more agent sessions the estimate is too loose to name:
 // every page says "more than nine" instead.

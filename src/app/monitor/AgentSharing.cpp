@@ -75,9 +75,10 @@ void AgentSharing::announceCorruption() {
     const std::string name = notice.bytes;
     if (announcedCorruptions_.insert(name).second)
         notifier_.info(
-            QCoreApplication::translate("Tolvane", "Tệp phối hợp agent bị hỏng"),
-            QCoreApplication::translate("Tolvane", "Đã cất tệp hỏng thành %1 và tạo tệp mới. Agent cần xin lại chỗ.")
-                .arg(QString::fromUtf8(name.data(), int(name.size()))),
+            NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "Tệp phối hợp agent bị hỏng")),
+            NoticeText::key(
+                QT_TRANSLATE_NOOP("Tolvane", "Đã cất tệp hỏng thành %1 và tạo tệp mới. Agent cần xin lại chỗ."),
+                {NoticeText::literal(QString::fromUtf8(name.data(), int(name.size())))}),
             true);
 }
 
@@ -92,10 +93,11 @@ void AgentSharing::checkOverdue(const HubState& state, TimePoint at) {
         QStringList busy;
         for (const auto& job : row.busyWith) busy << QString::fromStdString(job);
         notifier_.info(
-            QCoreApplication::translate("Tolvane", "Chỗ việc nặng bị giữ quá 2 giờ"),
-            QCoreApplication::translate(
-                "Tolvane", "%1 vẫn chạy %2. App không dừng việc này. Mở Cài đặt > Agent AI để nhả chỗ nếu cần.")
-                .arg(QString::fromStdString(row.holder), busy.join(", ")),
+            NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "Chỗ việc nặng bị giữ quá 2 giờ")),
+            NoticeText::key(
+                QT_TRANSLATE_NOOP("Tolvane",
+                                  "%1 vẫn chạy %2. App không dừng việc này. Mở Cài đặt > Agent AI để nhả chỗ nếu cần."),
+                {NoticeText::literal(QString::fromStdString(row.holder)), NoticeText::literal(busy.join(", "))}),
             true);
     }
 }

@@ -209,7 +209,8 @@ void Monitor::loadHardwareProfile() {
     const bool firstProfile = machine_->loadHardware();
     applyProfile();
     if (firstProfile)
-        notifier_->info(QCoreApplication::translate("Tolvane", "Cấu hình máy"), *machine_->hardwareNotice(), false);
+        notifier_->info(NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "Cấu hình máy")),
+                        NoticeText::literal(*machine_->hardwareNotice()), false);
 }
 
 void Monitor::loadAgentPolicy() { agents_->loadPolicy(); }
@@ -437,7 +438,7 @@ void Monitor::watchForFreeze(const SystemSnapshot& snapshot) {
     if (!stalled && lag < 1) reportedUILag_ = false;
 
     if (auto rate = forecast_.check(blackBox_->ring(), snapshot.timestamp); rate && sendNotifications_)
-        notifier_->freezeWarning(*rate, 60, sample.pressure, QString::fromStdString(sample.suspect));
+        notifier_->freezeWarning(*rate, 60, int(sample.pressure), sample.suspect);
 }
 
 void Monitor::report(const Incident& incident) {
@@ -447,7 +448,9 @@ void Monitor::report(const Incident& incident) {
     if (sendNotifications_) announce(incident);
 }
 
-void Monitor::announce(const Incident& incident) { notifier_->incident(title(incident), describe(incident)); }
+void Monitor::announce(const Incident& incident) {
+    notifier_->incident(IncidentTexts::titleText(incident), IncidentTexts::describeText(incident));
+}
 
 // ---- Kept candidates and process rows -----------------------------------------------------
 

@@ -88,6 +88,10 @@ std::vector<PaletteCommand> CommandPalette::all() const {
                     [] {
                         if (revealLog()) revealLog()(ActionLog::file());
                     }});
+    // As the popover's power button: the application's normal quit.
+    list.push_back({"quit", QCoreApplication::translate("Tolvane", "Thoát %1").arg("Tolvane"),
+                    QCoreApplication::translate("Tolvane", "Ứng dụng"), "power", QStringLiteral("Ctrl+Q"),
+                    [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }});
     return list;
 }
 

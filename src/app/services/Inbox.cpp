@@ -7,6 +7,8 @@
 #include "platform/DataPaths.hpp"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QTranslator>
 #include <QUuid>
 
 #include <cmath>
@@ -32,6 +34,62 @@ std::optional<QString> canonicalUUID(const std::string& text) {
     const QString s = QString::fromStdString(text);
     if (QUuid::fromString(s).toString(QUuid::WithoutBraces) != s.toLower()) return std::nullopt;
     return s.toUpper();
+}
+
+// Every title a notice is raised with that has no values: what builds before
+// the stored keys wrote, in either language, reads back as its key.
+constexpr const char* fixedTitles[] = {
+    QT_TRANSLATE_NOOP("Tolvane", "Máy đang chậm"),
+    QT_TRANSLATE_NOOP("Tolvane", "Swap đang rất nặng"),
+    QT_TRANSLATE_NOOP("Tolvane", "Cấu hình máy"),
+    QT_TRANSLATE_NOOP("Tolvane", "Tệp phối hợp agent bị hỏng"),
+    QT_TRANSLATE_NOOP("Tolvane", "Chỗ việc nặng bị giữ quá 2 giờ"),
+    QT_TRANSLATE_NOOP("Tolvane", "Theo dõi bị gián đoạn lâu khi swap rất nặng"),
+    QT_TRANSLATE_NOOP("Tolvane", "Theo dõi bị gián đoạn khi máy căng"),
+    QT_TRANSLATE_NOOP("Tolvane", "Tolvane phản hồi chậm khi máy căng"),
+    QT_TRANSLATE_NOOP("Tolvane", "Lần trước app kết thúc bất thường khi máy căng"),
+};
+// An alert's title: the metric's name and its level.
+constexpr const char* alertTitles[] = {
+    QT_TRANSLATE_NOOP("Tolvane", "%1: cảnh báo"),
+    QT_TRANSLATE_NOOP("Tolvane", "%1: nguy hiểm"),
+};
+
+struct TitleTable {
+    QHash<QString, const char*> fixed;                    // key or English → key
+    std::vector<std::pair<QString, const char*>> endings; // ": cảnh báo", ": warning" … → key
+};
+
+const TitleTable& titleTable() {
+    static const TitleTable table = [] {
+        TitleTable t;
+        QTranslator english;
+        const bool haveEnglish = english.load(QStringLiteral(":/i18n/tolvane_en.qm"));
+        for (const char* key : fixedTitles) {
+            t.fixed.insert(QString::fromUtf8(key), key);
+            if (haveEnglish)
+                if (const QString text = english.translate("Tolvane", key); !text.isEmpty()) t.fixed.insert(text, key);
+        }
+        for (const char* key : alertTitles) {
+            t.endings.emplace_back(QString::fromUtf8(key).mid(2), key);
+            if (haveEnglish)
+                if (const QString text = english.translate("Tolvane", key); text.startsWith(QLatin1String("%1")))
+                    t.endings.emplace_back(text.mid(2), key);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// An earlier build's shown title back to its key and values.
+NoticeText titleFromShown(const QString& shown, const std::optional<QString>& metric) {
+    const TitleTable& table = titleTable();
+    if (const auto it = table.fixed.constFind(shown); it != table.fixed.constEnd()) return NoticeText::key(*it);
+    if (metric)
+        for (const auto& [ending, key] : table.endings)
+            if (shown.endsWith(ending) && shown.size() > ending.size())
+                return NoticeText::key(key, {NoticeText::metric(*metric)});
+    return NoticeText::literal(shown);
 }
 
 std::optional<double> finiteNumber(const nlohmann::json& j) {
@@ -75,6 +133,20 @@ std::optional<InboxEntry> decodeEntry(const nlohmann::json& j) {
         const auto r = finiteNumber(*resolvedAt);
         if (!r) return std::nullopt;
         e.resolvedAt = *r + epoch2001;
+    }
+    const auto *titleText = at("titleText"), *bodyText = at("bodyText");
+    if (titleText && bodyText) {
+        auto storedTitle = NoticeText::fromJSON(*titleText);
+        auto storedBody = NoticeText::fromJSON(*bodyText);
+        if (!storedTitle || !storedBody) return std::nullopt;
+        e.titleText = std::move(*storedTitle);
+        e.bodyText = std::move(*storedBody);
+        e.title = e.titleText.shown();
+        e.body = e.bodyText.shown();
+    } else {
+        e.titleText = titleFromShown(e.title, e.metric);
+        e.bodyText = NoticeText::literal(e.body);
+        e.title = e.titleText.shown();
     }
     return e;
 }
@@ -166,31 +238,34 @@ void Inbox::loadPreview() {
     preview_ = true;
     const TimePoint now = clock_();
     std::vector<InboxEntry> samples;
-    samples.push_back(
-        {newID(), now - 120, 2, QCoreApplication::translate("Tolvane", "Swap đang rất nặng"),
-         QCoreApplication::translate(
-             "Tolvane", "Swap đang ở mức 1,2 GB mỗi phút. Hãy lưu việc đang làm và đóng bớt phiên hoặc app."),
-         "freeRAM", false, std::nullopt, std::nullopt});
-    samples.push_back(
-        {newID(), now - 1500, 1, QCoreApplication::translate("Tolvane", "Phiên Claude Code: cảnh báo"),
-         QCoreApplication::translate(
-             "Tolvane", "Đang mở 28 phiên Claude Code. Kiểm tra và kết thúc phiên đã xong tại nơi bạn mở nó."),
-         "agents", false, std::nullopt, std::nullopt});
-    samples.push_back(
-        {newID(), now - 7200, 1, QCoreApplication::translate("Tolvane", "Theo dõi bị gián đoạn khi máy căng"),
-         QCoreApplication::translate(
-             "Tolvane", "Lúc 13:05, app không lấy được số đo trong 40 giây khi máy đang căng. Có thể liên quan: "
-                        "Claude, Chrome."),
-         "overview", true, std::nullopt, std::nullopt});
-    samples.push_back({newID(), now - 90000, 1, QCoreApplication::translate("Tolvane", "Ổ đĩa: cảnh báo"),
-                       QCoreApplication::translate("Tolvane", "Ổ chỉ còn 38 GB trống."), "disk", true, QString("disk"),
-                       now - 80000});
+    const auto sample = [&](double age, int level, const char* title, const char* body, const char* page, bool read,
+                            std::optional<QString> metric = std::nullopt,
+                            std::optional<TimePoint> resolvedAt = std::nullopt) {
+        const NoticeText titleText = NoticeText::key(title), bodyText = NoticeText::key(body);
+        samples.push_back({newID(), now - age, level, titleText.shown(), bodyText.shown(), QString::fromLatin1(page),
+                           read, std::move(metric), resolvedAt, titleText, bodyText});
+    };
+    sample(120, 2, QT_TRANSLATE_NOOP("Tolvane", "Swap đang rất nặng"),
+           QT_TRANSLATE_NOOP("Tolvane",
+                             "Swap đang ở mức 1,2 GB mỗi phút. Hãy lưu việc đang làm và đóng bớt phiên hoặc app."),
+           "freeRAM", false);
+    sample(1500, 1, QT_TRANSLATE_NOOP("Tolvane", "Phiên Claude Code: cảnh báo"),
+           QT_TRANSLATE_NOOP("Tolvane",
+                             "Đang mở 28 phiên Claude Code. Kiểm tra và kết thúc phiên đã xong tại nơi bạn mở nó."),
+           "agents", false);
+    sample(7200, 1, QT_TRANSLATE_NOOP("Tolvane", "Theo dõi bị gián đoạn khi máy căng"),
+           QT_TRANSLATE_NOOP("Tolvane", "Lúc 13:05, app không lấy được số đo trong 40 giây khi máy đang căng. Có thể "
+                                        "liên quan: Claude, Chrome."),
+           "overview", true);
+    sample(90000, 1, QT_TRANSLATE_NOOP("Tolvane", "Ổ đĩa: cảnh báo"),
+           QT_TRANSLATE_NOOP("Tolvane", "Ổ chỉ còn 38 GB trống."), "disk", true, QString("disk"), now - 80000);
     setEntries(std::move(samples));
 }
 
-void Inbox::add(Level level, const QString& title, const QString& body, Page page, std::optional<Metric> metric,
-                bool alreadyOver) {
+void Inbox::add(Level level, const NoticeText& titleText, const NoticeText& bodyText, Page page,
+                std::optional<Metric> metric, bool alreadyOver) {
     const TimePoint now = clock_();
+    const QString title = titleText.shown();
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->title == title && now - it->date < sameTitleWindow) {
             entries_.erase(it);
@@ -202,7 +277,9 @@ void Inbox::add(Level level, const QString& title, const QString& body, Page pag
     entry.date = now;
     entry.level = Levels::rawValue(level);
     entry.title = title;
-    entry.body = body;
+    entry.body = bodyText.shown();
+    entry.titleText = titleText;
+    entry.bodyText = bodyText;
     entry.page = QString::fromLatin1(Pages::rawValue(page).data(), qsizetype(Pages::rawValue(page).size()));
     entry.read = false;
     if (metric) entry.metric = QString::fromStdString(std::string(Metrics::rawValue(*metric)));
@@ -250,6 +327,8 @@ QByteArray Inbox::encode(const std::vector<InboxEntry>& entries) {
         };
         if (e.metric) j["metric"] = e.metric->toStdString();
         if (e.resolvedAt) j["resolvedAt"] = *e.resolvedAt - epoch2001;
+        j["titleText"] = e.titleText.toJSON();
+        j["bodyText"] = e.bodyText.toJSON();
         array.push_back(std::move(j));
     }
     return QByteArray::fromStdString(array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

@@ -1,7 +1,9 @@
 // The app's own list of the notifications it raised: newest first, at most 7
-// days and 100 entries, kept in thong-bao.json of the data folder.
+// days and 100 entries, kept in thong-bao.json of the data folder. Titles and
+// bodies are kept as keys and values and shown in the display language.
 #pragma once
 
+#include "services/NoticeText.hpp"
 #include "services/Page.hpp"
 #include "base/Time.hpp"
 #include "readings/Thresholds.hpp"
@@ -20,12 +22,17 @@ struct InboxEntry {
     QString id; // upper-case UUID
     TimePoint date = 0;
     int level = 0; // a Level raw value
-    QString title; // as shown, already localized
+    QString title; // as shown: titleText in the display language
     QString body;
     QString page; // a Page raw value
     bool read = false;
     std::optional<QString> metric; // a Metric raw value
     std::optional<TimePoint> resolvedAt;
+    // As stored. Entries of builds that kept only the shown texts have their
+    // title read back through a table of the notice titles; a text the table
+    // does not know stays as it was written.
+    NoticeText titleText;
+    NoticeText bodyText;
 
     bool operator==(const InboxEntry&) const = default;
 };
@@ -55,13 +62,15 @@ class Inbox final : public QObject {
     void loadPreview();
     // Adds one entry the way every notifier does: drops the newest same-title
     // entry of the last 600 s, inserts at the front, trims, saves.
-    void add(Level level, const QString& title, const QString& body, Page page, std::optional<Metric> metric,
+    void add(Level level, const NoticeText& title, const NoticeText& body, Page page, std::optional<Metric> metric,
              bool alreadyOver);
     void save();
 
     // Entries of the last 7 days (inclusive), then the first 100.
     static std::vector<InboxEntry> trimmed(std::vector<InboxEntry> entries, TimePoint now);
-    // The file's JSON and back; none when any entry breaks the format.
+    // The file's JSON and back; none when any entry breaks the format. Each
+    // entry also keeps its shown title and body, which builds before the
+    // stored keys read.
     static QByteArray encode(const std::vector<InboxEntry>& entries);
     static std::optional<std::vector<InboxEntry>> decode(const QByteArray& bytes);
 

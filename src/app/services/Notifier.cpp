@@ -68,32 +68,34 @@ void Notifier::setBusAddress(const QString& address) { busAddress_ = address; }
 
 void Notifier::gui(Metric metric, Level level, const SystemSnapshot& system, int sessionCount,
                    const std::vector<Suggestion>& suggestions) {
-    const QString title = alertTitle(metric, level);
-    const QString body = messageText(metric, system, sessionCount, suggestions);
+    const NoticeText title = alertTitleText(metric, level);
+    const NoticeText body = message(metric, system, sessionCount, suggestions);
     record(level, title, body, alertPage(metric), metric, false);
-    send(QStringLiteral("alert-") + q(std::string(Metrics::rawValue(metric))), title, body, level == Level::critical);
+    send(QStringLiteral("alert-") + q(std::string(Metrics::rawValue(metric))), title.shown(), body.shown(),
+         level == Level::critical);
 }
 
-void Notifier::freezeWarning(double swapMBPerMin, int windowSeconds, int pressure, const QString& suspect) {
-    const QString title = QCoreApplication::translate("Tolvane", "Swap đang rất nặng");
-    const QString body = freezeWarningText(swapMBPerMin, windowSeconds, pressure, suspect);
+void Notifier::freezeWarning(double swapMBPerMin, int windowSeconds, int pressure, const std::string& suspect) {
+    const NoticeText title = NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "Swap đang rất nặng"));
+    const NoticeText body = freezeWarningNotice(swapMBPerMin, windowSeconds, pressure, suspect);
     record(Level::critical, title, body, Page::freeRAM, Metric::slowMac, false);
-    send(QStringLiteral("freeze-warning"), title, body, true);
+    send(QStringLiteral("freeze-warning"), title.shown(), body.shown(), true);
 }
 
-void Notifier::incident(const QString& title, const QString& body) {
+void Notifier::incident(const NoticeText& title, const NoticeText& body) {
     // The episode is over by the time it is reported: the entry is born resolved.
     record(Level::warning, title, body, Page::overview, std::nullopt, true);
-    send(QStringLiteral("freeze-incident"), title, body, false);
+    send(QStringLiteral("freeze-incident"), title.shown(), body.shown(), false);
 }
 
-void Notifier::info(const QString& title, const QString& body, bool bell) {
+void Notifier::info(const NoticeText& title, const NoticeText& body, bool bell) {
     if (bell) record(Level::warning, title, body, Page::settings, std::nullopt, false);
-    send(infoID(title), title, body, false);
+    const QString shownTitle = title.shown();
+    send(infoID(shownTitle), shownTitle, body.shown(), false);
 }
 
-void Notifier::record(Level level, const QString& title, const QString& body, Page page, std::optional<Metric> metric,
-                      bool alreadyOver) {
+void Notifier::record(Level level, const NoticeText& title, const NoticeText& body, Page page,
+                      std::optional<Metric> metric, bool alreadyOver) {
     // After the caller's work, with the inbox as context: the entry is made
     // even when this notifier is gone by then.
     Inbox* inbox = &inbox_;
@@ -104,11 +106,11 @@ void Notifier::record(Level level, const QString& title, const QString& body, Pa
 
 // MARK: Texts
 
-QString Notifier::alertTitle(Metric metric, Level level) {
-    if (metric == Metric::slowMac) return QCoreApplication::translate("Tolvane", "Máy đang chậm");
-    const QString name = q(Metrics::name(metric));
-    return level == Level::critical ? QCoreApplication::translate("Tolvane", "%1: nguy hiểm").arg(name)
-                                    : QCoreApplication::translate("Tolvane", "%1: cảnh báo").arg(name);
+NoticeText Notifier::alertTitleText(Metric metric, Level level) {
+    if (metric == Metric::slowMac) return NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "Máy đang chậm"));
+    const NoticeText name = NoticeText::metric(q(Metrics::rawValue(metric)));
+    return level == Level::critical ? NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "%1: nguy hiểm"), {name})
+                                    : NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "%1: cảnh báo"), {name});
 }
 
 Page Notifier::alertPage(Metric metric) {
@@ -123,52 +125,70 @@ Page Notifier::alertPage(Metric metric) {
     return Page::freeRAM;
 }
 
-QString Notifier::messageText(Metric metric, const SystemSnapshot& system, int sessionCount,
-                              const std::vector<Suggestion>& suggestions) {
-    const QString swap = q(Format::bytes(system.swap.used));
-    const QString load5 = q(Format::number(system.load.m5, 0));
+NoticeText Notifier::message(Metric metric, const SystemSnapshot& system, int sessionCount,
+                             const std::vector<Suggestion>& suggestions) {
+    const NoticeText swap = NoticeText::bytes(system.swap.used);
+    const NoticeText load5 = NoticeText::number(system.load.m5, 0);
+    const NoticeText pressure = NoticeText::pressure(MemoryPressures::ordinal(system.pressure), true);
     switch (metric) {
     case Metric::pressure:
-        return QCoreApplication::translate("Tolvane", "Áp lực bộ nhớ đang ở mức %1. Mở app để xem nên tắt gì.")
-            .arg(q(MemoryPressures::name(system.pressure)).toLower());
+        return NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "Áp lực bộ nhớ đang ở mức %1. Mở app để xem nên tắt gì."),
+                               {pressure});
     case Metric::swap:
-        return QCoreApplication::translate("Tolvane", "Swap đang dùng %1. Máy có thể chậm khi phải đọc ghi swap nhiều.")
-            .arg(swap);
+        return NoticeText::key(
+            QT_TRANSLATE_NOOP("Tolvane", "Swap đang dùng %1. Máy có thể chậm khi phải đọc ghi swap nhiều."), {swap});
     case Metric::disk:
-        return QCoreApplication::translate("Tolvane", "Ổ chỉ còn %1 trống.").arg(q(Format::bytes(system.disk.free)));
+        return NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "Ổ chỉ còn %1 trống."),
+                               {NoticeText::bytes(system.disk.free)});
     case Metric::load:
-        return QCoreApplication::translate("Tolvane", "Tải CPU 5 phút là %1, máy có %n nhân.", nullptr,
-                                           int(system.coreCount))
-            .arg(load5);
+        return NoticeText::key(QT_TRANSLATE_N_NOOP("Tolvane", "Tải CPU 5 phút là %1, máy có %n nhân."), {load5},
+                               int(system.coreCount));
     case Metric::claudeSessions:
-        return QCoreApplication::translate(
-            "Tolvane", "Đang mở %n phiên Claude Code. Kiểm tra và kết thúc phiên đã xong tại nơi bạn mở nó.", nullptr,
-            int(sessionCount));
+        return NoticeText::key(
+            QT_TRANSLATE_N_NOOP("Tolvane",
+                                "Đang mở %n phiên Claude Code. Kiểm tra và kết thúc phiên đã xong tại nơi bạn mở nó."),
+            {}, sessionCount);
     case Metric::slowMac: {
-        QString text = QCoreApplication::translate("Tolvane", "Swap %1, tải %2.").arg(swap, load5);
-        if (suggestions.empty()) return text + QCoreApplication::translate("Tolvane", " Bấm để xem nên tắt gì.");
-        QStringList titles;
-        for (size_t i = 0; i < std::min<size_t>(3, suggestions.size()); ++i) titles << q(suggestions[i].title);
-        return text + QCoreApplication::translate("Tolvane", " Gợi ý: ") + titles.join(QStringLiteral(", ")) +
-               QCoreApplication::translate("Tolvane", ". Bấm để xem.");
+        std::vector<NoticeText> parts;
+        if (system.pressure != MemoryPressure::normal)
+            parts.push_back(NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "Áp lực bộ nhớ ở mức %1, swap %2, tải %3."),
+                                            {pressure, swap, load5}));
+        else parts.push_back(NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "Swap %1, tải %2."), {swap, load5}));
+        if (suggestions.empty()) {
+            parts.push_back(NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", " Bấm để xem nên tắt gì.")));
+            return NoticeText::joined(std::move(parts));
+        }
+        parts.push_back(NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", " Gợi ý: ")));
+        for (size_t i = 0; i < std::min<size_t>(3, suggestions.size()); ++i) {
+            if (i > 0) parts.push_back(NoticeText::literal(QStringLiteral(", ")));
+            // An app to quit is named by a key; the other titles carry their
+            // figures already put in words.
+            const auto* quit = std::get_if<Suggestion::Kind::QuitAll>(&suggestions[i].kind.value);
+            parts.push_back(quit && !quit->candidate.name.empty()
+                                ? NoticeText::coreKey("Tắt %1", {NoticeText::literal(q(quit->candidate.name))})
+                                : NoticeText::literal(q(suggestions[i].title)));
+        }
+        parts.push_back(NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", ". Bấm để xem.")));
+        return NoticeText::joined(std::move(parts));
     }
     }
     return {};
 }
 
-QString Notifier::freezeWarningText(double swapMBPerMin, int windowSeconds, int pressure, const QString& suspect) {
-    const QString word = pressure >= 2   ? QCoreApplication::translate("Tolvane", "nguy cấp")
-                         : pressure == 1 ? QCoreApplication::translate("Tolvane", "cảnh báo")
-                                         : QCoreApplication::translate("Tolvane", "bình thường");
-    QString text =
-        QCoreApplication::translate(
-            "Tolvane", "Swap vào ra trung bình %1 GB mỗi phút trong %2 giây gần nhất. Áp lực bộ nhớ: %3. Máy có thể "
-                       "chậm; nên lưu việc đang làm và đóng bớt phiên hoặc app.")
-            .arg(q(Format::number(swapMBPerMin / 1024, 1)), QString::number(windowSeconds), word);
-    if (!suspect.isEmpty())
-        text += QCoreApplication::translate("Tolvane", " Tăng RAM nhiều nhất gần đây (chưa chắc là nguyên nhân): %1.")
-                    .arg(suspect);
-    return text;
+NoticeText Notifier::freezeWarningNotice(double swapMBPerMin, int windowSeconds, int pressure,
+                                         const std::string& suspect) {
+    const NoticeText word = pressure >= 2   ? NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "nguy cấp"))
+                            : pressure == 1 ? NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "cảnh báo"))
+                                            : NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "bình thường"));
+    std::vector<NoticeText> parts{NoticeText::key(
+        QT_TRANSLATE_NOOP("Tolvane", "Swap vào ra trung bình %1 GB mỗi phút trong %2 giây gần nhất. Áp lực bộ nhớ: "
+                                     "%3. Máy có thể chậm; nên lưu việc đang làm và đóng bớt phiên hoặc app."),
+        {NoticeText::number(swapMBPerMin / 1024, 1), NoticeText::literal(QString::number(windowSeconds)), word})};
+    if (!suspect.empty())
+        parts.push_back(NoticeText::key(
+            QT_TRANSLATE_NOOP("Tolvane", " Tăng RAM nhiều nhất gần đây (chưa chắc là nguyên nhân): %1."),
+            {NoticeText::suspect(suspect)}));
+    return NoticeText::joined(std::move(parts));
 }
 
 QString Notifier::infoID(const QString& title) { return QStringLiteral("info-") + QString::number(qHash(title)); }

@@ -4,6 +4,7 @@
 // a bus or a service only the inbox entries are made.
 #pragma once
 
+#include "services/NoticeText.hpp"
 #include "services/Page.hpp"
 #include "processes/Suggestion.hpp"
 #include "readings/SystemMetrics.hpp"
@@ -32,21 +33,33 @@ class Notifier final : public QObject {
 
     void gui(Metric metric, Level level, const SystemSnapshot& system, int sessionCount,
              const std::vector<Suggestion>& suggestions);
-    void freezeWarning(double swapMBPerMin, int windowSeconds, int pressure, const QString& suspect);
-    void incident(const QString& title, const QString& body);
-    void info(const QString& title, const QString& body, bool bell);
+    // `suspect` as the recorders store it.
+    void freezeWarning(double swapMBPerMin, int windowSeconds, int pressure, const std::string& suspect);
+    void incident(const NoticeText& title, const NoticeText& body);
+    void info(const NoticeText& title, const NoticeText& body, bool bell);
     // Posts one desktop notification; replaces the earlier one of the same id.
     void send(const QString& id, const QString& title, const QString& body, bool loud);
     // Adds an inbox entry after the current event-loop work.
-    void record(Level level, const QString& title, const QString& body, Page page, std::optional<Metric> metric,
+    void record(Level level, const NoticeText& title, const NoticeText& body, Page page, std::optional<Metric> metric,
                 bool alreadyOver);
 
-    // Texts (pure).
-    static QString alertTitle(Metric metric, Level level);
+    // Texts (pure): as stored, and as shown now.
+    static NoticeText alertTitleText(Metric metric, Level level);
+    static QString alertTitle(Metric metric, Level level) { return alertTitleText(metric, level).shown(); }
     static Page alertPage(Metric metric);
+    // The slow-machine notice names memory pressure first when it is raised,
+    // since pressure alone raises it.
+    static NoticeText message(Metric metric, const SystemSnapshot& system, int sessionCount,
+                              const std::vector<Suggestion>& suggestions);
     static QString messageText(Metric metric, const SystemSnapshot& system, int sessionCount,
-                               const std::vector<Suggestion>& suggestions);
-    static QString freezeWarningText(double swapMBPerMin, int windowSeconds, int pressure, const QString& suspect);
+                               const std::vector<Suggestion>& suggestions) {
+        return message(metric, system, sessionCount, suggestions).shown();
+    }
+    static NoticeText freezeWarningNotice(double swapMBPerMin, int windowSeconds, int pressure,
+                                          const std::string& suspect);
+    static QString freezeWarningText(double swapMBPerMin, int windowSeconds, int pressure, const std::string& suspect) {
+        return freezeWarningNotice(swapMBPerMin, windowSeconds, pressure, suspect).shown();
+    }
     static QString infoID(const QString& title);
 
   Q_SIGNALS:

@@ -191,6 +191,14 @@ void MainWindow::buildMenus() {
     connect(about, &QAction::triggered, this, [] { Product::openAboutPanel(); });
     app->addAction(SettingsMenuItem::make(
         monitor_, [this] { present(); }, this));
+    app->addSeparator();
+    // Without a tray host the window is the only way in: it must offer the
+    // popover's way out too, or only a kill ends the app.
+    auto* quit = app->addAction(QCoreApplication::translate("Tolvane", "Thoát %1").arg("Tolvane"));
+    quit->setObjectName("quitAction");
+    quit->setMenuRole(QAction::NoRole);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 
     QMenu* view = menuBar()->addMenu(QCoreApplication::translate("Tolvane", "Xem"));
     view->setObjectName("viewMenu");
@@ -247,8 +255,10 @@ QWidget* MainWindow::buildSidebar() {
     QFont callout = Theme::font(Theme::TextStyle::callout);
     callout.setStyleHint(QFont::Monospace, QFont::PreferDefault);
     scoreText_->setFont(callout);
+    // An alert's name ("Áp lực bộ nhớ: nguy hiểm") can be wider than the column.
+    scoreText_->setWordWrap(true);
     scoreRow->addWidget(dot_);
-    scoreRow->addWidget(scoreText_);
+    scoreRow->addWidget(scoreText_, 1);
     scoreRow->addStretch();
     lines->addLayout(scoreRow);
     headerRow->addLayout(lines, 1);
@@ -353,7 +363,7 @@ void MainWindow::updateHeader() {
     dot_->setProperty("band", band);
     dot_->setStyleSheet(QString("background: %1; border-radius: 4px;")
                             .arg(Theme::colour(band.toStdString(), AppAppearances::inForce()).name()));
-    scoreText_->setText(QCoreApplication::translate("Tolvane", "Điểm %1").arg(score));
+    scoreText_->setText(AdviceRules::verdictCause(score, monitor_.levels()));
 }
 
 void MainWindow::updateBadge() {

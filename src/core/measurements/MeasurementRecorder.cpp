@@ -4,6 +4,7 @@
 #include "base/Format.hpp"
 #include "base/Numbers.hpp"
 #include "base/Text.hpp"
+#include "measurements/Suspect.hpp"
 #include "processes/WorkCategory.hpp"
 
 #include <algorithm>
@@ -71,7 +72,8 @@ void MeasurementRecorder::addProcesses(const ProcessSnapshot& snapshot) {
 
     // A later entry of the same name replaces an earlier one.
     std::map<std::string, uint64_t> map;
-    for (const auto& group : snapshot.groups) map[WorkCategories::name(group.group)] = group.footprint;
+    // Groups by their key: the suspect is stored the same in every language.
+    for (const auto& group : snapshot.groups) map[Suspect::groupKey(group.group)] = group.footprint;
     for (const auto& session : snapshot.sessions)
         map[Text::withFolder("Claude Code", session.projectName())] = session.footprint;
     for (const auto& agent : snapshot.agentSessions)
@@ -107,7 +109,7 @@ std::string MeasurementRecorder::suspect(TimePoint at) const {
         }
     }
     if (!winner) return {};
-    return *winner + " +" + Numbers::formatUnsigned(best / Format::bytesPerMB) + " MB";
+    return Suspect{*winner, best}.text();
 }
 
 void MeasurementRecorder::finish(TimePoint m) {

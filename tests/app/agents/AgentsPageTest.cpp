@@ -18,6 +18,7 @@
 #include <QAbstractScrollArea>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -392,6 +393,12 @@ class AgentsPageTest : public QObject {
         // Idle at the threshold; one second short is not.
         QVERIFY(shown<QLabel>(*sessionRow(page, "c1"), "sessionStatus")->text().startsWith("Ít CPU"));
         QVERIFY(!shown<QLabel>(*sessionRow(page, "c2"), "sessionStatus")->text().startsWith("Ít CPU"));
+        // CPU in the locale's figure format, as on the processes page: "0 %", not "0%".
+        QStringList cpuFigures;
+        for (auto* label : sessionRow(page, "c1")->findChildren<QLabel*>())
+            if (label->text().endsWith('%')) cpuFigures << label->text();
+        QCOMPARE(cpuFigures.size(), 1);
+        QVERIFY2(QRegularExpression("^\\d+ %$").match(cpuFigures.front()).hasMatch(), qPrintable(cpuFigures.front()));
         // Without a folder: the fallback name and an empty tooltip.
         QCOMPARE(sessionRow(page, "c5")->findChild<QLabel*>("sessionProject")->text(), QString("Không rõ thư mục"));
         QCOMPARE(sessionRow(page, "c5")->toolTip(), QString());

@@ -130,8 +130,10 @@ class RewardCardTest : public QObject {
 
         summary.measured = MeasuredDrop{-209715200, 0};
         h_.monitor->setLastFreed(summary);
-        QVERIFY(find<QLabel>(card, "rewardMeasure")->text().contains("RAM giảm -" + bytes(209715200)));
-        QVERIFY(find<QLabel>(card, "rewardMeasure")->text().contains("swap giảm " + bytes(0)));
+        // A rise has its own arrow, never a minus after "giảm" or "↓".
+        QVERIFY(find<QLabel>(card, "rewardMeasure")->text().contains("RAM ↑ " + bytes(209715200)));
+        QVERIFY(find<QLabel>(card, "rewardMeasure")->text().contains("swap ↓ " + bytes(0)));
+        QVERIFY(!find<QLabel>(card, "rewardMeasure")->text().contains("-"));
         summary.measured.reset();
         summary.measuring = false;
         h_.monitor->setLastFreed(summary);

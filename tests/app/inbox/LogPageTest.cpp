@@ -5,6 +5,7 @@
 // their texts in both languages, and the reveal action on a log that does not
 // exist yet.
 #include "inbox/LogPage.hpp"
+#include "services/RevealInFileManager.hpp"
 
 #include "base/Localization.hpp"
 #include "services/ActionLog.hpp"
@@ -150,7 +151,8 @@ class LogPageTest : public QObject {
         QCOMPARE(outcome(2)->textColour(), Theme::colour("green"));
         auto* measured = table->cellWidget(2, 4)->findChild<QLabel*>("logMeasured");
         QVERIFY(measured);
-        QCOMPARE(measured->text(), "RAM ↓ -100 MB · swap ↓ 0 MB");
+        // A rise has its own arrow, never "↓ -100 MB".
+        QCOMPARE(measured->text(), "RAM ↑ 100 MB · swap ↓ 0 MB");
         QVERIFY(!table->cellWidget(1, 4)->findChild<QLabel*>("logMeasured"));
 
         auto* path = page.findChild<QLabel*>("logFooterPath");
@@ -303,7 +305,21 @@ class LogPageTest : public QObject {
         page.revealAction()->trigger();
         QTRY_COMPARE(catcher.urls.size(), 1);
         QCOMPARE(catcher.urls.first(), QUrl::fromLocalFile(home_.filePath(".local/share/Tolvane")));
+        QVERIFY(!page.findChild<QLabel*>("revealError")->isVisibleTo(&page));
         QDesktopServices::unsetUrlHandler("file");
+    }
+
+    // Nothing here opens folders (no file manager, no URL handler): the same
+    // error line as the disk and background pages, not a silent button.
+    void revealWithNothingToShowItSaysSo() {
+        append(log_, "");
+        LogPage page(log_);
+        page.show();
+        auto* error = page.findChild<QLabel*>("revealError");
+        QVERIFY(error && !error->isVisibleTo(&page));
+        page.revealAction()->trigger();
+        QTRY_VERIFY(error->isVisibleTo(&page));
+        QCOMPARE(error->text(), RevealInFileManager::failureText());
     }
 };
 

@@ -197,31 +197,34 @@ class MachinePageTest : public QObject {
         QCOMPARE(QString::fromUtf8(got.data(), int(got.size())), symbol);
     }
 
+    // One rule with the disk page and `df`: the root reserve counts neither
+    // as used nor as free, so a disk with a large reserve is not shown fuller
+    // here than there.
     void diskRatio_data() {
-        QTest::addColumn<qulonglong>("capacity");
-        QTest::addColumn<qlonglong>("free"); // < 0: no reading; -2: no live at all
-        QTest::addColumn<double>("ratio");   // < 0: none
-        QTest::newRow("quarter free") << qulonglong(400 * GiB) << qlonglong(100 * GiB) << 0.75;
-        QTest::newRow("capacity 0") << qulonglong(0) << qlonglong(100 * GiB) << -1.0;
-        QTest::newRow("no free reading") << qulonglong(400 * GiB) << qlonglong(-1) << -1.0;
-        QTest::newRow("no live reading") << qulonglong(400 * GiB) << qlonglong(-2) << -1.0;
-        QTest::newRow("more free than capacity") << qulonglong(100 * GiB) << qlonglong(200 * GiB) << 0.0;
-        QTest::newRow("full") << qulonglong(100 * GiB) << qlonglong(0) << 1.0;
+        QTest::addColumn<qulonglong>("total");
+        QTest::addColumn<qulonglong>("free");
+        QTest::addColumn<qulonglong>("reserved");
+        QTest::addColumn<double>("ratio"); // < 0: none
+        QTest::newRow("quarter free") << qulonglong(400 * GiB) << qulonglong(100 * GiB) << qulonglong(0) << 0.75;
+        // df on such a disk: 96 G used, 58 G available → 63 %, not 1 − 58 ÷ 252.
+        QTest::newRow("large root reserve")
+            << qulonglong(252 * GiB) << qulonglong(58 * GiB) << qulonglong(98 * GiB) << 96.0 / 154.0;
+        QTest::newRow("all reserved") << qulonglong(100 * GiB) << qulonglong(0) << qulonglong(100 * GiB) << -1.0;
+        QTest::newRow("total 0") << qulonglong(0) << qulonglong(0) << qulonglong(0) << -1.0;
+        QTest::newRow("full") << qulonglong(100 * GiB) << qulonglong(0) << qulonglong(5 * GiB) << 1.0;
     }
     void diskRatio() {
-        QFETCH(qulonglong, capacity);
-        QFETCH(qlonglong, free);
+        QFETCH(qulonglong, total);
+        QFETCH(qulonglong, free);
+        QFETCH(qulonglong, reserved);
         QFETCH(double, ratio);
-        HardwareInfo h;
-        h.diskBytes = capacity;
-        std::optional<MacLive> live;
-        if (free != -2) {
-            live = MacLive{};
-            if (free >= 0) live->diskFree = uint64_t(free);
-        }
-        const auto got = MachineTexts::diskRatio(h, live);
+        const Disk disk{total, free, reserved};
+        const auto got = MachineTexts::diskRatio(disk);
         if (ratio < 0) QVERIFY(!got);
-        else QCOMPARE(got.value_or(-1), ratio);
+        else QVERIFY2(std::abs(got.value_or(-1) - ratio) < 1e-9, qPrintable(QString::number(got.value_or(-1))));
+        // The disk page's figure is the same number.
+        if (ratio >= 0) QCOMPARE(std::clamp(disk.fullRatio(), 0.0, 1.0), *got);
+        QVERIFY(!MachineTexts::diskRatio(std::nullopt));
     }
 
     void heroLineAndColumns() {
@@ -253,7 +256,9 @@ class MachinePageTest : public QObject {
         QVERIFY(!visibleChild(page, "machineSummaryBattery"));
         auto* disk = visibleChild(page, "machineSummaryDisk");
         QCOMPARE(disk->findChild<QLabel*>("machineSummaryValue")->text(), "-");
-        QVERIFY(!disk->findChild<QWidget*>("machineRatioBar"));
+        // The share in use comes from the system reading, as on the disk page,
+        // not from the drive's capacity: it shows without one.
+        QVERIFY(disk->findChild<QWidget*>("machineRatioBar"));
         auto* diskCard = visibleChild(page, "machineDiskCard");
         QCOMPARE(rowValue(diskCard, "Dung lượng"), "Không đọc được");
         QCOMPARE(rowValue(diskCard, "Còn trống"), "20,0 GB");

@@ -287,6 +287,33 @@ class AdviceTest : public QObject {
         QCOMPARE(AdviceRules::verdict(91, {}), QString("Máy đang mượt"));
     }
 
+    // "Máy hơi nặng · Điểm 100" reads as a contradiction: when an alert made
+    // the verdict graver than the score, the second line names the alert.
+    void theLineUnderTheVerdictNeverContradictsIt() {
+        struct Case {
+            int score;
+            Metric metric;
+            Level level;
+            const char* line;
+        };
+        const Case cases[] = {
+            {100, Metric::disk, Level::ok, "Điểm 100"},
+            {100, Metric::disk, Level::warning, "Ổ đĩa: cảnh báo"},
+            {91, Metric::pressure, Level::critical, "Áp lực bộ nhớ: nguy hiểm"},
+            {100, Metric::slowMac, Level::warning, "Máy đang chậm"},
+            // The score already reads as grave as the alert: it stays.
+            {70, Metric::swap, Level::warning, "Điểm 70"},
+            {50, Metric::disk, Level::critical, "Điểm 50"},
+        };
+        for (const Case& c : cases)
+            QCOMPARE(AdviceRules::verdictCause(c.score, with(allOK, c.metric, c.level)), QString(c.line));
+        // Two alerts: the gravest names the cause.
+        auto levels = with(allOK, Metric::disk, Level::warning);
+        levels[Metric::load] = Level::critical;
+        QCOMPARE(AdviceRules::verdictCause(100, levels), QString("Tải CPU: nguy hiểm"));
+        QCOMPARE(AdviceRules::verdictCause(100, {}), QString("Điểm 100"));
+    }
+
     void roomFigureNamesUpToNine() {
         QCOMPARE(AdviceRules::roomFigure(1), QString("~1"));
         QCOMPARE(AdviceRules::roomFigure(9), QString("~9"));

@@ -66,6 +66,13 @@ class IncidentTextsTest : public QObject {
                                                   << "Máy ngủ lúc 14:05, 0 giây.";
         QTest::newRow("long sleep with a suspect") << make(K::sleep, 90000, 0, "Xcode") << "Máy ngủ"
                                                    << "Máy ngủ lúc 14:05, 1 ngày 1 giờ. Có thể liên quan: Xcode.";
+        // A group is stored by its key with its growth, and shown through the
+        // byte formatter; an older English build's name reads back as the key.
+        QTest::newRow("group suspect") << make(K::sleep, 5, 0, "Hệ thống +18984 MB") << "Máy ngủ"
+                                       << "Máy ngủ lúc 14:05, 5 giây. Có thể liên quan: Hệ thống +18,5 GB.";
+        QTest::newRow("group suspect of an English build")
+            << make(K::sleep, 5, 0, "System +18984 MB") << "Máy ngủ"
+            << "Máy ngủ lúc 14:05, 5 giây. Có thể liên quan: Hệ thống +18,5 GB.";
     }
 
     void texts() {

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace tolvane;
 
@@ -40,7 +41,7 @@ class CommandPaletteTest : public QObject {
                                    "page-about"};
         CommandPalette palette(*monitor_);
         // No system reading yet: no advice action, so the pages come first.
-        QCOMPARE(ids(palette.all()), pages + QStringList({"claude", "scan", "log"}));
+        QCOMPARE(ids(palette.all()), pages + QStringList({"claude", "scan", "log", "quit"}));
         const auto all = palette.all();
         QCOMPARE(all[0].keys, std::optional<QString>("Ctrl+1"));
         QCOMPARE(all[9].keys, std::optional<QString>("Ctrl+0"));
@@ -59,7 +60,7 @@ class CommandPaletteTest : public QObject {
         QTest::newRow("di toi") << "di toi" << pages;
         QTest::newRow("O DIA") << "O DIA" << QStringList{"page-disk", "scan"};
         QTest::newRow("ổ đĩa") << "ổ đĩa" << QStringList{"page-disk", "scan"};
-        QTest::newRow("space") << " " << pages + QStringList({"claude", "scan", "log"});
+        QTest::newRow("space") << " " << pages + QStringList({"claude", "scan", "log", "quit"});
         QTest::newRow("not trimmed") << "  di" << QStringList{};
         QTest::newRow("nothing") << "zzqq" << QStringList{};
         QTest::newRow("ids are not searched") << "page-" << QStringList{};
@@ -126,7 +127,7 @@ class CommandPaletteTest : public QObject {
         QVERIFY(view);
         auto* field = view->findChild<QLineEdit*>("paletteQuery");
         QTRY_VERIFY(field->hasFocus() || !QApplication::focusWidget());
-        QCOMPARE(view->shown().size(), size_t(16));
+        QCOMPARE(view->shown().size(), size_t(17));
         picture(window, "palette");
 
         // Arrow keys move the highlight; typing puts it back on the first row.
@@ -154,6 +155,24 @@ class CommandPaletteTest : public QObject {
         monitor_->setShowPalette(true);
         QTRY_VERIFY(window.findChild<CommandPaletteView*>());
         QTest::keyClick(window.findChild<CommandPaletteView*>()->findChild<QLineEdit*>("paletteQuery"), Qt::Key_Escape);
+        QVERIFY(!monitor_->showPalette());
+    }
+
+    // Last: it runs the application's own event loop to its end, as the
+    // popover's power button does.
+    void quitEndsTheApplication() {
+        CommandPalette palette(*monitor_);
+        palette.setQuery("Thoát Tolvane");
+        const auto list = palette.listed();
+        QCOMPARE(ids(list), QStringList({"quit"}));
+        QCOMPARE(list[0].keys, std::optional<QString>("Ctrl+Q"));
+        monitor_->setShowPalette(true);
+        QTimer::singleShot(0, qApp, [&] { QVERIFY(palette.run(list)); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
+        watchdog.start(10000);
+        QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!monitor_->showPalette());
     }
 

@@ -2,7 +2,9 @@
 // resolving, preview mode, damaged files and the writes each operation makes.
 #include "services/Inbox.hpp"
 
+#include "base/Localization.hpp"
 #include "base/Time.hpp"
+#include "services/AppLanguage.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +44,9 @@ InboxEntry entry(const QString& title, TimePoint date, std::optional<QString> me
                       "disk",
                       read,
                       std::move(metric),
-                      std::nullopt};
+                      std::nullopt,
+                      NoticeText::literal(title),
+                      NoticeText::literal("body")};
 }
 
 std::vector<QString> titles(const std::vector<InboxEntry>& entries) {
@@ -161,9 +165,11 @@ class InboxTest : public QObject {
         QFETCH(double, gap);
         QFETCH(int, count);
         auto inbox = open();
-        inbox->add(Level::warning, "Ổ đĩa: cảnh báo", "first", Page::disk, Metric::disk, false);
+        inbox->add(Level::warning, NoticeText::literal("Ổ đĩa: cảnh báo"), NoticeText::literal("first"), Page::disk,
+                   Metric::disk, false);
         now_ += gap;
-        inbox->add(Level::critical, "Ổ đĩa: cảnh báo", "second", Page::disk, Metric::disk, false);
+        inbox->add(Level::critical, NoticeText::literal("Ổ đĩa: cảnh báo"), NoticeText::literal("second"), Page::disk,
+                   Metric::disk, false);
         QCOMPARE(int(inbox->entries().size()), count);
         const auto& newest = inbox->entries().front();
         QCOMPARE(newest.body, QString("second"));
@@ -178,7 +184,8 @@ class InboxTest : public QObject {
     void aThirdAlertRemovesAtMostOneEarlierEntry() {
         auto inbox = inboxWith({entry("A", start - 100), entry("B", start - 150), entry("A", start - 200)});
         QSignalSpy changed(inbox.get(), &Inbox::changed);
-        inbox->add(Level::warning, "A", "new", Page::freeRAM, std::nullopt, true);
+        inbox->add(Level::warning, NoticeText::literal("A"), NoticeText::literal("new"), Page::freeRAM, std::nullopt,
+                   true);
         QCOMPARE(titles(inbox->entries()), (std::vector<QString>{"A", "B", "A"}));
         QCOMPARE(inbox->entries().back().date, start - 200);
         QCOMPARE(inbox->entries().front().resolvedAt, std::optional<TimePoint>(start));
@@ -250,7 +257,8 @@ class InboxTest : public QObject {
         inbox->markRead(inbox->entries()[0].id);
         inbox->markAllRead();
         inbox->resolve({});
-        inbox->add(Level::critical, "Swap đang rất nặng", "x", Page::freeRAM, Metric::slowMac, false);
+        inbox->add(Level::critical, NoticeText::literal("Swap đang rất nặng"), NoticeText::literal("x"), Page::freeRAM,
+                   Metric::slowMac, false);
         QCOMPARE(inbox->entries().size(), size_t(4)); // the same title replaced the sample
         QCOMPARE(contents(file_), before);
     }
@@ -270,7 +278,8 @@ class InboxTest : public QObject {
         QVERIFY(inbox->entries().empty());
         QCOMPARE(contents(file_), damaged); // kept until a save
 
-        inbox->add(Level::warning, "Cấu hình máy", "x", Page::settings, std::nullopt, false);
+        inbox->add(Level::warning, NoticeText::literal("Cấu hình máy"), NoticeText::literal("x"), Page::settings,
+                   std::nullopt, false);
         const QStringList names = QDir(dir_.path()).entryList({"thong-bao.json.bad-*"}, QDir::Files, QDir::Name);
         QCOMPARE(names.size(), 3);
         QString aside;
@@ -290,6 +299,62 @@ class InboxTest : public QObject {
         QCOMPARE(QDir(dir_.path()).entryList({"thong-bao.json.bad-*"}).size(), 3);
         for (const auto& n : taken) QFile::remove(n);
         QFile::remove(aside);
+    }
+
+    // A file an earlier build wrote, with the shown texts only, in either
+    // language: the titles the app raises read back as their keys, the rest
+    // as written; nothing is dropped, and a save keeps them.
+    void entriesOfAnEarlierBuildReadBackThroughTheTitleTable() {
+        const QByteArray file = "[" + old("The machine is slow", "Swap 3.5 GB, load 12.", "null") + "," +
+                                old("Máy đang chậm", "Swap 3,5 GB, tải 12.", "null") + "," +
+                                old("Disk: warning", "Only 8 GB free.", "\"disk\"") + "," +
+                                old("Something else", "as written", "null") + "]";
+        setContents(file_, file);
+        auto inbox = open();
+        QCOMPARE(titles(inbox->entries()),
+                 (std::vector<QString>{"Máy đang chậm", "Máy đang chậm", "Ổ đĩa: cảnh báo", "Something else"}));
+        QCOMPARE(inbox->entries()[0].titleText, NoticeText::key("Máy đang chậm"));
+        QCOMPARE(inbox->entries()[2].titleText, NoticeText::key("%1: cảnh báo", {NoticeText::metric("disk")}));
+        QCOMPARE(inbox->entries()[0].body, QString("Swap 3.5 GB, load 12."));
+        QCOMPARE(inbox->entries()[3].titleText, NoticeText::literal("Something else"));
+        inbox->markAllRead();
+        QCOMPARE(Inbox::decode(contents(file_)), std::optional(inbox->entries()));
+    }
+
+    // Last: it installs the English translation for the rest of the process.
+    // A notice is stored as keys and values and read in the language of the
+    // day it is read, figures through the byte formatter.
+    void noticesAreStoredAsKeysAndShownInTheDisplayLanguage() {
+        auto inbox = open();
+        inbox->add(
+            Level::critical, NoticeText::key("Máy đang chậm"),
+            NoticeText::key("Swap %1, tải %2.", {NoticeText::bytes(uint64_t(18984) << 20), NoticeText::number(12, 0)}),
+            Page::freeRAM, Metric::slowMac, false);
+        inbox->add(Level::warning, NoticeText::key("%1: cảnh báo", {NoticeText::metric("disk")}),
+                   NoticeText::key("Có thể liên quan: %1.", {NoticeText::suspect("Hệ thống +18984 MB")}), Page::disk,
+                   Metric::disk, false);
+        QCOMPARE(inbox->entries()[1].title, QString("Máy đang chậm"));
+        QCOMPARE(inbox->entries()[1].body, QString("Swap 18,5 GB, tải 12."));
+        QCOMPARE(inbox->entries()[0].title, QString("Ổ đĩa: cảnh báo"));
+        QCOMPARE(inbox->entries()[0].body, QString("Có thể liên quan: Hệ thống +18,5 GB."));
+        const QByteArray stored = contents(file_);
+        QVERIFY(stored.contains("\"text\":\"Máy đang chậm\""));
+        QVERIFY(stored.contains("\"count\":19906166784"));
+
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::english));
+        auto reopened = open();
+        QCOMPARE(reopened->entries()[1].title, QString("The machine is slow"));
+        QCOMPARE(reopened->entries()[1].body, QString("Swap 18.5 GB, load 12."));
+        QCOMPARE(reopened->entries()[0].title, QString("Disk: warning"));
+        QCOMPARE(reopened->entries()[0].body, QString("Possibly related: System +18.5 GB."));
+        Localization::setLanguage(Language::vietnamese);
+    }
+
+  private:
+    static QByteArray old(const char* title, const char* body, const char* metric) {
+        return QByteArray("{\"id\":\"") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1() +
+               "\",\"date\":" + QByteArray::number(start - epoch2001 - 10, 'f', 0) + ",\"level\":1,\"title\":\"" +
+               title + "\",\"body\":\"" + body + "\",\"page\":\"freeRAM\",\"read\":false,\"metric\":" + metric + "}";
     }
 };
 

@@ -143,36 +143,50 @@ class NotifierTest : public QObject {
     void messageTexts_data() {
         QTest::addColumn<Metric>("metric");
         QTest::addColumn<int>("suggestionCount");
+        QTest::addColumn<bool>("pressureRaised"); // the sample's warning pressure, else normal
         QTest::addColumn<QString>("text");
-        QTest::newRow("pressure") << Metric::pressure << 0
+        QTest::newRow("pressure") << Metric::pressure << 0 << true
                                   << "Áp lực bộ nhớ đang ở mức cảnh báo. Mở app để xem nên tắt gì.";
-        QTest::newRow("swap") << Metric::swap << 0
+        QTest::newRow("swap") << Metric::swap << 0 << true
                               << "Swap đang dùng 3,5 GB. Máy có thể chậm khi phải đọc ghi swap nhiều.";
-        QTest::newRow("disk") << Metric::disk << 0 << "Ổ chỉ còn 18,2 GB trống.";
-        QTest::newRow("load") << Metric::load << 0 << "Tải CPU 5 phút là 12, máy có 8 nhân.";
-        QTest::newRow("sessions") << Metric::claudeSessions << 0
+        QTest::newRow("disk") << Metric::disk << 0 << true << "Ổ chỉ còn 18,2 GB trống.";
+        QTest::newRow("load") << Metric::load << 0 << true << "Tải CPU 5 phút là 12, máy có 8 nhân.";
+        QTest::newRow("sessions") << Metric::claudeSessions << 0 << true
                                   << "Đang mở 12 phiên Claude Code. Kiểm tra và kết thúc phiên đã xong tại nơi bạn "
                                      "mở nó.";
-        QTest::newRow("slow, no suggestion") << Metric::slowMac << 0 << "Swap 3,5 GB, tải 12. Bấm để xem nên tắt gì.";
+        // Pressure alone can make the machine slow: the notice names it when raised.
+        QTest::newRow("slow, no suggestion")
+            << Metric::slowMac << 0 << true
+            << "Áp lực bộ nhớ ở mức cảnh báo, swap 3,5 GB, tải 12. Bấm để xem nên tắt gì.";
         QTest::newRow("slow, five suggestions")
-            << Metric::slowMac << 5 << "Swap 3,5 GB, tải 12. Gợi ý: App 1, App 2, App 3. Bấm để xem.";
+            << Metric::slowMac << 5 << true
+            << "Áp lực bộ nhớ ở mức cảnh báo, swap 3,5 GB, tải 12. Gợi ý: App 1, App 2, App 3. Bấm để xem.";
+        QTest::newRow("slow, normal pressure")
+            << Metric::slowMac << 0 << false << "Swap 3,5 GB, tải 12. Bấm để xem nên tắt gì.";
     }
     void messageTexts() {
         QFETCH(Metric, metric);
         QFETCH(int, suggestionCount);
+        QFETCH(bool, pressureRaised);
         QFETCH(QString, text);
-        QCOMPARE(Notifier::messageText(metric, sample(), 12, suggestions(suggestionCount)), text);
+        SystemSnapshot system = sample();
+        if (!pressureRaised) system.pressure = MemoryPressure::normal;
+        QCOMPARE(Notifier::messageText(metric, system, 12, suggestions(suggestionCount)), text);
     }
 
     void freezeWarningTexts_data() {
         QTest::addColumn<int>("pressure");
-        QTest::addColumn<QString>("suspect");
+        QTest::addColumn<QString>("suspect"); // as stored
         QTest::addColumn<QString>("text");
         const QString head = "Swap vào ra trung bình 1,5 GB mỗi phút trong 60 giây gần nhất. Áp lực bộ nhớ: ";
         const QString tail = ". Máy có thể chậm; nên lưu việc đang làm và đóng bớt phiên hoặc app.";
         QTest::newRow("critical, suspect")
             << 2 << "Chrome"
             << head + "nguy cấp" + tail + " Tăng RAM nhiều nhất gần đây (chưa chắc là nguyên nhân): Chrome.";
+        // A stored group suspect: its name and growth in the display language.
+        QTest::newRow("critical, group suspect")
+            << 2 << "Hệ thống +18984 MB"
+            << head + "nguy cấp" + tail + " Tăng RAM nhiều nhất gần đây (chưa chắc là nguyên nhân): Hệ thống +18,5 GB.";
         QTest::newRow("warning, no suspect") << 1 << "" << head + "cảnh báo" + tail;
         QTest::newRow("normal") << 0 << "" << head + "bình thường" + tail;
     }
@@ -180,7 +194,7 @@ class NotifierTest : public QObject {
         QFETCH(int, pressure);
         QFETCH(QString, suspect);
         QFETCH(QString, text);
-        QCOMPARE(Notifier::freezeWarningText(1536, 60, pressure, suspect), text);
+        QCOMPARE(Notifier::freezeWarningText(1536, 60, pressure, suspect.toStdString()), text);
     }
 
     void infoIdentifiersFollowTheTitle() {
@@ -244,15 +258,15 @@ class NotifierTest : public QObject {
         Notifier notifier(*inbox);
         notifier.setBusAddress(bus->address);
 
-        notifier.info("Cấu hình máy", "8 nhân", false);
+        notifier.info(NoticeText::key("Cấu hình máy"), NoticeText::literal("8 nhân"), false);
         QTRY_COMPARE_WITH_TIMEOUT(bus->notifications().size(), 1, 10000);
         QVERIFY(inbox->entries().empty()); // no bell, no entry
         QCOMPARE(bus->notifications()[0]["hints"].toObject()["x-tolvane-id"].toString(),
                  Notifier::infoID("Cấu hình máy"));
 
-        notifier.incident("Theo dõi bị gián đoạn", "Lúc 13:05");
+        notifier.incident(NoticeText::literal("Theo dõi bị gián đoạn"), NoticeText::literal("Lúc 13:05"));
         notifier.freezeWarning(1536, 60, 2, "");
-        notifier.info("Kho agent bị hỏng", "đã để riêng", true);
+        notifier.info(NoticeText::literal("Kho agent bị hỏng"), NoticeText::literal("đã để riêng"), true);
         QTRY_COMPARE_WITH_TIMEOUT(bus->notifications().size(), 4, 10000);
         const auto sent = bus->notifications();
         QCOMPARE(sent[1]["hints"].toObject()["x-tolvane-id"].toString(), "freeze-incident");

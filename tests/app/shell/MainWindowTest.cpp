@@ -94,6 +94,11 @@ class MainWindowTest : public QObject {
         QCOMPARE(app->actions().at(0)->text(), QString("Giới thiệu Tolvane"));
         QCOMPARE(app->actions().at(1)->text(), QString("Cài đặt…"));
         QCOMPARE(app->actions().at(1)->shortcut(), QKeySequence("Ctrl+,"));
+        // The way out that works without a tray: the popover's quit.
+        QVERIFY(app->actions().at(2)->isSeparator());
+        QCOMPARE(app->actions().at(3)->objectName(), QString("quitAction"));
+        QCOMPARE(app->actions().at(3)->text(), QString("Thoát Tolvane"));
+        QCOMPARE(app->actions().at(3)->shortcut(), QKeySequence("Ctrl+Q"));
         auto* view = window_->findChild<QMenu*>("viewMenu");
         QStringList names;
         for (QAction* a : view->actions())
@@ -250,7 +255,8 @@ class MainWindowTest : public QObject {
 
     void headerShowsTheMonitorsScore() {
         const int score = monitor_->score();
-        QCOMPARE(window_->findChild<QLabel*>("scoreText")->text(), QString("Điểm %1").arg(score));
+        QCOMPARE(window_->findChild<QLabel*>("scoreText")->text(),
+                 AdviceRules::verdictCause(score, monitor_->levels()));
         QCOMPARE(window_->findChild<QLabel*>("scoreDot")->property("band").toString(),
                  MainWindow::scoreColourName(AdviceRules::verdictScore(score, monitor_->levels())));
     }
@@ -418,7 +424,17 @@ class MainWindowTest : public QObject {
         monitor_->setPage(Page::memory);
         FreedSummary card{"S9", 1536 * 1048576ull, 2, 1, std::nullopt, true};
         monitor_->setLastFreed(card);
-        Inbox::shared().setEntries({InboxEntry{"A", 1'800'000'000, 1, "t", "b", "inbox", false, {}, {}}});
+        Inbox::shared().setEntries({InboxEntry{"A",
+                                               1'800'000'000,
+                                               1,
+                                               "t",
+                                               "b",
+                                               "inbox",
+                                               false,
+                                               {},
+                                               {},
+                                               NoticeText::literal("t"),
+                                               NoticeText::literal("b")}});
         for (auto [appearance, file] : {std::pair{AppAppearance::light, "/screens/main-window-light.png"},
                                         std::pair{AppAppearance::dark, "/screens/main-window-dark.png"}}) {
             AppAppearances::apply(appearance);

@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -33,19 +34,18 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-// Sends WM_DELETE_WINDOW to every mapped top-level window of `pid`, as a
-// window manager's close button does (the test's X server runs none, so the
-// windows are the root's own children). Returns how many were asked.
-int closeWindowsOf(qint64 pid) {
+// Calls `each` with every mapped top-level window of `pid` (the test's X
+// server runs no window manager, so the windows are the root's own children)
+// and returns how many there were.
+int forWindowsOf(qint64 pid, const std::function<void(xcb_connection_t*, xcb_window_t root, xcb_window_t)>& each) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
         return 0;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const xcb_atom_t wmPid = atom(c, "_NET_WM_PID"), protocols = atom(c, "WM_PROTOCOLS"),
-                     deleteWindow = atom(c, "WM_DELETE_WINDOW");
-    int asked = 0;
+    const xcb_atom_t wmPid = atom(c, "_NET_WM_PID");
+    int found = 0;
     Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &std::free);
     const xcb_window_t* children = tree ? xcb_query_tree_children(tree.get()) : nullptr;
     for (int i = 0; tree && i < xcb_query_tree_children_length(tree.get()); ++i) {
@@ -58,19 +58,61 @@ int closeWindowsOf(qint64 pid) {
         if (!owner || xcb_get_property_value_length(owner.get()) != 4 ||
             *static_cast<const uint32_t*>(xcb_get_property_value(owner.get())) != uint32_t(pid))
             continue;
+        each(c, root, w);
+        ++found;
+    }
+    xcb_flush(c);
+    xcb_disconnect(c);
+    return found;
+}
+
+// Sends WM_DELETE_WINDOW to every window of `pid`, as a window manager's
+// close button does. Returns how many were asked.
+int closeWindowsOf(qint64 pid) {
+    return forWindowsOf(pid, [](xcb_connection_t* c, xcb_window_t, xcb_window_t w) {
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
         event.window = w;
-        event.type = protocols;
-        event.data.data32[0] = deleteWindow;
+        event.type = atom(c, "WM_PROTOCOLS");
+        event.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
         event.data.data32[1] = XCB_CURRENT_TIME;
         xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-        ++asked;
-    }
-    xcb_flush(c);
-    xcb_disconnect(c);
-    return asked;
+    });
+}
+
+// The key code the server maps to `keysym` without a modifier, 0 when none.
+xcb_keycode_t keycodeOf(xcb_connection_t* c, xcb_keysym_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    Reply<xcb_get_keyboard_mapping_reply_t> map(
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, uint8_t(count)), nullptr),
+        &std::free);
+    if (!map) return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    for (int i = 0; i < count; ++i)
+        if (syms[i * map->keysyms_per_keycode] == keysym) return xcb_keycode_t(setup->min_keycode + i);
+    return 0;
+}
+
+// Presses and releases Ctrl with `keysym` in every window of `pid`, as the
+// keyboard would in the focused window. Returns how many windows got it.
+int pressCtrlKeyIn(qint64 pid, xcb_keysym_t keysym) {
+    return forWindowsOf(pid, [keysym](xcb_connection_t* c, xcb_window_t root, xcb_window_t w) {
+        for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+            xcb_key_press_event_t event{};
+            event.response_type = type;
+            event.detail = keycodeOf(c, keysym);
+            event.time = XCB_CURRENT_TIME;
+            event.root = root;
+            event.event = w;
+            event.child = XCB_NONE;
+            event.same_screen = 1;
+            event.state = XCB_MOD_MASK_CONTROL;
+            xcb_send_event(c, 0, w, type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                           reinterpret_cast<const char*>(&event));
+        }
+    });
 }
 
 QString readAll(const QString& path) {
@@ -286,6 +328,30 @@ class ShellProcessTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(s.trace().contains("main-window memory visible"), 20000);
         QVERIFY(!s.trace().contains("tray"));
         stop(app);
+    }
+
+    // Without a tray there is no popover to quit from: the window's own
+    // "Thoát Tolvane" (Ctrl+Q) ends the app, through the normal quit path.
+    void ctrlQInTheWindowQuitsWithoutATrayHost() {
+        Session s;
+        QVERIFY(s.start(false, true));
+        QProcess app;
+        s.launch(app, {});
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(s.trace().contains("main-window overview visible"), 20000);
+        QVERIFY(!s.trace().contains("tray"));
+        QElapsedTimer quitting;
+        quitting.start();
+        // Pressed again until the app ends: a press that comes while the
+        // window is still being mapped and activated may be lost.
+        while (app.state() != QProcess::NotRunning && quitting.elapsed() < 20000) {
+            pressCtrlKeyIn(app.processId(), 'q');
+            app.waitForFinished(500);
+        }
+        QCOMPARE(app.state(), QProcess::NotRunning);
+        qInfo("ended %lld ms after the first Ctrl+Q", qint64(quitting.elapsed()));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
     }
 
     void aNotificationClickOpensTheFreeRAMPage() {

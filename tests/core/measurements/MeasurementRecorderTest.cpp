@@ -2,6 +2,8 @@
 // by hand-made samples; and end to end from the real /proc to a day file.
 #include "measurements/MeasurementRecorder.hpp"
 
+#include "base/Localization.hpp"
+
 #include "base/Files.hpp"
 #include "processes/ProcessAnalyzer.hpp"
 #include "TestSupport.hpp"
@@ -130,6 +132,19 @@ TEST(MeasurementRecorder, SuspectsFromFootprintGrowth) {
         r.addProcesses(procs(ten, {{WorkCategory::docker, c.before}}));
         r.addProcesses(procs(ten + c.apart, {{WorkCategory::docker, c.after}}));
         EXPECT_EQ(r.currentSuspect(ten + c.apart), c.suspect) << c.what;
+    }
+
+    // A group is named by its key, whatever language the process shows: the
+    // stored suspect reads the same after a language switch.
+    {
+        Localization::setTranslator([](std::string_view, std::string_view key) {
+            return key == "Hệ thống" ? std::string("System") : std::string(key);
+        });
+        MeasurementRecorder translated(nullptr, ten);
+        translated.addProcesses(procs(ten, {{WorkCategory::system, 1000 * MiB}}));
+        translated.addProcesses(procs(ten + 180, {{WorkCategory::system, 1300 * MiB}}));
+        Localization::setTranslator({});
+        EXPECT_EQ(translated.currentSuspect(ten + 180), "Hệ thống +300 MB");
     }
 
     // A name missing from the older reading grows from 0; the largest growth wins.
