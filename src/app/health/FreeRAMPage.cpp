@@ -13,6 +13,7 @@
 #include "widgets/GroupIcon.hpp"
 #include "widgets/Panels.hpp"
 #include "widgets/SectionTitle.hpp"
+#include "widgets/TableColumns.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
@@ -299,6 +300,10 @@ QWidget* FreeRAMPage::sessionsStrip() {
 
 QWidget* FreeRAMPage::table(const std::vector<QuitCandidate>& items) {
     auto* card = new Card(4, content_);
+    // The card is exactly as tall as its rows at its width. Aligned to the
+    // top, it would measure them at their preferred width instead, where the
+    // notes wrap to fewer lines, and cut them.
+    card->layout()->setAlignment(Qt::Alignment());
     const uint64_t largest = FreeRAMModel::largest(monitor_.candidates());
     const TimePoint at = now(monitor_);
     for (size_t i = 0; i < items.size(); ++i) {
@@ -330,7 +335,9 @@ QWidget* FreeRAMPage::keptCard(const std::vector<QuitCandidate>& items) {
         pin->setFixedWidth(18);
         h->addWidget(pin);
         h->addWidget(new CandidateIcon(c, 26, row));
-        h->addWidget(new QLabel(q(c.name), row), 1);
+        auto* name = new ElidedLabel(q(c.name), Theme::TextStyle::body, "primaryText", row);
+        name->setObjectName("keptName");
+        h->addWidget(name, 1);
         h->addWidget(new TintedLabel(q(Format::bytes(c.footprint)), Theme::TextStyle::body, "secondaryText", row));
         auto* unkeep = new QPushButton(QCoreApplication::translate("Tolvane", "Bỏ giữ"), row);
         unkeep->setObjectName("keptUnkeep");
