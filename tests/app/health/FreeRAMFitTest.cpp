@@ -1,5 +1,5 @@
-// The free-RAM page in the main window at its smallest size (720×480), in
-// Vietnamese and English, light and dark, with the rows' states users meet:
+// The free-RAM page in the main window at its smallest size (720×480) and
+// its default (980×680), in Vietnamese and English, light and dark, with the rows' states users meet:
 // activity labels, a running app, a quit that did not end ("Buộc thoát…"), a
 // long name, and the pointer over each row in turn (its "Giữ" shown). Nothing
 // of the page lies past the window's right edge, no row's texts overlap or
@@ -117,15 +117,15 @@ class FreeRAMFitTest : public QObject {
         h_.analyse();
     }
 
-    // The page at 720×480 in the current language, checked at rest and with
+    // The page at `size` in the current language, checked at rest and with
     // the pointer over each row; pictures in both appearances.
-    void checkPage(const QString& language) {
+    void checkPage(const QString& tag, QSize size) {
         MainWindow window(*h_.monitor);
         h_.monitor->setPage(Page::freeRAM);
-        window.resize(720, 480);
+        window.resize(size);
         window.present();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE(window.windowHandle()->geometry().size(), QSize(720, 480));
+        QTRY_COMPARE(window.windowHandle()->geometry().size(), size);
         FreeRAMPage* page = nullptr;
         QTRY_VERIFY((page = qobject_cast<FreeRAMPage*>(window.page())));
         QTRY_VERIFY(rowOf(*page, "app:/opt/Claude"));
@@ -162,10 +162,10 @@ class FreeRAMFitTest : public QObject {
                              .arg(id)
                              .arg(width)
                              .arg(page->widget()->width());
-            if (id == ids.first()) QVERIFY(pictures(window, "free-ram-fit-hover-" + language));
+            if (id == ids.first()) QVERIFY(pictures(window, "free-ram-fit-hover-" + tag));
         }
         page->ensureWidgetVisible(page->findChild<QWidget*>("freeRAMQuit"));
-        QVERIFY(pictures(window, "free-ram-fit-bottom-" + language));
+        QVERIFY(pictures(window, "free-ram-fit-bottom-" + tag));
         for (const QString& fault : found) qInfo().noquote() << fault;
         QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 faults (listed above)").arg(found.size())));
     }
@@ -190,15 +190,19 @@ class FreeRAMFitTest : public QObject {
 
     void fitsWithEveryRowHovered_data() {
         QTest::addColumn<int>("language");
-        QTest::newRow("vi") << int(Language::vietnamese);
-        QTest::newRow("en") << int(Language::english);
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("vi-720x480") << int(Language::vietnamese) << QSize(720, 480);
+        QTest::newRow("en-720x480") << int(Language::english) << QSize(720, 480);
+        QTest::newRow("vi-980x680") << int(Language::vietnamese) << QSize(980, 680);
+        QTest::newRow("en-980x680") << int(Language::english) << QSize(980, 680);
     }
     void fitsWithEveryRowHovered() {
         QFETCH(int, language);
+        QFETCH(QSize, size);
         QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language(language)));
         // The notes are written in the language of the reading.
         busyMachine();
-        checkPage(Language(language) == Language::english ? "en" : "vi");
+        checkPage(QString::fromLatin1(QTest::currentDataTag()), size);
     }
 };
 
