@@ -10,6 +10,7 @@
 #include "widgets/Spinner.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Symbol.hpp"
+#include "widgets/TableColumns.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
 
@@ -115,9 +116,12 @@ CandidateRow::CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uin
     }
     h->addWidget(new CandidateIcon(candidate, 34, this));
 
+    // The name, the note and what is happening to the candidate share one
+    // column: the row's width demand never depends on the status shown, and
+    // its height follows the note's lines at any width.
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new QLabel(q(candidate.name), this);
+    auto* name = new ElidedLabel(q(candidate.name), Theme::TextStyle::body, "primaryText", this);
     name->setObjectName("candidateName");
     QFont medium = Theme::font(Theme::TextStyle::body);
     medium.setWeight(QFont::Medium);
@@ -127,10 +131,9 @@ CandidateRow::CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uin
                          : new TintedLabel(q(candidate.note), Theme::TextStyle::callout, "secondaryText", this);
     note->setObjectName("candidateNote");
     note->setWordWrap(true);
-    note->setMaximumHeight(note->fontMetrics().lineSpacing() * 2 + 2);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     texts->addWidget(note);
     h->addLayout(texts, 1);
-    h->addSpacing(12);
 
     if (!blocked) {
         keep_ = new QPushButton(Symbol::icon("pin", Theme::colour("primaryText"), 12),
@@ -138,6 +141,10 @@ CandidateRow::CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uin
         keep_->setObjectName("candidateKeep");
         keep_->setToolTip(QCoreApplication::translate(
             "Tolvane", "Giữ mục này: không gợi ý đóng, không chọn sẵn. Bỏ giữ ở cuối trang."));
+        // Its place is kept while hidden, so the pointer crossing rows moves nothing.
+        QSizePolicy policy = keep_->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        keep_->setSizePolicy(policy);
         keep_->setVisible(false);
         connect(keep_, &QPushButton::clicked, this, [this] { monitor_.keep(candidate_.id, true); });
         h->addWidget(keep_);
@@ -149,30 +156,41 @@ CandidateRow::CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uin
     const Status shown = status(found == states.end() ? std::nullopt : std::optional<ActionState>(found->second),
                                 candidate.isFrontmost, activity.colour);
     setProperty("status", int(shown));
+    auto* line = new QHBoxLayout;
+    line->setSpacing(4);
     switch (shown) {
     case Status::quitting: {
-        h->addWidget(new Spinner(12, this));
+        line->addWidget(new Spinner(12, this));
         auto* label = new TintedLabel(QCoreApplication::translate("Tolvane", "Đang thoát"), Theme::TextStyle::callout,
                                       "secondaryText", this);
         label->setObjectName("candidateStatus");
-        h->addWidget(label);
+        line->addWidget(label);
         break;
     }
     case Status::quit:
-        h->addWidget(new StatusPill(QCoreApplication::translate("Tolvane", "Đã thoát"), Theme::colour("green"), this));
+        line->addWidget(
+            new StatusPill(QCoreApplication::translate("Tolvane", "Đã thoát"), Theme::colour("green"), this));
         break;
     case Status::forceQuit: {
         auto* force = new QPushButton(QCoreApplication::translate("Tolvane", "Buộc thoát…"), this);
         force->setObjectName("candidateForceQuit");
         connect(force, &QPushButton::clicked, this, [this] { monitor_.setPendingForceQuit(candidate_); });
-        h->addWidget(force);
+        line->addWidget(force);
         break;
     }
     case Status::inUse:
-        h->addWidget(new StatusPill(QCoreApplication::translate("Tolvane", "Đang dùng"), Theme::colour("blue"), this));
+        line->addWidget(
+            new StatusPill(QCoreApplication::translate("Tolvane", "Đang dùng"), Theme::colour("blue"), this));
         break;
-    case Status::activity: h->addWidget(new StatusPill(activity.text, statusColour(activity.colour), this)); break;
+    case Status::activity: line->addWidget(new StatusPill(activity.text, statusColour(activity.colour), this)); break;
     case Status::none: break;
+    }
+    if (line->isEmpty()) {
+        delete line;
+    } else {
+        line->addStretch(1);
+        texts->addSpacing(2);
+        texts->addLayout(line);
     }
 
     auto* memory = new QWidget(this);

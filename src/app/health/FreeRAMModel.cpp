@@ -47,11 +47,17 @@ Ids preselection(const Ids& ids, const std::vector<QuitCandidate>& items, const 
     return out;
 }
 
-Ids pruned(const Ids& selection, const std::vector<QuitCandidate>& candidates) {
-    Ids out;
-    for (const auto& c : candidates)
-        if (selection.count(c.id)) out.insert(c.id);
-    return out;
+std::vector<ProcessIdentity> identities(const QuitCandidate& candidate) {
+    using Method = QuitCandidate::QuitMethod;
+    const auto& value = candidate.quitMethod.value;
+    if (const auto* app = std::get_if<Method::App>(&value)) {
+        std::vector<ProcessIdentity> out{app->identity};
+        out.insert(out.end(), app->others.begin(), app->others.end());
+        return out;
+    }
+    if (const auto* simulator = std::get_if<Method::Simulator>(&value))
+        return simulator->app ? std::vector<ProcessIdentity>{*simulator->app} : std::vector<ProcessIdentity>{};
+    return std::get<Method::Processes>(value).identities;
 }
 
 std::vector<QuitCandidate> confirmList(const std::vector<QuitCandidate>& candidates, const Ids& selection) {
@@ -88,6 +94,33 @@ void Selection::apply(const Ids& request, const std::vector<QuitCandidate>& cand
 void Selection::toggle(const std::string& id, bool on) {
     if (on) ids.insert(id);
     else ids.erase(id);
+}
+
+namespace {
+
+bool anyStillRuns(const std::vector<ProcessIdentity>& before, const std::vector<ProcessIdentity>& now) {
+    return std::any_of(before.begin(), before.end(), [&](const ProcessIdentity& b) {
+        return std::any_of(now.begin(), now.end(),
+                           [&](const ProcessIdentity& n) { return n.pid == b.pid && sameStart(b, n); });
+    });
+}
+
+} // namespace
+
+void Selection::follow(const std::vector<QuitCandidate>& candidates, const Ids& kept, const Ids& ended) {
+    std::map<std::string, std::vector<ProcessIdentity>> processes;
+    for (const auto& c : candidates) processes[c.id] = identities(c);
+    std::erase_if(ids, [&](const std::string& id) {
+        const auto now = processes.find(id);
+        if (now == processes.end() || kept.count(id)) return true;
+        if (ended.count(id) && !ended_.count(id)) return true;
+        const auto before = processes_.find(id);
+        // Nothing named (yet) to compare: the id alone decides.
+        if (before == processes_.end() || before->second.empty() || now->second.empty()) return false;
+        return !anyStillRuns(before->second, now->second);
+    });
+    processes_ = std::move(processes);
+    ended_ = ended;
 }
 
 } // namespace tolvane::FreeRAMModel

@@ -1,13 +1,15 @@
 // What the free-RAM page decides from the Monitor's candidates: the suggested,
 // other and kept lists, the totals, the page's selection (first preselection,
-// preselection requests, pruning of vanished ids) and the list handed to the
-// confirmation. Pure: no widgets, no Monitor; the page passes its state in.
+// preselection requests, what leaves it as readings, keeps and quits come in)
+// and the list handed to the confirmation. Pure: no widgets, no Monitor; the
+// page passes its state in.
 #pragma once
 
 #include "base/Time.hpp"
 #include "processes/QuitCandidate.hpp"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,8 +40,8 @@ bool anythingToClose(const Lists& lists);
 uint64_t selectedTotal(const std::vector<QuitCandidate>& items, const Ids& selection);
 // The ids of `items` in `ids` that are neither blocked nor kept.
 Ids preselection(const Ids& ids, const std::vector<QuitCandidate>& items, const Ids& kept);
-// `selection` without ids that are no longer candidates.
-Ids pruned(const Ids& selection, const std::vector<QuitCandidate>& candidates);
+// The processes a candidate stands for, as far as it names them.
+std::vector<ProcessIdentity> identities(const QuitCandidate& candidate);
 // The selected, unblocked candidates in order; kept ones that are still selected included.
 std::vector<QuitCandidate> confirmList(const std::vector<QuitCandidate>& candidates, const Ids& selection);
 // The footprint that fills a whole row bar: the first (largest) candidate's, or 1.
@@ -55,8 +57,19 @@ struct Selection {
                 double idleSeconds, TimePoint now);
     // A request arrived while shown.
     void apply(const Ids& request, const std::vector<QuitCandidate>& candidates, const Ids& kept);
-    void prune(const std::vector<QuitCandidate>& candidates) { ids = pruned(ids, candidates); }
     void toggle(const std::string& id, bool on);
+    // A reading, a keep or a quit's report came in; `ended` holds the ids whose
+    // quit has ended the candidate. Leaving the selection: a candidate that is
+    // gone, or whose processes have all ended and been replaced by others under
+    // the same id (a restarted app is not the one the user ticked); a kept one;
+    // one whose quit has just ended it. A quit reported earlier is not held
+    // against a row the user ticks again.
+    void follow(const std::vector<QuitCandidate>& candidates, const Ids& kept, const Ids& ended);
+
+  private:
+    // The processes of each candidate as last followed, and the quits seen ending.
+    std::map<std::string, std::vector<ProcessIdentity>> processes_;
+    Ids ended_;
 };
 
 } // namespace tolvane::FreeRAMModel

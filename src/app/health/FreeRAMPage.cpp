@@ -13,6 +13,7 @@
 #include "widgets/GroupIcon.hpp"
 #include "widgets/Panels.hpp"
 #include "widgets/SectionTitle.hpp"
+#include "widgets/TableColumns.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
@@ -77,22 +78,17 @@ FreeRAMPage::FreeRAMPage(Monitor& monitor, QWidget* parent) : PageContainer(pare
     content_->layout()->setContentsMargins(0, 0, 0, 0);
     static_cast<QVBoxLayout*>(content_->layout())->setSpacing(16);
     addSection(content_);
-    for (const auto& c : monitor_.candidates()) candidateIds_.push_back(c.id);
+    // Quits that ended before the page was made say nothing about what the user ticks on it.
+    follow();
 
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace), this);
     connect(shortcut, &QShortcut::activated, this, [this] {
         if (!selection_.ids.empty()) confirm();
     });
 
-    connect(&monitor_, &Monitor::candidatesChanged, this, [this] {
-        std::vector<std::string> ids;
-        for (const auto& c : monitor_.candidates()) ids.push_back(c.id);
-        if (ids != candidateIds_) {
-            candidateIds_ = ids;
-            selection_.prune(monitor_.candidates());
-        }
-        scheduleRebuild();
-    });
+    // Each of these can take a row out of the selection; the rebuild follows.
+    for (auto signal : {&Monitor::candidatesChanged, &Monitor::keptIDsChanged, &Monitor::actionStatesChanged})
+        connect(&monitor_, signal, this, &FreeRAMPage::follow);
     connect(&monitor_, &Monitor::freeRAMPreselectChanged, this, [this] {
         if (!isVisible() || !monitor_.freeRAMPreselect()) return;
         const auto request = *monitor_.freeRAMPreselect();
@@ -100,8 +96,8 @@ FreeRAMPage::FreeRAMPage(Monitor& monitor, QWidget* parent) : PageContainer(pare
         monitor_.setFreeRAMPreselect(std::nullopt);
         scheduleRebuild();
     });
-    for (auto signal : {&Monitor::keptIDsChanged, &Monitor::actionStatesChanged, &Monitor::systemChanged,
-                        &Monitor::levelsChanged, &Monitor::processesChanged, &Monitor::thresholdsChanged})
+    for (auto signal :
+         {&Monitor::systemChanged, &Monitor::levelsChanged, &Monitor::processesChanged, &Monitor::thresholdsChanged})
         connect(&monitor_, signal, this, &FreeRAMPage::scheduleRebuild);
     rebuild();
 }
@@ -122,6 +118,14 @@ void FreeRAMPage::changeEvent(QEvent* event) {
 void FreeRAMPage::scheduleRebuild() {
     // A row that caused the change may still be on the stack.
     rebuildLater_.request();
+}
+
+void FreeRAMPage::follow() {
+    FreeRAMModel::Ids ended;
+    for (const auto& [id, state] : monitor_.actionStates())
+        if (state == ActionState::quit) ended.insert(id);
+    selection_.follow(monitor_.candidates(), monitor_.keptIDs(), ended);
+    scheduleRebuild();
 }
 
 void FreeRAMPage::toggle(const std::string& id, bool on) {
@@ -296,6 +300,10 @@ QWidget* FreeRAMPage::sessionsStrip() {
 
 QWidget* FreeRAMPage::table(const std::vector<QuitCandidate>& items) {
     auto* card = new Card(4, content_);
+    // The card is exactly as tall as its rows at its width. Aligned to the
+    // top, it would measure them at their preferred width instead, where the
+    // notes wrap to fewer lines, and cut them.
+    card->layout()->setAlignment(Qt::Alignment());
     const uint64_t largest = FreeRAMModel::largest(monitor_.candidates());
     const TimePoint at = now(monitor_);
     for (size_t i = 0; i < items.size(); ++i) {
@@ -327,7 +335,9 @@ QWidget* FreeRAMPage::keptCard(const std::vector<QuitCandidate>& items) {
         pin->setFixedWidth(18);
         h->addWidget(pin);
         h->addWidget(new CandidateIcon(c, 26, row));
-        h->addWidget(new QLabel(q(c.name), row), 1);
+        auto* name = new ElidedLabel(q(c.name), Theme::TextStyle::body, "primaryText", row);
+        name->setObjectName("keptName");
+        h->addWidget(name, 1);
         h->addWidget(new TintedLabel(q(Format::bytes(c.footprint)), Theme::TextStyle::body, "secondaryText", row));
         auto* unkeep = new QPushButton(QCoreApplication::translate("Tolvane", "Bỏ giữ"), row);
         unkeep->setObjectName("keptUnkeep");

@@ -33,6 +33,8 @@ class FreeRAMPage : public PageContainer {
   private:
     void scheduleRebuild();
     void rebuild();
+    // The selection after a change of the candidates, the kept set or the quits' states.
+    void follow();
     void toggle(const std::string& id, bool on);
     QWidget* header(const FreeRAMModel::Lists& lists);
     QWidget* sessionsStrip();
@@ -42,7 +44,6 @@ class FreeRAMPage : public PageContainer {
 
     Monitor& monitor_;
     FreeRAMModel::Selection selection_;
-    std::vector<std::string> candidateIds_;
     QWidget* content_ = nullptr;
     RebuildLater rebuildLater_{this, [this] { rebuild(); }};
 };

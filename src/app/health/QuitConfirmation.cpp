@@ -4,11 +4,13 @@
 
 #include "base/Format.hpp"
 #include "widgets/CandidateIcon.hpp"
+#include "widgets/Sheet.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,8 +21,6 @@
 #include <QVBoxLayout>
 
 namespace tolvane {
-
-namespace {} // namespace
 
 bool QuitConfirmation::allProcesses(const std::vector<QuitCandidate>& items) {
     return std::all_of(items.begin(), items.end(), [](const QuitCandidate& c) { return c.isProcess(); });
@@ -75,7 +75,7 @@ QuitConfirmation::QuitConfirmation(Monitor& monitor, std::vector<QuitCandidate> 
     explanation_->setWordWrap(true);
     layout->addWidget(explanation_);
 
-    // Rows scroll inside a frame capped below the screen so the buttons stay reachable.
+    // Rows scroll inside a frame of their own so the buttons stay in view.
     auto* rows = new QWidget;
     auto* rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -121,21 +121,21 @@ QuitConfirmation::QuitConfirmation(Monitor& monitor, std::vector<QuitCandidate> 
         });
         rowsLayout->addWidget(row);
     }
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("quitItems");
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(rows);
-    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int cap = screen ? int(screen->availableGeometry().height() * 0.6) : 480;
-    scroll->setMaximumHeight(cap);
+    list_ = new QScrollArea(this);
+    list_->setObjectName("quitItems");
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setWidgetResizable(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setWidget(rows);
+    // The sheet's face shows through. Not by a style sheet: the rows' labels
+    // would keep the palette of the appearance they were made in.
+    list_->viewport()->setAutoFillBackground(false);
+    rows->setAutoFillBackground(false);
     // The rows' height at the sheet's inner width, wrapped notes included.
     const int inner = 420 - 40;
     const int wanted = rows->hasHeightForWidth() ? rows->heightForWidth(inner) : rows->sizeHint().height();
-    scroll->setMinimumHeight(std::min(std::max(wanted, rows->sizeHint().height()), cap));
-    layout->addWidget(scroll);
+    listWanted_ = std::max(wanted, rows->sizeHint().height());
+    layout->addWidget(list_);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -158,6 +158,40 @@ QuitConfirmation::QuitConfirmation(Monitor& monitor, std::vector<QuitCandidate> 
     refresh();
 }
 
+void QuitConfirmation::fitList() {
+    // Never taller than most of the screen, even in a window taller than it.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    int room = screen ? int(screen->availableGeometry().height() * 0.6) : 480;
+    if (host_) {
+        // The sheet keeps its margin above and below the panel; the list gives
+        // way so that the buttons stay in view instead of the whole sheet scrolling.
+        const QMargins m = layout()->contentsMargins();
+        const int others = m.top() + m.bottom() + 3 * layout()->spacing() + title_->sizeHint().height() +
+                           explanation_->heightForWidth(width() - m.left() - m.right()) + confirm_->sizeHint().height();
+        room = std::min(room, host_->height() - 2 * Sheet::margin - others);
+    }
+    // About two rows at least: a window too short even for that scrolls the sheet as a whole.
+    const int least = std::min(listWanted_, 6 * list_->fontMetrics().lineSpacing());
+    const int height = std::max(std::min(listWanted_, room), least);
+    if (list_->minimumHeight() != height || list_->maximumHeight() != height) list_->setFixedHeight(height);
+}
+
+void QuitConfirmation::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QWidget* host = window() == this ? nullptr : window();
+    if (host != host_) {
+        if (host_) host_->removeEventFilter(this);
+        host_ = host;
+        if (host_) host_->installEventFilter(this);
+    }
+    fitList();
+}
+
+bool QuitConfirmation::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == host_ && event->type() == QEvent::Resize) fitList();
+    return QWidget::eventFilter(watched, event);
+}
+
 void QuitConfirmation::refresh() {
     const bool processes = allProcesses(items_);
     title_->setText(title(int(selection_.size()), processes));
@@ -166,6 +200,8 @@ void QuitConfirmation::refresh() {
         if (selection_.count(c.id)) estimate += c.footprint;
     explanation_->setText(explanation(estimate, processes));
     confirm_->setEnabled(!selection_.empty());
+    // The estimate may take another line.
+    fitList();
 }
 
 void QuitConfirmation::confirm() {

@@ -6,6 +6,7 @@
 
 #include "monitor/Monitor.hpp"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <set>
@@ -14,6 +15,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace tolvane {
 
@@ -33,9 +35,16 @@ class QuitConfirmation : public QWidget {
     static std::vector<QuitCandidate> toEnd(const std::vector<QuitCandidate>& items,
                                             const std::set<std::string>& selection);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void refresh();
     void confirm();
+    // The list's height: its rows' where there is room, else what the window
+    // leaves beside the title, the estimate and the buttons.
+    void fitList();
 
     Monitor& monitor_;
     const std::vector<QuitCandidate> items_;
@@ -43,6 +52,10 @@ class QuitConfirmation : public QWidget {
     QLabel* title_ = nullptr;
     QLabel* explanation_ = nullptr;
     QPushButton* confirm_ = nullptr;
+    QScrollArea* list_ = nullptr;
+    int listWanted_ = 0;
+    // The window whose height the list follows, once shown in one.
+    QPointer<QWidget> host_;
 };
 
 } // namespace tolvane

@@ -10,6 +10,7 @@
 #include "widgets/TintedLabel.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -145,7 +146,7 @@ WelcomeSheet::WelcomeSheet(Monitor& monitor, QWidget* parent) : QWidget(parent),
     skip->setObjectName("welcomeSkip");
     auto* memory = new QPushButton(QCoreApplication::translate("Tolvane", "Xem bộ nhớ ngay"), this);
     memory->setObjectName("welcomeMemory");
-    auto* start = new QPushButton(QCoreApplication::translate("Tolvane", "Bắt đầu"), this);
+    auto* start = start_ = new QPushButton(QCoreApplication::translate("Tolvane", "Bắt đầu"), this);
     start->setObjectName("welcomeStart");
     // A dialog's buttons are auto-default: the focused "Bỏ qua" would take the
     // highlight (and Return) from "Bắt đầu" unless only "Bắt đầu" may be default.
@@ -155,6 +156,7 @@ WelcomeSheet::WelcomeSheet(Monitor& monitor, QWidget* parent) : QWidget(parent),
     start->setDefault(true);
     start->setFocus();
     start->setMinimumHeight(32);
+    fillStart();
     buttons->addWidget(skip);
     buttons->addStretch(1);
     buttons->addWidget(memory);
@@ -169,6 +171,23 @@ WelcomeSheet::WelcomeSheet(Monitor& monitor, QWidget* parent) : QWidget(parent),
     escape->setObjectName("welcomeEscape");
     escape->setContext(Qt::WidgetWithChildrenShortcut); // not a quit sheet's Escape over it
     connect(escape, &QShortcut::activated, this, [this] { leave(false); });
+}
+
+void WelcomeSheet::fillStart() {
+    const QColor fill = palette().color(QPalette::Highlight);
+    const QColor text = palette().color(QPalette::HighlightedText);
+    const auto css = [](const QColor& c) { return c.name(QColor::HexArgb); };
+    start_->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
+                                         " border-radius: 6px; padding: 6px 16px; }"
+                                         "QPushButton:hover { background-color: %3; }"
+                                         "QPushButton:pressed { background-color: %4; }")
+                              .arg(css(fill), css(text), css(fill.lighter(110)), css(fill.darker(115))));
+}
+
+void WelcomeSheet::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (start_ && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange))
+        fillStart();
 }
 
 void WelcomeSheet::leave(bool toMemory) {

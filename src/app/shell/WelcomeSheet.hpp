@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class QPushButton;
+
 namespace tolvane {
 
 class Monitor;
@@ -25,9 +27,16 @@ class WelcomeSheet final : public QWidget {
     // Row 3, with the idle minutes formatted without decimals.
     static QString watchingText(double idleMinutes);
 
+  protected:
+    // The filled button follows a new appearance.
+    void changeEvent(QEvent* event) override;
+
   private:
     void leave(bool toMemory);
+    // "Bắt đầu" as the prominent button: filled with the accent the application draws with.
+    void fillStart();
     Monitor& monitor_;
+    QPushButton* start_ = nullptr;
 };
 
 } // namespace tolvane

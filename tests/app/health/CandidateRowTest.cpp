@@ -1,6 +1,8 @@
 // The candidate row: the status column's precedence, the memory bar's
 // minimum, clicks anywhere on an unblocked row, keep on hover and from the
-// context menu, the force-quit button, and blocked rows that ignore clicks.
+// context menu, a three-line note that has its lines under the name with
+// and without the pointer over the row, the force-quit button, and blocked
+// rows that ignore clicks.
 #include "support/PagesTestSupport.hpp"
 
 #include "health/CandidateRow.hpp"
@@ -79,6 +81,57 @@ class CandidateRowTest : public QObject {
         keep->click();
         QVERIFY(h_.monitor->keptIDs().count("dev:a"));
         h_.monitor->keep("dev:a", false);
+    }
+
+    // A row as wide as at the smallest window: its note wraps to three lines
+    // and has them all, under the name, whatever the status column shows and
+    // whether the pointer is over it; the pointer changes neither its width
+    // demand nor its height.
+    void theNoteHasItsLinesUnderTheName_data() {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("frontmost");
+        QTest::newRow("no status") << false << false;
+        QTest::newRow("activity label") << true << false;
+        QTest::newRow("in use") << false << true;
+    }
+    void theNoteHasItsLinesUnderTheName() {
+        QFETCH(bool, active);
+        QFETCH(bool, frontmost);
+        auto c = processCandidate("dev:note", "vite", 300 * MiB);
+        c.note = "3 processes. The app may ask to save before it closes; unsaved work in its windows is lost "
+                 "if you quit it now.";
+        c.cpu = active ? 40 : 0;
+        c.isFrontmost = frontmost;
+        CandidateRow row(*h_.monitor, c, 600 * MiB, false, start);
+        const int width = 447;
+        row.resize(width, row.heightForWidth(width));
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        auto* name = find<QLabel>(row, "candidateName");
+        auto* note = find<QLabel>(row, "candidateNote");
+        const QSize atRest = row.minimumSizeHint();
+        const int restHeight = row.heightForWidth(width);
+        for (bool hover : {false, true}) {
+            if (hover) {
+                QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+                QApplication::sendEvent(&row, &enter);
+                QVERIFY(find<QPushButton>(row, "candidateKeep")->isVisibleTo(&row));
+                QCOMPARE(row.minimumSizeHint().width(), atRest.width());
+                QCOMPARE(row.heightForWidth(width), restHeight);
+            }
+            row.resize(width, row.heightForWidth(width));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QVERIFY2(note->height() >= note->heightForWidth(note->width()),
+                     qPrintable(QStringLiteral("candidateNote has %1 px of the %2 its lines need")
+                                    .arg(note->height())
+                                    .arg(note->heightForWidth(note->width()))));
+            QVERIFY2(!note->geometry().intersects(name->geometry()),
+                     qPrintable(QStringLiteral("candidateNote at y %1 overlaps candidateName at y %2–%3")
+                                    .arg(note->y())
+                                    .arg(name->y())
+                                    .arg(name->geometry().bottom())));
+            QVERIFY(note->heightForWidth(note->width()) >= 3 * note->fontMetrics().lineSpacing());
+        }
     }
 
     void notQuitOffersTheForceQuitOnly() {

@@ -1,6 +1,7 @@
 // The free-RAM page's rules without widgets: which candidate is suggested at
 // each boundary, where each one is listed, the totals, the first selection,
-// preselection requests, pruning and the list handed to the confirmation.
+// preselection requests, what leaves the selection as readings, keeps and
+// quits come in, and the list handed to the confirmation.
 #include "health/FreeRAMModel.hpp"
 
 #include <QtTest>
@@ -29,6 +30,15 @@ QuitCandidate blocked(QuitCandidate c) {
     return c;
 }
 
+// A candidate that stops the processes with these pids.
+QuitCandidate running(const std::string& id, const std::vector<int32_t>& pids) {
+    auto c = make(id, 300 * MiB, 50, now);
+    std::vector<ProcessIdentity> identities;
+    for (auto pid : pids) identities.emplace_back(pid, 1000 + pid, 0);
+    c.quitMethod = QuitCandidate::QuitMethod::processes(identities);
+    return c;
+}
+
 std::vector<std::string> ids(const std::vector<QuitCandidate>& list) {
     std::vector<std::string> out;
     for (const auto& c : list) out.push_back(c.id);
@@ -36,6 +46,10 @@ std::vector<std::string> ids(const std::vector<QuitCandidate>& list) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::vector<QuitCandidate>)
+Q_DECLARE_METATYPE(Ids)
+Q_DECLARE_METATYPE(std::vector<Ids>)
 
 class FreeRAMModelTest : public QObject {
     Q_OBJECT
@@ -138,11 +152,53 @@ class FreeRAMModelTest : public QObject {
         QVERIFY(r.preselected);
         r.apply({"d"}, all, {});
         QCOMPARE(r.ids, (Ids{"d"}));
+    }
 
-        // Vanished ids leave the selection.
-        r.toggle("a", true);
-        r.prune({all[3]});
-        QCOMPARE(r.ids, (Ids{"d"}));
+    // A selection of {a, b}, made after a first reading in which a runs as
+    // pid 100 and b as pid 200, followed through a quit's report (`ended`),
+    // the ticks the user then makes, and the later events: a reading with
+    // `candidates` and `kept` and the quits' states of each entry of `then`.
+    void whatLeavesTheSelection_data() {
+        QTest::addColumn<std::vector<QuitCandidate>>("candidates");
+        QTest::addColumn<Ids>("kept");
+        QTest::addColumn<Ids>("ended");
+        QTest::addColumn<Ids>("retick");
+        QTest::addColumn<std::vector<Ids>>("then");
+        QTest::addColumn<Ids>("selected");
+        const std::vector<QuitCandidate> same{running("a", {100}), running("b", {200})};
+        const std::vector<Ids> quiet{Ids{}};
+        QTest::newRow("nothing happens") << same << Ids{} << Ids{} << Ids{} << quiet << Ids{"a", "b"};
+        QTest::newRow("a's process ended: gone at the next reading")
+            << std::vector<QuitCandidate>{running("b", {200})} << Ids{} << Ids{} << Ids{} << quiet << Ids{"b"};
+        QTest::newRow("a restarted under the same id")
+            << std::vector<QuitCandidate>{running("a", {101}), running("b", {200})} << Ids{} << Ids{} << Ids{} << quiet
+            << Ids{"b"};
+        QTest::newRow("one of a's processes ended, another runs on")
+            << std::vector<QuitCandidate>{running("a", {300, 100}), running("b", {200})} << Ids{} << Ids{} << Ids{}
+            << quiet << Ids{"a", "b"};
+        QTest::newRow("a kept") << same << Ids{"a"} << Ids{} << Ids{} << quiet << Ids{"b"};
+        QTest::newRow("a's quit reports, still listed")
+            << same << Ids{} << Ids{"a"} << Ids{} << std::vector<Ids>{} << Ids{"b"};
+        QTest::newRow("a ticked again after its quit reported")
+            << same << Ids{} << Ids{"a"} << Ids{"a"} << std::vector<Ids>{Ids{"a"}} << Ids{"a", "b"};
+        QTest::newRow("a ticked again and quit a second time")
+            << same << Ids{} << Ids{"a"} << Ids{"a"} << std::vector<Ids>{Ids{}, Ids{"a"}} << Ids{"b"};
+    }
+    void whatLeavesTheSelection() {
+        QFETCH(std::vector<QuitCandidate>, candidates);
+        QFETCH(Ids, kept);
+        QFETCH(Ids, ended);
+        QFETCH(Ids, retick);
+        QFETCH(std::vector<Ids>, then);
+        QFETCH(Ids, selected);
+        const std::vector<QuitCandidate> first{running("a", {100}), running("b", {200})};
+        Selection s;
+        s.follow(first, {}, {});
+        s.ids = {"a", "b"};
+        s.follow(first, {}, ended);
+        for (const auto& id : retick) s.toggle(id, true);
+        for (const auto& states : then) s.follow(candidates, kept, states);
+        QCOMPARE(s.ids, selected);
     }
 };
 

@@ -1,8 +1,7 @@
 // The free-RAM page over a real Monitor: the first automatic selection, a
-// preselection request (blocked and kept ids dropped, request consumed), the
-// pruning of vanished candidates, a kept but selected candidate still handed
-// to the confirmation, the buttons and Ctrl+Backspace, the empty-list text,
-// the header's figure as the sum of the listed rows, empty lists and the time
+// preselection request (blocked and kept ids dropped, request consumed),
+// kept, ended and quit rows leaving the selection, the buttons and
+// Ctrl+Backspace, the empty-list text, the header's figure as the sum of the listed rows, empty lists and the time
 // before the first reading saying so, and pictures with suggested, other,
 // kept and blocked rows and the slow strip.
 #include "support/PagesTestSupport.hpp"
@@ -88,25 +87,45 @@ class FreeRAMPageTest : public QObject {
         QVERIFY(!h_.monitor->freeRAMPreselect());
     }
 
-    void vanishedIdsLeaveAndKeptSelectedOnesAreStillConfirmed() {
+    // Kept, ended and quit rows leave the selection, each as soon as its event comes in.
+    void keptEndedAndQuitRowsLeaveTheSelection() {
         FreeRAMPage page(*h_.monitor);
+        page.resize(800, 900);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QCOMPARE(page.selection().size(), size_t(2));
+        QCOMPARE(page.selection(), (FreeRAMModel::Ids{"app:/opt/Slack", "app:/opt/Zed"}));
+        QTRY_VERIFY(shown<CandidateRow>(page, "candidateRow"));
+        for (auto* row : page.findChildren<CandidateRow*>("candidateRow"))
+            if (row->isVisibleTo(&page) && row->property("candidateId") == "app:/opt/Firefox") row->setSelected(true);
+        QTRY_COMPARE(page.selection().size(), size_t(3));
+
         h_.monitor->keep("app:/opt/Zed", true);
-        QTRY_VERIFY(find<QWidget>(page, "keptCard"));
+        QCOMPARE(page.selection(), (FreeRAMModel::Ids{"app:/opt/Firefox", "app:/opt/Slack"}));
+        QTRY_COMPARE(shown<QLabel>(page, "freeRAMCount")->text(), QString("Đã chọn 2 mục"));
+
         h_.snapshot->apps.erase(h_.snapshot->apps.begin()); // Slack ends
         h_.analyse();
-        QTRY_COMPARE(page.selection(), (FreeRAMModel::Ids{"app:/opt/Zed"}));
-        QTRY_COMPARE(find<QLabel>(page, "freeRAMCount")->text(), QString("Đã chọn 1 mục"));
-        find<QPushButton>(page, "freeRAMFree")->click();
-        QCOMPARE(ids(h_.monitor->pendingConfirmation()), (std::vector<std::string>{"app:/opt/Zed"}));
+        QTRY_COMPARE(page.selection(), (FreeRAMModel::Ids{"app:/opt/Firefox"}));
+        shown<QPushButton>(page, "freeRAMFree")->click();
+        QCOMPARE(ids(h_.monitor->pendingConfirmation()), (std::vector<std::string>{"app:/opt/Firefox"}));
         h_.monitor->setPendingConfirmation(std::nullopt);
         // Ctrl+Backspace does the same.
         page.activateWindow();
         QTest::keyClick(&page, Qt::Key_Backspace, Qt::ControlModifier);
-        QTRY_COMPARE(ids(h_.monitor->pendingConfirmation()), (std::vector<std::string>{"app:/opt/Zed"}));
+        QTRY_COMPARE(ids(h_.monitor->pendingConfirmation()), (std::vector<std::string>{"app:/opt/Firefox"}));
         QCOMPARE(page.selection().size(), size_t(1)); // the selection is not changed
+
+        // The quit ends Firefox; its row stays listed until a reading drops it.
+        const auto confirmed = *h_.monitor->pendingConfirmation();
+        h_.monitor->setPendingConfirmation(std::nullopt);
+        h_.monitor->quitAll(confirmed);
+        QTRY_VERIFY_WITH_TIMEOUT(h_.monitor->actionStates().at("app:/opt/Firefox") == ActionState::quit, 10000);
+        QVERIFY(page.selection().empty());
+        QTRY_COMPARE(shown<QLabel>(page, "freeRAMCount")->text(), QString("Chọn app muốn thoát ở danh sách dưới."));
+        QVERIFY(!shown<QPushButton>(page, "freeRAMFree")->isEnabled());
+        QVERIFY(!shown<QPushButton>(page, "freeRAMQuit")->isEnabled());
+        QVERIFY(std::any_of(h_.monitor->candidates().begin(), h_.monitor->candidates().end(),
+                            [](const QuitCandidate& c) { return c.id == "app:/opt/Firefox"; }));
     }
 
     void rowsTickThePage() {

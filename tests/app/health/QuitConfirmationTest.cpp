@@ -1,14 +1,18 @@
 // The quit confirmation: its wording for processes and apps, the estimate at
 // the GB boundary, blocked rows, what confirm hands to quitAll, both buttons
 // clearing the pending list, a long list that scrolls while the buttons stay
-// on screen, and pictures of a 30-item sheet.
+// on screen, pictures of a 30-item sheet, and 12 items in the smallest window
+// with the sheet's buttons in view.
 #include "support/PagesTestSupport.hpp"
 
 #include "base/Format.hpp"
 #include "health/QuitConfirmation.hpp"
+#include "services/AppLanguage.hpp"
+#include "shell/MainWindow.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -141,6 +145,54 @@ class QuitConfirmationTest : public QObject {
         QVERIFY(sheet.sizeHint().height() <= screen);
         QVERIFY(find<QPushButton>(sheet, "quitConfirm")->isVisible());
         QVERIFY(pictures(sheet, "quit-confirmation"));
+    }
+
+    // In the smallest window the list scrolls inside the sheet; the sheet
+    // itself does not, so "Huỷ" and the confirm button are in view.
+    void twelveItemsInTheSmallestWindow_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("vi") << int(Language::vietnamese);
+        QTest::newRow("en") << int(Language::english);
+    }
+    void twelveItemsInTheSmallestWindow() {
+        QFETCH(int, language);
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language(language)));
+        std::vector<QuitCandidate> items;
+        for (int i = 0; i < 12; ++i)
+            items.push_back(processCandidate("dev:" + std::to_string(i), "Máy chủ phát triển " + std::to_string(i),
+                                             (400 - i * 10) * MiB));
+        h_.monitor->setShowWelcome(false);
+        MainWindow window(*h_.monitor);
+        window.resize(720, 480);
+        window.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.windowHandle()->geometry().size(), QSize(720, 480));
+        h_.monitor->setPendingConfirmation(items);
+        QTRY_VERIFY(window.quitSheet() && window.quitSheet()->isVisible());
+        QDialog* sheet = window.quitSheet();
+        auto* outer = find<QScrollArea>(*sheet, "sheetScroll");
+        auto* list = find<QScrollArea>(*sheet, "quitItems");
+        for (const char* name : {"quitCancel", "quitConfirm"}) {
+            auto* button = find<QPushButton>(*sheet, name);
+            const auto where = [&] { return QRect(button->mapTo(outer->viewport(), QPoint(0, 0)), button->size()); };
+            const auto inView = [&] {
+                const QRect inWindow(button->mapTo(&window, QPoint(0, 0)), button->size());
+                return outer->viewport()->rect().contains(where()) && window.rect().contains(inWindow);
+            };
+            QTRY_VERIFY2(inView(), qPrintable(QStringLiteral("%1 lies at y %2–%3 of the sheet's %4 px shown")
+                                                  .arg(name)
+                                                  .arg(where().top())
+                                                  .arg(where().bottom())
+                                                  .arg(outer->viewport()->height())));
+        }
+        QCOMPARE(outer->verticalScrollBar()->maximum(), 0);
+        QVERIFY(list->verticalScrollBar()->maximum() > 0);
+        QVERIFY(pictures(
+            window,
+            QStringLiteral("quit-confirmation-12-%1").arg(Language(language) == Language::english ? "en" : "vi")));
+        window.quitSheet()->reject();
+        QTRY_VERIFY(!window.quitSheet());
+        AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese);
     }
 };
 

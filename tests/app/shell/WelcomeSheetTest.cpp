@@ -1,5 +1,6 @@
 // The welcome sheet: its numbers, the "daChao" writes of its three ways out
-// (Escape is "Bỏ qua"), and a close by other means leaving "daChao" unset.
+// (Escape is "Bỏ qua"), a close by other means leaving "daChao" unset, and
+// "Bắt đầu" drawn as the filled accent button in both appearances.
 #include "support/ShellTestSupport.hpp"
 
 #include "shell/WelcomeSheet.hpp"
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
+
+#include <cstdlib>
 
 using namespace tolvane;
 
@@ -129,6 +132,15 @@ class WelcomeSheetTest : public QObject {
             QCoreApplication::processEvents();
             const QString name = appearance == AppAppearance::light ? "welcome-light.png" : "welcome-dark.png";
             QVERIFY(sheet.grab().save(TOLVANE_BINARY_DIR "/screens/" + name));
+            // "Bắt đầu", the default button, is filled with the accent like the app's other primary buttons.
+            auto* start = sheet.findChild<QPushButton*>("welcomeStart");
+            const QImage face = start->grab().toImage();
+            const QColor fill = face.pixelColor(6, face.height() / 2);
+            const QColor accent = sheet.palette().color(QPalette::Highlight);
+            QVERIFY2(std::abs(fill.red() - accent.red()) + std::abs(fill.green() - accent.green()) +
+                             std::abs(fill.blue() - accent.blue()) <=
+                         12,
+                     qPrintable(QString("welcomeStart is %1, not the accent %2").arg(fill.name(), accent.name())));
         }
         AppAppearances::apply(AppAppearance::light);
     }
