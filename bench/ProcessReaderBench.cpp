@@ -9,6 +9,7 @@
 using namespace tolvane;
 
 static void BM_ReadAllWarm(benchmark::State& state) {
+    ProcessReader::raiseFileLimit(); // as the app does at start
     ProcessReader::Tracker tracker(true);
     ProcessReader::readAll(tracker);
     size_t count = 0;

@@ -10,6 +10,7 @@
 #include "shell/SingleInstance.hpp"
 #include "shell/TolvaneApp.hpp"
 #include "platform/DataPaths.hpp"
+#include "processes/ProcessReader.hpp"
 
 #include <QApplication>
 
@@ -26,6 +27,10 @@ int main(int argc, char** argv) {
         return outcome->exitCode;
     }
 
+    // Before the Monitor's tracker sizes itself by it: desktop sessions start
+    // programs with a soft limit of 1024 open files, which keeps the stat
+    // files of only half the processes of a busy machine open between ticks.
+    ProcessReader::raiseFileLimit();
     QApplication app(argc, argv);
     // First, so that a signal during the start-up still ends the app through its quit path.
     QuitSignals::install();

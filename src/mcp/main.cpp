@@ -161,6 +161,9 @@ std::optional<ProcessIdentity> identityOf(pid_t pid) {
 } // namespace
 
 int main() {
+    // Before any file is opened: a process reading keeps its stat files open
+    // within the limit it finds.
+    ProcessReader::raiseFileLimit();
     auto hub = std::make_shared<AgentHub>(AgentHub::defaultDirectory(), HubChecks::live(), hubLockWait);
     HardwareStore hardwareStore(Files::join(platform::DataPaths::dataFolder(), "hardware.json"));
     std::optional<HardwareInfo> hardwareCache;

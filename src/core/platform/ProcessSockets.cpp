@@ -87,6 +87,7 @@ bool dumpListening(int family, std::vector<ListeningSocket>& out) {
             ListeningSocket socket;
             socket.inode = diag->idiag_inode;
             socket.port = ntohs(diag->id.idiag_sport);
+            socket.uid = diag->idiag_uid;
             const auto* bytes = reinterpret_cast<const uint8_t*>(diag->id.idiag_src);
             socket.address.assign(bytes, bytes + (family == AF_INET ? 4 : 16));
             out.push_back(std::move(socket));

@@ -20,6 +20,7 @@ struct ListeningSocket {
     uint64_t inode = 0;
     uint16_t port = 0;
     std::vector<uint8_t> address; // 4 or 16 bytes, in network order
+    uint32_t uid = 0;             // the user it was made under
     bool operator==(const ListeningSocket&) const = default;
 };
 

@@ -263,11 +263,13 @@ std::vector<DesktopApp> Scanner::list(const std::vector<Member>& processes, Time
     for (const Member& process : processes) {
         if (process.uid != environment_.uid || process.pid == environment_.ownPid) continue;
         auto known = units_.find(process.pid);
-        if (known == units_.end() || known->second.start != process.start || now - process.start < settleSeconds) {
+        const bool settled = now - process.start >= settleSeconds;
+        if (known == units_.end() || known->second.start != process.start || (settled && !known->second.settled)) {
             ++cgroupReads_;
             known = units_
-                        .insert_or_assign(process.pid, Known{process.start,
-                                                             RunningApps::unitOf(root_, process.pid, environment_.uid)})
+                        .insert_or_assign(
+                            process.pid,
+                            Known{process.start, RunningApps::unitOf(root_, process.pid, environment_.uid), settled})
                         .first;
         }
         const Known& entry = units.emplace(process.pid, known->second).first->second;

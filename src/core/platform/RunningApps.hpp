@@ -96,12 +96,13 @@ struct Member {
 // process table anyway. Only the processes of the environment's user are
 // looked at. The unit of a process is read from its cgroup once and kept for
 // as long as the process (pid and start time) lives: a process moves into
-// its application's unit right after it starts, so one younger than
-// `settleSeconds` is read again at every scan. Each unit's desktop entry is
-// looked up once while the unit exists. Confined to one caller thread.
+// its application's unit right after it starts (its launcher asks systemd
+// for the unit once it runs), so one read while younger than `settleSeconds`
+// is read once more at the first scan after that age. Each unit's desktop
+// entry is looked up once while the unit exists. Confined to one caller thread.
 class Scanner final {
   public:
-    static constexpr double settleSeconds = 30;
+    static constexpr double settleSeconds = 5;
 
     explicit Scanner(Root root = Root(), Environment environment = Environment::current());
 
@@ -117,6 +118,7 @@ class Scanner final {
     struct Known {
         TimePoint start = 0;
         std::optional<std::string> unit;
+        bool settled = false; // read when at least `settleSeconds` old
     };
     struct Resolved {
         bool shown = false;

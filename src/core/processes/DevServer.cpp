@@ -52,6 +52,8 @@ bool shouldReadPorts(const ProcessRecord& record, uint32_t uid) {
         "/System/", "/usr/bin/", "/usr/sbin/", "/usr/libexec/", "/sbin/", "/bin/", "/Library/Apple/"};
     for (auto folder : systemFolders)
         if (record.path.starts_with(folder)) return false;
+    const std::string file = Text::lastPathComponent(record.path);
+    if (file == "tolvane" || file == "tolvane-mcp") return false;
     return !DPC::agentName(record);
 }
 

@@ -87,7 +87,9 @@ using OriginOf = std::function<std::optional<ProcessOrigin>(const ProcessRecord&
 
 // Whether the analyzer should read this process's listening ports: the
 // user's own runtimes and test browsers, and ordinary programs outside app
-// bundles and system folders that are not agents.
+// bundles and system folders that are not agents nor Tolvane's own programs
+// (which listen on no port, and whose descriptors are mostly the stat files
+// they keep open).
 bool shouldReadPorts(const ProcessRecord& record, uint32_t uid);
 
 // Who started a root: an agent owner still without its directory, which is

@@ -74,7 +74,9 @@ std::optional<SocketRow> parseLine(std::string_view line, bool littleEndian) {
     const std::string_view local = nextField(rest);
     nextField(rest); // remote address
     const std::string_view state = nextField(rest);
-    for (int i = 0; i < 5; ++i) nextField(rest); // queues, timer, retransmits, uid, timeout
+    for (int i = 0; i < 3; ++i) nextField(rest); // queues, timer, retransmits
+    const std::string_view uidText = nextField(rest);
+    nextField(rest); // timeout
     const std::string_view inodeText = nextField(rest);
 
     const size_t colon = local.find(':');
@@ -87,7 +89,12 @@ std::optional<SocketRow> parseLine(std::string_view line, bool littleEndian) {
     if (!address || !port || !st || inodeText.empty() || ec != std::errc() ||
         end != inodeText.data() + inodeText.size())
         return std::nullopt;
-    return SocketRow{*port, *st == 0x0A, isLoopback(*address), inode};
+    std::optional<uint32_t> uid;
+    uint32_t uidValue = 0;
+    if (const auto [uidEnd, uidError] = std::from_chars(uidText.data(), uidText.data() + uidText.size(), uidValue);
+        !uidText.empty() && uidError == std::errc() && uidEnd == uidText.data() + uidText.size())
+        uid = uidValue;
+    return SocketRow{*port, *st == 0x0A, isLoopback(*address), inode, uid};
 }
 
 void collect(std::string_view table, const std::unordered_set<uint64_t>& inodes, bool littleEndian,
@@ -166,7 +173,7 @@ Watch::Sources Watch::Sources::live(const platform::Root& root) {
         std::vector<SocketRow> rows;
         rows.reserve(sockets->size());
         for (const auto& socket : *sockets)
-            rows.push_back({socket.port, true, isLoopback(socket.address), socket.inode});
+            rows.push_back({socket.port, true, isLoopback(socket.address), socket.inode, socket.uid});
         return rows;
     };
     s.listeningOf = [root](int32_t pid) {
@@ -180,8 +187,8 @@ Watch::Sources Watch::Sources::live(const platform::Root& root) {
     return s;
 }
 
-Watch::Watch(Sources sources) : sources_(std::move(sources)) {
-    ownSpace_ = sources_.namespaceOf ? sources_.namespaceOf(int32_t(::getpid())) : std::nullopt;
+Watch::Watch(Sources sources) : sources_(std::move(sources)), ownPid_(int32_t(::getpid())) {
+    ownSpace_ = sources_.namespaceOf ? sources_.namespaceOf(ownPid_) : std::nullopt;
 }
 
 std::unordered_map<int32_t, std::vector<ListeningPort>> Watch::read(const std::vector<Process>& processes) {
@@ -189,21 +196,25 @@ std::unordered_map<int32_t, std::vector<ListeningPort>> Watch::read(const std::v
     struct Member {
         const Process* process;
         Known* known;
+        bool fresh;  // first seen in this reading
+        bool ran;    // it used CPU since the last reading (or is new)
         bool listed; // its descriptors were listed in this reading
     };
     std::map<std::string, std::vector<Member>> spaces;
     std::unordered_map<std::string, Known> known;
     known.reserve(processes.size() * 2);
     for (const Process& process : processes) {
+        if (process.pid == ownPid_) continue;
         auto [it, added] = known.try_emplace(process.key);
         if (added)
             if (auto before = known_.find(process.key); before != known_.end()) it->second = std::move(before->second);
-        // Seen for the first time (or its namespace not known yet): its
-        // descriptors are listed in this reading.
+        // Seen for the first time (or its namespace not known yet).
         const bool firstSight = !it->second.space;
         if (firstSight) it->second.space = sources_.namespaceOf(process.pid);
+        const bool ran = !process.cpuNanos || it->second.cpuNanos != process.cpuNanos;
+        it->second.cpuNanos = process.cpuNanos;
         if (!it->second.space) continue; // gone, or not ours to look into
-        spaces[*it->second.space].push_back({&process, &it->second, firstSight});
+        spaces[*it->second.space].push_back({&process, &it->second, firstSight, ran, false});
     }
     known_ = std::move(known);
 
@@ -213,34 +224,57 @@ std::unordered_map<int32_t, std::vector<ListeningPort>> Watch::read(const std::v
         std::optional<std::vector<SocketRow>> rows;
         if (space == ownSpace_) rows = sources_.ownListening();
         if (!rows) rows = sources_.listeningOf(members.front().process->pid);
-        std::unordered_set<uint64_t> listening;
+        std::unordered_map<uint64_t, std::optional<uint32_t>> listening; // inode → its user
         for (const auto& row : *rows)
-            if (row.listening && row.port != 0) listening.insert(row.inode);
+            if (row.listening && row.port != 0) listening.emplace(row.inode, row.uid);
 
         const auto list = [&](Member& member) {
             ++listings_;
+            member.listed = true;
             member.known->held.clear();
             for (const uint64_t inode : sources_.socketsOf(member.process->pid))
                 if (listening.contains(inode)) member.known->held.insert(inode);
         };
-        for (auto& member : members)
-            if (member.listed) list(member);
-        // A listening socket that no process of ours is known to hold: it is
-        // new, or a service's. Every process not listed yet is listed once.
         std::unordered_set<uint64_t> owned;
-        for (const auto& member : members) owned.insert(member.known->held.begin(), member.known->held.end());
-        const auto& wasForeign = foreign_[space];
-        bool unexplained = false;
-        for (const uint64_t inode : listening)
-            unexplained = unexplained || (!owned.contains(inode) && !wasForeign.contains(inode));
-        if (unexplained) {
-            for (auto& member : members)
-                if (!member.listed) list(member);
+        const auto collectOwned = [&] {
             owned.clear();
             for (const auto& member : members) owned.insert(member.known->held.begin(), member.known->held.end());
+        };
+        // A newcomer whose parent holds a listening socket shares it.
+        std::unordered_set<int32_t> holders;
+        for (const auto& member : members)
+            for (const uint64_t inode : member.known->held)
+                if (listening.contains(inode)) holders.insert(member.process->pid);
+        for (auto& member : members)
+            if (member.fresh && holders.contains(member.process->ppid)) list(member);
+        collectOwned();
+        // The listening sockets that no process of ours is known to hold and
+        // that were not nobody's before: new ones, by their users. A process
+        // makes its sockets under its own user and has to run to make one;
+        // CPU time counts in clock ticks, so a process that made one in a
+        // moment may show none, and the others of that user are listed when
+        // the ones that ran don't hold it.
+        const auto& wasForeign = foreign_[space];
+        std::unordered_set<std::optional<uint32_t>> users;
+        const auto findUnexplained = [&] {
+            users.clear();
+            for (const auto& [inode, uid] : listening)
+                if (!owned.contains(inode) && !wasForeign.contains(inode)) users.insert(uid);
+        };
+        const auto mayHold = [&](const Member& member) {
+            return !member.listed &&
+                   (users.contains(std::nullopt) || users.contains(std::optional<uint32_t>(member.process->uid)));
+        };
+        findUnexplained();
+        for (bool ranOnly : {true, false}) {
+            if (users.empty()) break;
+            for (auto& member : members)
+                if (mayHold(member) && (member.fresh || member.ran || !ranOnly)) list(member);
+            collectOwned();
+            findUnexplained();
         }
         auto& stillForeign = foreign[space];
-        for (const uint64_t inode : listening)
+        for (const auto& [inode, uid] : listening)
             if (!owned.contains(inode)) stillForeign.insert(inode);
 
         for (const auto& member : members) {

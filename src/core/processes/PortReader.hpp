@@ -42,6 +42,9 @@ struct SocketRow {
     bool listening = false; // state 0A
     bool loopback = false;
     uint64_t inode = 0;
+    // The user the socket was made under, when known: only that user's
+    // processes (or what they hand it to) hold it as a rule.
+    std::optional<uint32_t> uid = std::nullopt;
     bool operator==(const SocketRow&) const = default;
 };
 
@@ -65,12 +68,19 @@ void collect(std::string_view table, const std::unordered_set<uint64_t>& inodes,
 // asked of the kernel at every reading, cheaply (sock_diag, for this
 // process's network namespace; the /proc/PID/net tables for another), and
 // each socket is matched with the processes that hold it, which only a
-// listing of a process's descriptors tells. Those listings are kept: a
-// process's descriptors are listed when it is first seen, and again only when
-// a listening socket appears that no known process holds; sockets no asked
-// process holds (a system service's) are remembered as such while they
-// listen. So a steady tick lists no descriptor folders and reads no TCP
-// table. Confined to one caller thread.
+// listing of a process's descriptors tells. Those listings are kept, and a
+// process's descriptors are listed only when it may hold a listening socket
+// not known to be held: when first seen if its parent holds one (a child
+// inherits its parent's sockets), and when a listening socket appears that no
+// known process holds, then only the processes that may have made it: those
+// of the socket's user, the ones new or that ran since the last reading
+// first, the others only when none of those holds it. Sockets no asked
+// process holds (a service's, another user's) are remembered as such while
+// they listen. So the processes of a build, which come and go by the hundred
+// and listen on nothing, are never looked into. So a steady tick lists no descriptor
+// folders and reads no TCP table. This process is never looked into: its
+// folder holds the files it keeps open, and it listens on no TCP port.
+// Confined to one caller thread.
 class Watch final {
   public:
     // What the watch asks the machine; the machine's own by default.
@@ -89,10 +99,15 @@ class Watch final {
         static Sources live(const platform::Root& root = platform::Root());
     };
 
-    // One process to report: its pid and process key (pid and start time).
+    // One process to report: its pid and process key (pid and start time),
+    // its user, the CPU time it has used, which tells whether it ran since
+    // the last reading, and its parent.
     struct Process {
         int32_t pid = 0;
         std::string key;
+        uint32_t uid = 0;
+        std::optional<uint64_t> cpuNanos = std::nullopt; // none when refused
+        int32_t ppid = 0;
     };
 
     explicit Watch(Sources sources = Sources::live());
@@ -108,8 +123,10 @@ class Watch final {
     struct Known {
         std::optional<std::string> space;  // network namespace
         std::unordered_set<uint64_t> held; // listening sockets it holds
+        std::optional<uint64_t> cpuNanos;  // as the last reading gave it
     };
     Sources sources_;
+    int32_t ownPid_ = 0;
     std::optional<std::string> ownSpace_;
     std::unordered_map<std::string, Known> known_;                          // process key → what it holds
     std::unordered_map<std::string, std::unordered_set<uint64_t>> foreign_; // namespace → sockets no process here holds

@@ -342,7 +342,7 @@ void ProcessAnalyzer::runDerivedAnalyses(Pass& pass, ProcessSnapshot& snapshot) 
     for (const auto& record : table.records()) {
         if (!DevServerBuilder::shouldReadPorts(record, uid_)) continue;
         if (!readPorts_) {
-            watched.push_back({record.pid, table.key(record)});
+            watched.push_back({record.pid, table.key(record), record.uid, record.cpuNanos, record.ppid});
             continue;
         }
         auto found = readPorts_(record.pid);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <tuple>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -128,13 +130,23 @@ template <typename NameOf> void adoptOrphans(std::vector<ProcessRecord>& records
 // its resident size in stat holds still.
 constexpr std::chrono::seconds statusLife{60};
 
-// Stat files a tracker may keep open: a share of the descriptor limit, so
-// the program keeps room for its own files and for select()'s first 1024.
-size_t descriptorBudget() {
+// The descriptors select() can watch: kept files stay above them when the
+// limit leaves room, so a library that still uses select() finds its own
+// descriptors below.
+constexpr int selectableFiles = 1024;
+// Kept files take the descriptors below this where they are free.
+constexpr int lowFiles = 512;
+constexpr rlim_t mostKeptFiles = 32768;
+
+// Stat files a tracker may keep open: half the descriptor limit, so the
+// program keeps room for its own files; the lowest descriptor they take.
+std::pair<size_t, int> descriptorBudget() {
     rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-    const rlim_t budget = limit.rlim_cur == RLIM_INFINITY ? 1024 : limit.rlim_cur / 2;
-    return size_t(std::min<rlim_t>(budget, 1024));
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return {0, 0};
+    const rlim_t budget = std::min(limit.rlim_cur == RLIM_INFINITY ? mostKeptFiles : limit.rlim_cur / 2, mostKeptFiles);
+    // Above select()'s range only when all of them fit there.
+    const bool high = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= rlim_t(selectableFiles) + budget + 64;
+    return {size_t(budget), high ? selectableFiles : 0};
 }
 
 } // namespace
@@ -171,7 +183,21 @@ std::vector<ProcessRecord> readAll(ArgumentCache& cache, const platform::Root& r
     return records;
 }
 
-Tracker::Tracker(bool keepFilesOpen) : fileBudget_(keepFilesOpen ? descriptorBudget() : 0) {}
+uint64_t raiseFileLimit(uint64_t cap) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, rlim_t(cap));
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+        limit.rlim_cur = wanted;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? UINT64_MAX : uint64_t(limit.rlim_cur);
+}
+
+Tracker::Tracker(bool keepFilesOpen) {
+    if (!keepFilesOpen) return;
+    std::tie(fileBudget_, lowestFile_) = descriptorBudget();
+}
 
 Tracker::~Tracker() {
     for (auto& entry : known_) forget(entry.second);
@@ -205,6 +231,15 @@ std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root)
         if (known.statFile < 0 && tracker.openFiles_ < tracker.fileBudget_) {
             known.statFile = proc.open(pid, "stat");
             if (known.statFile < 0) return false;
+            // The first few hundred stay where they open, cheaper; the rest
+            // move up, so the program's own files always find room below.
+            if (known.statFile >= lowFiles && known.statFile < tracker.lowestFile_) {
+                const int high = ::fcntl(known.statFile, F_DUPFD_CLOEXEC, tracker.lowestFile_);
+                if (high >= 0) {
+                    ::close(known.statFile);
+                    known.statFile = high;
+                }
+            }
             ++tracker.openFiles_;
         }
         if (known.statFile >= 0) return ProcRoot::readAgain(known.statFile, "stat", buffers.stat);

@@ -40,7 +40,9 @@ using ArgumentCache = std::unordered_map<std::string, CachedProgram>;
 // the last read. Optionally each process's stat file stays open between
 // readings, which saves the opening and closing that cost more than the
 // reading itself, for a caller that reads every few seconds; the open files
-// are bounded by a share of the descriptor limit. Owned by one caller at a time.
+// are bounded by half the descriptor limit (see raiseFileLimit), and when the
+// limit leaves room those past the first few hundred are kept above the first
+// 1024 descriptors, the only ones select() can watch. Owned by one caller at a time.
 class Tracker final {
   public:
     explicit Tracker(bool keepFilesOpen = false);
@@ -73,8 +75,15 @@ class Tracker final {
     std::string rootFolder_; // another root starts over
     size_t openFiles_ = 0;
     size_t fileBudget_ = 0;
+    int lowestFile_ = 0; // the lowest descriptor a kept file takes
     uint64_t generation_ = 0;
 };
+
+// Raises this process's soft limit of open files to its hard limit, at most
+// `cap`, so that a tracker made afterwards can keep a stat file open for
+// every process of a busy machine. Never lowers it. Gives the soft limit
+// after the change.
+uint64_t raiseFileLimit(uint64_t cap = 65536);
 
 // Every process an ordinary user can see (kernel threads left out), in the
 // order of allPIDs(), through what `tracker` kept of earlier readings.

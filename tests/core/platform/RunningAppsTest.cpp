@@ -214,15 +214,18 @@ TEST(RunningApps, AScannerFindsTheAppsAmongAReadingsProcesses) {
     EXPECT_EQ(scanner.cgroupReads(), 10u) << "every process of the user but our own";
 
     // Known processes are not read again; one whose pid now has another
-    // start is, and so is one young enough to be still moving into its unit.
+    // start is. One read while young enough to be still moving into its unit
+    // is read once more when it has settled, and never again.
     auto next = members;
     next[2].start = 6500;                    // 200: another process under the same pid
-    next.push_back({1200, 1000, later - 5}); // just started
+    next.push_back({1200, 1000, later - 1}); // just started
     scanner.list(next, later);
     EXPECT_EQ(scanner.cgroupReads(), 12u);
     scanner.list(next, later + 1);
-    EXPECT_EQ(scanner.cgroupReads(), 13u);
+    EXPECT_EQ(scanner.cgroupReads(), 12u) << "still young: not read at every scan";
     EXPECT_EQ(scanner.list(next, later + 60), list(root, fixtureEnvironment("vi")));
+    EXPECT_EQ(scanner.cgroupReads(), 13u);
+    scanner.list(next, later + 70);
     EXPECT_EQ(scanner.cgroupReads(), 13u);
 
     EXPECT_EQ(scanner.unitOf(100), "app-gnome-org.gnome.Terminal-1234.scope");

@@ -247,6 +247,9 @@ TEST(DevServerBuilder, ShouldReadPorts) {
         {proc(1, 0, "/usr/local/bin/codex"), false},
         {proc(1, 0, "/home/u/bin/server"), true},
         {proc(1, 0, "/usr/lib/postgresql/15/bin/postgres"), true},
+        {proc(1, 0, "/home/u/tolvane/build/tolvane"), false},
+        {proc(1, 0, "/opt/tolvane/bin/tolvane-mcp"), false},
+        {proc(1, 0, "/home/u/bin/tolvane-helper"), true},
     };
     for (const auto& [record, read] : cases)
         EXPECT_EQ(DevServerBuilder::shouldReadPorts(record, me), read) << record.path;

@@ -4,12 +4,14 @@
 #include "platform/ProcessSockets.hpp"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tolvane;
@@ -97,9 +99,9 @@ TEST(PortReader, DecodesKernelAddresses) {
 
 TEST(PortReader, ParsesTableLines) {
     EXPECT_EQ(PortReader::parseLine(row4("0100007F:0BB8", "0A", 555), true),
-              (PortReader::SocketRow{3000, true, true, 555}));
+              (PortReader::SocketRow{3000, true, true, 555, 1000}));
     EXPECT_EQ(PortReader::parseLine(row4("00000000:1F90", "01", 7), true),
-              (PortReader::SocketRow{8080, false, false, 7}));
+              (PortReader::SocketRow{8080, false, false, 7, 1000}));
     EXPECT_FALSE(PortReader::parseLine(header, true));
     EXPECT_FALSE(PortReader::parseLine("", true));
     EXPECT_FALSE(PortReader::parseLine("   0: 0100007F 00000000:0000 0A", true));
@@ -209,10 +211,13 @@ struct WatchHarness {
         for (const int32_t pid : pids) processes.push_back({pid, std::to_string(pid) + "@1"});
         return watch.read(processes);
     }
+    // Processes with their users and CPU times.
+    Ports read(std::vector<PortReader::Watch::Process> processes) { return watch.read(processes); }
 };
 
-PortReader::SocketRow listening(uint16_t port, uint64_t inode, bool loopback = true) {
-    return {port, true, loopback, inode};
+PortReader::SocketRow listening(uint16_t port, uint64_t inode, bool loopback = true,
+                                std::optional<uint32_t> uid = std::nullopt) {
+    return {port, true, loopback, inode, uid};
 }
 
 } // namespace
@@ -238,11 +243,13 @@ TEST(PortReaderWatch, ListsDescriptorsOnlyWhenASocketIsUnexplained) {
     EXPECT_EQ(h.read({10, 11}), (Ports{{10, {{3000, true}}}, {11, {{8080, false}}}}));
     EXPECT_EQ(h.watch.listings(), 4u);
 
-    // A socket closed shows at once, without a listing; a newcomer is listed
-    // at first sight and shares what it inherited.
+    // A socket closed shows at once, without a listing; a newcomer whose
+    // parent listens is listed at first sight and shares what it inherited.
     h.rows["net:[1]"].erase(h.rows["net:[1]"].begin());
     h.sockets[12] = {102};
-    EXPECT_EQ(h.read({10, 11, 12}), (Ports{{11, {{8080, false}}}, {12, {{8080, true}}}}));
+    EXPECT_EQ(
+        h.read(std::vector<PortReader::Watch::Process>{{10, "10@1"}, {11, "11@1"}, {12, "12@1", 0, std::nullopt, 11}}),
+        (Ports{{11, {{8080, false}}}, {12, {{8080, true}}}}));
     EXPECT_EQ(h.watch.listings(), 5u);
     EXPECT_EQ(h.listed[12], 1);
 
@@ -258,6 +265,58 @@ TEST(PortReaderWatch, ListsDescriptorsOnlyWhenASocketIsUnexplained) {
     EXPECT_EQ(h.watch.listings(), 9u);
 }
 
+TEST(PortReaderWatch, ANewSocketIsLookedForAmongThoseWhoMayHaveMadeIt) {
+    using Ports = WatchHarness::Ports;
+    using Process = PortReader::Watch::Process;
+    WatchHarness h;
+    h.spaces = {{10, "net:[1]"}, {11, "net:[1]"}, {12, "net:[1]"}, {13, "net:[1]"}};
+    const auto processes = [](uint64_t cpu10, uint64_t cpu11, uint64_t cpu12) {
+        return std::vector<Process>{
+            {10, "10@1", 1000, cpu10}, {11, "11@1", 1000, cpu11}, {12, "12@1", 1000, cpu12}, {13, "13@1", 1001, 0}};
+    };
+    // Newcomers while nothing new listens (a build's compilers): none listed.
+    EXPECT_TRUE(h.read(processes(5, 5, 5)).empty());
+    EXPECT_EQ(h.watch.listings(), 0u);
+
+    // Another user's new socket: nobody of ours is listed for it.
+    h.rows["net:[1]"].push_back(listening(631, 900, true, 0));
+    EXPECT_TRUE(h.read(processes(6, 6, 6)).empty());
+    EXPECT_EQ(h.watch.listings(), 0u);
+
+    // 11 ran and made one; 10 ran too; 12 stood still; 13 is another user's.
+    h.sockets[11] = {101};
+    h.rows["net:[1]"].push_back(listening(3000, 101, true, 1000));
+    EXPECT_EQ(h.read(processes(7, 7, 6)), (Ports{{11, {{3000, true}}}}));
+    EXPECT_EQ(h.listed, (std::map<int32_t, int>{{10, 1}, {11, 1}}));
+
+    // One made in a moment too short to show in its CPU time: the ones that
+    // ran don't hold it, so the rest of that user's are listed.
+    h.sockets[12] = {102};
+    h.rows["net:[1]"].push_back(listening(4000, 102, false, 1000));
+    EXPECT_EQ(h.read(processes(8, 7, 6)), (Ports{{11, {{3000, true}}}, {12, {{4000, false}}}}));
+    EXPECT_EQ(h.listed, (std::map<int32_t, int>{{10, 2}, {11, 2}, {12, 1}}));
+
+    // A newcomer started by 11, which listens: listed at first sight; one
+    // started by 10, which doesn't: not.
+    h.spaces[14] = h.spaces[15] = "net:[1]";
+    auto more = processes(8, 7, 6);
+    more.push_back({14, "14@1", 1000, 1, 11});
+    more.push_back({15, "15@1", 1000, 1, 10});
+    h.read(more);
+    EXPECT_EQ(h.listed, (std::map<int32_t, int>{{10, 2}, {11, 2}, {12, 1}, {14, 1}}));
+}
+
+TEST(PortReaderWatch, NeverLooksIntoThisProcess) {
+    WatchHarness h;
+    const int32_t self = int32_t(::getpid());
+    h.spaces = {{10, "net:[1]"}};
+    h.sockets = {{self, {100}}};
+    h.rows["net:[1]"] = {listening(3000, 100)};
+    EXPECT_TRUE(h.read({self, 10}).empty());
+    EXPECT_TRUE(h.read({self, 10}).empty());
+    EXPECT_EQ(h.listed, (std::map<int32_t, int>{{10, 1}})) << "10 at first sight; never this process";
+}
+
 TEST(PortReaderWatch, AnotherNamespaceIsReadThroughItsTables) {
     WatchHarness h;
     h.spaces = {{20, "net:[2]"}};
@@ -268,7 +327,7 @@ TEST(PortReaderWatch, AnotherNamespaceIsReadThroughItsTables) {
         << "21 has no namespace to look into (gone): left out";
 }
 
-TEST(PortReaderWatch, LiveSocketOfThisProcess) {
+TEST(PortReaderWatch, LiveSocketOfAChildProcess) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);
     sockaddr_in a{};
@@ -285,12 +344,33 @@ TEST(PortReaderWatch, LiveSocketOfThisProcess) {
     const auto sockets = platform::listeningSockets();
     ASSERT_TRUE(sockets) << "sock_diag refused";
     EXPECT_NE(std::find(sockets->begin(), sockets->end(),
-                        platform::ListeningSocket{uint64_t(st.st_ino), port, {127, 0, 0, 1}}),
+                        platform::ListeningSocket{uint64_t(st.st_ino), port, {127, 0, 0, 1}, uint32_t(::geteuid())}),
               sockets->end());
 
-    PortReader::Watch watch;
-    const std::vector<PortReader::Watch::Process> self{{int32_t(::getpid()), "self"}};
-    EXPECT_EQ(watch.read(self)[::getpid()], (std::vector<ListeningPort>{{port, true}}));
+    // A child holds the socket (it inherits it); this process lets it go.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
     ::close(fd);
-    EXPECT_TRUE(watch.read(self).empty());
+
+    PortReader::Watch watch;
+    const std::vector<PortReader::Watch::Process> processes{{int32_t(::getpid()), "self", uint32_t(::geteuid()), 1},
+                                                            {int32_t(child), "child", uint32_t(::geteuid()), 1}};
+    const auto ports = watch.read(processes);
+    EXPECT_EQ(ports, (std::unordered_map<int32_t, std::vector<ListeningPort>>{{child, {{port, true}}}}));
+    EXPECT_EQ(watch.listings(), 1u) << "the child's descriptors only";
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(watch.read(processes).empty());
 }

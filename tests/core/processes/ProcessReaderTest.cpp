@@ -14,6 +14,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -410,6 +412,46 @@ TEST(ProcessReaderLive, ATrackerReadsTheMachineAsThePlainReader) {
         EXPECT_TRUE(self);
     }
     EXPECT_GT(tracker.openFiles(), 0u);
+}
+
+// The soft limit of open files goes up to the hard one (capped), and a
+// tracker made after that keeps every stat file open, above the descriptors
+// select() can watch; with a tight limit it keeps half the limit.
+TEST(ProcessReaderTracker, KeepsFilesWithinTheRaisedLimit) {
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit tight = before;
+    tight.rlim_cur = std::min<rlim_t>(before.rlim_max, 200);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    {
+        ProcessReader::Tracker tracker(true);
+        ProcessReader::readAll(tracker);
+        EXPECT_LE(tracker.openFiles(), size_t(tight.rlim_cur / 2));
+    }
+
+    const uint64_t raised = ProcessReader::raiseFileLimit(4096);
+    rlimit now{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+    EXPECT_EQ(raised, uint64_t(now.rlim_cur));
+    EXPECT_EQ(uint64_t(now.rlim_cur), std::min<uint64_t>(uint64_t(before.rlim_max), 4096));
+    EXPECT_EQ(ProcessReader::raiseFileLimit(100), raised) << "never lowered";
+    if (now.rlim_cur >= 4096) {
+        // A program with 400 files of its own: the kept files fill the
+        // descriptors up to 512 and go above 1024 past that, so half of
+        // those select() can watch stay free.
+        std::vector<int> own;
+        for (int i = 0; i < 400; ++i) own.push_back(::dup(0));
+        {
+            ProcessReader::Tracker tracker(true);
+            const auto records = ProcessReader::readAll(tracker);
+            EXPECT_GE(tracker.openFiles(), std::min<size_t>(records.size(), size_t(now.rlim_cur / 2)));
+            int free = 0;
+            for (int fd = 0; fd < 1024; ++fd) free += ::fcntl(fd, F_GETFD) < 0;
+            EXPECT_GE(free, 512);
+        }
+        for (const int fd : own) ::close(fd);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &before);
 }
 
 TEST(ProcessReader, EmptyTreeGivesEmptyReading) {

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The whole app's CPU with its main window on the processes page (a process
+# tick every 10 s) beside htop refreshing at the same interval (htop -d 100),
+# side by side over the same SECONDS (60 by default), for ROUNDS rounds
+# (default 5): each round starts a fresh app under Xvfb with a session bus
+# of its own and a fresh htop in a terminal of its own (a private tmux
+# server), lets both settle for WARMUP seconds (15), then takes the user +
+# system CPU of each from /proc/PID/stat over the window. The X server's and
+# the terminal's own work is left out of both. Prints each round with the
+# load average, then the median and range of app / htop (target: at most 1.0).
+# Usage: bench/app_vs_htop.sh [build-dir]   (default: build)
+# Needs: xvfb-run, dbus-run-session, tmux, htop, python3.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build}
+app=$build/tolvane
+[ -x "$app" ] || { echo "missing $app: build the app first" >&2; exit 1; }
+for tool in xvfb-run dbus-run-session tmux htop python3; do
+  command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
+done
+seconds=${SECONDS_MEASURED:-60}
+rounds=${ROUNDS:-5}
+warmup=${WARMUP:-15}
+hz=$(getconf CLK_TCK)
+work=$(mktemp -d)
+socket=tolvane-bench-$$
+wrapper=
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  [ -n "$wrapper" ] && kill -- "-$wrapper" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# The first process named $2 among the descendants of $1.
+descendant() {
+  python3 - "$1" "$2" <<'PY'
+import os, sys
+root, name = int(sys.argv[1]), sys.argv[2]
+parent, comm = {}, {}
+for d in os.listdir("/proc"):
+    if not d.isdigit():
+        continue
+    try:
+        text = open(f"/proc/{d}/stat").read()
+    except OSError:
+        continue
+    end = text.rfind(")")
+    comm[int(d)] = text[text.find("(") + 1:end]
+    parent[int(d)] = int(text[end + 2:].split()[1])
+for pid, c in comm.items():
+    p = pid
+    while p > 1 and p != root:
+        p = parent.get(p, 0)
+    if p == root and c == name and pid != root:
+        print(pid)
+        break
+PY
+}
+
+results=$work/results
+: >"$results"
+for round in $(seq "$rounds"); do
+  home=$work/home-$round
+  mkdir -p "$home/.config/Tolvane"
+  # Welcome already seen: the window opens on the page asked for.
+  printf '[General]\ndaChao=true\n' >"$home/.config/Tolvane/Tolvane.conf"
+  setsid env HOME="$home" xvfb-run -a -s '-screen 0 1280x800x24' dbus-run-session -- \
+    "$app" --window processes >"$work/app.log" 2>&1 &
+  wrapper=$!
+  TERM=xterm tmux -L "$socket" -f /dev/null new-session -d -x 200 -y 50 "htop -d 100"
+  htop_pid=$(tmux -L "$socket" list-panes -F '#{pane_pid}')
+  app_pid=
+  for _ in $(seq 100); do
+    app_pid=$(descendant "$wrapper" tolvane)
+    [ -n "$app_pid" ] && break
+    sleep 0.2
+  done
+  [ -n "$app_pid" ] || { echo "the app did not start:" >&2; cat "$work/app.log" >&2; exit 1; }
+  sleep "$warmup"
+  load=$(cut -d' ' -f1-3 /proc/loadavg)
+  app0=$(ticks "$app_pid") htop0=$(ticks "$htop_pid")
+  sleep "$seconds"
+  app1=$(ticks "$app_pid") htop1=$(ticks "$htop_pid")
+  procs=$(find /proc -maxdepth 1 -name '[0-9]*' 2>/dev/null | wc -l)
+  echo "$round|$load|$procs|$app0|$app1|$htop0|$htop1" >>"$results"
+  tmux -L "$socket" kill-server
+  kill -TERM "$app_pid"
+  for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.2; done
+  kill -- "-$wrapper" 2>/dev/null || true
+  wait "$wrapper" 2>/dev/null || true
+  wrapper=
+  echo "round $round done (load $load): app $((app1 - app0)), htop $((htop1 - htop0)) clock ticks" >&2
+done
+
+python3 - "$results" "$hz" "$seconds" <<'PY'
+import statistics, sys
+hz, seconds = float(sys.argv[2]), float(sys.argv[3])
+ratios = []
+for line in open(sys.argv[1]):
+    rnd, load, procs, a0, a1, h0, h1 = line.strip().split("|")
+    app = (float(a1) - float(a0)) / hz * 1000
+    htop = (float(h1) - float(h0)) / hz * 1000
+    ratio = app / htop if htop else float("inf")
+    ratios.append(ratio)
+    print(f"round {rnd} (load {load}, {procs} processes): app {app:6.0f} ms, htop {htop:6.0f} ms CPU in {seconds:.0f} s; app / htop {ratio:.2f}")
+median = statistics.median(ratios)
+print(f"app with the processes page / htop -d 100: median {median:.2f} [{min(ratios):.2f} .. {max(ratios):.2f}]  target 1.0  {'met' if median <= 1.0 else 'MISSED'}")
+PY
