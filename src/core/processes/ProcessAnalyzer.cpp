@@ -106,6 +106,7 @@ ProcessSnapshot ProcessAnalyzer::analyze(const std::vector<ProcessRecord>& recor
         row.footprint = r.footprint;
         row.cpu = pass.table.cpuOf(r.pid);
         row.startDate = r.startDate;
+        row.startTicks = r.startTicks;
         snapshot.processes.push_back(std::move(row));
     }
 
@@ -254,7 +255,7 @@ std::vector<AppUsage> ProcessAnalyzer::applicationUsage(Pass& pass, const std::v
         u.app = main;
         for (size_t i = 1; i < list.size(); ++i)
             if (const ProcessRecord* rec = pass.table.find(list[i]->pid))
-                u.otherInstances.push_back(ProcessIdentity(list[i]->pid, rec->startDate));
+                u.otherInstances.push_back(ProcessIdentity(*rec));
 
         const auto found = attributed.find(bundle);
         const std::vector<const ProcessRecord*> none;
@@ -265,7 +266,7 @@ std::vector<AppUsage> ProcessAnalyzer::applicationUsage(Pass& pass, const std::v
             u.footprint += r->footprint.value_or(0);
             u.startDate = u.processCount == 0 ? r->startDate : std::min(u.startDate, r->startDate);
             u.processCount += 1;
-            if (!u.identity && r->pid == main.pid) u.identity = ProcessIdentity(r->pid, r->startDate);
+            if (!u.identity && r->pid == main.pid) u.identity = ProcessIdentity(*r);
         }
         const std::string key = activityKey("app:", bundle);
         pass.liveKeys.insert(key);

@@ -28,6 +28,7 @@ struct ProcessRow {
     std::optional<uint64_t> footprint;
     double cpu = 0; // percent of one core since the previous reading
     TimePoint startDate = 0;
+    std::optional<uint64_t> startTicks; // see ProcessRecord::startTicks
     bool operator==(const ProcessRow&) const = default;
 };
 
