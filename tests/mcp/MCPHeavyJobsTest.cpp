@@ -74,3 +74,27 @@ TEST(MCPHeavyJobs, ALinkerStartedTwoSecondsEarlierIsARunningJobAtTheFirstCall) {
         EXPECT_EQ(heavyJobs(server), json::array());
     }
 }
+
+// Each g++ runs its own cc1plus; four of them under one make -j4 are one build.
+TEST(MCPHeavyJobs, MakeWithFourParallelCompilesIsOneJob) {
+    if (!namespacesWork()) GTEST_SKIP() << "no pid namespaces here";
+    Build build;
+    const std::string gxx = build.tool("g++");
+    const std::string cc1plus = build.tool("cc1plus");
+    std::ofstream makefile(build.dir.file("Makefile"));
+    makefile << "all: a b c d\na b c d:\n\t'" << gxx << "' run '" << cc1plus << "' burn 12\n";
+    makefile.close();
+    MCPProcess server(build.env(),
+                      build.server("make -s -j4 >/dev/null 2>&1 & "
+                                   "while [ $(ls | grep -c '^started') -lt 4 ]; do sleep 0.1; done; sleep 1"));
+    // Asked once all four compile; again while a machine too busy to give
+    // them their share shows no job yet.
+    json first = heavyJobs(server);
+    for (int again = 0; again < 12 && first.empty(); ++again) {
+        sleepSeconds(0.5);
+        first = heavyJobs(server);
+    }
+    EXPECT_EQ(first, json({"Biên dịch"}));
+    sleepSeconds(3);
+    EXPECT_EQ(heavyJobs(server), json({"Biên dịch"}));
+}
