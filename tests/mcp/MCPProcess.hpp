@@ -24,8 +24,9 @@ namespace tolvane::test {
 
 class MCPProcess {
   public:
-    // Starts build/tolvane-mcp with the current environment plus `env`.
-    explicit MCPProcess(const std::map<std::string, std::string>& env) {
+    // Starts build/tolvane-mcp with the current environment plus `env`; or
+    // `command` (looked up on PATH), which is to run the server in the end.
+    explicit MCPProcess(const std::map<std::string, std::string>& env, std::vector<std::string> command = {}) {
         int in[2], out[2], err[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -47,9 +48,11 @@ class MCPProcess {
         for (auto& entry : entries) envp.push_back(entry.data());
         envp.push_back(nullptr);
 
-        std::string path = binaryDir() + "/tolvane-mcp";
-        char* argv[] = {path.data(), nullptr};
-        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        if (command.empty()) command.push_back(path());
+        std::vector<char*> argv;
+        for (auto& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);
@@ -69,6 +72,8 @@ class MCPProcess {
         for (int fd : {stdout_, stderr_})
             if (fd >= 0) ::close(fd);
     }
+
+    static std::string path() { return binaryDir() + "/tolvane-mcp"; }
 
     MCPProcess(const MCPProcess&) = delete;
     MCPProcess& operator=(const MCPProcess&) = delete;

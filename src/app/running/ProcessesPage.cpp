@@ -271,7 +271,7 @@ QString ProcessesPage::label(const ProcessRow& row) {
 }
 
 bool ProcessesPage::canStop(const ProcessRow& row) {
-    return ProcessIdentity(row.pid, row.startDate).canStop(uint32_t(::getuid()), int32_t(::getpid()));
+    return ProcessIdentity(row.pid, row.startDate, row.startTicks).canStop(uint32_t(::getuid()), int32_t(::getpid()));
 }
 
 void ProcessesPage::updateFooter() {

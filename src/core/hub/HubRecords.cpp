@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace tolvane {
 
@@ -258,7 +259,9 @@ namespace HubJSON {
 std::optional<TimePoint> parseDate(std::string_view text) { return Time::parseISO8601Strict(text); }
 
 json toJSON(const ProcessIdentity& identity) {
-    return {{"pid", identity.pid}, {"seconds", identity.seconds}, {"microseconds", identity.microseconds}};
+    json j{{"pid", identity.pid}, {"seconds", identity.seconds}, {"microseconds", identity.microseconds}};
+    if (identity.ticks && std::in_range<int64_t>(*identity.ticks)) j["ticks"] = *identity.ticks;
+    return j;
 }
 
 std::optional<ProcessIdentity> identityFromJSON(const json& value) {
@@ -267,6 +270,11 @@ std::optional<ProcessIdentity> identityFromJSON(const json& value) {
         identity.pid = r.required<int32_t>("pid");
         identity.seconds = r.required<int64_t>("seconds");
         identity.microseconds = r.required<int64_t>("microseconds");
+        // Absent in records of older builds, which are then compared by their time.
+        if (const auto ticks = r.optional<int64_t>("ticks")) {
+            if (*ticks < 0) JSONReader::damaged("ticks", "negative");
+            identity.ticks = uint64_t(*ticks);
+        }
         return identity;
     });
 }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace tolvane::HubStateCodec {
 
@@ -253,6 +254,12 @@ bool identity(Reader& r, ProcessIdentity& out) {
         if (key == "pid") return seen.first(0) && r.integer(out.pid);
         if (key == "seconds") return seen.first(1) && r.integer(out.seconds);
         if (key == "microseconds") return seen.first(2) && r.integer(out.microseconds);
+        if (key == "ticks") {
+            int64_t ticks = 0;
+            if (!seen.first(3) || !r.integer(ticks) || ticks < 0) return false;
+            out.ticks = uint64_t(ticks);
+            return true;
+        }
         return false;
     }) && seen.has(0b111);
 }
@@ -364,6 +371,10 @@ void writeIdentity(Writer& w, const ProcessIdentity& identity) {
     w.integer(identity.pid);
     w.raw(",\"seconds\":");
     w.integer(identity.seconds);
+    if (identity.ticks && std::in_range<int64_t>(*identity.ticks)) {
+        w.raw(",\"ticks\":");
+        w.integer(int64_t(*identity.ticks));
+    }
     w.raw("}");
 }
 

@@ -18,6 +18,8 @@ std::optional<double> clockSeconds(clockid_t id) {
 
 double monotonicSeconds() { return clockSeconds(CLOCK_MONOTONIC).value_or(0); }
 
+std::optional<double> secondsSinceBoot() { return clockSeconds(CLOCK_BOOTTIME); }
+
 std::optional<TimePoint> bootTimeFromClocks() {
     const auto wall = clockSeconds(CLOCK_REALTIME);
     const auto sinceBoot = clockSeconds(CLOCK_BOOTTIME);

@@ -13,6 +13,10 @@ namespace tolvane::platform {
 // wall-clock interval longer than it shows a sleep.
 double monotonicSeconds();
 
+// CLOCK_BOOTTIME in seconds: the clock that process start times in /proc
+// count (see ProcessRecord::startTicks); no value when it can't be read.
+std::optional<double> secondsSinceBoot();
+
 // CLOCK_REALTIME − CLOCK_BOOTTIME: when the machine booted, with the
 // fraction of a second; no value when either clock can't be read.
 std::optional<TimePoint> bootTimeFromClocks();

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace tolvane::HeavyJobDetector {
 
@@ -82,15 +82,57 @@ std::optional<std::string> kind(const ProcessRecord& record, double cpu) {
     return std::nullopt;
 }
 
+namespace {
+
+// A program that runs a build's compilers, assemblers and linkers.
+bool isBuildTool(const ProcessRecord& record) {
+    static const DPC::NameSet tools{"make",       "gmake",       "ninja",      "samu",    "cmake", "meson",
+                                    "cargo",      "go",          "gradle",     "gradlew", "bazel", "bazelisk",
+                                    "xcodebuild", "swift-build", "swift-test", "scons"};
+    const std::string name = DPC::fileName(record);
+    if (tools.contains(name) || tools.contains(record.name)) return true;
+    const auto& raw = record.arguments;
+    if (name == "java" || record.name == "java") {
+        for (const auto& word : raw)
+            if (word.find("GradleDaemon") != std::string::npos || word.find("org.gradle") != std::string::npos ||
+                word.starts_with("bazel("))
+                return true;
+        return false;
+    }
+    if (!DPC::runtimes().contains(name) && !DPC::runtimes().contains(record.name)) return false;
+    // A script runner: meson, or a package manager running a build script.
+    auto words = DPC::arguments(record);
+    for (auto& word : words) word = DPC::commandName(word);
+    if (has(words, "meson")) return true;
+    for (std::string_view manager : {"npm", "pnpm", "yarn"}) {
+        if (!has(words, manager)) continue;
+        return std::any_of(words.begin(), words.end(), [](const std::string& w) { return w.starts_with("build"); });
+    }
+    return false;
+}
+
+} // namespace
+
 std::vector<HeavyJob> jobs(const ProcessTable& table) {
     std::map<int32_t, std::string> labels; // ascending pid
     for (const auto& record : table.records())
         if (auto label = kind(record, table.cpuOf(record.pid))) labels[record.pid] = std::move(*label);
-    std::vector<HeavyJob> result;
-    std::unordered_set<std::string> seen;
+    // Judged once per process: the walks below ask about the same ancestors again and again.
+    std::unordered_map<int32_t, bool> buildTools;
+    const auto buildTool = [&](const ProcessRecord& record) {
+        auto [it, fresh] = buildTools.try_emplace(record.pid, false);
+        if (fresh) it->second = isBuildTool(record);
+        return it->second;
+    };
+
+    std::map<std::string, HeavyJob> found; // by job key
     for (const auto& [pid, label] : labels) {
         const ProcessRecord& record = *table.find(pid);
+        const bool compiler = DPC::isCompiler(record); // a compiler daemon serves builds of its own
         bool underLabelled = false;
+        const ProcessRecord* tool = nullptr; // the nearest build tool above
+        const ProcessRecord* topCompiler = &record;
+        bool inCompilerChain = true;
         int32_t p = record.ppid;
         for (int step = 0; step < 40 && p >= 2; ++step) {
             const ProcessRecord* parent = table.find(p);
@@ -99,13 +141,40 @@ std::vector<HeavyJob> jobs(const ProcessTable& table) {
                 underLabelled = true;
                 break;
             }
+            if (inCompilerChain && DPC::isCompiler(*parent)) topCompiler = parent;
+            else inCompilerChain = false;
+            if (compiler && !tool && buildTool(*parent)) tool = parent;
             p = parent->ppid;
         }
         if (underLabelled) continue;
-        const std::string key =
-            DPC::isCompiler(record) ? "cc:" + std::to_string(record.ppid) : "job:" + std::to_string(pid);
-        if (seen.insert(key).second) result.push_back({label, pid});
+
+        std::string key;
+        HeavyJob job{label, pid};
+        if (!compiler) {
+            key = "job:" + std::to_string(pid);
+        } else if (tool) {
+            // A build that runs itself again (make in a subfolder, ninja under
+            // cmake --build) is still one build: climb to its outermost tool
+            // through the shells between them.
+            const ProcessRecord* above = table.parent(*tool);
+            for (int step = 0; step < 40 && above && above->pid >= 2; ++step) {
+                if (buildTool(*above)) tool = above;
+                else if (!DPC::isShell(*above)) break;
+                above = table.parent(*above);
+            }
+            key = "build:" + std::to_string(tool->pid);
+            job.pid = tool->pid;
+        } else {
+            // No build tool: a compiler driver and the passes it runs are one
+            // job, and so are the drivers one process started.
+            key = "cc:" + std::to_string(topCompiler->ppid);
+        }
+        found.try_emplace(key, std::move(job));
     }
+    std::vector<HeavyJob> result;
+    result.reserve(found.size());
+    for (auto& [key, job] : found) result.push_back(std::move(job));
+    std::sort(result.begin(), result.end(), [](const HeavyJob& a, const HeavyJob& b) { return a.pid < b.pid; });
     return result;
 }
 

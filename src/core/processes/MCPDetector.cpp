@@ -75,7 +75,8 @@ std::vector<MCPServer> from(const ProcessTable& table, const OriginOf& origin) {
     std::vector<MCPServer> servers;
     for (const auto& record : table.records()) {
         auto name = MCPDetector::name(record);
-        if (!name) continue;
+        // An agent is a session wherever it runs, never one of its own servers.
+        if (!name || DevProcessClassifier::agentName(record)) continue;
         auto from = origin(record);
         if (!from || from->endedAt) continue;
         if (const ProcessRecord* parent = table.parent(record); parent && MCPDetector::name(*parent)) continue;

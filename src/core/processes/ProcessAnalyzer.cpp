@@ -10,9 +10,12 @@
 #include "processes/ProcessClassifier.hpp"
 #include "base/Numbers.hpp"
 #include "base/Text.hpp"
+#include "platform/Clocks.hpp"
+#include "platform/ProcFS.hpp"
 #include "platform/Users.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <unistd.h>
 
 namespace tolvane {
@@ -63,20 +66,37 @@ TimePoint ProcessAnalyzer::updateActivity(const std::string& key, bool active, T
 }
 
 CPUMap ProcessAnalyzer::measureCPU(const ProcessTable& table, TimePoint now) {
+    // Shorter intervals than this make percentages out of scheduling noise.
+    constexpr double shortestInterval = 0.5;
     const auto& records = table.records();
     const double dt = lastSample_ ? now - *lastSample_ : 0.0;
     std::unordered_map<ProcessID, uint64_t, ProcessIDHash> baseline;
     baseline.reserve(records.size() * 2);
     CPUMap cpu;
     cpu.reserve(records.size() * 2);
+    // Start ticks count on the boot clock, exact, where the start date counts
+    // from a whole-second boot time and can read up to a second early.
+    const std::optional<double> sinceBoot = platform::secondsSinceBoot();
+    const double ticksPerSecond = double(platform::ProcFS::clockTicks());
     for (const auto& r : records) {
         if (!r.cpuNanos) continue;
         const ProcessID key{r.pid, Numbers::toInt64(r.startDate)};
-        // Shorter intervals than this make percentages out of scheduling noise.
-        if (dt > 0.5) {
-            const auto before = cpuBefore_.find(key);
-            if (before != cpuBefore_.end() && *r.cpuNanos >= before->second)
+        const auto before = cpuBefore_.find(key);
+        if (before != cpuBefore_.end()) {
+            if (dt > shortestInterval && *r.cpuNanos >= before->second)
                 cpu[r.pid] = double(*r.cpuNanos - before->second) / (dt * 1e9) * 100.0;
+        } else {
+            // New since the previous reading (or the first reading): all its
+            // CPU time was spent since it started, as ps counts it. Without
+            // this a build's compilers, each shorter than the interval, would
+            // never be seen busy.
+            double lived =
+                r.startTicks && sinceBoot ? *sinceBoot - double(*r.startTicks) / ticksPerSecond : now - r.startDate;
+            // One that started after the previous reading lived at most the
+            // interval (a start date may read up to a second early).
+            if (lastSample_ && dt > 0 && r.startDate > *lastSample_ - 1.0) lived = std::min(lived, dt);
+            lived = std::max(lived, shortestInterval);
+            if (std::isfinite(lived)) cpu[r.pid] = double(*r.cpuNanos) / (lived * 1e9) * 100.0;
         }
         baseline.insert_or_assign(key, *r.cpuNanos);
     }
@@ -106,6 +126,7 @@ ProcessSnapshot ProcessAnalyzer::analyze(const std::vector<ProcessRecord>& recor
         row.footprint = r.footprint;
         row.cpu = pass.table.cpuOf(r.pid);
         row.startDate = r.startDate;
+        row.startTicks = r.startTicks;
         snapshot.processes.push_back(std::move(row));
     }
 
@@ -254,7 +275,7 @@ std::vector<AppUsage> ProcessAnalyzer::applicationUsage(Pass& pass, const std::v
         u.app = main;
         for (size_t i = 1; i < list.size(); ++i)
             if (const ProcessRecord* rec = pass.table.find(list[i]->pid))
-                u.otherInstances.push_back(ProcessIdentity(list[i]->pid, rec->startDate));
+                u.otherInstances.push_back(ProcessIdentity(*rec));
 
         const auto found = attributed.find(bundle);
         const std::vector<const ProcessRecord*> none;
@@ -265,7 +286,7 @@ std::vector<AppUsage> ProcessAnalyzer::applicationUsage(Pass& pass, const std::v
             u.footprint += r->footprint.value_or(0);
             u.startDate = u.processCount == 0 ? r->startDate : std::min(u.startDate, r->startDate);
             u.processCount += 1;
-            if (!u.identity && r->pid == main.pid) u.identity = ProcessIdentity(r->pid, r->startDate);
+            if (!u.identity && r->pid == main.pid) u.identity = ProcessIdentity(*r);
         }
         const std::string key = activityKey("app:", bundle);
         pass.liveKeys.insert(key);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace tolvane {
 
@@ -16,13 +17,15 @@ namespace ProcFS = platform::ProcFS;
 
 ProcessIdentity::ProcessIdentity(int32_t p, int64_t s, int64_t us) : pid(p), seconds(s), microseconds(us) {}
 
-ProcessIdentity::ProcessIdentity(int32_t p, TimePoint startDate) : pid(p) {
+ProcessIdentity::ProcessIdentity(int32_t p, TimePoint startDate, std::optional<uint64_t> startTicks)
+    : pid(p), ticks(startTicks) {
     const double whole = std::floor(startDate);
     seconds = Numbers::toInt64(whole);
     microseconds = Numbers::toInt64(std::round((startDate - whole) * 1'000'000.0));
 }
 
-ProcessIdentity::ProcessIdentity(const ProcessRecord& record) : ProcessIdentity(record.pid, record.startDate) {}
+ProcessIdentity::ProcessIdentity(const ProcessRecord& record)
+    : ProcessIdentity(record.pid, record.startDate, record.startTicks) {}
 
 std::optional<std::pair<ProcessIdentity, uint32_t>> ProcessIdentity::read(int32_t pid, const platform::Root& root) {
     if (pid < 1) return std::nullopt;
@@ -36,7 +39,9 @@ std::optional<std::pair<ProcessIdentity, uint32_t>> ProcessIdentity::read(int32_
     const uint64_t hz = uint64_t(ProcFS::clockTicks());
     const int64_t seconds = ProcFS::bootTime(root) + int64_t(stat->starttime / hz);
     const int64_t micros = int64_t((stat->starttime % hz) * 1'000'000 / hz);
-    return std::make_pair(ProcessIdentity(pid, seconds, micros), *uid);
+    ProcessIdentity identity(pid, seconds, micros);
+    identity.ticks = stat->starttime;
+    return std::make_pair(identity, *uid);
 }
 
 namespace {
@@ -48,8 +53,10 @@ bool within(int64_t a, int64_t b, int64_t limit) {
 } // namespace
 
 bool sameStart(const ProcessIdentity& stored, const ProcessIdentity& live) {
-    return stored.pid == live.pid && within(stored.seconds, live.seconds, 1) &&
-           within(stored.microseconds, live.microseconds, 1);
+    if (stored.pid != live.pid) return false;
+    // Ticks after boot don't move with the wall clock, so they need no slack.
+    if (stored.ticks && live.ticks) return *stored.ticks == *live.ticks;
+    return within(stored.seconds, live.seconds, 1) && within(stored.microseconds, live.microseconds, 1);
 }
 
 bool ProcessIdentity::isSameProcess(uint32_t uid, const platform::Root& root) const {
@@ -86,24 +93,22 @@ bool ProcessIdentity::send(int signal, uint32_t uid, int32_t selfPID) const {
 
 void to_json(nlohmann::json& j, const ProcessIdentity& identity) {
     j = nlohmann::json{{"pid", identity.pid}, {"seconds", identity.seconds}, {"microseconds", identity.microseconds}};
+    if (identity.ticks) j["ticks"] = *identity.ticks;
 }
 
 namespace {
-template <typename T> T integerField(const nlohmann::json& j, const char* key) {
-    const auto& value = j.at(key);
+template <typename T> T integerValue(const nlohmann::json& value, const char* key) {
     if (!value.is_number_integer())
         throw nlohmann::json::type_error::create(302, std::string("\"") + key + "\" must be an integer", &value);
     // Range-checked: a value that doesn't fit is an error, not a wrapped number.
-    if (value.is_number_unsigned()) {
-        const auto u = value.get<uint64_t>();
-        if (u > uint64_t(std::numeric_limits<T>::max()))
-            throw nlohmann::json::out_of_range::create(406, std::string("\"") + key + "\" is out of range", &value);
-        return T(u);
-    }
-    const auto v = value.get<int64_t>();
-    if (v < int64_t(std::numeric_limits<T>::min()) || v > int64_t(std::numeric_limits<T>::max()))
-        throw nlohmann::json::out_of_range::create(406, std::string("\"") + key + "\" is out of range", &value);
-    return T(v);
+    const bool fits =
+        value.is_number_unsigned() ? std::in_range<T>(value.get<uint64_t>()) : std::in_range<T>(value.get<int64_t>());
+    if (!fits) throw nlohmann::json::out_of_range::create(406, std::string("\"") + key + "\" is out of range", &value);
+    return value.is_number_unsigned() ? T(value.get<uint64_t>()) : T(value.get<int64_t>());
+}
+
+template <typename T> T integerField(const nlohmann::json& j, const char* key) {
+    return integerValue<T>(j.at(key), key);
 }
 } // namespace
 
@@ -112,6 +117,9 @@ void from_json(const nlohmann::json& j, ProcessIdentity& identity) {
     identity.pid = integerField<int32_t>(j, "pid");
     identity.seconds = integerField<int64_t>(j, "seconds");
     identity.microseconds = integerField<int64_t>(j, "microseconds");
+    const auto ticks = j.find("ticks");
+    identity.ticks.reset();
+    if (ticks != j.end()) identity.ticks = integerValue<uint64_t>(*ticks, "ticks");
 }
 
 } // namespace tolvane

@@ -1,6 +1,6 @@
 // Pins a process by its pid and exact start time, so that a pid the kernel has
-// since given to another process is never signalled. The only way this
-// program sends a signal.
+// since given to another process is never signalled, however soon it came
+// back. The only way this program sends a signal.
 #pragma once
 
 #include "processes/ProcessRecord.hpp"
@@ -18,12 +18,16 @@ struct ProcessIdentity {
     int32_t pid = 0;
     int64_t seconds = 0;      // start, whole seconds since 1970
     int64_t microseconds = 0; // the start's fraction of a second
+    // The start in clock ticks after boot, where the identity was read from
+    // the kernel (see ProcessRecord::startTicks); absent in identities
+    // stored by older builds or made from a time alone.
+    std::optional<uint64_t> ticks;
 
     ProcessIdentity() = default;
     ProcessIdentity(int32_t pid, int64_t seconds, int64_t microseconds);
     // The fraction is rounded to whole microseconds (halves away from zero);
     // a fraction just below one second can give 1,000,000.
-    ProcessIdentity(int32_t pid, TimePoint startDate);
+    ProcessIdentity(int32_t pid, TimePoint startDate, std::optional<uint64_t> ticks = std::nullopt);
     explicit ProcessIdentity(const ProcessRecord& record);
 
     // The identity of a running process and its owner, straight from the kernel
@@ -43,12 +47,15 @@ struct ProcessIdentity {
     bool operator==(const ProcessIdentity&) const = default;
 };
 
-// A running process's identity against a stored one: the start seconds may
-// differ by one (start times are counted from the boot time, a whole second
-// that a clock adjustment can move), the microseconds by less than 2.
+// A running process's identity against a stored one. When both carry clock
+// ticks, the ticks must be equal: a pid taken over by another process is
+// refused even a whole second later. Otherwise the start seconds may differ
+// by one (start times are counted from the boot time, a whole second that a
+// clock adjustment can move), the microseconds by less than 2.
 bool sameStart(const ProcessIdentity& stored, const ProcessIdentity& live);
 
-// JSON {"pid", "seconds", "microseconds"}, integers, all required.
+// JSON {"pid", "seconds", "microseconds"}, integers, all required, and
+// "ticks", a non-negative integer written and read where known.
 void to_json(nlohmann::json& j, const ProcessIdentity& identity);
 void from_json(const nlohmann::json& j, ProcessIdentity& identity);
 

@@ -61,6 +61,7 @@ ProcessRecord makeRecord(int32_t pid, const platform::ProcFS::StatFields& stat, 
     r.uid = uid;
     r.name = Text::sanitizeUTF8(stat.comm);
     r.startDate = double(bootTime) + double(stat.starttime) / double(platform::ProcFS::clockTicks());
+    r.startTicks = stat.starttime;
     if (rssAnonKB) r.footprint = (*rssAnonKB + vmSwapKB.value_or(0)) * 1024;
     else if (stat.state == 'Z' || stat.state == 'X') r.footprint = 0; // a zombie holds no memory
     r.cpuNanos = cpuNanos(stat.utime + stat.stime, timebase());

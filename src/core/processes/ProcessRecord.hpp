@@ -20,6 +20,10 @@ struct ProcessRecord {
     std::optional<uint64_t> footprint;  // bytes; absent when the usage reading was refused
     std::optional<uint64_t> cpuNanos;   // user + system CPU time; absent when refused
     std::vector<std::string> arguments; // only for the names of ProcessReader::needsArguments(), else empty
+    // The start in clock ticks after boot, as the kernel counts it: exact, and
+    // the same for every reader whatever the wall clock did since. Absent
+    // where the source gives only a time.
+    std::optional<uint64_t> startTicks;
 
     // "PID@START": the pid and the whole seconds of the start time. Two
     // processes that reused one pid get different keys.

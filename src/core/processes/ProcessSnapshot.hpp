@@ -26,8 +26,11 @@ struct ProcessRow {
     std::string path;
     Classification kind;
     std::optional<uint64_t> footprint;
-    double cpu = 0; // percent of one core since the previous reading
+    // Percent of one core since the previous reading; for a process the
+    // previous reading didn't have, since the process started.
+    double cpu = 0;
     TimePoint startDate = 0;
+    std::optional<uint64_t> startTicks; // see ProcessRecord::startTicks
     bool operator==(const ProcessRow&) const = default;
 };
 

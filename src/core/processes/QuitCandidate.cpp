@@ -60,7 +60,7 @@ void appendAndroidCandidates(const ProcessSnapshot& snapshot, std::vector<QuitCa
         std::vector<ProcessIdentity> identities;
         for (const auto& row : snapshot.processes)
             if (row.kind.group == WorkCategory::android && row.kind.item == tool.item)
-                identities.emplace_back(row.pid, row.startDate);
+                identities.emplace_back(row.pid, row.startDate, row.startTicks);
         QuitCandidate c;
         c.id = "android/" + tool.item;
         c.name = tool.display;
@@ -258,7 +258,7 @@ QuitCandidate forRow(const ProcessRow& row, const ProcessSnapshot& snapshot,
     c.id = "pid:" + row.id;
     c.name = row.name + " (PID " + integer(row.pid) + ")";
     c.group = row.kind.group;
-    c.quitMethod = QuitCandidate::QuitMethod::processes({ProcessIdentity(row.pid, row.startDate)});
+    c.quitMethod = QuitCandidate::QuitMethod::processes({ProcessIdentity(row.pid, row.startDate, row.startTicks)});
     c.footprint = row.footprint.value_or(0);
     c.cpu = row.cpu;
     c.startDate = c.lastActive = row.startDate;

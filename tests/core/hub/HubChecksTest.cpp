@@ -26,7 +26,12 @@ TEST(HubChecksTest, LivenessFollowsTheSameProcess) {
 
     ProcessIdentity otherStart = self;
     otherStart.seconds -= 100; // a reused pid has another start time
+    otherStart.ticks.reset();  // as stored by an older build
     EXPECT_FALSE(checks.isAlive(otherStart));
+    ProcessIdentity otherTick = self;
+    ASSERT_TRUE(otherTick.ticks);
+    *otherTick.ticks += 1;
+    EXPECT_FALSE(checks.isAlive(otherTick));
     EXPECT_FALSE(checks.isAlive(ProcessIdentity{1, 0, 0}));
     EXPECT_FALSE(checks.isAlive(ProcessIdentity{0, 0, 0}));
 

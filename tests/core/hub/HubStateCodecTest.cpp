@@ -46,6 +46,7 @@ HubState randomState(std::mt19937& random) {
         if (chance()) a.task = pick();
         if (chance()) a.mcp = ProcessIdentity{int32_t(number()), number(), number()};
         if (chance()) a.session = ProcessIdentity{int32_t(number()), number(), 999999};
+        if (a.session && chance()) a.session->ticks = uint64_t(random()) * 1000;
         s.agents.push_back(a);
     }
     for (int i = int(random() % 3); i > 0; --i) {

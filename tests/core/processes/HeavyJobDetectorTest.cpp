@@ -106,6 +106,67 @@ TEST(HeavyJobDetector, OneJobPerTree) {
     EXPECT_TRUE(jobs({proc(5, 1, "/usr/bin/vim")}, {{5, 100}}).empty());
 }
 
+// Each g++ driver runs its own cc1plus, and make runs each recipe through a
+// shell: still one build, whatever its -j.
+TEST(HeavyJobDetector, OneBuildIsOneJob) {
+    const auto compile = [](int32_t shell, int32_t parent) {
+        return std::vector<ProcessRecord>{proc(shell, parent, "/bin/sh", {"sh", "-c", "g++ -c x.cpp"}),
+                                          proc(shell + 10, shell, "/usr/bin/g++"),
+                                          proc(shell + 20, shell + 10, "/usr/lib/gcc/x86_64-linux-gnu/12/cc1plus"),
+                                          proc(shell + 30, shell + 10, "/usr/bin/as")};
+    };
+    const auto tree = [&](std::vector<ProcessRecord> top, std::vector<std::pair<int32_t, int32_t>> compiles) {
+        for (const auto& [shell, parent] : compiles)
+            for (auto& record : compile(shell, parent)) top.push_back(std::move(record));
+        return top;
+    };
+    // Every cc1plus and as busy.
+    const auto busy = [](const std::vector<ProcessRecord>& records) {
+        CPUMap cpu;
+        for (const auto& r : records)
+            if (r.path.ends_with("cc1plus") || r.path.ends_with("/as")) cpu[r.pid] = 100;
+        return cpu;
+    };
+    const auto jobsOf = [&](const std::vector<ProcessRecord>& records) { return jobs(records, busy(records)); };
+    const ProcessRecord bash = proc(50, 1, "/bin/bash");
+
+    // make -j4: one job, represented by make.
+    const auto makeJ4 =
+        tree({bash, proc(100, 50, "/usr/bin/make", {"make", "-j4"})}, {{101, 100}, {102, 100}, {103, 100}, {104, 100}});
+    EXPECT_EQ(jobsOf(makeJ4), (std::vector<HeavyJob>{{"Biên dịch", 100}}));
+
+    // Two separate builds stay two jobs, one quiet build is none.
+    auto two = tree({bash, proc(100, 50, "/usr/bin/make"), proc(60, 1, "/bin/bash"), proc(200, 60, "/usr/bin/ninja")},
+                    {{101, 100}, {102, 100}, {201, 200}});
+    EXPECT_EQ(jobsOf(two), (std::vector<HeavyJob>{{"Biên dịch", 100}, {"Biên dịch", 200}}));
+    EXPECT_TRUE(jobs(two, {}).empty());
+
+    // A build that runs itself again is one build: make in subfolders through
+    // a shell, ninja under cmake --build, rustc under cargo.
+    const auto nested = tree({bash, proc(300, 50, "/usr/bin/make"), proc(301, 300, "/bin/sh"),
+                              proc(302, 301, "/usr/bin/make"), proc(303, 300, "/usr/bin/make")},
+                             {{304, 302}, {305, 302}, {306, 303}});
+    EXPECT_EQ(jobsOf(nested), (std::vector<HeavyJob>{{"Biên dịch", 300}}));
+    const auto cmake = tree({bash, proc(400, 50, "/usr/bin/cmake", {"cmake", "--build", "build"}),
+                             proc(401, 400, "/usr/bin/ninja"), proc(402, 401, "/usr/bin/ccache")},
+                            {{403, 402}, {404, 402}});
+    EXPECT_EQ(jobsOf(cmake), (std::vector<HeavyJob>{{"Biên dịch", 400}}));
+    const std::vector<ProcessRecord> cargo{bash, proc(500, 50, "/home/u/.cargo/bin/cargo"),
+                                           proc(501, 500, "/home/u/.rustup/toolchains/stable/bin/rustc"),
+                                           proc(502, 500, "/home/u/.rustup/toolchains/stable/bin/rustc")};
+    EXPECT_EQ(jobs(cargo, {{501, 100}, {502, 100}}), (std::vector<HeavyJob>{{"Biên dịch", 500}}));
+
+    // Without a build tool: a driver with its passes is one job; drivers of
+    // one shell are one, of two shells two.
+    std::vector<ProcessRecord> loose{bash, proc(60, 1, "/bin/bash")};
+    for (const auto& [driver, shell] : std::vector<std::pair<int32_t, int32_t>>{{611, 50}, {612, 50}, {613, 60}}) {
+        loose.push_back(proc(driver, shell, "/usr/bin/g++"));
+        loose.push_back(proc(driver + 10, driver, "/usr/lib/gcc/x86_64-linux-gnu/12/cc1plus"));
+        loose.push_back(proc(driver + 20, driver, "/usr/bin/as"));
+    }
+    EXPECT_EQ(jobsOf(loose), (std::vector<HeavyJob>{{"Biên dịch", 621}, {"Biên dịch", 623}}));
+}
+
 TEST(HeavyJobDetector, AncestorWalkIsBoundedAndSurvivesCycles) {
     // A labelled root with 45 unlabelled shells between it and a labelled
     // leaf: the leaf is judged on 40 ancestors only and becomes its own job.

@@ -7,6 +7,7 @@
 
 #include "TestSupport.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -108,6 +109,43 @@ TEST(ProcessAnalyzerDerived, OneAnalysisFillsEveryList) {
     EXPECT_EQ(h.portReads[11], 1);
     // Both builders asked for the agent's directory; it was read once.
     EXPECT_EQ(h.directoryReads[20], 1);
+}
+
+// Claude Code run as a script by its interpreter, whose launching shell has
+// exited: a session with MCP servers of its own, never an orphan server.
+TEST(ProcessAnalyzerDerived, AReparentedAgentScriptIsASessionAndOnlyItsChildrenAreServers) {
+    Harness h;
+    h.directories[10] = "/home/an/code/shop";
+    h.directories[20] = "/home/an/code/api";
+    auto python = rec(10, 1, "/usr/bin/python3.11", {"python3", "/home/an/bin/claude", "--resume"}, 200 * MB, 100);
+    python.name = "python3";
+    auto titled = rec(20, 1, "/usr/bin/node", {"claude"}, 300 * MB, 200); // the title Claude Code gives itself
+    const std::vector<ProcessRecord> records{
+        python,
+        rec(11, 10, "/usr/bin/node", {"node", npx, "-y", "@modelcontextprotocol/server-github"}, 40 * MB),
+        rec(12, 10, "/usr/bin/python3", {"python3", "-m", "mcp_server_fetch"}, 30 * MB),
+        titled,
+        rec(21, 20, "/usr/bin/node", {"node", "/home/an/.npm/node_modules/@playwright/mcp/cli.js"}, 60 * MB),
+    };
+    const auto s = h.analyzer.analyze(records, {}, 5000);
+
+    EXPECT_TRUE(s.devServers.empty()) << s.devServers.front().pid << " offered as " << s.devServers.front().serverKind;
+
+    std::map<int32_t, std::pair<std::string, std::string>> servers; // pid → name, session
+    for (const auto& server : s.mcpServers)
+        servers[server.pid] = {server.name, server.origin ? server.origin->sessionID : "none"};
+    EXPECT_EQ(servers, (std::map<int32_t, std::pair<std::string, std::string>>{
+                           {11, {"github", "10@100"}}, {12, {"fetch", "10@100"}}, {21, {"playwright", "20@200"}}}));
+
+    ASSERT_EQ(s.sessions.size(), 2u);
+    EXPECT_EQ(s.sessions[0].pid, 10);
+    EXPECT_EQ(s.sessions[0].footprint, 270 * MB);
+    EXPECT_EQ(s.sessions[1].pid, 20);
+    for (const int32_t pid : {10, 20}) {
+        const auto row = std::find_if(s.processes.begin(), s.processes.end(), [&](auto& r) { return r.pid == pid; });
+        ASSERT_NE(row, s.processes.end());
+        EXPECT_EQ(row->kind, (Classification{WorkCategory::claude, "Claude Code"})) << pid;
+    }
 }
 
 TEST(ProcessAnalyzerDerived, WorkingDirectoriesAreReadOnceWhileAsked) {

@@ -57,10 +57,12 @@ const ProcessRow& row(const ProcessSnapshot& s, int32_t pid) {
 TEST(ProcessAnalyzer, CPURatesAgainstThePreviousReading) {
     Harness h;
     auto at = [&](uint64_t a, uint64_t b, TimePoint now) {
-        return h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MB, a), rec(11, 1, "/opt/b/b", 10 * MB, b)}, {}, now);
+        return h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MB, a, 90), rec(11, 1, "/opt/b/b", 10 * MB, b, 90)}, {},
+                                  now);
     };
     auto s = at(1'000'000'000, 500'000'000, 100);
-    EXPECT_EQ(row(s, 10).cpu, 0.0) << "no baseline at the first call";
+    EXPECT_DOUBLE_EQ(row(s, 10).cpu, 10.0) << "no baseline at the first call: since the start";
+    EXPECT_DOUBLE_EQ(row(s, 11).cpu, 5.0);
     s = at(1'200'000'000, 500'000'000, 100.4);
     EXPECT_EQ(row(s, 10).cpu, 0.0) << "0.4 s is too short to measure";
     s = at(1'700'000'000, 500'000'000, 102.4);
@@ -71,13 +73,35 @@ TEST(ProcessAnalyzer, CPURatesAgainstThePreviousReading) {
     s = at(2'000'000'000, 500'000'000, 103);
     EXPECT_EQ(row(s, 10).cpu, 0.0) << "a clock that went backwards";
 
-    // A reused pid is a new process: no figure at its first reading.
-    s = h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MB, 3'000'000'000, 2000)}, {}, 110);
-    EXPECT_EQ(row(s, 10).cpu, 0.0);
+    // A reused pid is a new process: measured since its own start.
+    s = h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MB, 3'000'000'000, 105)}, {}, 110);
+    EXPECT_DOUBLE_EQ(row(s, 10).cpu, 60.0);
     s = h.analyzer.analyze(
-        {rec(10, 1, "/opt/a/a", 10 * MB, 4'000'000'000, 2000), rec(12, 1, "/opt/c/c", 1, std::nullopt)}, {}, 120);
+        {rec(10, 1, "/opt/a/a", 10 * MB, 4'000'000'000, 105), rec(12, 1, "/opt/c/c", 1, std::nullopt)}, {}, 120);
     EXPECT_DOUBLE_EQ(row(s, 10).cpu, 10.0);
     EXPECT_EQ(row(s, 12).cpu, 0.0) << "no CPU counter";
+}
+
+// A compiler that lives two seconds between readings ten seconds apart is
+// busy while it runs; so is everything at a program's first reading.
+TEST(ProcessAnalyzer, CPUOfANewProcessIsItsCPUTimeSinceItStarted) {
+    Harness h;
+    auto s = h.analyzer.analyze({rec(20, 1, "/usr/bin/ld", MB, 2'000'000'000, 98),
+                                 rec(21, 1, "/usr/bin/ld", MB, 10'000'000, 98),
+                                 rec(22, 1, "/usr/bin/ld", MB, 50'000'000, 99.9)},
+                                {}, 100);
+    EXPECT_DOUBLE_EQ(row(s, 20).cpu, 100.0) << "busy since its start 2 s ago";
+    EXPECT_DOUBLE_EQ(row(s, 21).cpu, 0.5) << "asleep since its start";
+    EXPECT_DOUBLE_EQ(row(s, 22).cpu, 10.0) << "younger than half a second: counted over half a second";
+    EXPECT_EQ(s.groups.front().cpu, 110.5);
+
+    s = h.analyzer.analyze({rec(30, 1, "/usr/bin/cc1plus", MB, 5'000'000'000, 99.5),
+                            rec(31, 1, "/usr/bin/cc1plus", MB, 5'000'000'000, 108),
+                            rec(32, 1, "/usr/bin/cc1plus", MB, 5'000'000'000, 50)},
+                           {}, 110);
+    EXPECT_DOUBLE_EQ(row(s, 30).cpu, 50.0) << "started after the previous reading: at most the interval";
+    EXPECT_DOUBLE_EQ(row(s, 31).cpu, 250.0) << "two threads busy for 2 s";
+    EXPECT_DOUBLE_EQ(row(s, 32).cpu, 5.0 / 60 * 100) << "missed by the previous reading: since its start";
 }
 
 TEST(ProcessAnalyzer, RowsItemsGroupsAndTotals) {

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <nlohmann/json.hpp>
@@ -50,6 +52,21 @@ TEST(ProcessIdentity, JSON) {
             .get<ProcessIdentity>();
     EXPECT_EQ(hash(extreme), hash(ProcessIdentity(extreme.pid, extreme.seconds, extreme.microseconds)));
     EXPECT_EQ(hash(id), hash(ProcessIdentity(42, 1700000000, 123456)));
+
+    // Clock ticks go with the identity where known; records without them still read.
+    ProcessIdentity ticked = id;
+    ticked.ticks = 98765;
+    EXPECT_EQ(nlohmann::json(ticked).dump(), R"({"microseconds":123456,"pid":42,"seconds":1700000000,"ticks":98765})");
+    EXPECT_EQ(nlohmann::json(ticked).get<ProcessIdentity>(), ticked);
+    EXPECT_EQ(nlohmann::json(id).get<ProcessIdentity>().ticks, std::nullopt);
+    for (const char* bad : {R"({"pid":1,"seconds":1,"microseconds":1,"ticks":-1})",
+                            R"({"pid":1,"seconds":1,"microseconds":1,"ticks":"5"})",
+                            R"({"pid":1,"seconds":1,"microseconds":1,"ticks":1.5})"})
+        EXPECT_THROW(nlohmann::json::parse(bad).get<ProcessIdentity>(), nlohmann::json::exception) << bad;
+    EXPECT_EQ(nlohmann::json::parse(R"({"pid":1,"seconds":1,"microseconds":1,"ticks":18446744073709551615})")
+                  .get<ProcessIdentity>()
+                  .ticks,
+              std::numeric_limits<uint64_t>::max());
 }
 
 TEST(ProcessIdentity, SameStartTolerances) {
@@ -66,6 +83,23 @@ TEST(ProcessIdentity, SameStartTolerances) {
     EXPECT_FALSE(sameStart({5, high, 500000}, {5, -1, 500000}));
     EXPECT_FALSE(sameStart({5, 100, low}, {5, 100, 500000}));
     EXPECT_FALSE(sameStart({5, 100, high}, {5, 100, -1}));
+
+    // With clock ticks on both sides only equal ticks match: the times may
+    // agree to the microsecond a whole second apart, or differ after the
+    // wall clock moved.
+    const auto withTicks = [](ProcessIdentity identity, uint64_t ticks) {
+        identity.ticks = ticks;
+        return identity;
+    };
+    const ProcessIdentity exact = withTicks({5, 100, 500000}, 1000);
+    EXPECT_TRUE(sameStart(exact, withTicks({5, 100, 500000}, 1000)));
+    EXPECT_TRUE(sameStart(exact, withTicks({5, 103, 500000}, 1000))) << "boot time read after a clock step";
+    EXPECT_FALSE(sameStart(exact, withTicks({5, 101, 500000}, 1100))) << "pid reused one second later";
+    EXPECT_FALSE(sameStart(exact, withTicks({5, 100, 500000}, 1001)));
+    EXPECT_FALSE(sameStart(exact, withTicks({6, 100, 500000}, 1000)));
+    // A stored identity without ticks is compared by its time, as it was written.
+    EXPECT_TRUE(sameStart(stored, withTicks({5, 101, 500000}, 1100)));
+    EXPECT_TRUE(sameStart(exact, {5, 101, 500000}));
 }
 
 TEST(ProcessGuard, Reasons) {
@@ -117,7 +151,9 @@ TEST(ProcessIdentity, GuardFailsClosedWhenTheProcessCantBeReadAfresh) {
     const platform::Root root(tree.path());
     const auto live = ProcessIdentity::read(50, root);
     ASSERT_TRUE(live);
-    EXPECT_EQ(live->first, ProcessIdentity(50, 1700000010, 0));
+    ProcessIdentity expected(50, 1700000010, 0);
+    expected.ticks = 1000;
+    EXPECT_EQ(live->first, expected);
     EXPECT_EQ(live->second, 0u);
     EXPECT_TRUE(live->first.isSameProcess(0, root));
     ProcessReader::ArgumentCache cache;
@@ -161,6 +197,39 @@ TEST(ProcessIdentityLive, SignalsOnlyTheRightProcess) {
     EXPECT_EQ(WTERMSIG(*status), SIGTERM);
     EXPECT_FALSE(id.isSameProcess(uid));
     EXPECT_FALSE(id.send(SIGKILL, uid, getpid()));
+}
+
+// A pid that comes back exactly one second (to the clock tick) after the
+// process it was taken from started: the same whole-second fraction, one
+// second later. Set up in a pid namespace of its own, where the next pid can
+// be chosen.
+TEST(ProcessIdentityLive, RefusesAPidReusedOneSecondLater) {
+    std::vector<std::string> unshare{"unshare", "--pid", "--fork", "--mount-proc"};
+    if (geteuid() != 0) unshare.insert(unshare.begin() + 1, {"--user", "--map-root-user"});
+    {
+        std::vector<std::string> probe = unshare;
+        probe.insert(probe.end(), {"sh", "-c", "echo 1 > /proc/sys/kernel/ns_last_pid"});
+        ChildProcess check(probe);
+        const auto status = check.wait(30);
+        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+            GTEST_SKIP() << "no pid namespace with a settable next pid here";
+    }
+    TempDir dir;
+    const std::string result = dir.file("result");
+    unshare.insert(unshare.end(), {binaryDir() + "/test-drivers/pid_reuse_probe", result});
+    ChildProcess run(unshare);
+    const auto status = run.wait(60);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << "the probe did not end";
+    ASSERT_EQ(WEXITSTATUS(*status), 0) << "the newcomer never started in the tick one second after the target";
+    std::map<std::string, std::string> seen;
+    std::ifstream in(result);
+    for (std::string line; std::getline(in, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos) seen[line.substr(0, eq)] = line.substr(eq + 1);
+    EXPECT_EQ(seen["ticks"], std::to_string(sysconf(_SC_CLK_TCK)));
+    EXPECT_EQ(seen["control"], "1") << "the newcomer is itself";
+    EXPECT_EQ(seen["reused"], "0") << "the newcomer passed for the target";
+    EXPECT_EQ(seen["hub"], "0") << "the hub took the newcomer for the target";
+    EXPECT_EQ(seen["timeOnly"], "1") << "a record without ticks is compared to the second, as written";
 }
 
 // Container runtimes whose seccomp profiles predate pidfds answer the call with

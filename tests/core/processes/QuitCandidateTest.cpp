@@ -178,10 +178,10 @@ TEST_F(QuitCandidates, AndroidToolsNameTheirProcessCountAndListTheirProcesses) {
     ProcessSnapshot s;
     addItem(s, WorkCategory::android, "Gradle", 3 * GiB, 3);
     addItem(s, WorkCategory::android, "Emulator Android", 2 * GiB, 1);
-    s.processes = {{"1@1", 11, "java", "", {WorkCategory::android, "Gradle"}, 1, 0, 5},
-                   {"2@1", 12, "qemu", "", {WorkCategory::android, "Emulator Android"}, 1, 0, 6},
-                   {"3@1", 13, "java", "", {WorkCategory::otherDev, "Gradle"}, 1, 0, 7},
-                   {"4@1", 14, "java", "", {WorkCategory::android, "Gradle"}, 1, 0, 8.25}};
+    s.processes = {{"1@1", 11, "java", "", {WorkCategory::android, "Gradle"}, 1, 0, 5, {}},
+                   {"2@1", 12, "qemu", "", {WorkCategory::android, "Emulator Android"}, 1, 0, 6, {}},
+                   {"3@1", 13, "java", "", {WorkCategory::otherDev, "Gradle"}, 1, 0, 7, {}},
+                   {"4@1", 14, "java", "", {WorkCategory::android, "Gradle"}, 1, 0, 8.25, {}}};
     const auto list = CandidateBuilder::from(s, std::nullopt);
     ASSERT_EQ(ids(list), (std::vector<std::string>{"android/Gradle", "android/Emulator Android"}));
     EXPECT_EQ(list[0].name, "Gradle daemon (3)");
