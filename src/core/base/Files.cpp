@@ -301,20 +301,35 @@ void sweepStaleTemporaries(const std::string& path) {
 bool appendLine(const std::string& path, std::string_view line, unsigned mode) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0) return false;
-    const bool ok = appendLine(fd, line);
+    bool ok = false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        // One write, so that a reader never finds the "\n" without the line.
+        if (lastLineTorn(fd)) ok = appendLine(fd, "\n" + std::string(line));
+        else ok = appendLine(fd, line);
+    }
     return (::close(fd) == 0) && ok;
 }
 
 bool appendLine(int fd, std::string_view line) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::string data;
-    if (st.st_size > 0) {
-        char last = '\n';
-        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') data += '\n';
-    }
-    data.append(line);
-    return writeAll(fd, data);
+    return writeAll(fd, line);
+}
+
+bool lastLineTorn(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
+    char last = '\n';
+    return ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
+}
+
+void tightenOwned(const std::string& path, unsigned mode, uint32_t owner) {
+    if ((mode & 077) != 0 && owner == ::geteuid()) ::chmod(path.c_str(), 0600);
+}
+
+void tightenOwned(int fd, unsigned mode, uint32_t owner) {
+    if ((mode & 077) != 0 && owner == ::geteuid()) ::fchmod(fd, 0600);
 }
 
 int createNew(const std::string& path, std::string_view bytes, unsigned mode, Replacement::Sync sync) {

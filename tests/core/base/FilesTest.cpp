@@ -10,7 +10,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tolvane;
@@ -112,4 +114,79 @@ TEST(FilesTest, APrivateFolderIsTightenedButNotThroughALink) {
     ASSERT_EQ(symlink(other.c_str(), link.c_str()), 0);
     EXPECT_FALSE(Files::ensurePrivateDirectory(link));
     EXPECT_EQ(mode(other), 0755u);
+}
+
+// Processes appending to one file at once: a line longer than a page is copied
+// in page by page, so the file's size can end inside it while another
+// process looks at the last byte. No append may take that for a line cut
+// short and add a line end of its own (an empty line in the file).
+TEST(FilesTest, ProcessesAppendingLongLinesAtOnceLeaveNoEmptyOrTornLine) {
+    test::TempDir dir;
+    const std::string path = dir.file("shared.log");
+    constexpr int writers = 8, linesEach = 60;
+    std::vector<pid_t> children;
+    for (int w = 0; w < writers; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            bool ok = fd >= 0;
+            for (int i = 0; ok && i < linesEach; ++i) {
+                // 5 to 25 KiB, so that most lines cross several page boundaries.
+                const std::string line = "w" + std::to_string(w) + " " + std::to_string(i) + " " +
+                                         std::string(5000 + (w * 7919 + i * 104729) % 20000, 'a' + char(w)) + "\n";
+                ok = Files::appendLine(fd, line);
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string text = Files::read(path).value_or("");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    std::map<int, int> next;
+    size_t lines = 0;
+    for (std::string_view line : Text::split(std::string_view(text).substr(0, text.size() - 1), '\n')) {
+        ASSERT_FALSE(line.empty()) << "an empty line after " << lines << " lines";
+        const auto parts = Text::split(line, ' ');
+        ASSERT_EQ(parts.size(), 3u) << "a torn line: " << line.substr(0, 40);
+        const int w = int(*Numbers::parseInteger(parts[0].substr(1)));
+        EXPECT_EQ(*Numbers::parseInteger(parts[1]), next[w]++);
+        EXPECT_EQ(parts[2].find_first_not_of(char('a' + w)), std::string_view::npos);
+        ++lines;
+    }
+    EXPECT_EQ(lines, size_t(writers * linesEach));
+}
+
+// A loose file of ours becomes 0600, through its name or a descriptor; one
+// that is owner-only already, or another user's, is left as it is.
+TEST(FilesTest, TightenOwnedTakesOffGroupAndOtherBitsOfOurFilesOnly) {
+    test::TempDir dir;
+    const auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+    };
+    const std::string loose = dir.write("loose", "x", 0644);
+    Files::tightenOwned(loose, 0644, ::geteuid());
+    EXPECT_EQ(mode(loose), 0600u);
+
+    const std::string byDescriptor = dir.write("fd", "x", 0660);
+    const int fd = ::open(byDescriptor.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    Files::tightenOwned(fd, 0660, ::geteuid());
+    ::close(fd);
+    EXPECT_EQ(mode(byDescriptor), 0600u);
+
+    const std::string executable = dir.write("own", "x", 0700);
+    Files::tightenOwned(executable, 0700, ::geteuid());
+    EXPECT_EQ(mode(executable), 0700u);
+
+    const std::string foreign = dir.write("foreign", "x", 0644);
+    Files::tightenOwned(foreign, 0644, ::geteuid() + 1);
+    EXPECT_EQ(mode(foreign), 0644u);
 }
