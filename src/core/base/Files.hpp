@@ -111,6 +111,15 @@ std::string temporaryName(const std::string& path);
 // often costs no extra listing.
 void sweepStaleTemporaries(const std::string& path);
 
+// The same sweep over a whole folder, once at a program's start: removes what
+// killed writers left of any file in it (names like temporaryName's) and, for
+// each name in `savedThroughSixCharacters`, the temporaries of a library that
+// saves that file through "<name>.XXXXXX" (six letters or digits). Only
+// regular files of the current user untouched for more than an hour go; the
+// folder's subfolders are left alone. The number of files removed.
+size_t sweepStaleTemporariesIn(const std::string& folder,
+                               const std::vector<std::string>& savedThroughSixCharacters = {});
+
 // Appends `line` (which must end with "\n") to `path`, creating it with
 // `mode`; a symlink at `path` is refused. If the file's last byte is not "\n"
 // (a line cut short), a "\n" goes first so the new line is not glued to the

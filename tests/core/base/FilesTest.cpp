@@ -190,3 +190,63 @@ TEST(FilesTest, TightenOwnedTakesOffGroupAndOtherBitsOfOurFilesOnly) {
     Files::tightenOwned(foreign, 0644, ::geteuid() + 1);
     EXPECT_EQ(mode(foreign), 0644u);
 }
+
+// At a program's start, the whole folder: our temporaries of any file and a
+// library's "<name>.XXXXXX" ones of the names given, when they are old
+// regular files of ours; nothing else, and nothing in subfolders.
+TEST(FilesTest, AFolderSweepRemovesOnlyOldTemporariesOfOurs) {
+    test::TempDir dir;
+    const struct Planted {
+        std::string name;
+        bool old;
+        bool swept;
+    } planted[] = {
+        {"hardware.json.tmp-4242-17-0", true, true},
+        {"state.json.tmp-1-2-3", true, true},
+        {"Tolvane.conf.Ab3xY9", true, true},
+        {"hardware.json.tmp-4242-17-1", false, false}, // may belong to a writer at work
+        {"Tolvane.conf.q1W2e3", false, false},
+        {"Tolvane.conf.lck", true, false},
+        {"Tolvane.conf.Ab3xY9z", true, false},
+        {"Tolvane.conf.Ab-xY9", true, false},
+        {"Tolvane.conf.bad-20260301-093000", true, false},
+        {"Other.conf.Ab3xY9", true, false}, // not a name given
+        {"Tolvane.conf", true, false},
+        {"notes.tmp-abc", true, false},
+        {".tmp-1-2-3", true, false},
+        {"log.jsonl", true, false},
+        {"x.tmp-1-2-4/", true, false}, // a folder
+        {"sub/", true, false},
+        {"sub/y.tmp-1-2-5", true, false}, // subfolders are another folder's sweep
+    };
+    const time_t twoHoursAgo = ::time(nullptr) - 7200;
+    const timespec times[2] = {{twoHoursAgo, 0}, {twoHoursAgo, 0}};
+    for (const Planted& p : planted) {
+        const std::string at = dir.file(p.name);
+        if (p.name.ends_with("/")) ASSERT_EQ(::mkdir(at.c_str(), 0700), 0);
+        else dir.write(p.name, "{");
+        if (p.old) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, at.c_str(), times, 0), 0);
+        }
+    }
+    ASSERT_EQ(::symlink(dir.file("log.jsonl").c_str(), dir.file("z.tmp-1-2-6").c_str()), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("z.tmp-1-2-6").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    const size_t expected = 3;
+    if (::geteuid() == 0) { // another user's file is never ours to remove (only root can plant one)
+        dir.write("foreign.json.tmp-1-2-7", "{");
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("foreign.json.tmp-1-2-7").c_str(), times, 0), 0);
+        ASSERT_EQ(::chown(dir.file("foreign.json.tmp-1-2-7").c_str(), 65534, 65534), 0);
+    }
+
+    EXPECT_EQ(Files::sweepStaleTemporariesIn(dir.path(), {"Tolvane.conf"}), expected);
+    for (const Planted& p : planted) EXPECT_EQ(Files::exists(dir.file(p.name)), !p.swept) << p.name;
+    EXPECT_TRUE(Files::exists(dir.file("z.tmp-1-2-6")));
+    if (::geteuid() == 0) {
+        EXPECT_TRUE(Files::exists(dir.file("foreign.json.tmp-1-2-7")));
+    }
+    // Without the name, a library's temporaries are not ours to judge.
+    dir.write("Tolvane.conf.Zz9Yy8", "{");
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("Tolvane.conf.Zz9Yy8").c_str(), times, 0), 0);
+    EXPECT_EQ(Files::sweepStaleTemporariesIn(dir.path()), 0u);
+    EXPECT_TRUE(Files::exists(dir.file("Tolvane.conf.Zz9Yy8")));
+}
