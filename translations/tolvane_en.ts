@@ -2164,6 +2164,14 @@
         <translation>No agent client found on this computer.</translation>
     </message>
     <message>
+        <source>Không tìm thấy lệnh %1 trên máy này. Chạy lệnh sau trong terminal để cài:</source>
+        <translation>The %1 command wasn&apos;t found on this computer. To install, run this in a terminal:</translation>
+    </message>
+    <message>
+        <source>Không tìm thấy lệnh %1 trên máy này. Chạy lệnh sau trong terminal để gỡ:</source>
+        <translation>The %1 command wasn&apos;t found on this computer. To remove, run this in a terminal:</translation>
+    </message>
+    <message>
         <source>Client khác: đoạn cấu hình để chép tay</source>
         <translation>Other clients: configuration snippets to copy by hand</translation>
     </message>

@@ -145,7 +145,8 @@ void MCPSetupController::scan() {
 }
 
 bool MCPSetupController::perform(const Pending& pending) {
-    if (busy_) return false;
+    // A tool that was not found is run by the user, in a terminal.
+    if (busy_ || pending.client.method.asManual()) return false;
     const auto path = server();
     if (pending.install && !path) {
         results_[pending.client.kind] = missingServerText();

@@ -225,7 +225,8 @@ QWidget* MCPClientsView::row(const MCPClient& client) {
         working->setObjectName("clientProgress");
         line->addWidget(working, 0, Qt::AlignVCenter);
     }
-    if (state.kind != MCPConfigState::Kind::unreadable) {
+    const auto* manual = client.method.asManual();
+    if (state.kind != MCPConfigState::Kind::unreadable && !manual) {
         const bool install = state.kind == MCPConfigState::Kind::notInstalled;
         auto* action = new QPushButton(install ? QCoreApplication::translate("Tolvane", "Cài")
                                                : QCoreApplication::translate("Tolvane", "Gỡ"),
@@ -240,6 +241,21 @@ QWidget* MCPClientsView::row(const MCPClient& client) {
         stack->addWidget(
             note(QCoreApplication::translate("Tolvane", "Không đọc được cấu hình. App không ghi vào tệp này."),
                  "secondaryText", "unreadableNote", row));
+    else if (manual && !manual->add.empty()) {
+        // The app can't run a tool it did not find; the user's terminal, with
+        // the user's PATH, can.
+        const bool install = state.kind == MCPConfigState::Kind::notInstalled;
+        const QString tool = q(manual->add.front());
+        const QString label =
+            install ? QCoreApplication::translate(
+                          "Tolvane", "Không tìm thấy lệnh %1 trên máy này. Chạy lệnh sau trong terminal để cài:")
+                          .arg(tool)
+                    : QCoreApplication::translate(
+                          "Tolvane", "Không tìm thấy lệnh %1 trên máy này. Chạy lệnh sau trong terminal để gỡ:")
+                          .arg(tool);
+        stack->addWidget(copyable(label, q(MCPInstall::shellLine(install ? manual->add : manual->remove)),
+                                  "terminalCommand", "copyCommand"));
+    }
     if (const auto result = controller_.result(client.kind)) {
         auto* text = note(*result, "secondaryText", "clientResult", row);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -277,15 +293,19 @@ void MCPClientsView::ask(const MCPClient& client, bool install) {
 }
 
 QWidget* MCPClientsView::snippet(const QString& label, const QString& code) {
+    return copyable(label, code, "snippet", "copySnippet");
+}
+
+QWidget* MCPClientsView::copyable(const QString& label, const QString& code, const char* name, const char* copyName) {
     auto* block = new QWidget;
-    block->setObjectName("snippet");
+    block->setObjectName(name);
     auto* stack = new QVBoxLayout(block);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(4);
     auto* head = new QHBoxLayout;
     head->addWidget(note(label, "secondaryText", "snippetLabel", block), 1);
     auto* copy = new QPushButton(QCoreApplication::translate("Tolvane", "Chép"), block);
-    copy->setObjectName("copySnippet");
+    copy->setObjectName(copyName);
     connect(copy, &QPushButton::clicked, this, [code] {
         QGuiApplication::clipboard()->clear();
         QGuiApplication::clipboard()->setText(code);

@@ -1,6 +1,8 @@
 // The setup of the tolvane MCP server in the agent clients of this user: one
 // row per detected client with its state and an install or remove button that
-// asks first, and a folded section of snippets to copy into other clients.
+// asks first (or, for a client whose tool was not found, the line to run in a
+// terminal, to copy), and a folded section of snippets to copy into other
+// clients.
 // The work itself belongs to an MCPSetupController, which outlives the view.
 #pragma once
 
@@ -48,6 +50,8 @@ class MCPClientsView : public QWidget {
     QWidget* row(const MCPClient& client);
     void ask(const MCPClient& client, bool install);
     QWidget* snippet(const QString& label, const QString& code);
+    // A label with a copy button beside it above a code plate.
+    QWidget* copyable(const QString& label, const QString& code, const char* name, const char* copyName);
 
     Monitor& monitor_;
     MCPSetupController& controller_;

@@ -12,6 +12,7 @@
 #include "services/AppLanguage.hpp"
 #include "services/Notifier.hpp"
 #include "services/Settings.hpp"
+#include "services/StartupSweep.hpp"
 #include "shell/LaunchTask.hpp"
 #include "shell/MainWindow.hpp"
 #include "shell/MenuBarLabel.hpp"
@@ -74,6 +75,7 @@ TolvaneApp::TolvaneApp(Monitor& monitor, QStringList arguments, QObject* parent)
     : QObject(parent), monitor_(monitor), arguments_(std::move(arguments)),
       traceFile_(qEnvironmentVariable("TOLVANE_SHELL_TRACE")) {
     ActionLog::tightenPermissions();
+    StartupSweep::run(monitor_.settings().fileName());
     // Any click on one of our notifications opens the free-RAM page.
     connect(&monitor_.notifier(), &Notifier::openFreeRAM, this, [this] {
         monitor_.setPage(Page::freeRAM);

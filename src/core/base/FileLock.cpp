@@ -1,6 +1,8 @@
 // A flock on a lock file, taken at once, within a limit, or as long as it takes.
 #include "base/FileLock.hpp"
 
+#include "base/Files.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -35,7 +37,7 @@ int openLockFile(const std::string& path) {
         if (fd >= 0) {
             struct stat st {};
             if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-                if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) ::fchmod(fd, 0600);
+                Files::tightenOwned(fd, st.st_mode, st.st_uid);
                 return fd;
             }
             ::close(fd);

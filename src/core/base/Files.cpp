@@ -6,6 +6,7 @@
 #include "base/Text.hpp"
 #include "base/Time.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -282,39 +283,90 @@ bool sweepDue(const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// Removes `entry` when it is a regular file of ours untouched for more than
+// an hour: a writer at work touches its file within milliseconds.
+bool removeIfStale(const std::string& entry, double now) {
+    struct stat st {};
+    if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    const double modified = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
+    return now - modified > staleTemporaryAge && ::unlink(entry.c_str()) == 0;
+}
+
+// "<file>.tmp-<pid>-<n>-<k>" for a file of `prefix` ("" for any file).
+bool isOurTemporary(std::string_view name, std::string_view prefix = {}) {
+    if (!name.starts_with(prefix)) return false;
+    name.remove_prefix(prefix.size());
+    const size_t marker = name.rfind(".tmp-");
+    if (marker == std::string_view::npos || (prefix.empty() ? marker == 0 : marker != 0)) return false;
+    return isUniqueSuffix(name.substr(marker + 5));
+}
+
+bool isSixCharacterTemporary(std::string_view name, const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        if (name.size() != file.size() + 7 || !name.starts_with(file) || name[file.size()] != '.') continue;
+        const std::string_view suffix = name.substr(file.size() + 1);
+        if (std::all_of(suffix.begin(), suffix.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void sweepStaleTemporaries(const std::string& path) {
     if (!sweepDue(path)) return;
     const std::string folder = parent(path);
-    const std::string prefix = std::string(Text::lastPathComponent(path)) + ".tmp-";
+    const std::string file = Text::lastPathComponent(path);
     const double now = Time::now();
-    const uid_t me = ::geteuid();
-    for (const std::string& name : list(folder)) {
-        if (!name.starts_with(prefix) || !isUniqueSuffix(std::string_view(name).substr(prefix.size()))) continue;
-        const std::string entry = join(folder, name);
-        struct stat st {};
-        if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me) continue;
-        const double modified = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
-        if (now - modified > staleTemporaryAge) ::unlink(entry.c_str());
-    }
+    for (const std::string& name : list(folder))
+        if (isOurTemporary(name, file)) removeIfStale(join(folder, name), now);
+}
+
+size_t sweepStaleTemporariesIn(const std::string& folder, const std::vector<std::string>& savedThroughSixCharacters) {
+    const double now = Time::now();
+    size_t removed = 0;
+    for (const std::string& name : list(folder))
+        if ((isOurTemporary(name) || isSixCharacterTemporary(name, savedThroughSixCharacters)) &&
+            removeIfStale(join(folder, name), now))
+            ++removed;
+    return removed;
 }
 
 bool appendLine(const std::string& path, std::string_view line, unsigned mode) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0) return false;
-    const bool ok = appendLine(fd, line);
+    bool ok = false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        // One write, so that a reader never finds the "\n" without the line.
+        if (lastLineTorn(fd)) ok = appendLine(fd, "\n" + std::string(line));
+        else ok = appendLine(fd, line);
+    }
     return (::close(fd) == 0) && ok;
 }
 
 bool appendLine(int fd, std::string_view line) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::string data;
-    if (st.st_size > 0) {
-        char last = '\n';
-        if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') data += '\n';
-    }
-    data.append(line);
-    return writeAll(fd, data);
+    return writeAll(fd, line);
+}
+
+bool lastLineTorn(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
+    char last = '\n';
+    return ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
+}
+
+void tightenOwned(const std::string& path, unsigned mode, uint32_t owner) {
+    if ((mode & 077) != 0 && owner == ::geteuid()) ::chmod(path.c_str(), 0600);
+}
+
+void tightenOwned(int fd, unsigned mode, uint32_t owner) {
+    if ((mode & 077) != 0 && owner == ::geteuid()) ::fchmod(fd, 0600);
 }
 
 int createNew(const std::string& path, std::string_view bytes, unsigned mode, Replacement::Sync sync) {

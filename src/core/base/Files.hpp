@@ -111,13 +111,41 @@ std::string temporaryName(const std::string& path);
 // often costs no extra listing.
 void sweepStaleTemporaries(const std::string& path);
 
+// The same sweep over a whole folder, once at a program's start: removes what
+// killed writers left of any file in it (names like temporaryName's) and, for
+// each name in `savedThroughSixCharacters`, the temporaries of a library that
+// saves that file through "<name>.XXXXXX" (six letters or digits). Only
+// regular files of the current user untouched for more than an hour go; the
+// folder's subfolders are left alone. The number of files removed.
+size_t sweepStaleTemporariesIn(const std::string& folder,
+                               const std::vector<std::string>& savedThroughSixCharacters = {});
+
 // Appends `line` (which must end with "\n") to `path`, creating it with
 // `mode`; a symlink at `path` is refused. If the file's last byte is not "\n"
 // (a line cut short), a "\n" goes first so the new line is not glued to the
-// broken one.
+// broken one. Only for a file this process alone appends to: see below.
 bool appendLine(const std::string& path, std::string_view line, unsigned mode = 0600);
-// The same on a file already open for appending (O_APPEND).
+
+// Appends `line` to a file already open for appending (O_APPEND) in one write,
+// which never interleaves with another process's, and without looking at what
+// is there: while another process's line is being copied in, the file's size
+// can end inside that line, so a last byte read then says nothing about a
+// line cut short. Files several processes append to end a torn line where no
+// other writer can be mid-append (see lastLineTorn).
 bool appendLine(int fd, std::string_view line);
+
+// Whether a non-empty regular file's last byte is not "\n". Tells a line cut
+// short (a writer killed mid-line, a full disk) only where no other writer can
+// be appending at that moment: under a lock every appender holds, held alone,
+// or in the file's only writer.
+bool lastLineTorn(int fd);
+
+// Takes the group and other permission bits off a file of ours found loose
+// (made by hand or by an older version): 0600 when `mode` has any of them and
+// `owner` is this user, else nothing. `mode` and `owner` as just read of the
+// same file (stat, fstat, readRegular).
+void tightenOwned(const std::string& path, unsigned mode, uint32_t owner);
+void tightenOwned(int fd, unsigned mode, uint32_t owner);
 
 // Creates `path` anew (O_EXCL|O_NOFOLLOW: an existing file or a symlink at the
 // name is never written) with `bytes` and `mode`, synced to disk unless `sync`

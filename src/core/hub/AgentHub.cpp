@@ -32,7 +32,7 @@ std::string hubErrorText(HubError::Code code, const std::string& detail) {
 std::optional<std::string> readSmallFile(const std::string& path) {
     auto contents = Files::readRegular(path, AgentHub::maxSmallFileBytes);
     if (!contents.ok()) return std::nullopt;
-    if ((contents.mode & 077) != 0 && contents.owner == platform::currentUser()) ::chmod(path.c_str(), 0600);
+    Files::tightenOwned(path, contents.mode, contents.owner);
     return std::move(contents.bytes);
 }
 

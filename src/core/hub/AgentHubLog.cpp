@@ -1,6 +1,7 @@
 // The hub's event log, log.jsonl: one JSON object per line, appended by every
 // process of the hub and halved when it grows past 1 MiB, without losing a
-// line another process appends meanwhile; a log readable by others is
+// line another process appends meanwhile; a line cut short is ended only
+// where no other writer can be mid-line; a log readable by others is
 // tightened, and anything but a file at its name is set aside with a notice.
 #include "hub/AgentHub.hpp"
 
@@ -9,7 +10,6 @@
 #include "base/Files.hpp"
 #include "base/Format.hpp"
 #include "base/Text.hpp"
-#include "platform/Users.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,9 +33,18 @@ void halve(const std::string& path, uint64_t size) {
     // From the byte before the cut, to see whether the cut falls on a line start.
     const auto contents = Files::readRegular(path, UINT64_MAX, false, start - 1);
     if (!contents.ok() || contents.bytes.empty()) return;
-    std::string_view kept(contents.bytes);
-    const size_t newline = kept.find('\n');
-    kept.remove_prefix(newline == std::string_view::npos ? kept.size() : newline + 1);
+    std::string_view rest(contents.bytes);
+    const size_t newline = rest.find('\n');
+    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+    // Empty lines (left by older builds, whose appends could add one) go.
+    std::string kept;
+    kept.reserve(rest.size());
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        const size_t length = end == std::string_view::npos ? rest.size() : end + 1;
+        if (length > 1 || rest.front() != '\n') kept.append(rest.substr(0, length));
+        rest.remove_prefix(length);
+    }
     Files::writeAtomically(path, kept, 0600);
 }
 
@@ -73,6 +82,32 @@ Found inspect(const std::string& path) {
     return {Found::odd, 0, kind};
 }
 
+enum class Torn {
+    unknown, // no lock: another writer may be mid-line, and a stuck holder may be rewriting the file
+    unsure,  // the lock shared: another writer may be mid-line
+    end,     // the lock held alone: a last line cut short is ended before ours
+};
+enum class Appended { yes, no, torn };
+
+// Appends one line to the log, never through a symlink; a log readable by
+// others (made by hand or by an older version) is tightened. Under a shared
+// lock a log that seems to end inside a line is left as it is and said so:
+// its end may be another writer's line still being copied in.
+Appended append(const std::string& path, const std::string& line, Torn torn) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return Appended::no;
+    Appended out = Appended::no;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        Files::tightenOwned(fd, st.st_mode, st.st_uid);
+        const bool cutShort = torn != Torn::unknown && Files::lastLineTorn(fd);
+        if (cutShort && torn == Torn::unsure) out = Appended::torn;
+        else out = Files::appendLine(fd, cutShort ? "\n" + line : line) ? Appended::yes : Appended::no;
+    }
+    ::close(fd);
+    return out;
+}
+
 } // namespace
 
 void AgentHub::log(const std::string& agent, const std::string& tool, const std::string& detail, TimePoint now) const {
@@ -88,18 +123,23 @@ void AgentHub::log(const std::string& agent, const std::string& tool, const std:
     const std::string lockFile = Files::join(directory_, ".log.lock");
     const std::string path = logFile();
     FileLock appending(FileLock::Mode::shared);
-    bool locked = appending.acquire(lockFile, logLockWait) == FileLock::Outcome::locked;
-    // A large log is halved and anything but a file at its name is set aside,
-    // both with the log lock held alone.
-    Found found = inspect(path);
-    FileLock alone;
-    if (locked && found.what != Found::fine) {
-        appending.release();
-        locked = alone.acquire(lockFile, logLockWait) == FileLock::Outcome::locked;
-        found = inspect(path);
+    if (appending.acquire(lockFile, logLockWait) != FileLock::Outcome::locked) {
+        append(path, line, Torn::unknown);
+        return;
     }
-    if (locked && found.what == Found::large) halve(path, found.size);
-    if (locked && found.what == Found::odd) {
+    if (inspect(path).what == Found::fine && append(path, line, Torn::unsure) != Appended::torn) return;
+    // A large log is halved, anything but a file at its name is set aside, and
+    // a line cut short is ended, all with the log lock held alone: only then
+    // can no other writer be in the middle of its line.
+    appending.release();
+    FileLock alone;
+    if (alone.acquire(lockFile, logLockWait) != FileLock::Outcome::locked) {
+        append(path, line, Torn::unknown);
+        return;
+    }
+    const Found found = inspect(path);
+    if (found.what == Found::large) halve(path, found.size);
+    if (found.what == Found::odd) {
         // Logging would stop without a word: the user learns of it as of a
         // damaged state, and the log goes on in a fresh file.
         std::string stamp = Time::iso8601(now);
@@ -111,15 +151,7 @@ void AgentHub::log(const std::string& agent, const std::string& tool, const std:
                 logLine("-", "log", "log.jsonl was " + found.kind + ", not a file; set aside as " + name, now) + line;
         }
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        // A log made by hand or an older version may be readable by others.
-        if ((st.st_mode & 077) != 0 && st.st_uid == platform::currentUser()) ::fchmod(fd, 0600);
-        Files::appendLine(fd, line);
-    }
-    ::close(fd);
+    append(path, line, Torn::end);
 }
 
 } // namespace tolvane

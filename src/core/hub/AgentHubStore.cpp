@@ -265,7 +265,7 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
         if (auto decoded = decode(stored.bytes)) {
             state = std::move(*decoded);
             baseline = state;
-            if ((stored.mode & 077) != 0 && stored.owner == platform::currentUser()) ::chmod(path.c_str(), 0600);
+            Files::tightenOwned(path, stored.mode, stored.owner);
         } else {
             damaged = true;
             damagedBytes = stored.bytes;
@@ -299,7 +299,7 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
 std::optional<HubState> AgentHub::committedState() const {
     const Files::Contents stored = Files::readRegular(stateFile(), maxStateBytes);
     if (stored.ok()) {
-        if ((stored.mode & 077) != 0 && stored.owner == platform::currentUser()) ::chmod(stateFile().c_str(), 0600);
+        Files::tightenOwned(stateFile(), stored.mode, stored.owner);
         return decode(stored.bytes); // damaged: only a transaction sets it aside
     }
     if (stored.status == Files::Contents::Status::missing) return HubState{};

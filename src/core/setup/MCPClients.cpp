@@ -7,9 +7,11 @@
 #include "setup/JSONServerEdit.hpp"
 #include "setup/MCPInstall.hpp"
 #include "setup/TOMLServerEdit.hpp"
+#include "base/Numbers.hpp"
 #include "base/Text.hpp"
 #include "platform/InstalledFiles.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tolvane {
@@ -97,6 +99,7 @@ const MCPProbe& MCPProbe::live() {
             return searchPath(name);
         };
         p.systemBins = {"/home/linuxbrew/.linuxbrew/bin", "/usr/local/bin"};
+        p.list = Files::list;
         return p;
     }();
     return probe;
@@ -107,6 +110,7 @@ MCPProbe MCPProbe::fake(std::string home, std::map<std::string, std::string> whi
     p.home = std::move(home);
     p.exists = fileSystemExists;
     p.isExecutable = platform::isExecutableFile;
+    p.list = Files::list;
     p.which = [table = std::move(which)](const std::string& name) -> std::optional<std::string> {
         const auto it = table.find(name);
         if (it == table.end()) return std::nullopt;
@@ -127,6 +131,30 @@ std::optional<std::string> MCPProbe::find(const std::string& name, const std::ve
     for (const auto& candidate : candidates)
         if (isExecutable(candidate)) return candidate;
     return std::nullopt;
+}
+
+std::vector<std::string> MCPProbe::homeBins() const {
+    std::vector<std::string> bins = {home + "/.local/bin", home + "/.npm-global/bin"};
+    // nvm keeps one folder per Node version ("v20.1.0"); the newest by its
+    // numbers, not by its name ("v9" sorts after "v20").
+    const std::string versions = home + "/.nvm/versions/node";
+    std::optional<std::vector<long long>> newest;
+    std::string newestName;
+    for (const std::string& name : list ? list(versions) : std::vector<std::string>{}) {
+        if (name.size() < 2 || name.front() != 'v') continue;
+        std::vector<long long> numbers;
+        for (const std::string_view part : Text::split(std::string_view(name).substr(1), '.')) {
+            const auto number = Numbers::parseInteger(part);
+            if (!number) break;
+            numbers.push_back(*number);
+        }
+        if (numbers.empty() || (newest && numbers <= *newest)) continue;
+        newest = std::move(numbers);
+        newestName = name;
+    }
+    if (newest) bins.push_back(versions + "/" + newestName + "/bin");
+    bins.push_back(home + "/.bun/bin");
+    return bins;
 }
 
 namespace MCPClients {
@@ -150,19 +178,36 @@ std::vector<MCPClient> detect(const std::string& server, const MCPProbe& probe, 
         found.push_back(MCPClient{kind, std::move(file), std::move(method), true});
     };
 
-    if (const auto tool = probe.find("claude", {home + "/.local/bin/claude", home + "/.claude/local/claude"}))
-        append(MCPClientKind::claudeCode, home + "/.claude.json",
+    const std::vector<std::string> bins = probe.homeBins();
+    auto candidates = [&](const std::string& name, std::vector<std::string> own) {
+        for (const auto& folder : bins)
+            if (const std::string path = folder + "/" + name; std::find(own.begin(), own.end(), path) == own.end())
+                own.push_back(path);
+        return own;
+    };
+
+    const std::string claudeConfig = home + "/.claude.json";
+    if (const auto tool =
+            probe.find("claude", candidates("claude", {home + "/.local/bin/claude", home + "/.claude/local/claude"})))
+        append(MCPClientKind::claudeCode, claudeConfig,
                MCPInstallMethod::command(MCPInstall::claudeAdd(*tool, server), MCPInstall::claudeRemove(*tool)));
+    else if (probe.exists(claudeConfig))
+        append(MCPClientKind::claudeCode, claudeConfig,
+               MCPInstallMethod::manual(MCPInstall::claudeAdd("claude", server), MCPInstall::claudeRemove("claude")));
 
     const std::string codexConfig = home + "/.codex/config.toml";
-    if (const auto tool = probe.find("codex", {home + "/.local/bin/codex"}))
+    if (const auto tool = probe.find("codex", candidates("codex", {})))
         append(MCPClientKind::codex, codexConfig,
                MCPInstallMethod::command(MCPInstall::codexAdd(*tool, server), MCPInstall::codexRemove(*tool)));
     else if (probe.exists(codexConfig)) append(MCPClientKind::codex, codexConfig, MCPInstallMethod::toml(codexConfig));
 
-    if (const auto tool = probe.find("gemini", {home + "/.local/bin/gemini"}))
-        append(MCPClientKind::geminiCLI, home + "/.gemini/settings.json",
+    const std::string geminiConfig = home + "/.gemini/settings.json";
+    if (const auto tool = probe.find("gemini", candidates("gemini", {})))
+        append(MCPClientKind::geminiCLI, geminiConfig,
                MCPInstallMethod::command(MCPInstall::geminiAdd(*tool, server), MCPInstall::geminiRemove(*tool)));
+    else if (probe.exists(geminiConfig))
+        append(MCPClientKind::geminiCLI, geminiConfig,
+               MCPInstallMethod::manual(MCPInstall::geminiAdd("gemini", server), MCPInstall::geminiRemove("gemini")));
 
     if (applicationPresent(probe, systemRoot, cursorApp) || probe.exists(home + "/.cursor")) {
         const std::string file = home + "/.cursor/mcp.json";

@@ -39,16 +39,28 @@ struct MCPInstallMethod {
         std::string file;
         bool operator==(const TOML&) const = default;
     };
+    // The client's own tool, which was not found where this machine's
+    // programs are looked for, though the client's configuration is there:
+    // the user runs the lines (the tool by its bare name) in a terminal.
+    struct Manual {
+        std::vector<std::string> add;
+        std::vector<std::string> remove;
+        bool operator==(const Manual&) const = default;
+    };
 
-    std::variant<Command, JSON, TOML> value;
+    std::variant<Command, JSON, TOML, Manual> value;
 
     static MCPInstallMethod command(std::vector<std::string> add, std::vector<std::string> remove) {
         return {Command{std::move(add), std::move(remove)}};
     }
     static MCPInstallMethod json(std::string file) { return {JSON{std::move(file)}}; }
     static MCPInstallMethod toml(std::string file) { return {TOML{std::move(file)}}; }
+    static MCPInstallMethod manual(std::vector<std::string> add, std::vector<std::string> remove) {
+        return {Manual{std::move(add), std::move(remove)}};
+    }
 
     const Command* asCommand() const { return std::get_if<Command>(&value); }
+    const Manual* asManual() const { return std::get_if<Manual>(&value); }
     bool isTOML() const { return std::holds_alternative<TOML>(value); }
     bool operator==(const MCPInstallMethod&) const = default;
 };
@@ -82,19 +94,25 @@ struct MCPProbe {
     std::function<bool(const std::string&)> isExecutable;                // an executable file is there
     std::function<std::optional<std::string>(const std::string&)> which; // command name → path
     std::vector<std::string> systemBins;                                 // folders searched for commands
+    std::function<std::vector<std::string>(const std::string&)> list;    // names in a folder (none: empty)
 
     // The real machine: the user's home, the file system, the login shell's
     // `command -v` (then this process's PATH), and the system command folders.
     // Built once.
     static const MCPProbe& live();
 
-    // A prepared home folder: the real file-system tests, `which` answered
-    // from the table, no system folders.
+    // A prepared home folder: the real file-system tests and listing,
+    // `which` answered from the table, no system folders.
     static MCPProbe fake(std::string home, std::map<std::string, std::string> which);
 
     // The first usable executable for a command: the `which` answer, else
     // systemBins/<name>, else the candidates.
     std::optional<std::string> find(const std::string& name, const std::vector<std::string>& candidates) const;
+
+    // Where these tools are commonly installed under the home folder, which
+    // a desktop session's PATH often lacks: ~/.local/bin, ~/.npm-global/bin,
+    // the newest ~/.nvm/versions/node/*/bin and ~/.bun/bin, in this order.
+    std::vector<std::string> homeBins() const;
 };
 
 namespace MCPClients {
@@ -117,7 +135,10 @@ std::vector<std::string_view> agentNames(MCPClientKind kind);
 // The clients installed on this machine, in catalogue order. `server` is
 // tolvane-mcp's path. `systemRoot` prefixes the system-wide folders searched
 // for applications (/usr/share/applications, /opt, …): empty for this
-// machine, a fixture folder in tests.
+// machine, a fixture folder in tests. A client with a tool of its own is
+// looked for by that tool, also in the probe's homeBins; when the tool is not
+// found but the client's configuration is there, the client is listed with
+// the `manual` method, so the user learns what to run.
 std::vector<MCPClient> detect(const std::string& server, const MCPProbe& probe, const std::string& systemRoot = "");
 
 // Reads the client's file again; never throws.

@@ -71,6 +71,24 @@ std::string display(const std::vector<std::string>& arguments) {
     return out;
 }
 
+std::string shellLine(const std::vector<std::string>& arguments) {
+    static constexpr std::string_view plain =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_@%+=:,./-";
+    std::string out;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0) out += ' ';
+        const std::string& a = arguments[i];
+        if (!a.empty() && a.find_first_not_of(plain) == std::string::npos) {
+            out += a;
+            continue;
+        }
+        out += '\'';
+        for (const char c : a) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        out += '\'';
+    }
+    return out;
+}
+
 std::string codexSnippet(std::string_view server) {
     std::string text = TOMLServerEdit::block(server);
     if (!text.empty() && text.back() == '\n') text.pop_back();

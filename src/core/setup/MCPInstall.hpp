@@ -49,6 +49,11 @@ std::vector<std::string> geminiRemove(std::string_view tool);
 // For reading, not for a shell.
 std::string display(const std::vector<std::string>& arguments);
 
+// The command line as typed into a terminal: an argument with anything but
+// letters, digits and "_@%+=:,./-" is wrapped in single quotes (a quote in it
+// written as '\''), so the shell passes every argument through unchanged.
+std::string shellLine(const std::vector<std::string>& arguments);
+
 // Texts a user can copy into a client by hand, without a final line feed.
 // The path is escaped the way the file edits write it.
 std::string codexSnippet(std::string_view server);

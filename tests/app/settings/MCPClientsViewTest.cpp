@@ -11,6 +11,7 @@
 #include "support/ShellTestSupport.hpp"
 #include "platform/DataPaths.hpp"
 #include "services/ActionLog.hpp"
+#include "services/AppLanguage.hpp"
 #include "services/MCPSetupController.hpp"
 #include "setup/MCPInstall.hpp"
 #include "widgets/AppAppearance.hpp"
@@ -27,6 +28,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <QTranslator>
 #include <QToolButton>
 #include <QtTest>
 
@@ -149,6 +151,8 @@ class MCPClientsViewTest : public QObject {
         QFile::remove(home() + "/.claude.json");
         QFile::remove(home() + "/claude-calls");
         QDir(home() + "/.cursor").removeRecursively();
+        QDir(home() + "/.gemini").removeRecursively();
+        QDir(home() + "/.nvm").removeRecursively();
         QFile::remove(QString::fromStdString(platform::DataPaths::dataFolder()) + "/mcp-installs.json");
     }
 
@@ -461,6 +465,80 @@ class MCPClientsViewTest : public QObject {
         copies[1]->click();
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QString::fromStdString(MCPInstall::jsonSnippet(server_.toStdString())));
+    }
+
+    // Installed through nvm, whose folder a desktop session's PATH lacks:
+    // Claude Code is found there; Gemini CLI, whose tool is nowhere, is still
+    // listed, with the exact line to run in a terminal and a button to copy it.
+    void aClientWithoutItsToolShowsTheLineToRunInATerminal() {
+        if (!QStandardPaths::findExecutable("gemini").isEmpty()) QSKIP("a real gemini is on PATH");
+        writeFile(home() + "/.claude.json", "{}");
+        writeFile(home() + "/.gemini/settings.json", "{}");
+        writeFile(home() + "/.nvm/versions/node/v20.1.0/bin/claude", recordingClaude, true);
+        Monitor monitor(sources());
+        MCPSetupController controller(options());
+        QScrollArea frame;
+        frame.setWidgetResizable(true);
+        auto* view = new MCPClientsView(monitor, controller);
+        frame.setWidget(view);
+        frame.resize(720, 480);
+        frame.show();
+        QTRY_COMPARE(pill(*view, "geminiCLI"), QString("Chưa cài"));
+        QCOMPARE(pill(*view, "claudeCode"), QString("Chưa cài"));
+        QVERIFY(button(*view, "claudeCode"));
+        QVERIFY(!row(*view, "claudeCode")->findChild<QWidget*>("terminalCommand"));
+        QVERIFY(!button(*view, "geminiCLI")); // the app can't run a tool it did not find
+
+        const QString server = "'" + server_ + "'"; // a path with a space, quoted for the shell
+        auto command = [&] {
+            auto* block = row(*view, "geminiCLI")->findChild<QWidget*>("terminalCommand");
+            return block ? block->findChild<QLabel*>("snippetCode")->text() : QString();
+        };
+        QCOMPARE(command(), "gemini mcp add -s user tolvane " + server);
+        auto* label = row(*view, "geminiCLI")->findChild<QLabel*>("snippetLabel");
+        QCOMPARE(label->text(),
+                 QString("Không tìm thấy lệnh gemini trên máy này. Chạy lệnh sau trong terminal để cài:"));
+        QGuiApplication::clipboard()->setText("old");
+        row(*view, "geminiCLI")->findChild<QPushButton*>("copyCommand")->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), "gemini mcp add -s user tolvane " + server);
+        QVERIFY(!controller.perform({controller.clients()[1], true}));
+
+        QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
+        for (auto [appearance, theme] :
+             {std::pair{AppAppearance::light, "light"}, std::pair{AppAppearance::dark, "dark"}}) {
+            AppAppearances::apply(appearance);
+            QSignalSpy scanned(&controller, &MCPSetupController::scanned);
+            controller.scan(); // rows drawn anew in this look
+            QVERIFY(scanned.wait());
+            for (const QSize size : {QSize(720, 480), QSize(980, 680)}) {
+                frame.resize(size);
+                QApplication::processEvents();
+                QVERIFY(frame.grab().save(
+                    QStringLiteral(TOLVANE_BINARY_DIR "/screens/mcp-terminal-%1-%2.png").arg(theme).arg(size.width())));
+            }
+        }
+        AppAppearances::apply(AppAppearance::system);
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::english));
+        QSignalSpy scanned(&controller, &MCPSetupController::scanned);
+        controller.scan();
+        QVERIFY(scanned.wait());
+        QCOMPARE(row(*view, "geminiCLI")->findChild<QLabel*>("snippetLabel")->text(),
+                 QString("The gemini command wasn't found on this computer. To install, run this in a terminal:"));
+        frame.resize(720, 480);
+        QApplication::processEvents();
+        QVERIFY(frame.grab().save(QStringLiteral(TOLVANE_BINARY_DIR "/screens/mcp-terminal-en-720.png")));
+        for (auto* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese));
+
+        // Once the user ran it, the next look offers the line that removes it.
+        writeFile(home() + "/.gemini/settings.json", R"({"mcpServers":{"tolvane":{"command":"x","args":[]}}})");
+        controller.scan();
+        QTRY_COMPARE(pill(*view, "geminiCLI"), QString("Đã cài"));
+        QCOMPARE(command(), QString("gemini mcp remove -s user tolvane"));
+        QVERIFY(row(*view, "geminiCLI")->findChild<QLabel*>("snippetLabel")->text().endsWith("để gỡ:"));
     }
 
     void pictures() {

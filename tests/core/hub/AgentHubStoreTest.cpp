@@ -8,6 +8,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <grp.h>
+#include <map>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
@@ -201,6 +202,46 @@ TEST_F(AgentHubStoreTest, ALogOverSixteenMebibytesIsHalvedToo) {
     EXPECT_EQ(lines[lines.size() - 2], "cut short");
     EXPECT_EQ(nlohmann::json::parse(lines.back())["detail"], "after");
     EXPECT_EQ(modeOf(hub.logFile()), 0600u);
+}
+
+// Servers logging at once: a line that crosses a page boundary is copied in
+// two steps, and the log's size can end between them while another server
+// looks at its last byte. Only a line really cut short (here, by a writer
+// killed before the servers started) gets a line end, and no line is empty.
+TEST_F(AgentHubStoreTest, ServersLoggingAtOnceLeaveNoEmptyOrTornLine) {
+    Files::ensureDirectory(hub.directory());
+    ASSERT_TRUE(Files::writeAtomically(hub.logFile(), "{\"agent\":\"a0\"}\ncut short"));
+    constexpr int servers = 12, linesEach = 200;
+    std::vector<pid_t> children;
+    for (int s = 0; s < servers; ++s) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const AgentHub mine(hub.directory(), allAlive());
+            for (int i = 0; i < linesEach; ++i)
+                mine.log("s" + std::to_string(s), "heartbeat",
+                         std::to_string(i) + " " + std::string(100 + (s * 37 + i * 53) % 200, 'x'), T0);
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const auto lines = logLines(hub);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "cut short");
+    std::map<std::string, int> next;
+    for (size_t i = 2; i < lines.size(); ++i) {
+        ASSERT_FALSE(lines[i].empty()) << "an empty line at " << i;
+        const auto entry = nlohmann::json::parse(lines[i], nullptr, false);
+        ASSERT_FALSE(entry.is_discarded()) << "a torn line: " << lines[i].substr(0, 60);
+        const std::string detail = entry["detail"];
+        EXPECT_EQ(detail.substr(0, detail.find(' ')), std::to_string(next[entry["agent"]]++));
+    }
+    EXPECT_EQ(lines.size(), size_t(2 + servers * linesEach)); // the log stayed under 1 MiB
 }
 
 TEST_F(AgentHubStoreTest, LogNotHalvedWhileAnotherWriterHoldsTheLogLock) {

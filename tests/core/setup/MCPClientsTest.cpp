@@ -117,7 +117,8 @@ TEST(MCPClientsTest, ApplicationsAreFoundByDesktopEntryOptFolderOrTheirFiles) {
         {{"root/var/lib/flatpak/exports/share/applications/claude-desktop.desktop"}, {K::claudeDesktop}},
         {{"home/.gemini/config/mcp_config.json"}, {K::antigravity}},
         {{"root/var/lib/snapd/desktop/applications/antigravity_antigravity.desktop"}, {K::antigravity}},
-        {{"home/.gemini/settings.json"}, {}}, // Gemini CLI needs its tool
+        {{"home/.gemini/settings.json"}, {K::geminiCLI}}, // without its tool: listed with the lines to run
+        {{"home/.claude.json"}, {K::claudeCode}},
         {{"root/opt/Antigravity/x", "home/.cursor/x", "root/opt/Claude/x", "home/.codex/config.toml"},
          {K::codex, K::cursor, K::claudeDesktop, K::antigravity}},
     };
@@ -131,12 +132,69 @@ TEST(MCPClientsTest, ApplicationsAreFoundByDesktopEntryOptFolderOrTheirFiles) {
             {K::claudeDesktop, MCPInstallMethod::json(m.home + "/.config/Claude/claude_desktop_config.json")},
             {K::antigravity, MCPInstallMethod::json(m.home + "/.gemini/config/mcp_config.json")},
             {K::codex, MCPInstallMethod::toml(m.home + "/.codex/config.toml")},
+            {K::geminiCLI,
+             MCPInstallMethod::manual(MCPInstall::geminiAdd("gemini", server), MCPInstall::geminiRemove("gemini"))},
+            {K::claudeCode,
+             MCPInstallMethod::manual(MCPInstall::claudeAdd("claude", server), MCPInstall::claudeRemove("claude"))},
         };
         for (const auto& c : clients) {
             EXPECT_TRUE(c.reopenHint);
             EXPECT_EQ(c.method, methods.at(c.kind));
         }
     }
+}
+
+// A desktop session's PATH often lacks where npm, nvm or bun put the tools;
+// a client whose configuration is there but whose tool is found nowhere is
+// still listed, with the lines the user runs in a terminal.
+TEST(MCPClientsTest, ToolsUnderNvmAreFoundAndAClientWithoutItsToolIsListedWithItsLines) {
+    Machine m;
+    m.file("home/.claude.json");
+    m.file("home/.gemini/settings.json");
+    const std::string claude = m.tool("home/.nvm/versions/node/v20.1.0/bin/claude");
+    m.tool("home/.nvm/versions/node/v20.1.0/bin/node");
+    const auto clients = m.detect();
+    ASSERT_EQ(kinds(clients), (std::vector<MCPClientKind>{MCPClientKind::claudeCode, MCPClientKind::geminiCLI}));
+    EXPECT_EQ(clients[0].configFile, m.home + "/.claude.json");
+    EXPECT_EQ(clients[0].method,
+              MCPInstallMethod::command(MCPInstall::claudeAdd(claude, server), MCPInstall::claudeRemove(claude)));
+    EXPECT_EQ(clients[1].configFile, m.home + "/.gemini/settings.json");
+    ASSERT_TRUE(clients[1].method.asManual());
+    EXPECT_EQ(MCPInstall::shellLine(clients[1].method.asManual()->add),
+              "gemini mcp add -s user tolvane /opt/Tolvane/bin/tolvane-mcp");
+    EXPECT_EQ(MCPInstall::shellLine(clients[1].method.asManual()->remove), "gemini mcp remove -s user tolvane");
+    EXPECT_EQ(MCPClients::state(clients[1]), MCPConfigState::notInstalled());
+}
+
+TEST(MCPClientsTest, HomeBinsTakeTheNewestNodeByItsNumbers) {
+    const struct {
+        std::string tool; // relative to the temporary folder
+        MCPClientKind kind;
+    } rows[] = {
+        {"home/.local/bin/gemini", MCPClientKind::geminiCLI},
+        {"home/.npm-global/bin/codex", MCPClientKind::codex},
+        {"home/.bun/bin/claude", MCPClientKind::claudeCode},
+        {"home/.claude/local/claude", MCPClientKind::claudeCode},
+        {"home/.nvm/versions/node/v20.1.0/bin/gemini", MCPClientKind::geminiCLI},
+    };
+    for (const auto& row : rows) {
+        Machine m;
+        const std::string tool = m.tool(row.tool);
+        const auto clients = m.detect();
+        ASSERT_EQ(kinds(clients), std::vector<MCPClientKind>{row.kind}) << row.tool;
+        ASSERT_TRUE(clients[0].method.asCommand()) << row.tool;
+        EXPECT_EQ(clients[0].method.asCommand()->add.front(), tool);
+    }
+
+    Machine m;
+    for (const char* version : {"v9.11.2", "v20.1.0", "v18.20.4", "v20.0.9", "system", "v"})
+        Files::ensureDirectory(m.home + "/.nvm/versions/node/" + version);
+    const auto bins = MCPProbe::fake(m.home, {}).homeBins();
+    EXPECT_EQ(bins, (std::vector<std::string>{m.home + "/.local/bin", m.home + "/.npm-global/bin",
+                                              m.home + "/.nvm/versions/node/v20.1.0/bin", m.home + "/.bun/bin"}));
+    MCPProbe unlisted = MCPProbe::fake(m.home, {});
+    unlisted.list = nullptr;
+    EXPECT_EQ(unlisted.homeBins().size(), 3u);
 }
 
 TEST(MCPClientsTest, AllSixInCatalogueOrder) {

@@ -33,6 +33,24 @@ TEST(MCPInstallTest, DisplayQuotesOnlyArgumentsWithSpaces) {
     EXPECT_EQ(MCPInstall::display({}), "");
 }
 
+// What the user copies into a terminal reaches the tool unchanged: a real
+// shell runs the line and prints each argument it was given on a line.
+TEST(MCPInstallTest, AShellLinePassesEveryArgumentThroughAShellUnchanged) {
+    EXPECT_EQ(MCPInstall::shellLine(MCPInstall::claudeAdd("claude", "/opt/Tolvane/bin/tolvane-mcp")),
+              "claude mcp add --transport stdio --scope user tolvane -- /opt/Tolvane/bin/tolvane-mcp");
+    const std::vector<std::string> odd = {"/home/a b/x", "it's",       "a\"b",      "$HOME", "`id`", "",
+                                          "*",           "semi;colon", "new\nline", "ắ ư"};
+    std::vector<std::string> argv = {"printf", "[%s]\\n"};
+    argv.insert(argv.end(), odd.begin(), odd.end());
+    const std::string line = MCPInstall::shellLine(argv);
+    EXPECT_EQ(line.substr(0, 16), "printf '[%s]\\n' ");
+    const auto ran = MCPInstall::run({"/bin/sh", "-c", line}, 10);
+    ASSERT_TRUE(ran.succeeded()) << ran.errorOutput;
+    std::string expected;
+    for (const auto& a : odd) expected += "[" + a + "]\n";
+    EXPECT_EQ(ran.output, expected);
+}
+
 TEST(MCPInstallTest, SnippetsEscapeThePathLikeTheFileEditsAndEndWithoutLineFeed) {
     EXPECT_EQ(MCPInstall::codexSnippet("/opt/t/tolvane-mcp"),
               "[mcp_servers.tolvane]\ncommand = \"/opt/t/tolvane-mcp\"\nargs = []");
