@@ -17,6 +17,7 @@
 
 #include <QCursor>
 #include <QLabel>
+#include <QTranslator>
 
 using namespace tolvane;
 using namespace tolvane::pagestest;
@@ -185,8 +186,7 @@ class MemoryPageTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         const QList<int> before{int(WorkCategory::other), int(WorkCategory::docker)};
         QTRY_COMPARE(groupOrder(page), before);
-        QWidget* table = page.findChild<QWidget*>("memoryGroups");
-        point(table, QPoint(40, 10));
+        point(shown<QWidget>(page, "memoryTable"), QPoint(40, 10));
         QTRY_VERIFY(page.held());
 
         vm.footprint = 2 * 1024 * MiB;
@@ -311,6 +311,11 @@ class MemoryPageTest : public QObject {
         h_.snapshot->sessions = {session(start - 60), session(start - 120)};
         h_.analyse();
         auto restore = qScopeGuard([this] {
+            // Installing Vietnamese leaves the English translator in place.
+            for (auto* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+                QCoreApplication::removeTranslator(translator);
+                delete translator;
+            }
             AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese);
             h_.snapshot->processes.clear();
         });
