@@ -443,11 +443,23 @@ QMenu* ProcessesPage::menuFor(std::set<std::string> ids) {
     return menu_;
 }
 
+void ProcessesPage::giveBackSelection() {
+    if (!beforeMenu_) return;
+    std::set<std::string> earlier = std::move(*beforeMenu_);
+    beforeMenu_.reset();
+    // Processes that ended while the menu was open stay out.
+    std::unordered_set<std::string_view> alive;
+    for (const ProcessRow& row : monitor_.processes().processes) alive.insert(row.id);
+    std::erase_if(earlier, [&](const std::string& id) { return !alive.count(id); });
+    setSelection(std::move(earlier));
+}
+
 void ProcessesPage::openMenu(const QPoint& at) {
     const QModelIndex index = table_->indexAt(at);
     // A process that has ended offers nothing.
     if (!index.isValid() || model_->ended(index.row())) return;
-    if (menu_) delete menu_.data(); // gives back the selection an earlier menu borrowed
+    if (menu_) delete menu_.data();
+    giveBackSelection(); // an earlier menu's, if its closing did not
     const std::string id = model_->rows()[size_t(index.row())].id;
     const bool selected = selection_.count(id) > 0;
     QMenu* menu = menuFor(selected ? selection_ : std::set<std::string>{id});
@@ -462,14 +474,7 @@ void ProcessesPage::openMenu(const QPoint& at) {
     release_->stop();
     hold(true);
     connect(menu, &QMenu::aboutToHide, this, [this] {
-        if (beforeMenu_) {
-            std::set<std::string> earlier = std::move(*beforeMenu_);
-            beforeMenu_.reset();
-            std::unordered_set<std::string_view> alive;
-            for (const ProcessRow& row : monitor_.processes().processes) alive.insert(row.id);
-            std::erase_if(earlier, [&](const std::string& id) { return !alive.count(id); });
-            setSelection(std::move(earlier));
-        }
+        giveBackSelection();
         release_->start();
     });
     menu->popup(table_->viewport()->mapToGlobal(at));

@@ -80,6 +80,8 @@ class ProcessesPage final : public QWidget {
     void dropQuit();
     void fillMenu(QMenu* menu, const std::set<std::string>& ids);
     void openMenu(const QPoint& at);
+    // The selection a menu over an unselected row set aside comes back.
+    void giveBackSelection();
 
     Monitor& monitor_;
     ProcessTableModel* model_ = nullptr;
