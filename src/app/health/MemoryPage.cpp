@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolvane {
 
@@ -43,6 +45,22 @@ TintedLabel* cell(const QString& text, const char* colour, int width, QWidget* p
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     return l;
+}
+
+// `now` in the order of the keys shown `before` (those still there), then the
+// rest in their own order.
+template <class T, class Key, class KeyOf>
+std::vector<const T*> inShownOrder(const std::vector<T>& now, const std::vector<Key>& before, KeyOf keyOf) {
+    std::vector<const T*> out;
+    for (const Key& key : before)
+        for (const T& x : now)
+            if (keyOf(x) == key) {
+                out.push_back(&x);
+                break;
+            }
+    for (const T& x : now)
+        if (std::find(before.begin(), before.end(), keyOf(x)) == before.end()) out.push_back(&x);
+    return out;
 }
 
 // A group's row: the whole rectangle toggles the group.
@@ -98,11 +116,41 @@ MemoryPage::MemoryPage(Monitor& monitor, QWidget* parent) : PageContainer(parent
     auto* layout = new QVBoxLayout(content_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
+    summary_ = new QWidget(content_);
+    auto* summary = new QVBoxLayout(summary_);
+    summary->setContentsMargins(0, 0, 0, 0);
+    summary->setSpacing(16);
+    layout->addWidget(summary_);
+    groups_ = new QWidget(content_);
+    groups_->setObjectName("memoryGroups");
+    (new QVBoxLayout(groups_))->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(groups_);
     addSection(content_);
+    // The pointer over the table holds the order; it catches up a moment after the pointer leaves.
+    groups_->installEventFilter(this);
+    release_ = new QTimer(this);
+    release_->setSingleShot(true);
+    release_->setInterval(holdAfterLeave);
+    connect(release_, &QTimer::timeout, this, [this] {
+        if (groups_->underMouse()) return; // back over the table: the next leave releases
+        held_ = false;
+        scheduleRebuild();
+    });
     for (auto signal :
          {&Monitor::systemChanged, &Monitor::processesChanged, &Monitor::levelsChanged, &Monitor::thresholdsChanged})
         connect(&monitor_, signal, this, &MemoryPage::scheduleRebuild);
     rebuild();
+}
+
+bool MemoryPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == groups_ && event->type() == QEvent::Resize) fitStatusColumn();
+    if (watched == groups_ && event->type() == QEvent::Enter) {
+        release_->stop();
+        held_ = true;
+    } else if (watched == groups_ && event->type() == QEvent::Leave) {
+        release_->start();
+    }
+    return PageContainer::eventFilter(watched, event);
 }
 
 void MemoryPage::toggle(WorkCategory group) {
@@ -118,12 +166,16 @@ void MemoryPage::changeEvent(QEvent* event) {
 void MemoryPage::scheduleRebuild() { rebuildLater_.request(); }
 
 void MemoryPage::rebuild() {
-    auto* layout = static_cast<QVBoxLayout*>(content_->layout());
+    auto* layout = static_cast<QVBoxLayout*>(summary_->layout());
     Layouts::clear(layout);
+    Layouts::clear(groups_->layout());
+    statusCells_.clear();
+    namedRows_.clear();
     const auto& system = monitor_.system();
     const auto budget = monitor_.budget();
+    groups_->setVisible(system && budget);
     if (!system || !budget) {
-        auto* busy = new Spinner(24, content_);
+        auto* busy = new Spinner(24, summary_);
         busy->setObjectName("memoryLoading");
         busy->setMinimumHeight(300);
         busy->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -133,7 +185,7 @@ void MemoryPage::rebuild() {
     }
     const SystemSnapshot& s = *system;
 
-    auto* card = new Card(16, content_);
+    auto* card = new Card(16, summary_);
     card->setObjectName("memoryBudget");
     card->layout()->setSpacing(10);
     const auto age = monitor_.processesAge();
@@ -153,7 +205,7 @@ void MemoryPage::rebuild() {
     card->layout()->addWidget(note);
     layout->addWidget(card);
 
-    auto* boxes = new QWidget(content_);
+    auto* boxes = new QWidget(summary_);
     // Four across when they fit, two or one per row in a narrow window (160
     // keeps them from a three-and-one split at the usual widths).
     auto* grid = new AdaptiveGridLayout(160, 10, boxes);
@@ -182,12 +234,74 @@ void MemoryPage::rebuild() {
     policy.setHeightForWidth(true);
     boxes->setSizePolicy(policy);
     layout->addWidget(boxes);
-    layout->addWidget(groupTable());
     Layouts::showAll(layout);
+    groups_->layout()->addWidget(groupTable());
+    Layouts::showAll(groups_->layout());
+    fitStatusColumn();
+}
+
+QWidget* MemoryPage::statusCell(QLabel* cell) {
+    cell->setFixedWidth(statusColumn_);
+    cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusCells_.push_back(cell);
+    return cell;
+}
+
+void MemoryPage::fitStatusColumn() {
+    // The rows' names come first: the column gives up what a row's whole
+    // name needs, down to its longest word.
+    const int room = groups_->contentsRect().width() - 2; // the table's frame
+    int width = wantedStatus_;
+    for (const QWidget* row : namedRows_)
+        width = std::min(width, room - (row->layout()->sizeHint().width() - statusColumn_));
+    width = std::max(width, leastStatus_);
+    if (width == statusColumn_) return;
+    statusColumn_ = width;
+    for (QWidget* cell : statusCells_) cell->setFixedWidth(width);
 }
 
 QWidget* MemoryPage::groupTable() {
-    auto* table = new RoundPanel({}, {"primaryText", 0.1}, 8, content_);
+    const TimePoint now = FreeRAMPage::now(monitor_);
+    const auto& sessions = monitor_.processes().sessions;
+    const std::vector<const GroupUsage*> groups =
+        inShownOrder(monitor_.processes().groups, held_ ? shownGroups_ : std::vector<WorkCategory>{},
+                     [](const GroupUsage& g) { return g.group; });
+    std::map<WorkCategory, std::vector<const ItemUsage*>> items;
+    for (const GroupUsage* group : groups)
+        if (expanded_.count(group->group))
+            items[group->group] =
+                inShownOrder(group->items, held_ ? shownItems_[group->group] : std::vector<std::string>{},
+                             [](const ItemUsage& i) { return i.name; });
+    shownGroups_.clear();
+    shownItems_.clear();
+    for (const GroupUsage* group : groups) shownGroups_.push_back(group->group);
+    for (const auto& [group, list] : items)
+        for (const ItemUsage* item : list) shownItems_[group].push_back(item->name);
+
+    const auto statusOf = [&](const ItemUsage& item) {
+        return status(item, isClaudeCode(item), sessions, monitor_.thresholds().idleMinutes, monitor_.monitoringStart(),
+                      now);
+    };
+    // The status column wants its header and its statuses on one line, up to
+    // its cap, and takes a longer status on more lines, never narrower than
+    // its longest word (see fitStatusColumn).
+    const QFontMetricsF metrics(Theme::font(Theme::TextStyle::callout));
+    const QString statusTitle = QCoreApplication::translate("Tolvane", "Trạng thái");
+    qreal wanted = metrics.horizontalAdvance(statusTitle);
+    qreal least = wanted;
+    for (const auto& [group, list] : items)
+        for (const ItemUsage* item : list) {
+            const QString text = statusOf(*item).text;
+            wanted = std::max(wanted, metrics.horizontalAdvance(text));
+            for (const QString& word : text.split(' ', Qt::SkipEmptyParts))
+                least = std::max(least, metrics.horizontalAdvance(word));
+        }
+    const auto whole = [](qreal width) { return int(std::ceil(width)) + 2; };
+    wantedStatus_ = std::min(statusWidth, whole(wanted));
+    leastStatus_ = std::min(wantedStatus_, whole(least));
+    statusColumn_ = wantedStatus_;
+
+    auto* table = new RoundPanel({}, {"primaryText", 0.1}, 8, groups_);
     table->setObjectName("memoryTable");
     auto* v = new QVBoxLayout(table);
     v->setContentsMargins(1, 1, 1, 1);
@@ -206,12 +320,11 @@ QWidget* MemoryPage::groupTable() {
     hh->addWidget(cell(QCoreApplication::translate("Tolvane", "Nhóm"), "secondaryText", 0, header), 1);
     hh->addWidget(cell("RAM", "secondaryText", 80, header));
     hh->addWidget(cell("CPU", "secondaryText", 60, header));
-    hh->addWidget(cell(QCoreApplication::translate("Tolvane", "Trạng thái"), "secondaryText", 130, header));
+    hh->addWidget(statusCell(cell(statusTitle, "secondaryText", 0, header)));
     v->addWidget(header);
 
-    const TimePoint now = FreeRAMPage::now(monitor_);
-    const auto& sessions = monitor_.processes().sessions;
-    for (const GroupUsage& group : monitor_.processes().groups) {
+    for (const GroupUsage* usage : groups) {
+        const GroupUsage& group = *usage;
         const bool open = expanded_.count(group.group) > 0;
         v->addWidget(new Divider(0, table));
         const WorkCategory category = group.group;
@@ -244,11 +357,12 @@ QWidget* MemoryPage::groupTable() {
         h->addLayout(names, 1);
         h->addWidget(cell(q(Format::bytes(group.footprint, 1)), "primaryText", 80, row));
         h->addWidget(cell(percent(group.cpu), "secondaryText", 60, row));
-        h->addWidget(cell({}, "secondaryText", 130, row));
+        h->addWidget(statusCell(cell({}, "secondaryText", 0, row)));
         for (auto* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
         v->addWidget(row);
         if (!open) continue;
-        for (const ItemUsage& item : group.items) {
+        for (const ItemUsage* shownItem : items[group.group]) {
+            const ItemUsage& item = *shownItem;
             v->addWidget(new Divider(40, table));
             const bool claudeCode = isClaudeCode(item);
             auto* itemRow = new QWidget(table);
@@ -267,16 +381,16 @@ QWidget* MemoryPage::groupTable() {
             ih->addWidget(name, 1);
             ih->addWidget(cell(q(Format::bytes(item.footprint, 1)), "primaryText", 80, itemRow));
             ih->addWidget(cell(percent(item.cpu), "secondaryText", 60, itemRow));
-            const Cell st =
-                status(item, claudeCode, sessions, monitor_.thresholds().idleMinutes, monitor_.monitoringStart(), now);
+            const Cell st = statusOf(item);
             auto* stLabel = new TintedLabel(st.text, Theme::TextStyle::callout, st.colour.c_str(), itemRow);
             stLabel->setObjectName("memoryItemStatus");
-            stLabel->setFixedWidth(130);
+            statusCell(stLabel);
             // A longer status ("Needs 30 min of watching") takes a second line.
             stLabel->setWordWrap(true);
             stLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             ih->addWidget(stLabel);
             v->addWidget(itemRow);
+            namedRows_.push_back(itemRow);
             addProcessRows(v, table, group.group, item.name);
         }
     }
@@ -307,8 +421,9 @@ void MemoryPage::addProcessRows(QVBoxLayout* v, QWidget* table, WorkCategory gro
         h->addStretch(1);
         h->addWidget(cell(p.footprint ? q(Format::bytes(*p.footprint, 1)) : QString("-"), "secondaryText", 80, row));
         h->addWidget(cell(percent(p.cpu), "secondaryText", 60, row));
-        h->addWidget(cell({}, "secondaryText", 130, row));
+        h->addWidget(statusCell(cell({}, "secondaryText", 0, row)));
         v->addWidget(row);
+        namedRows_.push_back(row);
     }
     if (listed == rows.size()) return;
     uint64_t rest = 0;
@@ -324,7 +439,7 @@ void MemoryPage::addProcessRows(QVBoxLayout* v, QWidget* table, WorkCategory gro
         1);
     h->addWidget(cell(q(Format::bytes(rest, 1)), "tertiaryText", 80, more));
     h->addWidget(cell({}, "secondaryText", 60, more));
-    h->addWidget(cell({}, "secondaryText", 130, more));
+    h->addWidget(statusCell(cell({}, "secondaryText", 0, more)));
     v->addWidget(more);
 }
 

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -44,6 +45,25 @@ QLabel* label(const QString& text, QWidget* parent, Theme::TextStyle style = The
     if (colour) l->setStyleSheet(colourStyle(Theme::colour(colour)));
     return l;
 }
+
+// A row's button as wide as its text asks: the style's minimum width for
+// dialog buttons would take a narrow table's room from the project names.
+class RowButton final : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const int around = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this) +
+                           style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+        const int text = fontMetrics().size(Qt::TextShowMnemonic, this->text()).width();
+        return {text + 2 * around, QPushButton::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// The letters of a project name that a narrow table still shows.
+constexpr int readableStart = 10;
 
 } // namespace
 
@@ -96,8 +116,9 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->verticalHeader()->setDefaultSectionSize(44);
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // The project takes the spare width; texts give way before numbers and buttons.
-    columns_ = new TableColumns(table_, 0, {1, 2, 3, 5});
+    // The project takes the spare width; texts give way before numbers and
+    // buttons, down to their headers (a short kind needs no more).
+    columns_ = new TableColumns(table_, 0, {1, 2, 3, 5}, 24);
     list_->addWidget(table_);
     layout->addWidget(list_, 1);
 
@@ -156,8 +177,9 @@ namespace {
 // Shows as many whole chips as its width holds, the rest as "+N"; a chip is
 // never squeezed into an ellipsis, and the first one always shows. The
 // network badge follows the chips on their line while the cell is wide
-// enough for all of them and the badge, else it goes under them: the
-// column then needs no more than its widest part.
+// enough for all of them and the badge, else it goes under them; so does
+// "+N" when even the first chip leaves no room for it. The column then needs
+// no more than the first chip, or "+N" and the badge.
 class PortsCell : public QWidget {
   public:
     static constexpr int inset = 4; // left and right
@@ -171,14 +193,18 @@ class PortsCell : public QWidget {
         badge_ = badge;
         fit();
     }
-    // Every chip and the badge on one line, wanted; the first chip with "+N"
-    // over the badge, needed.
+    // Every chip and the badge on one line, wanted; the first chip over "+N"
+    // and the badge, needed.
     QSize sizeHint() const override {
-        const int line = span(int(chips_.size())) + (badge_ ? gap + badge_->sizeHint().width() : 0);
+        const int line = span(int(chips_.size())) + (badge_ ? gap + badgeWidth() : 0);
         return {2 * inset + line, chipHeight()};
     }
     QSize minimumSizeHint() const override {
-        return {2 * inset + std::max(span(1), badge_ ? badge_->sizeHint().width() : 0), chipHeight()};
+        if (chips_.empty()) return {2 * inset, 0};
+        const int total = int(chips_.size());
+        int below = total > 1 ? moreWidth(total - 1) : 0;
+        if (badge_) below += (below > 0 ? gap : 0) + badgeWidth();
+        return {2 * inset + std::max(chips_.front()->sizeHint().width(), below), chipHeight()};
     }
 
   protected:
@@ -193,6 +219,7 @@ class PortsCell : public QWidget {
         for (const QWidget* chip : chips_) h = std::max(h, chip->sizeHint().height());
         return h;
     }
+    int badgeWidth() const { return badge_ ? badge_->sizeHint().width() : 0; }
     int moreWidth(int hidden) const { return more_->fontMetrics().horizontalAdvance("+" + QString::number(hidden)); }
     // Across the first `shown` chips and "+N" for the rest.
     int span(int shown) const {
@@ -210,15 +237,20 @@ class PortsCell : public QWidget {
         const int room = width() - 2 * inset;
         const QSize badge = badge_ ? badge_->sizeHint() : QSize();
         const bool whole = span(total) + (badge_ ? gap + badge.width() : 0) <= room;
-        const bool beside = !badge_ || whole;
         int shown = total;
         if (!whole)
             for (shown = 1; shown < total && span(shown + 1) <= room;) ++shown;
-        // One line, or the chips' line over the badge's, centred in the row.
+        const bool moreBelow = shown < total && span(shown) > room;
+        const QSize more(shown < total ? moreWidth(total - shown) : 0, more_->sizeHint().height());
+        // One line, or the chips' line over the line of "+N" and the badge, centred in the row.
         const int chips = chipHeight();
-        const int block = beside ? chips : chips + lineGap + badge.height();
-        int x = inset;
+        int below = 0;
+        if (badge_ && !whole) below = badge.height();
+        if (moreBelow) below = std::max(below, more.height());
+        const int block = below > 0 ? chips + lineGap + below : chips;
         const int top = (height() - block) / 2;
+        const int second = top + chips + lineGap;
+        int x = inset;
         for (int i = 0; i < total; ++i) {
             QWidget* chip = chips_[size_t(i)];
             chip->setVisible(i < shown);
@@ -229,14 +261,17 @@ class PortsCell : public QWidget {
         }
         more_->setText("+" + QString::number(total - shown));
         more_->setVisible(shown < total);
-        if (shown < total) {
-            const QSize size(moreWidth(total - shown), more_->sizeHint().height());
-            more_->setGeometry(x, top + (chips - size.height()) / 2, size.width(), size.height());
-            x += size.width() + gap;
+        int under = inset; // along the second line
+        if (moreBelow) {
+            more_->setGeometry(under, second + (below - more.height()) / 2, more.width(), more.height());
+            under += more.width() + gap;
+        } else if (shown < total) {
+            more_->setGeometry(x, top + (chips - more.height()) / 2, more.width(), more.height());
+            x += more.width() + gap;
         }
         if (badge_) {
-            if (beside) badge_->setGeometry(x, top + (chips - badge.height()) / 2, badge.width(), badge.height());
-            else badge_->setGeometry(inset, top + chips + lineGap, badge.width(), badge.height());
+            if (whole) badge_->setGeometry(x, top + (chips - badge.height()) / 2, badge.width(), badge.height());
+            else badge_->setGeometry(under, second + (below - badge.height()) / 2, badge.width(), badge.height());
         }
     }
     std::vector<QWidget*> chips_;
@@ -360,6 +395,11 @@ void DevServersPage::reload() {
                                                    : QCoreApplication::translate("Tolvane", "Không rõ dự án"),
                                      Theme::TextStyle::body, "primaryText", project);
         name->setObjectName("serverProject");
+        // The project names the row: its start stays readable while the
+        // owner and the status give way to their headers.
+        const QString whole = name->wholeText();
+        const QString start = whole.size() > readableStart ? whole.left(readableStart) + QChar(0x2026) : whole;
+        name->setMinimumWidth(std::min(name->sizeHint().width(), name->fontMetrics().horizontalAdvance(start) + 1));
         column->addWidget(name);
         auto* command = new ElidedLabel(q(s.command), Theme::TextStyle::callout, "secondaryText", project);
         command->setObjectName("serverCommand");
@@ -395,8 +435,8 @@ void DevServersPage::reload() {
 
         auto* stopCell = new QWidget;
         auto* stopRow = new QHBoxLayout(stopCell);
-        stopRow->setContentsMargins(4, 0, 4, 0);
-        auto* stop = new QPushButton(QCoreApplication::translate("Tolvane", "Dừng…"), stopCell);
+        stopRow->setContentsMargins(0, 0, 4, 0); // the status text keeps its own padding
+        auto* stop = new RowButton(QCoreApplication::translate("Tolvane", "Dừng…"), stopCell);
         stop->setObjectName("stopServer");
         stop->setToolTip(
             QCoreApplication::translate("Tolvane", "Dừng %1. Sẽ hỏi lại trước khi dừng.").arg(q(s.serverKind)));

@@ -85,7 +85,7 @@ void ProcessTableModel::updateInPlace() {
 
 void ProcessTableModel::setRows(std::vector<ProcessRow> rows) {
     all_ = std::move(rows);
-    if (held_) updateInPlace();
+    if (held_ && !shown_.empty()) updateInPlace();
     else refresh();
 }
 
@@ -96,6 +96,13 @@ void ProcessTableModel::setHeld(bool held) {
 }
 
 bool ProcessTableModel::ended(int row) const { return row >= 0 && size_t(row) < ended_.size() && ended_[size_t(row)]; }
+
+void ProcessTableModel::setEnded(const std::string& id) {
+    const int row = rowOf(id);
+    if (row < 0 || ended_[size_t(row)]) return;
+    ended_[size_t(row)] = true;
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount_ - 1));
+}
 
 void ProcessTableModel::setSearch(const QString& search) {
     if (search == search_) return;

@@ -4,7 +4,8 @@
 // While held (the pointer is over the table), a new reading only updates the
 // values of the rows in place: the row a user aims at stays where it is, a
 // process that ended stays as a dimmed row that cannot be selected, and new
-// processes wait. The order catches up when the hold ends.
+// processes wait. The order catches up when the hold ends. An empty table
+// holds nothing: there is no row to aim at, so a reading fills it at once.
 #pragma once
 
 #include "processes/ProcessSnapshot.hpp"
@@ -37,13 +38,16 @@ class ProcessTableModel final : public QAbstractTableModel {
 
     // Replaces the snapshot's rows; the view state (search, sort) stays.
     void setRows(std::vector<ProcessRow> rows);
-    // Holding keeps the shown rows and their order across setRows; releasing
-    // re-sorts when a reading came in meanwhile. A search or a sort is the
-    // user's own doing and applies at once, held or not.
+    // Holding keeps the shown rows and their order across setRows, once there
+    // are rows; releasing re-sorts when a reading came in meanwhile. A search
+    // or a sort is the user's own doing and applies at once, held or not.
     void setHeld(bool held);
     bool held() const { return held_; }
     // A row kept in place while held whose process has left the snapshot.
     bool ended(int row) const;
+    // Marks the shown row of `id` as ended before a reading says so (a quit
+    // reported it gone); the next reading that reorders drops it.
+    void setEnded(const std::string& id);
     void setSearch(const QString& search);
     const QString& search() const { return search_; }
     Column sortColumn() const { return column_; }

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -26,6 +27,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <unordered_set>
 
 #include <unistd.h>
@@ -68,6 +70,34 @@ void setColourName(QLabel* label, const char* colourName) {
     static_cast<FooterLabel*>(label)->setColourName(colourName);
 }
 
+// The page keeps the selection, rows the table does not show included: a
+// right-click leaves it to the page's menu, and a click or key that starts
+// the selection anew says so first.
+class ProcessTableView final : public QTableView {
+  public:
+    ProcessTableView(std::function<void()> startsAnew, QWidget* parent)
+        : QTableView(parent), startsAnew_(std::move(startsAnew)) {}
+
+  protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override {
+        if (event && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+                      event->type() == QEvent::MouseMove)) {
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton || (mouse->buttons() & Qt::RightButton))
+                return QItemSelectionModel::NoUpdate;
+        }
+        const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
+        // A press on a row that cannot be selected (a process that ended) changes nothing.
+        if ((command & QItemSelectionModel::Clear) && (!index.isValid() || (index.flags() & Qt::ItemIsEnabled)))
+            startsAnew_();
+        return command;
+    }
+
+  private:
+    std::function<void()> startsAnew_;
+};
+
 } // namespace
 
 ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent), monitor_(monitor) {
@@ -94,7 +124,7 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
     layout->addWidget(toolBar_);
 
     model_ = new ProcessTableModel(this);
-    table_ = new QTableView(this);
+    table_ = new ProcessTableView([this] { dropHidden(); }, this);
     table_->setObjectName("processTable");
     table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -186,7 +216,10 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
         updateFooter(); // the count of selected rows the search hides
     });
     connect(table_, &QTableView::customContextMenuRequested, this, &ProcessesPage::openMenu);
+    // The empty-state line follows the rows, whatever changed them.
+    connect(model_, &QAbstractItemModel::modelReset, this, &ProcessesPage::updateNote);
     connect(&monitor_, &Monitor::processesChanged, this, &ProcessesPage::reload);
+    connect(&monitor_, &Monitor::actionStatesChanged, this, &ProcessesPage::dropQuit);
     reload();
 }
 
@@ -233,13 +266,45 @@ void ProcessesPage::reload() {
 }
 
 void ProcessesPage::updateNote() {
-    QString text;
-    if (monitor_.processes().timestamp == distantPast) text = QCoreApplication::translate("Tolvane", "Đang đọc…");
-    else if (model_->rowCount() == 0 && !model_->search().isEmpty())
-        text = QCoreApplication::translate("Tolvane", "Không có tiến trình nào khớp “%1”.").arg(model_->search());
-    else if (model_->rowCount() == 0) text = QCoreApplication::translate("Tolvane", "Không có tiến trình nào.");
+    // It only ever says why the table is empty: rows always hide it.
+    const QString text =
+        model_->rowCount() > 0                          ? QString()
+        : monitor_.processes().timestamp == distantPast ? QCoreApplication::translate("Tolvane", "Đang đọc…")
+        : !model_->search().isEmpty()
+            ? QCoreApplication::translate("Tolvane", "Không có tiến trình nào khớp “%1”.").arg(model_->search())
+            : QCoreApplication::translate("Tolvane", "Không có tiến trình nào.");
     note_->setText(text);
     note_->setVisible(!text.isEmpty());
+}
+
+void ProcessesPage::dropHidden() {
+    std::unordered_set<std::string_view> shown;
+    for (const ProcessRow& row : model_->rows()) shown.insert(row.id);
+    if (std::erase_if(selection_, [&](const std::string& id) { return !shown.count(id); }) > 0) updateFooter();
+}
+
+void ProcessesPage::dropQuit() {
+    bool dropped = false;
+    for (auto it = handed_.begin(); it != handed_.end();) {
+        const auto state = monitor_.actionStates().find(it->first);
+        // A state from an earlier quit of the same candidate is not this one's.
+        if (state != monitor_.actionStates().end() && state->second == ActionState::quitting)
+            it->second.quitting = true;
+        if (!it->second.quitting || state == monitor_.actionStates().end() || state->second == ActionState::quitting) {
+            ++it;
+            continue;
+        }
+        if (state->second == ActionState::quit) {
+            dropped = selection_.erase(it->second.row) > 0 || dropped;
+            if (beforeMenu_) beforeMenu_->erase(it->second.row);
+            model_->setEnded(it->second.row);
+        }
+        it = handed_.erase(it);
+    }
+    if (dropped) {
+        restoreSelection();
+        updateFooter();
+    }
 }
 
 void ProcessesPage::setSelection(std::set<std::string> ids) {
@@ -338,7 +403,10 @@ void ProcessesPage::updateFooter() {
 void ProcessesPage::requestQuit(const std::set<std::string>& ids) {
     std::vector<QuitCandidate> candidates;
     for (const ProcessRow& row : chosen(ids))
-        if (canStop(row)) candidates.push_back(monitor_.candidates(row));
+        if (canStop(row)) {
+            candidates.push_back(monitor_.candidates(row));
+            handed_[candidates.back().id] = {row.id};
+        }
     if (candidates.empty()) return;
     monitor_.setPendingConfirmation(std::move(candidates));
 }
@@ -375,15 +443,40 @@ QMenu* ProcessesPage::menuFor(std::set<std::string> ids) {
     return menu_;
 }
 
+void ProcessesPage::giveBackSelection() {
+    if (!beforeMenu_) return;
+    std::set<std::string> earlier = std::move(*beforeMenu_);
+    beforeMenu_.reset();
+    // Processes that ended while the menu was open stay out.
+    std::unordered_set<std::string_view> alive;
+    for (const ProcessRow& row : monitor_.processes().processes) alive.insert(row.id);
+    std::erase_if(earlier, [&](const std::string& id) { return !alive.count(id); });
+    setSelection(std::move(earlier));
+}
+
 void ProcessesPage::openMenu(const QPoint& at) {
     const QModelIndex index = table_->indexAt(at);
-    if (!index.isValid()) return;
+    // A process that has ended offers nothing.
+    if (!index.isValid() || model_->ended(index.row())) return;
+    if (menu_) delete menu_.data();
+    giveBackSelection(); // an earlier menu's, if its closing did not
     const std::string id = model_->rows()[size_t(index.row())].id;
-    QMenu* menu = menuFor(selection_.count(id) ? selection_ : std::set<std::string>{id});
+    const bool selected = selection_.count(id) > 0;
+    QMenu* menu = menuFor(selected ? selection_ : std::set<std::string>{id});
+    if (!selected) {
+        // The row the menu concerns shows selected while it is open; the
+        // earlier selection comes back when it closes. An action has taken
+        // its rows by then.
+        beforeMenu_ = selection_;
+        setSelection({id});
+    }
     // The rows stay in place while the menu is open, and a moment after it closes.
     release_->stop();
     hold(true);
-    connect(menu, &QMenu::aboutToHide, release_, qOverload<>(&QTimer::start));
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        giveBackSelection();
+        release_->start();
+    });
     menu->popup(table_->viewport()->mapToGlobal(at));
 }
 

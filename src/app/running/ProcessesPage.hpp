@@ -4,9 +4,13 @@
 // (pid and start time), never of rows: a new reading re-sorts the table but
 // never changes what is selected, and while the pointer is over the table
 // (and a moment after it leaves) the rows hold their order so that a click
-// lands on the row the user aimed at. Quitting only hands candidates to the
-// Monitor's quit confirmation; rows the guard protects or that are no longer
-// the sampled process never reach it.
+// lands on the row the user aimed at. Clicks select as in any list: a plain
+// click selects its row alone, rows the search hides included; Ctrl and Shift
+// add to it; a right-click never changes it, its menu concerns the clicked
+// row unless that row is selected. A process leaves the selection when it
+// ends: at the next reading, or as soon as the quit that ended it reports.
+// Quitting only hands candidates to the Monitor's quit confirmation; rows the
+// guard protects or that are no longer the sampled process never reach it.
 #pragma once
 
 #include "processes/ProcessSnapshot.hpp"
@@ -14,6 +18,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,8 +74,14 @@ class ProcessesPage final : public QWidget {
     void restoreSelection();
     void updateNote();
     void updateFooter();
+    // The hidden rows leave the selection when a click or a key starts it anew.
+    void dropHidden();
+    // The rows whose quit has reported them ended leave the selection.
+    void dropQuit();
     void fillMenu(QMenu* menu, const std::set<std::string>& ids);
     void openMenu(const QPoint& at);
+    // The selection a menu over an unselected row set aside comes back.
+    void giveBackSelection();
 
     Monitor& monitor_;
     ProcessTableModel* model_ = nullptr;
@@ -84,7 +96,15 @@ class ProcessesPage final : public QWidget {
     QLineEdit* search_ = nullptr;
     QPointer<QMenu> menu_;
     std::set<std::string> menuIDs_;
+    // The selection to go back to when a menu over an unselected row closes.
+    std::optional<std::set<std::string>> beforeMenu_;
     std::set<std::string> selection_;
+    // The quit candidates this page handed over, and the row each came from.
+    struct Handed {
+        std::string row;
+        bool quitting = false; // its quit has started
+    };
+    std::map<std::string, Handed> handed_;
     bool restoring_ = false;
 };
 

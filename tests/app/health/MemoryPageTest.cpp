@@ -1,14 +1,23 @@
 // The memory page: the status column's rules (idle Claude Code sessions, the
 // wait for a whole idle time, virtual machines, ordinary items), the Claude
 // group open at first, a click anywhere on a group row toggling it, an open
-// group that vanishes and comes back still open, an open group listing its
-// processes under their items, long names cut in a narrow window, and pictures.
+// group that vanishes and comes back still open, the groups' order held under
+// the pointer, an open group listing its processes under their items, long
+// names cut in a narrow window, short ones whole in the smallest window in
+// both languages, and pictures.
 #include "support/PagesTestSupport.hpp"
 
+#include "base/Format.hpp"
+#include "base/Localization.hpp"
 #include "health/MemoryPage.hpp"
 #include "processes/ProcessClassifier.hpp"
+#include "services/AppLanguage.hpp"
+#include "shell/MainWindow.hpp"
+#include "widgets/TableColumns.hpp"
 
+#include <QCursor>
 #include <QLabel>
+#include <QTranslator>
 
 using namespace tolvane;
 using namespace tolvane::pagestest;
@@ -60,6 +69,27 @@ ProcessRow process(int32_t pid, const std::string& name, WorkCategory group, con
 class MemoryPageTest : public QObject {
     Q_OBJECT
     Harness h_;
+
+    // The groups from the top down.
+    static QList<int> groupOrder(QWidget& page) {
+        QList<QWidget*> rows;
+        for (auto* row : page.findChildren<QWidget*>("memoryGroup"))
+            if (row->isVisibleTo(&page)) rows << row;
+        std::sort(rows.begin(), rows.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        QList<int> out;
+        for (QWidget* row : rows) out << row->property("group").toInt();
+        return out;
+    }
+    static QStringList texts(QWidget* row) {
+        QStringList out;
+        for (auto* l : row->findChildren<QLabel*>()) out << l->text();
+        return out;
+    }
+    // Puts the pointer at `at` in `widget`, for the window system and for the widgets.
+    static void point(QWidget* widget, QPoint at) {
+        QCursor::setPos(widget->mapToGlobal(at));
+        QTest::mouseMove(widget, at);
+    }
 
     QWidget* groupRow(QWidget& page, WorkCategory category) {
         for (auto* row : page.findChildren<QWidget*>("memoryGroup"))
@@ -137,6 +167,46 @@ class MemoryPageTest : public QObject {
         QTRY_COMPARE(visibleItems(), 1);
     }
 
+    // The pointer over the table: a reading that would re-sort the groups
+    // leaves them where they are, with their new figures, so that a click
+    // opens the group that was under the pointer; they take their order a
+    // moment after the pointer leaves.
+    void groupsHoldTheirOrderUnderThePointer() {
+        auto build = item(WorkCategory::other, "make");
+        build.footprint = 900 * MiB;
+        auto vm = item(WorkCategory::docker, ItemName::dockerVM());
+        h_.snapshot->processes.clear();
+        h_.snapshot->sessions.clear();
+        h_.snapshot->groups = {group(WorkCategory::other, {build}), group(WorkCategory::docker, {vm})};
+        h_.analyse();
+        MemoryPage page(*h_.monitor);
+        page.resize(820, 760);
+        page.move(0, 0);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QList<int> before{int(WorkCategory::other), int(WorkCategory::docker)};
+        QTRY_COMPARE(groupOrder(page), before);
+        point(shown<QWidget>(page, "memoryTable"), QPoint(40, 10));
+        QTRY_VERIFY(page.held());
+
+        vm.footprint = 2 * 1024 * MiB;
+        h_.snapshot->groups = {group(WorkCategory::docker, {vm}), group(WorkCategory::other, {build})};
+        h_.analyse();
+        const QString grown = QString::fromStdString(Format::bytes(vm.footprint, 1));
+        QTRY_VERIFY(texts(groupRow(page, WorkCategory::docker)).contains(grown));
+        QCOMPARE(groupOrder(page), before);
+        QWidget* second = groupRow(page, WorkCategory::docker);
+        QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(30, second->height() / 2));
+        QTRY_VERIFY(page.expanded().count(WorkCategory::docker));
+        QVERIFY(!page.expanded().count(WorkCategory::other));
+        QCOMPARE(groupOrder(page), before);
+
+        point(&page, QPoint(5, 5)); // over the budget, away from the table
+        QTRY_VERIFY_WITH_TIMEOUT(!page.held(), MemoryPage::holdAfterLeave + 3000);
+        QTRY_COMPARE(groupOrder(page), (QList<int>{int(WorkCategory::docker), int(WorkCategory::other)}));
+        page.toggle(WorkCategory::docker);
+    }
+
     // The system group is one item, "Hệ thống": opening it lists each of its
     // processes, largest first; a crowded item lists its largest and sums the rest.
     void openGroupsListTheirProcesses() {
@@ -199,7 +269,7 @@ class MemoryPageTest : public QObject {
     void longNamesAreCutInANarrowWindow() {
         const std::string sys = ItemName::system();
         const std::string daemon = "evolution-addressbook-factory-subprocess";
-        const std::string indexer = "tracker-miner-fs-3-extract-service";
+        const std::string indexer = "tracker-extract-3-metadata-indexing-service-for-removable-media";
         h_.snapshot->processes = {process(305, daemon, WorkCategory::system, sys, 40 * MiB)};
         h_.snapshot->groups = {group(WorkCategory::system, {item(WorkCategory::system, sys)}),
                                group(WorkCategory::other, {item(WorkCategory::other, indexer)})};
@@ -224,6 +294,67 @@ class MemoryPageTest : public QObject {
         }
         QCOMPARE(page.widget()->width(), page.viewport()->width());
         h_.snapshot->processes.clear();
+    }
+
+    // The open Claude group in the smallest window, in both languages: its
+    // short process names and the Claude Code line are whole, the status
+    // column taking only the room its texts need.
+    void anOpenGroupFitsTheSmallestWindow() {
+        const std::string code = ItemName::claudeCode();
+        h_.snapshot->processes = {process(4100, "claude", WorkCategory::claude, code, 1400 * MiB),
+                                  process(4120, "node", WorkCategory::claude, code, 90 * MiB),
+                                  process(4121, "node", WorkCategory::claude, code, 120 * MiB)};
+        auto claude = item(WorkCategory::claude, code);
+        claude.footprint = 1610 * MiB;
+        auto editor = item(WorkCategory::other, "code");
+        h_.snapshot->groups = {group(WorkCategory::claude, {claude}), group(WorkCategory::other, {editor})};
+        h_.snapshot->sessions = {session(start - 60), session(start - 120)};
+        h_.analyse();
+        auto restore = qScopeGuard([this] {
+            // Installing Vietnamese leaves the English translator in place.
+            for (auto* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+                QCoreApplication::removeTranslator(translator);
+                delete translator;
+            }
+            AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese);
+            h_.snapshot->processes.clear();
+        });
+        for (Language language : {Language::vietnamese, Language::english}) {
+            AppLanguage::install(*QCoreApplication::instance(), language);
+            const QString tag = language == Language::english ? "en" : "vi";
+            MainWindow window(*h_.monitor);
+            h_.monitor->setPage(Page::memory);
+            window.resize(720, 480);
+            window.present();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            auto* page = qobject_cast<MemoryPage*>(window.page());
+            QVERIFY(page);
+            QTRY_COMPARE(page->findChildren<QWidget*>("memoryProcess").size(), 3);
+            QTRY_VERIFY(page->findChild<QWidget*>("memoryItem"));
+            // The page rebuilds at each reading: the labels are looked up afresh.
+            const auto cut = [&] {
+                QStringList out;
+                for (const char* name : {"memoryItemName", "memoryProcessName"})
+                    for (auto* label : page->findChildren<ElidedLabel*>(name))
+                        if (label->isVisibleTo(page) && label->text() != label->wholeText())
+                            out << tag + ": " + label->text() + " for " + label->wholeText();
+                return out;
+            };
+            // Checked once the layout is still: a scroll bar that comes makes the rows narrower.
+            QList<QRect> last;
+            QTRY_VERIFY([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QList<QRect> now;
+                for (const QWidget* w : page->widget()->findChildren<QWidget*>())
+                    if (w->isVisible()) now << QRect(w->mapTo(page->widget(), QPoint(0, 0)), w->size());
+                return std::exchange(last, now) == now;
+            }());
+            QVERIFY2(cut().isEmpty(), qPrintable(cut().join(" | ")));
+            // The whole page at the window's width: the group is below the fold.
+            QVERIFY(page->widget()->grab().save(QString(TOLVANE_BINARY_DIR) + "/screens/memory-open-group-720-" + tag +
+                                                ".png"));
+            QVERIFY(page->widget()->width() <= page->viewport()->width());
+        }
     }
 };
 

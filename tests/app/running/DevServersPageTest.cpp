@@ -1,13 +1,17 @@
 // The development-servers page: reading, then the empty state; fixed servers
 // (port chips, the network badge, the context menu, a folder nothing can
 // reveal, orphans of one session), columns sized to their texts, a network
-// badge that moves under the chips in a narrow row, and a real
+// badge that moves under the chips in a narrow row, more servers than fit
+// (one on five ports) in the smallest window in both languages, and a real
 // Python http.server child found on its port, stopped only through the
 // confirmation and opened in the browser through a test URL handler.
 #include "support/PagesTestSupport.hpp"
 
+#include "base/Localization.hpp"
 #include "running/DevServersPage.hpp"
+#include "services/AppLanguage.hpp"
 #include "services/RevealInFileManager.hpp"
+#include "shell/MainWindow.hpp"
 #include "widgets/TableColumns.hpp"
 
 #include <QAction>
@@ -21,6 +25,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -314,6 +319,81 @@ class DevServersPageTest : public QObject {
             }
         }
         QVERIFY(pictures(page, "devservers-network-narrow"));
+    }
+
+    // More servers than the smallest window shows, one on five ports, in
+    // both languages: the table scrolls down only, every stop button is whole
+    // and clear of the scroll bar, and the projects keep a readable part of
+    // their names.
+    void manyServersInTheSmallestWindow() {
+        Harness h;
+        std::vector<ListeningPort> five;
+        for (uint16_t p : {3000, 3001, 3002, 3003, 24678}) five.push_back({p, p == 24678});
+        const char* projects[] = {"storefront-customer-portal",
+                                  "checkout-redesign-preview-2025",
+                                  "documentation-site-preview",
+                                  "internal-billing-reconciliation",
+                                  "shop",
+                                  "design-system-storybook",
+                                  "admin-dashboard",
+                                  "mobile-api-gateway"};
+        for (int i = 0; i < 8; ++i) {
+            DevServer s = server("dev:" + std::to_string(i), i == 0 ? five : std::vector<ListeningPort>{{5173, true}},
+                                 i % 3 == 0   ? DevServer::Owner::agent("Claude Code", "/home/dev/storefront")
+                                 : i % 3 == 1 ? DevServer::Owner::orphaned()
+                                              : DevServer::Owner::app("Terminal"),
+                                 "/home/dev/" + std::string(projects[i]),
+                                 i % 3 == 1 ? std::optional(origin("s1")) : std::nullopt);
+            s.pid = 5000 + i;
+            s.projectName = projects[i];
+            s.command = "node node_modules/.bin/vite --host 0.0.0.0 --port 5173 --strictPort";
+            h.snapshot->devServers.push_back(s);
+        }
+        h.make();
+        auto restore = qScopeGuard([] {
+            // Installing Vietnamese leaves the English translator in place.
+            for (auto* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+                QCoreApplication::removeTranslator(translator);
+                delete translator;
+            }
+            AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese);
+        });
+        for (Language language : {Language::vietnamese, Language::english}) {
+            AppLanguage::install(*QCoreApplication::instance(), language);
+            MainWindow window(*h.monitor);
+            h.monitor->setPage(Page::devServers);
+            window.present();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            for (QSize size : {QSize(720, 480), QSize(980, 680)}) {
+                window.resize(size);
+                const QString tag = QString("%1-%2x%3")
+                                        .arg(language == Language::english ? "en" : "vi")
+                                        .arg(size.width())
+                                        .arg(size.height());
+                auto* page = qobject_cast<DevServersPage*>(window.page());
+                QVERIFY(page);
+                QTableWidget* table = page->table();
+                QTRY_COMPARE(table->rowCount(), 8);
+                if (size.height() == 480) QTRY_VERIFY(table->verticalScrollBar()->isVisible());
+                QTRY_COMPARE(table->horizontalHeader()->length(), table->viewport()->width());
+                QCoreApplication::processEvents();
+                QVERIFY(window.grab().save(QString(TOLVANE_BINARY_DIR) + "/screens/devservers-many-" + tag + ".png"));
+                QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+                for (int r = 0; r < table->rowCount(); ++r) {
+                    const QString at = tag + " row " + QString::number(r);
+                    auto* stop = table->cellWidget(r, 6)->findChild<QPushButton*>("stopServer");
+                    const int right = stop->mapTo(table->viewport(), QPoint(stop->width(), 0)).x();
+                    QVERIFY2(right <= table->viewport()->width(), qPrintable(at));
+                    QVERIFY2(stop->width() >= stop->sizeHint().width(), qPrintable(at));
+                    // A cut name keeps at least "storefront…" of itself.
+                    auto* project = table->cellWidget(r, 0)->findChild<ElidedLabel*>("serverProject");
+                    const QString whole = project->wholeText();
+                    const int readable = std::min<int>(int(whole.size()), 10);
+                    QVERIFY2(project->text() == whole || project->text().size() > readable,
+                             qPrintable(at + ": " + project->text()));
+                }
+            }
+        }
     }
 
     // A real Python http.server on a free port.

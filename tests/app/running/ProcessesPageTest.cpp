@@ -1,9 +1,10 @@
 // The processes table's rows (search, stable sort, the 400 cap, group names,
 // rows held in place), and the processes page over real child processes:
 // selection by process identity across readings that re-sort, the order held
-// under the pointer, the footer naming what will be quit and what a search
-// hides, context menu, the hand-over to the quit confirmation, and columns
-// as wide as their texts.
+// under the pointer (never an empty table held, even before the first
+// reading), selection by clicks as in any list, the footer naming what will be
+// quit and what a search hides, context menu, the hand-over to the quit
+// confirmation, rows a quit ended, and columns as wide as their texts.
 #include "support/ShellTestSupport.hpp"
 #include "running/ProcessTableModel.hpp"
 #include "running/ProcessesPage.hpp"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHelpEvent>
 #include <QHeaderView>
@@ -31,6 +33,7 @@
 #include <QToolTip>
 #include <QScopeGuard>
 
+#include <condition_variable>
 #include <mutex>
 
 using namespace tolvane;
@@ -47,6 +50,31 @@ ProcessRow row(int32_t pid, std::string name, WorkCategory group = WorkCategory:
     r.footprint = footprint;
     r.cpu = cpu;
     return r;
+}
+
+// Holds the analysis thread until opened.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    void wait() {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [this] { return open; });
+    }
+    void release() {
+        std::lock_guard guard(lock);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+// A right-click as the window system delivers it: the press, the context
+// menu it triggers, then the release.
+void rightClick(QWidget* widget, QPoint at) {
+    QTest::mousePress(widget, Qt::RightButton, {}, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &menu);
+    QTest::mouseRelease(widget, Qt::RightButton, {}, at);
 }
 
 std::vector<int32_t> pids(const std::vector<ProcessRow>& rows) {
@@ -76,6 +104,26 @@ class ProcessesPageTest : public QObject {
         }
     };
     std::shared_ptr<Fixed> fixed_ = std::make_shared<Fixed>();
+    std::map<QChar, ProcessRow> four_; // four sleeping children, a to d, largest first
+
+    static ProcessRow sized(ProcessRow r, uint64_t mib) {
+        r.footprint = mib * 1048576;
+        return r;
+    }
+    // The children a to d, started and sampled on first use.
+    const std::map<QChar, ProcessRow>& four() {
+        if (four_.empty()) {
+            uint64_t mib = 400;
+            for (QChar letter : QString("abcd")) {
+                QProcess* child = start("sleep", {QString::number(620 + letter.unicode() - 'a')});
+                const auto sampledRow = child ? sampled(child->processId()) : std::nullopt;
+                if (!sampledRow) return four_;
+                four_[letter] = sized(*sampledRow, mib);
+                mib -= 100;
+            }
+        }
+        return four_;
+    }
 
     // Hands `rows` to the page as the next reading (a sample already under way may come first).
     void feed(const std::vector<ProcessRow>& rows) {
@@ -491,6 +539,221 @@ class ProcessesPageTest : public QObject {
         QCOMPARE(note->text(), "Không có tiến trình nào khớp “no-such-process-name”.");
     }
 
+    // The pointer rests over the table from before the first reading: the
+    // rows that reading brings show at once, and no line covers them.
+    void rowsShowUnderThePointerBeforeTheFirstReading() {
+        auto gate = std::make_shared<Gate>();
+        Monitor::Sources s = shelltest::sources(home_.path(), home_.path() + "/Early.conf");
+        s.analyse = [gate](std::optional<pid_t>, TimePoint at) {
+            gate->wait();
+            ProcessSnapshot snapshot;
+            snapshot.timestamp = at;
+            snapshot.processes = {row(4194301, "alpha", WorkCategory::other, {}, 300 * 1048576ull),
+                                  row(4194302, "beta", WorkCategory::other, {}, 200 * 1048576ull)};
+            return snapshot;
+        };
+        auto early = std::make_unique<Monitor>(s);
+        auto done = qScopeGuard([&] {
+            gate->release();
+            early.reset();
+        });
+        QMainWindow window;
+        auto* page = new ProcessesPage(*early);
+        window.setCentralWidget(page);
+        window.resize(900, 560);
+        window.move(0, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* note = page->findChild<QLabel*>("processesNote");
+        QCOMPARE(note->text(), "Đang đọc…");
+        QVERIFY(note->isVisible());
+        QTest::mouseMove(page->table()->viewport(), QPoint(60, 40));
+        QTRY_VERIFY(page->model().held());
+        QSignalSpy read(early.get(), &Monitor::processesChanged);
+        gate->release();
+        QVERIFY(read.wait(10000));
+        QCOMPARE(page->model().rowCount(), 2);
+        QVERIFY(page->model().held());
+        QVERIFY(note->isHidden());
+        // The pointer leaves: the rows stay, the line stays away.
+        QTest::mouseMove(page->findChild<QWidget*>("processFooter"), QPoint(5, 5));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->model().held(), ProcessesPage::holdAfterLeave + 3000);
+        QCOMPARE(page->model().rowCount(), 2);
+        QVERIFY(note->isHidden());
+    }
+
+    // Nothing matches the search while the pointer holds the table; a reading
+    // brings a match: it shows at once and the line saying nothing matched goes.
+    void aMatchArrivesUnderThePointer() {
+        auto live = qScopeGuard([this] { fixed_->set(std::nullopt); });
+        const ProcessRow alpha = row(4194301, "alpha", WorkCategory::other, {}, 300 * 1048576ull);
+        feed({alpha});
+        QMainWindow window;
+        auto* page = new ProcessesPage(*monitor_);
+        window.setCentralWidget(page);
+        window.resize(900, 560);
+        window.move(0, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* note = page->findChild<QLabel*>("processesNote");
+        window.findChild<QLineEdit*>("processSearch")->setText("gamma");
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), "Không có tiến trình nào khớp “gamma”.");
+        QTest::mouseMove(page->table()->viewport(), QPoint(60, 40));
+        QTRY_VERIFY(page->model().held());
+        feed({alpha, row(4194303, "gamma", WorkCategory::other, {}, 100 * 1048576ull)});
+        QCOMPARE(pids(page->model().rows()), std::vector<int32_t>{4194303});
+        QVERIFY(note->isHidden());
+        QTest::mouseMove(page->findChild<QWidget*>("processFooter"), QPoint(5, 5));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->model().held(), ProcessesPage::holdAfterLeave + 3000);
+        QVERIFY(note->isHidden());
+    }
+
+    // Clicks select as in any list. Steps: click, ctrl or shift on a row;
+    // right on a row (its menu opens) and esc; search for a row's pid, or
+    // search alone to clear it; down (the arrow key). The rows are a to d,
+    // largest first.
+    void clicks_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("a plain click selects its row alone") << "click a, click b"
+                                                             << "b";
+        QTest::newRow("ctrl adds") << "click a, ctrl c"
+                                   << "a c";
+        QTest::newRow("ctrl takes away") << "click a, ctrl c, ctrl a"
+                                         << "c";
+        QTest::newRow("shift extends") << "click a, shift c"
+                                       << "a b c";
+        QTest::newRow("a plain click drops what the search hides") << "click a, search c, click c, search"
+                                                                   << "c";
+        QTest::newRow("ctrl keeps what the search hides") << "click a, search c, ctrl c, search"
+                                                          << "a c";
+        QTest::newRow("right-click and esc keep the selection") << "click a, right c, esc"
+                                                                << "a";
+        QTest::newRow("right-click on a selected row keeps the rest") << "click a, ctrl b, right b, esc"
+                                                                      << "a b";
+        QTest::newRow("right-click and esc with nothing selected") << "right d, esc"
+                                                                   << "";
+        QTest::newRow("right-click and esc with a search between") << "click a, search c, right c, esc, search"
+                                                                   << "a";
+        QTest::newRow("an arrow key starts anew") << "click a, ctrl c, down"
+                                                  << "d";
+    }
+    void clicks() {
+        QFETCH(QString, steps);
+        QFETCH(QString, selected);
+        const auto& rows = four();
+        QCOMPARE(rows.size(), size_t(4));
+        auto live = qScopeGuard([this] { fixed_->set(std::nullopt); });
+        feed({rows.at('a'), rows.at('b'), rows.at('c'), rows.at('d')});
+        QMainWindow window;
+        auto* page = new ProcessesPage(*monitor_);
+        window.setCentralWidget(page);
+        window.resize(900, 560);
+        window.move(0, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView* table = page->table();
+        auto* search = window.findChild<QLineEdit*>("processSearch");
+        auto at = [&](QChar letter) {
+            const int r = page->model().rowOf(rows.at(letter).id);
+            return r < 0 ? QPoint(-1, -1) : table->visualRect(page->model().index(r, 0)).center();
+        };
+        QMenu* menu = nullptr;
+        for (const QString& step : steps.split(", ")) {
+            const QStringList words = step.split(' ');
+            const QChar letter = words.size() > 1 ? words[1].at(0) : QChar();
+            if (words[0] == "search") {
+                search->setText(letter.isNull() ? QString() : QString::number(rows.at(letter).pid));
+            } else if (words[0] == "esc") {
+                QVERIFY(menu);
+                QTest::keyClick(menu, Qt::Key_Escape);
+                QTRY_VERIFY(!menu->isVisible());
+            } else if (words[0] == "down") {
+                QTest::keyClick(table, Qt::Key_Down);
+            } else {
+                QVERIFY2(at(letter).x() >= 0, qPrintable(step));
+                const bool wasSelected = page->selection().count(rows.at(letter).id) > 0;
+                const auto before = page->selection();
+                const Qt::KeyboardModifiers modifiers = words[0] == "ctrl"    ? Qt::ControlModifier
+                                                        : words[0] == "shift" ? Qt::ShiftModifier
+                                                                              : Qt::NoModifier;
+                if (words[0] == "right") rightClick(table->viewport(), at(letter));
+                else QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, at(letter));
+                if (words[0] == "right") {
+                    QTRY_VERIFY((menu = page->findChild<QMenu*>("processMenu")) && menu->isVisible());
+                    // While its menu is open the row it concerns shows selected, alone unless it was already.
+                    QCOMPARE(page->selection(), wasSelected ? before : std::set<std::string>{rows.at(letter).id});
+                }
+            }
+        }
+        std::set<std::string> expected;
+        for (const QString& letter : selected.split(' ', Qt::SkipEmptyParts)) expected.insert(rows.at(letter[0]).id);
+        QCOMPARE(page->selection(), expected);
+        // The table shows the selected rows that it lists.
+        std::set<std::string> shown;
+        for (const QModelIndex& index : table->selectionModel()->selectedRows())
+            shown.insert(page->model().rows()[size_t(index.row())].id);
+        std::set<std::string> listed;
+        for (const std::string& id : expected)
+            if (page->model().rowOf(id) >= 0) listed.insert(id);
+        QCOMPARE(shown, listed);
+    }
+
+    // Rows of processes that ended leave the selection: at the next reading
+    // (the row held under the pointer greyed and not selectable), or as soon
+    // as the quit that ended them reports, before any reading says so.
+    void endedProcessesLeaveTheSelection() {
+        QProcess* pe = start("sleep", {"630"});
+        QProcess* pf = start("sleep", {"631"});
+        QProcess* pg = start("sleep", {"632"});
+        QVERIFY(pe && pf && pg);
+        const auto e = sampled(pe->processId());
+        const auto f = sampled(pf->processId());
+        const auto g = sampled(pg->processId());
+        QVERIFY(e && f && g);
+        auto live = qScopeGuard([this] { fixed_->set(std::nullopt); });
+        feed({sized(*e, 300), sized(*f, 200), sized(*g, 100)});
+        QMainWindow window;
+        auto* page = new ProcessesPage(*monitor_);
+        window.setCentralWidget(page);
+        window.resize(900, 560);
+        window.move(0, 0);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView* table = page->table();
+        auto* quit = page->findChild<QPushButton*>("quitButton");
+
+        // g ends under the pointer: the next reading drops it from the selection, its row stays greyed.
+        page->setSelection({e->id, g->id});
+        QTest::mouseMove(table->viewport(), QPoint(60, 40));
+        QTRY_VERIFY(page->model().held());
+        pg->kill();
+        pg->waitForFinished();
+        feed({sized(*e, 300), sized(*f, 200)});
+        QCOMPARE(page->selection(), (std::set<std::string>{e->id}));
+        const int gRow = page->model().rowOf(g->id);
+        QVERIFY(gRow >= 0 && page->model().ended(gRow));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          table->visualRect(page->model().index(gRow, 0)).center());
+        QCOMPARE(page->selection(), (std::set<std::string>{e->id}));
+
+        // e and f quit: they leave the selection when the quit reports, while
+        // the readings (fixed here) still list them.
+        page->setSelection({e->id, f->id});
+        QCOMPARE(quit->text(), "Thoát 2 tiến trình…");
+        quit->click();
+        QVERIFY(monitor_->pendingConfirmation());
+        const auto candidates = *monitor_->pendingConfirmation();
+        monitor_->setPendingConfirmation(std::nullopt);
+        monitor_->quitAll(candidates);
+        QTRY_VERIFY_WITH_TIMEOUT(page->selection().empty(), 15000);
+        QVERIFY(monitor_->processes().processes.size() == 2); // no reading has dropped them
+        for (const std::string& id : {e->id, f->id}) QVERIFY(page->model().ended(page->model().rowOf(id)));
+        QVERIFY(!quit->isEnabled());
+        QVERIFY(table->selectionModel()->selectedRows().isEmpty());
+    }
+
     void pictures() {
         QProcess* child = start("sleep", {"603"});
         QVERIFY(child);
@@ -505,8 +768,8 @@ class ProcessesPageTest : public QObject {
             window.setCentralWidget(page);
             window.resize(900, 560);
             window.show();
-            // The tool bar's search narrows the table to sleeping children; ours is selected.
-            window.findChild<QLineEdit*>("processSearch")->setText("sleep");
+            // The tool bar's search narrows the table to our sleeping child, selected.
+            window.findChild<QLineEdit*>("processSearch")->setText(QString::number(mine->pid));
             QVERIFY(page->model().rowOf(mine->id) >= 0);
             page->setSelection({mine->id});
             QCoreApplication::processEvents();
