@@ -96,7 +96,9 @@ class Reader {
         return false;
     }
 
-    // A JSON integer (no fraction, no exponent) that fits in an int64_t.
+    // A JSON integer that fits in an int64_t, or one written with a fraction
+    // of zeros (4.0) within ±2^53, where the general reader's double holds it
+    // exactly. Any other fraction, and every exponent, is not mine.
     bool integer(int64_t& out) {
         space();
         size_t q = p_;
@@ -111,7 +113,13 @@ class Reader {
             ++q;
         }
         if (q == digits || (s_[digits] == '0' && q - digits > 1)) return false;
-        if (q < s_.size() && (s_[q] == '.' || s_[q] == 'e' || s_[q] == 'E')) return false;
+        if (q < s_.size() && s_[q] == '.') {
+            const size_t zeros = ++q;
+            while (q < s_.size() && s_[q] == '0') ++q;
+            if (q == zeros || value > uint64_t(1) << 53) return false;
+            if (q < s_.size() && s_[q] >= '1' && s_[q] <= '9') return false;
+        }
+        if (q < s_.size() && (s_[q] == 'e' || s_[q] == 'E')) return false;
         constexpr auto largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
         if (negative) {
             if (value > largest + 1) return false;

@@ -6,9 +6,9 @@
 // read and per write of a state with sixteen agents. This one goes straight
 // between the bytes and the records. It takes only what it knows to read
 // exactly as the general reader would, and says "not mine" to anything else
-// (an unknown or repeated key, a null, a number with a fraction, a record out
-// of shape, damage of any kind), which the general route then reads and
-// judges as before. HubJSON::decodeState and HubJSON::encode use it first.
+// (an unknown or repeated key, a null, a number with a fraction other than
+// zeros or with an exponent, a record out of shape, damage of any kind),
+// which the general route then reads and judges as before. HubJSON::decodeState and HubJSON::encode use it first.
 #pragma once
 
 #include "hub/HubRecords.hpp"

@@ -131,9 +131,10 @@ TEST(HubRecordsTest, FieldEdgesOfTheStateFile) {
         {"list as object", [](nlohmann::json& j) { j["queue"] = nlohmann::json::object(); }},
         {"record not an object", [](nlohmann::json& j) { j["queue"][0] = 1; }},
         {"seq beyond 64 bits", [](nlohmann::json& j) { j["seq"] = 9223372036854775808ULL; }},
-        {"seq whole but written as float", [](nlohmann::json& j) { j["seq"] = 9.0; }},
         {"pid just beyond 32 bits", [](nlohmann::json& j) { j["agents"][0]["pid"] = 2147483648LL; }},
-        {"optional integer as float", [](nlohmann::json& j) { j["queue"][0]["retryAfter"] = 60.0; }},
+        {"seq with a fraction", [](nlohmann::json& j) { j["seq"] = 9.5; }},
+        {"seq negative, written with a fraction", [](nlohmann::json& j) { j["seq"] = -1.0; }},
+        {"seq beyond 2^53, written with a fraction", [](nlohmann::json& j) { j["seq"] = 1e17; }},
         {"optional integer as text", [](nlohmann::json& j) { j["queue"][0]["retryAfter"] = "60"; }},
         {"optional date in another form", [](nlohmann::json& j) { j["queue"][0]["lastAsked"] = "yesterday"; }},
         {"optional date as number", [](nlohmann::json& j) { j["queue"][0]["lastAsked"] = 1772355600; }},
@@ -184,6 +185,17 @@ TEST(HubRecordsTest, FieldEdgesOfTheStateFile) {
     EXPECT_EQ(edges.queue[0].retryAfter, -1);
     EXPECT_EQ(edges.agents[0].mcp, sample().agents[0].mcp);
     EXPECT_EQ(edges.messages[0], sample().messages[0]);
+
+    // A whole number written with a fraction, by hand or by another JSON
+    // writer, is that integer wherever an integer is kept.
+    HubState fractions = decoded([](nlohmann::json& j) {
+        j["seq"] = 9.0;
+        j["agents"][0]["pid"] = 4242.0;
+        j["agents"][0]["mcp"]["microseconds"] = 120000.0;
+        j["queue"][0]["retryAfter"] = 60.0;
+        j["messages"][0]["seq"] = 4.0;
+    });
+    EXPECT_EQ(fractions, sample());
 }
 
 TEST(HubRecordsTest, LeaseStates) {

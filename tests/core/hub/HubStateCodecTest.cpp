@@ -122,6 +122,8 @@ TEST(HubStateCodec, DamagedOrUnusualTextsAreReadAsTheGeneralRouteDoesOrLeft) {
 TEST(HubStateCodec, Cases) {
     const std::string agent =
         R"({"id":"a1","lastSeen":"2026-03-01T09:00:00Z","pid":1,"project":"p","registeredAt":"2026-03-01T09:00:00Z","tool":"t"})";
+    std::string pidWithFraction = agent;
+    pidWithFraction.replace(pidWithFraction.find("\"pid\":1"), 7, "\"pid\":1.000");
     struct Case {
         std::string text;
         bool quick; // read here; otherwise left to the general route
@@ -135,7 +137,17 @@ TEST(HubStateCodec, Cases) {
          false}, // a lone surrogate
         {R"({"agents":[],"messages":[],"queue":[],"seq":3,"slots":[],"extra":1})", false},
         {R"({"agents":[],"messages":[],"queue":[],"seq":3,"seq":4,"slots":[]})", false},
-        {R"({"agents":[],"messages":[],"queue":[],"seq":3.0,"slots":[]})", false},
+        // An integer written with zeros after the point is that integer; any
+        // other fraction or an exponent is left to the general route.
+        {R"({"agents":[],"messages":[],"queue":[],"seq":3.0,"slots":[]})", true},
+        {R"({"agents":[],"messages":[],"queue":[],"seq":-0.00,"slots":[]})", true},
+        {R"({"agents":[],"messages":[],"queue":[],"seq":3.5,"slots":[]})", false},
+        {R"({"agents":[],"messages":[],"queue":[],"seq":3.,"slots":[]})", false},
+        {R"({"agents":[],"messages":[],"queue":[],"seq":3e0,"slots":[]})", false},
+        {R"({"agents":[],"messages":[],"queue":[],"seq":3.0e0,"slots":[]})", false},
+        {R"({"agents":[],"messages":[],"queue":[],"seq":-1.0,"slots":[]})", false},
+        {R"({"agents":[],"messages":[],"queue":[],"seq":9007199254740993.0,"slots":[]})", false},
+        {R"({"seq":3,"slots":[],"queue":[],"messages":[],"agents":[)" + pidWithFraction + "]}", true},
         {R"({"agents":[],"messages":[],"queue":[],"seq":03,"slots":[]})", false},
         {R"({"agents":[],"messages":[],"queue":[],"released":null,"seq":3,"slots":[]})", false},
         {R"({"agents":[],"messages":[],"queue":[],"seq":-1,"slots":[]})", false},
