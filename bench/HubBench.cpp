@@ -14,6 +14,7 @@
 // BM_StateRead / BM_StateWrite: state.json of such a state between bytes and
 // records, as every transaction reads and every change writes it.
 #include "hub/AgentHub.hpp"
+#include "hub/HubStateCodec.hpp"
 #include "base/Files.hpp"
 
 #include <algorithm>
@@ -199,14 +200,14 @@ HubState busyState() {
 }
 
 void BM_StateRead(benchmark::State& state) {
-    const std::string bytes = *HubJSON::encode(busyState());
-    for (auto _ : state) benchmark::DoNotOptimize(HubJSON::decodeState(bytes));
+    const std::string bytes = *HubStateCodec::encode(busyState());
+    for (auto _ : state) benchmark::DoNotOptimize(HubStateCodec::decode(bytes));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
 void BM_StateWrite(benchmark::State& state) {
     const HubState s = busyState();
-    for (auto _ : state) benchmark::DoNotOptimize(HubJSON::encode(s));
+    for (auto _ : state) benchmark::DoNotOptimize(HubStateCodec::encode(s));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The hub's records: their JSON form, the lease states and the policy file.
 #include "hub/HubRecords.hpp"
+#include "hub/HubStateCodec.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -55,9 +56,9 @@ std::string withChange(const std::function<void(nlohmann::json&)>& change) {
 
 TEST(HubRecordsTest, StateRoundTripsWithOptionalKeysLeftOut) {
     const HubState s = sample();
-    const auto bytes = HubJSON::encode(s);
+    const auto bytes = HubStateCodec::encode(s);
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(HubJSON::decodeState(*bytes), s);
+    EXPECT_EQ(HubStateCodec::decode(*bytes), s);
     EXPECT_EQ(bytes->find("null"), std::string::npos);
     const auto j = nlohmann::json::parse(*bytes);
     EXPECT_EQ(j.dump(), *bytes);                   // compact, keys sorted
@@ -71,7 +72,7 @@ TEST(HubRecordsTest, StateRoundTripsWithOptionalKeysLeftOut) {
     // Dates keep whole seconds only.
     HubState fractional = s;
     fractional.agents[0].lastSeen += 0.75;
-    EXPECT_EQ(HubJSON::decodeState(*HubJSON::encode(fractional))->agents[0].lastSeen, s.agents[0].lastSeen);
+    EXPECT_EQ(HubStateCodec::decode(*HubStateCodec::encode(fractional))->agents[0].lastSeen, s.agents[0].lastSeen);
 
     // A date that can't be written as a whole-second text fails the whole encoding.
     for (const auto& spoil : std::initializer_list<std::function<void(HubState&)>>{
@@ -80,12 +81,12 @@ TEST(HubRecordsTest, StateRoundTripsWithOptionalKeysLeftOut) {
              [](HubState& h) { h.queue[0].lastAsked = 1e15; }, [](HubState& h) { h.messages[1].at = -1e15; }}) {
         HubState spoiled = s;
         spoil(spoiled);
-        EXPECT_FALSE(HubJSON::encode(spoiled));
+        EXPECT_FALSE(HubStateCodec::encode(spoiled));
     }
 
     // A fresh state has an empty released list; a file without the key reads it as absent.
-    EXPECT_NE(HubJSON::encode(HubState{})->find("\"released\":[]"), std::string::npos);
-    const auto noReleased = HubJSON::decodeState(withChange([](nlohmann::json& j) { j.erase("released"); }));
+    EXPECT_NE(HubStateCodec::encode(HubState{})->find("\"released\":[]"), std::string::npos);
+    const auto noReleased = HubStateCodec::decode(withChange([](nlohmann::json& j) { j.erase("released"); }));
     ASSERT_TRUE(noReleased);
     EXPECT_FALSE(noReleased->released);
 }
@@ -114,10 +115,10 @@ TEST(HubRecordsTest, DamagedStateIsRefusedAsAWhole) {
         withChange([](nlohmann::json& j) { j["seq"] = HubState::maxSequence + 1; }),
         withChange([](nlohmann::json& j) { j["seq"] = INT64_MAX; }),
     };
-    for (const std::string& text : damaged) EXPECT_FALSE(HubJSON::decodeState(text)) << text;
+    for (const std::string& text : damaged) EXPECT_FALSE(HubStateCodec::decode(text)) << text;
     // Unknown keys are ignored.
-    EXPECT_TRUE(HubJSON::decodeState(withChange([](nlohmann::json& j) { j["future"] = {{"x", 1}}; })));
-    EXPECT_TRUE(HubJSON::decodeState(withChange([](nlohmann::json& j) { j["seq"] = HubState::maxSequence; })));
+    EXPECT_TRUE(HubStateCodec::decode(withChange([](nlohmann::json& j) { j["future"] = {{"x", 1}}; })));
+    EXPECT_TRUE(HubStateCodec::decode(withChange([](nlohmann::json& j) { j["seq"] = HubState::maxSequence; })));
 }
 
 // Where each kind of value draws the line: null counts as a missing key,
@@ -149,9 +150,9 @@ TEST(HubRecordsTest, FieldEdgesOfTheStateFile) {
         {"identity field null", [](nlohmann::json& j) { j["agents"][0]["session"]["pid"] = nullptr; }},
         {"message date null", [](nlohmann::json& j) { j["messages"][0]["at"] = nullptr; }},
     };
-    for (const auto& [what, edit] : refused) EXPECT_FALSE(HubJSON::decodeState(withChange(edit))) << what;
+    for (const auto& [what, edit] : refused) EXPECT_FALSE(HubStateCodec::decode(withChange(edit))) << what;
 
-    const auto decoded = [](const Edit& edit) { return *HubJSON::decodeState(withChange(edit)); };
+    const auto decoded = [](const Edit& edit) { return *HubStateCodec::decode(withChange(edit)); };
     // Optional keys that hold null read as absent.
     HubState nulls = decoded([](nlohmann::json& j) {
         j["agents"][0]["task"] = nullptr;
