@@ -407,10 +407,12 @@ struct FieldWriter {
     }
     // `"key":`, after a comma unless first.
     void name(std::string_view key) {
-        w.out += first ? "\"" : ",\"";
+        std::string& out = w.out;
+        if (!first) out.push_back(',');
         first = false;
-        w.out += key;
-        w.out += "\":";
+        out.push_back('"');
+        out.append(key);
+        out.append("\":", 2);
     }
 };
 
