@@ -12,6 +12,7 @@
 
 #include "base/Time.hpp"
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -31,7 +32,8 @@ namespace JSONValue {
 // The value as a T, or none when it is not one:
 //   std::string  a JSON text
 //   bool         true or false (never a number)
-//   integers     a JSON integer (5, not 5.0, not "5") within the range of T
+//   integers     a whole JSON number within the range of T, however it is
+//                written (5, 5.0, 5e0; not 5.5, not "5")
 //   double       any JSON number, finite
 //   std::vector  an array whose every element is an E
 template <typename T> struct As;
@@ -59,6 +61,7 @@ requires(!std::same_as<T, bool>) struct As<T> {
             if (n > static_cast<std::uint64_t>(limits::max())) return std::nullopt;
             return static_cast<T>(n);
         }
+        if (v.is_number_float()) return whole(v.get<double>());
         if (!v.is_number_integer()) return std::nullopt;
         const auto n = v.get<std::int64_t>();
         if constexpr (std::is_unsigned_v<T>) {
@@ -68,6 +71,17 @@ requires(!std::same_as<T, bool>) struct As<T> {
                 return std::nullopt;
         }
         return static_cast<T>(n);
+    }
+
+  private:
+    // A number a hand edit or another writer gave a fraction of zeros (4.0):
+    // the integer it is. The bounds are powers of two, exact as doubles.
+    static std::optional<T> whole(double d) {
+        using limits = std::numeric_limits<T>;
+        const double end = std::ldexp(1.0, limits::digits); // one past max
+        const double start = std::is_signed_v<T> ? -end : 0.0;
+        if (!(d >= start && d < end) || std::trunc(d) != d) return std::nullopt;
+        return static_cast<T>(d);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "hub/AgentHub.hpp"
 
 #include "hub/AgentHubShared.hpp"
+#include "hub/HubStateCodec.hpp"
 #include "base/FileLock.hpp"
 #include "base/Files.hpp"
 #include "base/Numbers.hpp"
@@ -195,7 +196,7 @@ std::optional<HubState> AgentHub::decode(const std::string& bytes) const {
         std::lock_guard guard(caches_->mutex);
         if (caches_->decoded && caches_->bytes == bytes) return caches_->decoded;
     }
-    auto state = HubJSON::decodeState(bytes);
+    auto state = HubStateCodec::decode(bytes);
     if (!state) return std::nullopt;
     std::lock_guard guard(caches_->mutex);
     caches_->bytes = bytes;
@@ -318,7 +319,7 @@ std::optional<std::string> AgentHub::store(const HubState& state, bool damaged,
                                            const std::optional<std::string>& damagedBytes, TimePoint now,
                                            int& replacedFD) const {
     const std::string path = stateFile();
-    const auto encoded = HubJSON::encode(state);
+    const auto encoded = HubStateCodec::encode(state);
     if (!encoded) return "the state could not be encoded";
     // The new state is written whole before anything is renamed, so a full
     // disk leaves the stored file as it was and the caller learns that nothing

@@ -1,14 +1,11 @@
 // The records of the agent hub and their JSON form.
 #include "hub/HubRecords.hpp"
 
-#include "hub/HubStateCodec.hpp"
-
 #include "base/JSONReader.hpp"
 #include "base/Localization.hpp"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <utility>
 
 namespace tolvane {
 
@@ -97,150 +94,105 @@ std::optional<AgentPolicy::Level> AgentPolicy::fromRaw(std::string_view raw) {
 
 namespace {
 
-bool writable(TimePoint t) { return std::isfinite(t) && std::fabs(t) <= 1e14; }
-
-std::string dateText(TimePoint t) { return writable(t) ? Time::iso8601(t) : std::string(); }
-
-bool datesWritable(const HubState& s) {
-    for (const auto& r : s.agents)
-        if (!writable(r.registeredAt) || !writable(r.lastSeen)) return false;
-    for (const auto& r : s.slots)
-        if (!writable(r.acquiredAt) || !writable(r.expiresAt)) return false;
-    for (const auto& r : s.queue)
-        if (!writable(r.since) || (r.lastAsked && !writable(*r.lastAsked))) return false;
-    for (const auto& r : s.messages)
-        if (!writable(r.at)) return false;
-    return true;
-}
-
-template <typename T> json list(const std::vector<T>& records) {
-    json out = json::array();
-    for (const T& r : records) out.push_back(r.toJSON());
-    return out;
-}
+std::string dateText(TimePoint t) { return HubJSON::writable(t) ? Time::iso8601(t) : std::string(); }
 
 // Compact, sorted keys, invalid UTF-8 replaced rather than thrown on.
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+// ---- The general route, walking the records' field lists ----------------------
+
+template <class R> json recordJSON(const R& record);
+
+template <class M> json valueJSON(const M& value) {
+    if constexpr (HubFields::Record<M>) {
+        return recordJSON(value);
+    } else if constexpr (HubFields::isRecordList<M>) {
+        json out = json::array();
+        for (const auto& element : value) out.push_back(recordJSON(element));
+        return out;
+    } else {
+        return value;
+    }
+}
+
+// Each present field under its key.
+struct Writer {
+    json& out;
+    template <class M> void operator()(std::string_view key, const M& member) {
+        if constexpr (HubFields::isOptional<M>) {
+            if (member) out[std::string(key)] = valueJSON(*member);
+        } else {
+            out[std::string(key)] = valueJSON(member);
+        }
+    }
+    template <class M> void operator()(std::string_view key, const M& member, HubFields::Date) {
+        if constexpr (HubFields::isOptional<M>) {
+            if (member) out[std::string(key)] = dateText(*member);
+        } else {
+            out[std::string(key)] = dateText(member);
+        }
+    }
+};
+
+template <class R> json recordJSON(const R& record) {
+    json out = json::object();
+    Writer writer{out};
+    HubFields::fields(record, writer);
+    return out;
+}
+
+template <class R> std::optional<R> recordFromJSON(const json& value);
+
+// Each field from its key, as JSONReader judges it.
+struct Reader {
+    const JSONReader& r;
+    template <class M> void operator()(std::string_view key, M& member) {
+        if constexpr (HubFields::isOptional<M>) {
+            using V = typename M::value_type;
+            if constexpr (HubFields::Record<V>) member = r.optionalRecord<V>(key, recordFromJSON<V>);
+            else member = r.optional<V>(key);
+        } else if constexpr (HubFields::Record<M>) {
+            member = r.record<M>(key, recordFromJSON<M>);
+        } else if constexpr (HubFields::isRecordList<M>) {
+            using V = typename M::value_type;
+            member = r.records<V>(key, recordFromJSON<V>);
+        } else {
+            member = r.required<M>(key);
+        }
+    }
+    void operator()(std::string_view key, TimePoint& member, HubFields::Date) { member = r.date(key); }
+    void operator()(std::string_view key, std::optional<TimePoint>& member, HubFields::Date) {
+        member = r.optionalDate(key);
+    }
+};
+
+template <class R> std::optional<R> recordFromJSON(const json& value) {
+    return JSONReader::decode(value, [](const JSONReader& r) {
+        R record;
+        Reader reader{r};
+        HubFields::fields(record, reader);
+        if constexpr (std::is_same_v<R, HubState>)
+            if (!record.sequenceInRange()) JSONReader::damaged("seq", "out of range");
+        return record;
+    });
+}
+
 } // namespace
 
-json AgentRecord::toJSON() const {
-    json o = {{"id", id},
-              {"tool", tool},
-              {"project", project},
-              {"pid", pid},
-              {"registeredAt", dateText(registeredAt)},
-              {"lastSeen", dateText(lastSeen)}};
-    if (task) o["task"] = *task;
-    if (mcp) o["mcp"] = HubJSON::toJSON(*mcp);
-    if (session) o["session"] = HubJSON::toJSON(*session);
-    return o;
-}
+json AgentRecord::toJSON() const { return recordJSON(*this); }
+std::optional<AgentRecord> AgentRecord::fromJSON(const json& value) { return recordFromJSON<AgentRecord>(value); }
 
-std::optional<AgentRecord> AgentRecord::fromJSON(const json& value) {
-    return JSONReader::decode(value, [](const JSONReader& r) {
-        AgentRecord a;
-        a.id = r.required<std::string>("id");
-        a.tool = r.required<std::string>("tool");
-        a.project = r.required<std::string>("project");
-        a.task = r.optional<std::string>("task");
-        a.pid = r.required<int32_t>("pid");
-        a.registeredAt = r.date("registeredAt");
-        a.lastSeen = r.date("lastSeen");
-        a.mcp = r.optionalRecord<ProcessIdentity>("mcp", HubJSON::identityFromJSON);
-        a.session = r.optionalRecord<ProcessIdentity>("session", HubJSON::identityFromJSON);
-        return a;
-    });
-}
+json SlotRecord::toJSON() const { return recordJSON(*this); }
+std::optional<SlotRecord> SlotRecord::fromJSON(const json& value) { return recordFromJSON<SlotRecord>(value); }
 
-json SlotRecord::toJSON() const {
-    json o = {{"id", id},
-              {"agentID", agentID},
-              {"kind", kind},
-              {"acquiredAt", dateText(acquiredAt)},
-              {"expiresAt", dateText(expiresAt)}};
-    if (expiredBusy) o["expiredBusy"] = *expiredBusy;
-    if (busyWith) o["busyWith"] = *busyWith;
-    return o;
-}
+json QueueEntry::toJSON() const { return recordJSON(*this); }
+std::optional<QueueEntry> QueueEntry::fromJSON(const json& value) { return recordFromJSON<QueueEntry>(value); }
 
-std::optional<SlotRecord> SlotRecord::fromJSON(const json& value) {
-    return JSONReader::decode(value, [](const JSONReader& r) {
-        SlotRecord s;
-        s.id = r.required<std::string>("id");
-        s.agentID = r.required<std::string>("agentID");
-        s.kind = r.required<std::string>("kind");
-        s.acquiredAt = r.date("acquiredAt");
-        s.expiresAt = r.date("expiresAt");
-        s.expiredBusy = r.optional<bool>("expiredBusy");
-        s.busyWith = r.optional<std::vector<std::string>>("busyWith");
-        return s;
-    });
-}
+json AgentMessage::toJSON() const { return recordJSON(*this); }
+std::optional<AgentMessage> AgentMessage::fromJSON(const json& value) { return recordFromJSON<AgentMessage>(value); }
 
-json QueueEntry::toJSON() const {
-    json o = {{"agentID", agentID}, {"kind", kind}, {"since", dateText(since)}};
-    if (lastAsked) o["lastAsked"] = dateText(*lastAsked);
-    if (retryAfter) o["retryAfter"] = *retryAfter;
-    return o;
-}
-
-std::optional<QueueEntry> QueueEntry::fromJSON(const json& value) {
-    return JSONReader::decode(value, [](const JSONReader& r) {
-        QueueEntry q;
-        q.agentID = r.required<std::string>("agentID");
-        q.kind = r.required<std::string>("kind");
-        q.since = r.date("since");
-        q.lastAsked = r.optionalDate("lastAsked");
-        q.retryAfter = r.optional<int64_t>("retryAfter");
-        return q;
-    });
-}
-
-json AgentMessage::toJSON() const {
-    json o = {{"seq", seq}, {"from", from}, {"text", text}, {"at", dateText(at)}};
-    if (to) o["to"] = *to;
-    return o;
-}
-
-std::optional<AgentMessage> AgentMessage::fromJSON(const json& value) {
-    return JSONReader::decode(value, [](const JSONReader& r) {
-        AgentMessage m;
-        m.seq = r.required<int64_t>("seq");
-        m.from = r.required<std::string>("from");
-        m.to = r.optional<std::string>("to");
-        m.text = r.required<std::string>("text");
-        m.at = r.date("at");
-        return m;
-    });
-}
-
-json HubState::toJSON() const {
-    json o = {{"agents", list(agents)},
-              {"slots", list(slots)},
-              {"queue", list(queue)},
-              {"messages", list(messages)},
-              {"seq", seq}};
-    if (released) o["released"] = *released;
-    return o;
-}
-
-std::optional<HubState> HubState::fromJSON(const json& value) {
-    return JSONReader::decode(value, [](const JSONReader& r) {
-        HubState s;
-        s.agents = r.records<AgentRecord>("agents");
-        s.slots = r.records<SlotRecord>("slots");
-        s.queue = r.records<QueueEntry>("queue");
-        s.messages = r.records<AgentMessage>("messages");
-        s.released = r.optional<std::vector<std::string>>("released");
-        s.seq = r.required<int64_t>("seq");
-        // Ids are "a<seq>"; a sequence no writer could have reached (negative, or
-        // past the integers a JSON number holds exactly) is damage, and
-        // counting on from it would overflow.
-        if (s.seq < 0 || s.seq > HubState::maxSequence) JSONReader::damaged("seq", "out of range");
-        return s;
-    });
-}
+json HubState::toJSON() const { return recordJSON(*this); }
+std::optional<HubState> HubState::fromJSON(const json& value) { return recordFromJSON<HubState>(value); }
 
 json AgentPolicy::toJSON() const {
     return {{"level", std::string(rawValue(level))}, {"allowOwnOrphanStopWhenShort", allowOwnOrphanStopWhenShort}};
@@ -258,58 +210,13 @@ namespace HubJSON {
 
 std::optional<TimePoint> parseDate(std::string_view text) { return Time::parseISO8601Strict(text); }
 
-json toJSON(const ProcessIdentity& identity) {
-    json j{{"pid", identity.pid}, {"seconds", identity.seconds}, {"microseconds", identity.microseconds}};
-    if (identity.ticks && std::in_range<int64_t>(*identity.ticks)) j["ticks"] = *identity.ticks;
-    return j;
-}
-
-std::optional<ProcessIdentity> identityFromJSON(const json& value) {
-    return JSONReader::decode(value, [](const JSONReader& r) {
-        ProcessIdentity identity;
-        identity.pid = r.required<int32_t>("pid");
-        identity.seconds = r.required<int64_t>("seconds");
-        identity.microseconds = r.required<int64_t>("microseconds");
-        // Absent in records of older builds, which are then compared by their time.
-        if (const auto ticks = r.optional<int64_t>("ticks")) {
-            if (*ticks < 0) JSONReader::damaged("ticks", "negative");
-            identity.ticks = uint64_t(*ticks);
-        }
-        return identity;
-    });
-}
-
-std::optional<std::string> encode(const HubState& state) {
-    if (!datesWritable(state)) return std::nullopt;
-    if (auto text = HubStateCodec::write(state)) return text;
-    return dump(state.toJSON());
-}
+bool writable(TimePoint t) { return std::isfinite(t) && std::fabs(t) <= 1e14; }
 
 void truncateDates(HubState& state) {
     // Whole seconds as Time::iso8601 writes them; a date that can't be written stays as it is.
-    auto cut = [](TimePoint& t) {
+    HubFields::forEachDate(state, [](TimePoint& t) {
         if (writable(t)) t = std::floor(t);
-    };
-    for (auto& r : state.agents) {
-        cut(r.registeredAt);
-        cut(r.lastSeen);
-    }
-    for (auto& r : state.slots) {
-        cut(r.acquiredAt);
-        cut(r.expiresAt);
-    }
-    for (auto& r : state.queue) {
-        cut(r.since);
-        if (r.lastAsked) cut(*r.lastAsked);
-    }
-    for (auto& r : state.messages) cut(r.at);
-}
-
-std::optional<HubState> decodeState(std::string_view bytes) {
-    if (auto state = HubStateCodec::read(bytes)) return state;
-    const auto value = JSONReader::parse(bytes);
-    if (!value) return std::nullopt;
-    return HubState::fromJSON(*value);
+    });
 }
 
 std::optional<std::string> encode(const AgentPolicy& policy) { return dump(policy.toJSON()); }

@@ -2,20 +2,96 @@
 // agents/state.json (agents, heavy-job slots, the queue, messages), the kinds
 // of heavy job, the derived states of a slot, and the agents' access policy
 // kept in agents/policy.json.
+//
+// Every record of state.json lists its fields once (`fields` below); the
+// quick codec (HubStateCodec) and the general JSON route (toJSON, fromJSON)
+// both walk that list, so a field can't be written by one and dropped by the
+// other.
 #pragma once
 
 #include "processes/ProcessIdentity.hpp"
 #include "base/Time.hpp"
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace tolvane {
+
+// How a record names its fields to whatever walks them:
+//     template <class Self, class Visit> static void fields(Self& record, Visit& visit)
+// calls visit(key, member), or visit(key, member, HubFields::date) for a date,
+// once per field, in the byte order of the keys (the order the file keeps
+// them in). `Self` is the record or the const record, so one list serves
+// reading and writing. A std::optional member is a key that may be missing
+// and is left out when absent; every other member is a required key. The
+// members are texts, bools, integers, lists of texts, dates, nested records
+// and lists of records.
+namespace HubFields {
+
+struct Date {};
+inline constexpr Date date{};
+
+template <class T> inline constexpr bool isOptional = false;
+template <class T> inline constexpr bool isOptional<std::optional<T>> = true;
+
+// ProcessIdentity is not the hub's own record, but the hub stores it.
+template <class Self, class Visit>
+requires std::same_as<std::remove_const_t<Self>, ProcessIdentity>
+void fields(Self& identity, Visit& visit) {
+    visit("microseconds", identity.microseconds);
+    visit("pid", identity.pid);
+    visit("seconds", identity.seconds);
+    // Absent in records of older builds, which are then compared by their time.
+    visit("ticks", identity.ticks);
+}
+
+template <class Self, class Visit>
+requires requires(Self& record, Visit& visit) { std::remove_const_t<Self>::fields(record, visit); }
+void fields(Self& record, Visit& visit) { std::remove_const_t<Self>::fields(record, visit); }
+
+// Whether a T is a record with a field list (as opposed to a plain value).
+struct AnyField {
+    template <class... Args> void operator()(Args&&...) {}
+};
+template <class T>
+concept Record = std::is_class_v<T> && requires(T& record, AnyField& visit) {
+    HubFields::fields(record, visit);
+};
+
+template <class T> inline constexpr bool isRecordList = false;
+template <class T> inline constexpr bool isRecordList<std::vector<T>> = Record<T>;
+
+// Calls each(TimePoint&) (const for a const record) on every date of
+// `record`, those of its nested records and lists included.
+template <class Self, class Each> void forEachDate(Self& record, Each&& each) {
+    auto visit = [&](std::string_view, auto& member, auto... kind) {
+        using M = std::remove_const_t<std::remove_reference_t<decltype(member)>>;
+        if constexpr (sizeof...(kind) > 0) {
+            if constexpr (isOptional<M>) {
+                if (member) each(*member);
+            } else {
+                each(member);
+            }
+        } else if constexpr (Record<M>) {
+            forEachDate(member, each);
+        } else if constexpr (isOptional<M>) {
+            if constexpr (Record<typename M::value_type>)
+                if (member) forEachDate(*member, each);
+        } else if constexpr (isRecordList<M>) {
+            for (auto& element : member) forEachDate(element, each);
+        }
+    };
+    HubFields::fields(record, visit);
+}
+
+} // namespace HubFields
 
 // The kinds of heavy job an agent can ask a slot for. Files and payloads carry
 // the raw values ("xcode_build", …).
@@ -56,6 +132,18 @@ struct AgentRecord {
     std::optional<ProcessIdentity> mcp;     // the MCP server process that registered it
     std::optional<ProcessIdentity> session; // the agent session (the server's parent)
 
+    template <class Self, class Visit> static void fields(Self& r, Visit& visit) {
+        visit("id", r.id);
+        visit("lastSeen", r.lastSeen, HubFields::date);
+        visit("mcp", r.mcp);
+        visit("pid", r.pid);
+        visit("project", r.project);
+        visit("registeredAt", r.registeredAt, HubFields::date);
+        visit("session", r.session);
+        visit("task", r.task);
+        visit("tool", r.tool);
+    }
+
     nlohmann::json toJSON() const;
     static std::optional<AgentRecord> fromJSON(const nlohmann::json& value);
 
@@ -77,6 +165,16 @@ struct SlotRecord {
     // since acquiredAt, else expired.
     LeaseState lease(TimePoint now) const;
 
+    template <class Self, class Visit> static void fields(Self& r, Visit& visit) {
+        visit("acquiredAt", r.acquiredAt, HubFields::date);
+        visit("agentID", r.agentID);
+        visit("busyWith", r.busyWith);
+        visit("expiredBusy", r.expiredBusy);
+        visit("expiresAt", r.expiresAt, HubFields::date);
+        visit("id", r.id);
+        visit("kind", r.kind);
+    }
+
     nlohmann::json toJSON() const;
     static std::optional<SlotRecord> fromJSON(const nlohmann::json& value);
 
@@ -91,6 +189,14 @@ struct QueueEntry {
     std::optional<TimePoint> lastAsked; // absent counts as `since`
     std::optional<int64_t> retryAfter;  // seconds; absent counts as 60
 
+    template <class Self, class Visit> static void fields(Self& r, Visit& visit) {
+        visit("agentID", r.agentID);
+        visit("kind", r.kind);
+        visit("lastAsked", r.lastAsked, HubFields::date);
+        visit("retryAfter", r.retryAfter);
+        visit("since", r.since, HubFields::date);
+    }
+
     nlohmann::json toJSON() const;
     static std::optional<QueueEntry> fromJSON(const nlohmann::json& value);
 
@@ -104,6 +210,14 @@ struct AgentMessage {
     std::optional<std::string> to; // absent: every agent
     std::string text;              // at most 500 characters
     TimePoint at = 0;
+
+    template <class Self, class Visit> static void fields(Self& r, Visit& visit) {
+        visit("at", r.at, HubFields::date);
+        visit("from", r.from);
+        visit("seq", r.seq);
+        visit("text", r.text);
+        visit("to", r.to);
+    }
 
     nlohmann::json toJSON() const;
     static std::optional<AgentMessage> fromJSON(const nlohmann::json& value);
@@ -125,6 +239,18 @@ struct HubState {
     // The largest counter a stored state may hold (2^53, the integers a JSON
     // number keeps exactly); a file with more is damaged.
     static constexpr int64_t maxSequence = int64_t(1) << 53;
+    // Ids are "a<seq>": a sequence no writer could have reached (negative, or
+    // past maxSequence) is damage, and counting on from it would overflow.
+    bool sequenceInRange() const { return seq >= 0 && seq <= maxSequence; }
+
+    template <class Self, class Visit> static void fields(Self& r, Visit& visit) {
+        visit("agents", r.agents);
+        visit("messages", r.messages);
+        visit("queue", r.queue);
+        visit("released", r.released);
+        visit("seq", r.seq);
+        visit("slots", r.slots);
+    }
 
     nlohmann::json toJSON() const;
     static std::optional<HubState> fromJSON(const nlohmann::json& value);
@@ -154,22 +280,20 @@ struct AgentPolicy {
     bool operator==(const AgentPolicy&) const = default;
 };
 
-// The JSON forms of the hub's records (their toJSON and fromJSON) and files.
-// Dates are whole-second ISO-8601 texts in UTC; reading refuses a whole file
-// for a missing required key, a value of the wrong kind or a date in another
-// form, reads null as a missing key and ignores keys it does not know. A date
-// that can't be written as such a text is written empty.
+// The general JSON route of the hub's records (their toJSON and fromJSON)
+// and the policy file; state.json is read and written through HubStateCodec,
+// which takes this route for what its quick one leaves. Dates are
+// whole-second ISO-8601 texts in UTC; reading refuses a whole file for a
+// missing required key, a value of the wrong kind or a date in another form,
+// reads null as a missing key and ignores keys it does not know. A date that
+// can't be written as such a text is written empty.
 namespace HubJSON {
 
 // Strict hub date: exactly "YYYY-MM-DDTHH:MM:SSZ".
 std::optional<TimePoint> parseDate(std::string_view text);
+// Whether `t` can be written as such a date (finite, within ±1e14 s).
+bool writable(TimePoint t);
 
-nlohmann::json toJSON(const ProcessIdentity& identity);
-std::optional<ProcessIdentity> identityFromJSON(const nlohmann::json& value);
-
-// Compact JSON text with sorted keys; no value when a date can't be written.
-std::optional<std::string> encode(const HubState& state);
-std::optional<HubState> decodeState(std::string_view bytes);
 // Cuts every date of the state to the whole second its JSON form keeps, so
 // that two states equal afterwards are stored as the same bytes.
 void truncateDates(HubState& state);

@@ -1,13 +1,14 @@
-// state.json between bytes and records without a document tree in between.
+// state.json between bytes and records: the quick route without a document
+// tree in between, and the general one for what it leaves.
 #include "hub/HubStateCodec.hpp"
 
+#include "base/JSONReader.hpp"
 #include "base/Text.hpp"
 #include "base/Time.hpp"
 
 #include <charconv>
 #include <cstdint>
 #include <limits>
-#include <utility>
 
 namespace tolvane::HubStateCodec {
 
@@ -97,7 +98,9 @@ class Reader {
         return false;
     }
 
-    // A JSON integer (no fraction, no exponent) that fits in an int64_t.
+    // A JSON integer that fits in an int64_t, or one written with a fraction
+    // of zeros (4.0) within ±2^53, where the general reader's double holds it
+    // exactly. Any other fraction, and every exponent, is not mine.
     bool integer(int64_t& out) {
         space();
         size_t q = p_;
@@ -112,7 +115,13 @@ class Reader {
             ++q;
         }
         if (q == digits || (s_[digits] == '0' && q - digits > 1)) return false;
-        if (q < s_.size() && (s_[q] == '.' || s_[q] == 'e' || s_[q] == 'E')) return false;
+        if (q < s_.size() && s_[q] == '.') {
+            const size_t zeros = ++q;
+            while (q < s_.size() && s_[q] == '0') ++q;
+            if (q == zeros || value > uint64_t(1) << 53) return false;
+            if (q < s_.size() && s_[q] >= '1' && s_[q] <= '9') return false;
+        }
+        if (q < s_.size() && (s_[q] == 'e' || s_[q] == 'E')) return false;
         constexpr auto largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
         if (negative) {
             if (value > largest + 1) return false;
@@ -130,6 +139,13 @@ class Reader {
         if (!integer(wide) || wide < std::numeric_limits<int32_t>::min() || wide > std::numeric_limits<int32_t>::max())
             return false;
         out = static_cast<int32_t>(wide);
+        return true;
+    }
+
+    bool integer(uint64_t& out) {
+        int64_t wide = 0;
+        if (!integer(wide) || wide < 0) return false;
+        out = static_cast<uint64_t>(wide);
         return true;
     }
 
@@ -233,8 +249,8 @@ class Reader {
     size_t p_ = 0;
 };
 
-// Which keys a record has seen: a key twice, or a required one missing, is
-// left to the general reader.
+// Which keys a record has seen, by their place in its field list: a key
+// twice, or a required one missing, is left to the general reader.
 class Seen {
   public:
     bool first(unsigned bit) {
@@ -248,78 +264,71 @@ class Seen {
     unsigned bits_ = 0;
 };
 
-bool identity(Reader& r, ProcessIdentity& out) {
-    Seen seen;
-    return r.object([&](std::string_view key) {
-        if (key == "pid") return seen.first(0) && r.integer(out.pid);
-        if (key == "seconds") return seen.first(1) && r.integer(out.seconds);
-        if (key == "microseconds") return seen.first(2) && r.integer(out.microseconds);
-        if (key == "ticks") {
-            int64_t ticks = 0;
-            if (!seen.first(3) || !r.integer(ticks) || ticks < 0) return false;
-            out.ticks = uint64_t(ticks);
-            return true;
-        }
-        return false;
-    }) && seen.has(0b111);
+template <class R> bool record(Reader& r, R& out);
+
+template <class M> bool value(Reader& r, M& member) {
+    if constexpr (HubFields::isOptional<M>) {
+        return value(r, member.emplace());
+    } else if constexpr (HubFields::Record<M>) {
+        return record(r, member);
+    } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
+        return r.strings(member);
+    } else if constexpr (HubFields::isRecordList<M>) {
+        return r.array([&] { return record(r, member.emplace_back()); });
+    } else if constexpr (std::is_same_v<M, std::string>) {
+        return r.string(member);
+    } else if constexpr (std::is_same_v<M, bool>) {
+        return r.boolean(member);
+    } else {
+        return r.integer(member);
+    }
 }
 
-bool agent(Reader& r, AgentRecord& out) {
+// Reads the value of the field named `key`, wherever it stands in the list.
+struct FieldReader {
+    Reader& r;
+    std::string_view key;
+    Seen& seen;
+    unsigned place = 0;
+    bool found = false;
+    bool ok = false;
+
+    template <class M> void operator()(std::string_view name, M& member) {
+        if (take(name)) ok = value(r, member);
+    }
+    template <class M> void operator()(std::string_view name, M& member, HubFields::Date) {
+        if (!take(name)) return;
+        if constexpr (HubFields::isOptional<M>) ok = r.date(member.emplace());
+        else ok = r.date(member);
+    }
+    bool take(std::string_view name) {
+        const unsigned bit = place++;
+        if (found || name != key) return false;
+        found = true;
+        return seen.first(bit);
+    }
+};
+
+// The places of the required fields, and every optional one absent.
+struct Start {
+    unsigned required = 0;
+    unsigned place = 0;
+    template <class M, class... Kind> void operator()(std::string_view, M& member, Kind...) {
+        if constexpr (HubFields::isOptional<M>) member.reset();
+        else required |= 1u << place;
+        ++place;
+    }
+};
+
+template <class R> bool record(Reader& r, R& out) {
+    Start start;
+    HubFields::fields(out, start);
     Seen seen;
     return r.object([&](std::string_view key) {
-        if (key == "id") return seen.first(0) && r.string(out.id);
-        if (key == "tool") return seen.first(1) && r.string(out.tool);
-        if (key == "project") return seen.first(2) && r.string(out.project);
-        if (key == "pid") return seen.first(3) && r.integer(out.pid);
-        if (key == "registeredAt") return seen.first(4) && r.date(out.registeredAt);
-        if (key == "lastSeen") return seen.first(5) && r.date(out.lastSeen);
-        if (key == "task") return seen.first(6) && r.string(out.task.emplace());
-        if (key == "mcp") return seen.first(7) && identity(r, out.mcp.emplace());
-        if (key == "session") return seen.first(8) && identity(r, out.session.emplace());
-        return false;
-    }) && seen.has(0b111111);
-}
-
-bool slot(Reader& r, SlotRecord& out) {
-    Seen seen;
-    return r.object([&](std::string_view key) {
-        if (key == "id") return seen.first(0) && r.string(out.id);
-        if (key == "agentID") return seen.first(1) && r.string(out.agentID);
-        if (key == "kind") return seen.first(2) && r.string(out.kind);
-        if (key == "acquiredAt") return seen.first(3) && r.date(out.acquiredAt);
-        if (key == "expiresAt") return seen.first(4) && r.date(out.expiresAt);
-        if (key == "expiredBusy") return seen.first(5) && r.boolean(out.expiredBusy.emplace());
-        if (key == "busyWith") return seen.first(6) && r.strings(out.busyWith.emplace());
-        return false;
-    }) && seen.has(0b11111);
-}
-
-bool queueEntry(Reader& r, QueueEntry& out) {
-    Seen seen;
-    return r.object([&](std::string_view key) {
-        if (key == "agentID") return seen.first(0) && r.string(out.agentID);
-        if (key == "kind") return seen.first(1) && r.string(out.kind);
-        if (key == "since") return seen.first(2) && r.date(out.since);
-        if (key == "lastAsked") return seen.first(3) && r.date(out.lastAsked.emplace());
-        if (key == "retryAfter") return seen.first(4) && r.integer(out.retryAfter.emplace());
-        return false;
-    }) && seen.has(0b111);
-}
-
-bool message(Reader& r, AgentMessage& out) {
-    Seen seen;
-    return r.object([&](std::string_view key) {
-        if (key == "seq") return seen.first(0) && r.integer(out.seq);
-        if (key == "from") return seen.first(1) && r.string(out.from);
-        if (key == "text") return seen.first(2) && r.string(out.text);
-        if (key == "at") return seen.first(3) && r.date(out.at);
-        if (key == "to") return seen.first(4) && r.string(out.to.emplace());
-        return false;
-    }) && seen.has(0b1111);
-}
-
-template <typename T> bool records(Reader& r, std::vector<T>& out, bool (*one)(Reader&, T&)) {
-    return r.array([&] { return one(r, out.emplace_back()); });
+        FieldReader field{r, key, seen};
+        HubFields::fields(out, field);
+        return field.found && field.ok;
+    }) && seen.has(start.required);
 }
 
 // ---- Writing ------------------------------------------------------------------
@@ -343,6 +352,12 @@ class Writer {
         out.append(buffer, end);
     }
 
+    void unsignedInteger(uint64_t value) {
+        char buffer[24];
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out.append(buffer, end);
+    }
+
     void date(TimePoint at) { string(Time::iso8601(at)); }
 
     void strings(const std::vector<std::string>& values) {
@@ -354,153 +369,106 @@ class Writer {
         out += ']';
     }
 
-    template <typename T> void list(const std::vector<T>& values, void (*one)(Writer&, const T&)) {
-        out += '[';
-        for (size_t i = 0; i < values.size(); ++i) {
-            if (i > 0) out += ',';
-            one(*this, values[i]);
+    template <class R> void record(const R& value);
+
+    template <class M> void value(const M& member) {
+        if constexpr (HubFields::Record<M>) {
+            record(member);
+        } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
+            strings(member);
+        } else if constexpr (HubFields::isRecordList<M>) {
+            out += '[';
+            for (size_t i = 0; i < member.size(); ++i) {
+                if (i > 0) out += ',';
+                record(member[i]);
+            }
+            out += ']';
+        } else if constexpr (std::is_same_v<M, std::string>) {
+            string(member);
+        } else if constexpr (std::is_same_v<M, bool>) {
+            raw(member ? "true" : "false");
+        } else if constexpr (std::is_unsigned_v<M>) {
+            unsignedInteger(member);
+        } else {
+            integer(member);
         }
-        out += ']';
     }
 };
 
-void writeIdentity(Writer& w, const ProcessIdentity& identity) {
-    w.raw("{\"microseconds\":");
-    w.integer(identity.microseconds);
-    w.raw(",\"pid\":");
-    w.integer(identity.pid);
-    w.raw(",\"seconds\":");
-    w.integer(identity.seconds);
-    if (identity.ticks && std::in_range<int64_t>(*identity.ticks)) {
-        w.raw(",\"ticks\":");
-        w.integer(int64_t(*identity.ticks));
-    }
-    w.raw("}");
-}
+// Writes each present field in list order, which is the keys' byte order.
+struct FieldWriter {
+    Writer& w;
+    bool first = true;
 
-void writeAgent(Writer& w, const AgentRecord& a) {
-    w.raw("{\"id\":");
-    w.string(a.id);
-    w.raw(",\"lastSeen\":");
-    w.date(a.lastSeen);
-    if (a.mcp) {
-        w.raw(",\"mcp\":");
-        writeIdentity(w, *a.mcp);
+    template <class M> void operator()(std::string_view key, const M& member) {
+        if constexpr (HubFields::isOptional<M>) {
+            if (!member) return;
+            name(key);
+            w.value(*member);
+        } else {
+            name(key);
+            w.value(member);
+        }
     }
-    w.raw(",\"pid\":");
-    w.integer(a.pid);
-    w.raw(",\"project\":");
-    w.string(a.project);
-    w.raw(",\"registeredAt\":");
-    w.date(a.registeredAt);
-    if (a.session) {
-        w.raw(",\"session\":");
-        writeIdentity(w, *a.session);
+    template <class M> void operator()(std::string_view key, const M& member, HubFields::Date) {
+        if constexpr (HubFields::isOptional<M>) {
+            if (!member) return;
+            name(key);
+            w.date(*member);
+        } else {
+            name(key);
+            w.date(member);
+        }
     }
-    if (a.task) {
-        w.raw(",\"task\":");
-        w.string(*a.task);
+    // `"key":`, after a comma unless first.
+    void name(std::string_view key) {
+        std::string& out = w.out;
+        if (!first) out.push_back(',');
+        first = false;
+        out.push_back('"');
+        out.append(key);
+        out.append("\":", 2);
     }
-    w.raw(",\"tool\":");
-    w.string(a.tool);
-    w.raw("}");
-}
+};
 
-void writeSlot(Writer& w, const SlotRecord& s) {
-    w.raw("{\"acquiredAt\":");
-    w.date(s.acquiredAt);
-    w.raw(",\"agentID\":");
-    w.string(s.agentID);
-    if (s.busyWith) {
-        w.raw(",\"busyWith\":");
-        w.strings(*s.busyWith);
-    }
-    if (s.expiredBusy) w.raw(*s.expiredBusy ? ",\"expiredBusy\":true" : ",\"expiredBusy\":false");
-    w.raw(",\"expiresAt\":");
-    w.date(s.expiresAt);
-    w.raw(",\"id\":");
-    w.string(s.id);
-    w.raw(",\"kind\":");
-    w.string(s.kind);
-    w.raw("}");
-}
-
-void writeQueueEntry(Writer& w, const QueueEntry& q) {
-    w.raw("{\"agentID\":");
-    w.string(q.agentID);
-    w.raw(",\"kind\":");
-    w.string(q.kind);
-    if (q.lastAsked) {
-        w.raw(",\"lastAsked\":");
-        w.date(*q.lastAsked);
-    }
-    if (q.retryAfter) {
-        w.raw(",\"retryAfter\":");
-        w.integer(*q.retryAfter);
-    }
-    w.raw(",\"since\":");
-    w.date(q.since);
-    w.raw("}");
-}
-
-void writeMessage(Writer& w, const AgentMessage& m) {
-    w.raw("{\"at\":");
-    w.date(m.at);
-    w.raw(",\"from\":");
-    w.string(m.from);
-    w.raw(",\"seq\":");
-    w.integer(m.seq);
-    w.raw(",\"text\":");
-    w.string(m.text);
-    if (m.to) {
-        w.raw(",\"to\":");
-        w.string(*m.to);
-    }
-    w.raw("}");
+template <class R> void Writer::record(const R& value) {
+    out += '{';
+    FieldWriter fields{*this};
+    HubFields::fields(value, fields);
+    out += '}';
 }
 
 } // namespace
 
-std::optional<HubState> read(std::string_view bytes) {
+std::optional<HubState> quickRead(std::string_view bytes) {
     Reader r(bytes);
     HubState state;
-    state.released.reset(); // a file without the key reads as absent
-    Seen seen;
-    const bool read = r.object([&](std::string_view key) {
-        if (key == "agents") return seen.first(0) && records(r, state.agents, agent);
-        if (key == "slots") return seen.first(1) && records(r, state.slots, slot);
-        if (key == "queue") return seen.first(2) && records(r, state.queue, queueEntry);
-        if (key == "messages") return seen.first(3) && records(r, state.messages, message);
-        if (key == "seq") return seen.first(4) && r.integer(state.seq);
-        if (key == "released") return seen.first(5) && r.strings(state.released.emplace());
-        return false;
-    });
-    if (!read || !seen.has(0b11111) || !r.atEnd()) return std::nullopt;
-    if (state.seq < 0 || state.seq > HubState::maxSequence) return std::nullopt;
+    if (!record(r, state) || !r.atEnd() || !state.sequenceInRange()) return std::nullopt;
     return state;
 }
 
-std::optional<std::string> write(const HubState& state) {
+std::optional<std::string> quickWrite(const HubState& state) {
     Writer w;
     w.out.reserve(256 + 400 * (state.agents.size() + state.slots.size() + state.queue.size()) +
                   600 * state.messages.size());
-    w.raw("{\"agents\":");
-    w.list(state.agents, writeAgent);
-    w.raw(",\"messages\":");
-    w.list(state.messages, writeMessage);
-    w.raw(",\"queue\":");
-    w.list(state.queue, writeQueueEntry);
-    if (state.released) {
-        w.raw(",\"released\":");
-        w.strings(*state.released);
-    }
-    w.raw(",\"seq\":");
-    w.integer(state.seq);
-    w.raw(",\"slots\":");
-    w.list(state.slots, writeSlot);
-    w.raw("}");
+    w.record(state);
     if (!w.ok) return std::nullopt;
     return std::move(w.out);
+}
+
+std::optional<HubState> decode(std::string_view bytes) {
+    if (auto state = quickRead(bytes)) return state;
+    const auto value = JSONReader::parse(bytes);
+    if (!value) return std::nullopt;
+    return HubState::fromJSON(*value);
+}
+
+std::optional<std::string> encode(const HubState& state) {
+    bool writable = true;
+    HubFields::forEachDate(state, [&](TimePoint t) { writable = writable && HubJSON::writable(t); });
+    if (!writable) return std::nullopt;
+    if (auto text = quickWrite(state)) return text;
+    return state.toJSON().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 } // namespace tolvane::HubStateCodec

@@ -8,7 +8,7 @@
 #include "settings/OverdueSlotsView.hpp"
 
 #include "support/ShellTestSupport.hpp"
-#include "hub/HubRecords.hpp"
+#include "hub/HubStateCodec.hpp"
 #include "platform/DataPaths.hpp"
 #include "services/ActionLog.hpp"
 
@@ -173,7 +173,7 @@ class OverdueSlotsViewTest : public QObject {
             state.slots = {slot("s1", "a1", "gradle", now - 7300, now - 100, true, {"gradle", "xcodebuild"}),
                            slot("s2", "a2", "docker", now - 9000, now - 5, true, {"docker"})};
             state.seq = 10;
-            const auto bytes = HubJSON::encode(state);
+            const auto bytes = HubStateCodec::encode(state);
             QVERIFY(bytes);
             QFile f(hub_.path() + "/state.json");
             QVERIFY(f.open(QIODevice::WriteOnly));

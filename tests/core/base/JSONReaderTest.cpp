@@ -69,7 +69,7 @@ TEST(JSONReader, EachKindAndEachWayOfAsking) {
     EXPECT_EQ(readings<bool>("true"), (R{"damaged", "damaged", "absent"}));
 }
 
-TEST(JSONReader, IntegersAreWholeJSONNumbersWithinTheirType) {
+TEST(JSONReader, IntegersAreWholeJSONNumbersWithinTheirTypeHoweverWritten) {
     struct Case {
         json value;
         bool int32, int64, uint64;
@@ -85,8 +85,23 @@ TEST(JSONReader, IntegersAreWholeJSONNumbersWithinTheirType) {
         {9223372036854775808ULL, false, false, true},
         {18446744073709551615ULL, false, false, true},
         {std::numeric_limits<int64_t>::min(), false, true, false},
-        {5.0, false, false, false},
+        // A whole number written with a fraction or an exponent is that integer.
+        {5.0, true, true, true},
+        {-5.0, true, true, false},
+        {-0.0, true, true, true},
+        {4e2, true, true, true},
+        {2147483647.0, true, true, true},
+        {2147483648.0, false, true, true},
+        {-2147483648.0, true, true, false},
+        {-2147483649.0, false, true, false},
+        {9223372036854775808.0, false, false, true}, // 2^63
+        {-9223372036854775808.0, false, true, false},
+        {18446744073709551616.0, false, false, false}, // 2^64
+        {1e300, false, false, false},
         {5.5, false, false, false},
+        {-0.5, false, false, false},
+        {std::numeric_limits<double>::infinity(), false, false, false},
+        {std::nan(""), false, false, false},
         {"5", false, false, false},
         {true, false, false, false},
         {json::array({5}), false, false, false},
@@ -100,6 +115,10 @@ TEST(JSONReader, IntegersAreWholeJSONNumbersWithinTheirType) {
               std::numeric_limits<int64_t>::min());
     EXPECT_EQ(JSONValue::As<uint64_t>::from(json(18446744073709551615ULL)), 18446744073709551615ULL);
     EXPECT_EQ(JSONValue::As<int>::from(json(-7)), -7);
+    EXPECT_EQ(JSONValue::As<int32_t>::from(json(-4.0)), -4);
+    EXPECT_EQ(JSONValue::As<int64_t>::from(json(-9223372036854775808.0)), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(JSONValue::As<uint64_t>::from(json(9223372036854775808.0)), 9223372036854775808ULL);
+    EXPECT_EQ(JSONValue::As<int64_t>::from(*JSONReader::parse("4.000")), 4);
 }
 
 TEST(JSONReader, NumbersAreFiniteAndTakeIntegersToo) {

@@ -2,6 +2,7 @@
 // heavy slot never has two holders, numbers are never handed out twice, and a
 // writer killed mid-transaction leaves a readable state and a free lock.
 #include "hub/AgentHub.hpp"
+#include "hub/HubStateCodec.hpp"
 #include "base/Files.hpp"
 #include "base/Numbers.hpp"
 #include "TestSupport.hpp"
@@ -101,7 +102,7 @@ TEST(AgentHubConcurrencyTest, SixteenProcessesLoseNothing) {
     // The state file parses as it is.
     const auto bytes = Files::read(hubDir + "/state.json");
     ASSERT_TRUE(bytes);
-    const auto state = HubJSON::decodeState(*bytes);
+    const auto state = HubStateCodec::decode(*bytes);
     ASSERT_TRUE(state);
 
     // Every number was handed out once (each worker also checked that its own increase).
@@ -198,7 +199,7 @@ TEST(AgentHubConcurrencyTest, KilledWriterLeavesAReadableStateAndAFreeLock) {
         // The file on disk is always a whole state…
         const auto bytes = Files::read(hubDir + "/state.json");
         ASSERT_TRUE(bytes);
-        ASSERT_TRUE(HubJSON::decodeState(*bytes)) << "torn state after kill " << round;
+        ASSERT_TRUE(HubStateCodec::decode(*bytes)) << "torn state after kill " << round;
         // …and the lock is free for the next process (a bounded wait would throw).
         const HubState state = hub.update(Time::now(), [](HubState& s) { return s; });
         for (const auto& agent : state.agents) EXPECT_NE(agent.pid, victimPID); // its registration is gone
@@ -208,7 +209,7 @@ TEST(AgentHubConcurrencyTest, KilledWriterLeavesAReadableStateAndAFreeLock) {
         w->kill(SIGKILL);
         w->wait(30);
     }
-    EXPECT_TRUE(HubJSON::decodeState(*Files::read(hubDir + "/state.json")));
+    EXPECT_TRUE(HubStateCodec::decode(*Files::read(hubDir + "/state.json")));
     EXPECT_TRUE(hub.update(Time::now(), [](HubState& s) { return s; }).agents.empty());
     EXPECT_FALSE(Files::exists(hubDir + "/corrupt-notice.txt"));
 }
@@ -240,7 +241,7 @@ TEST(AgentHubConcurrencyTest, KilledWorkersLoseNoAcknowledgedChange) {
         auto& victim = workers[random() % workers.size()];
         victim->kill(SIGKILL);
         ASSERT_TRUE(victim->wait(30));
-        ASSERT_TRUE(HubJSON::decodeState(*Files::read(hubDir + "/state.json"))) << "torn state after kill " << round;
+        ASSERT_TRUE(HubStateCodec::decode(*Files::read(hubDir + "/state.json"))) << "torn state after kill " << round;
         victim = spawn();
     }
     test::sleepSeconds(0.2);
@@ -264,7 +265,7 @@ TEST(AgentHubConcurrencyTest, KilledWorkersLoseNoAcknowledgedChange) {
     }
     EXPECT_EQ(numbers.size(), total) << "a number was handed out twice";
 
-    const auto state = HubJSON::decodeState(*Files::read(hubDir + "/state.json"));
+    const auto state = HubStateCodec::decode(*Files::read(hubDir + "/state.json"));
     ASSERT_TRUE(state);
     ASSERT_FALSE(state->messages.empty());
     std::map<int64_t, std::string> stored;

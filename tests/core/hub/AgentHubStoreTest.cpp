@@ -135,6 +135,25 @@ TEST_F(AgentHubStoreTest, DamagedStateIsSetAsideWithANoticeAndIdsDoNotRepeat) {
     EXPECT_EQ(hub.read().agents.size(), 1u);
 }
 
+// A hand edit that writes a whole number with a fraction keeps every
+// registration: the file is read, not set aside.
+TEST_F(AgentHubStoreTest, WholeNumbersWrittenWithAFractionAreReadAsIntegers) {
+    const std::string edited =
+        R"({"agents":[{"id":"a3","tool":"claude","project":"p","pid":7.0,"registeredAt":"2026-03-01T09:30:00Z",)"
+        R"("lastSeen":"2026-03-01T09:30:00Z"}],"messages":[],"queue":[],"seq":4.0,"slots":[]})";
+    Files::ensureDirectory(hub.directory());
+    ASSERT_TRUE(Files::writeAtomically(hub.stateFile(), edited));
+    EXPECT_EQ(hub.read().seq, 4);
+    EXPECT_EQ(registerOne(T0 + 1, 8), "a5");
+    const HubState stored = hub.read();
+    ASSERT_EQ(stored.agents.size(), 2u);
+    EXPECT_EQ(stored.agents[0].id, "a3");
+    EXPECT_EQ(stored.agents[0].pid, 7);
+    EXPECT_EQ(stored.seq, 5);
+    EXPECT_FALSE(Files::exists(hub.corruptionNotice()));
+    for (const std::string& name : Files::list(hub.directory())) EXPECT_FALSE(name.starts_with("state.json.bad-"));
+}
+
 TEST_F(AgentHubStoreTest, EmptyStateFileIsDamagedAndTheRaisedSequenceIsKept) {
     Files::ensureDirectory(hub.directory());
     ASSERT_TRUE(Files::writeAtomically(hub.stateFile(), ""));

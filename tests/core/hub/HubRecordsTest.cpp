@@ -1,5 +1,6 @@
 // The hub's records: their JSON form, the lease states and the policy file.
 #include "hub/HubRecords.hpp"
+#include "hub/HubStateCodec.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -55,9 +56,9 @@ std::string withChange(const std::function<void(nlohmann::json&)>& change) {
 
 TEST(HubRecordsTest, StateRoundTripsWithOptionalKeysLeftOut) {
     const HubState s = sample();
-    const auto bytes = HubJSON::encode(s);
+    const auto bytes = HubStateCodec::encode(s);
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(HubJSON::decodeState(*bytes), s);
+    EXPECT_EQ(HubStateCodec::decode(*bytes), s);
     EXPECT_EQ(bytes->find("null"), std::string::npos);
     const auto j = nlohmann::json::parse(*bytes);
     EXPECT_EQ(j.dump(), *bytes);                   // compact, keys sorted
@@ -71,7 +72,7 @@ TEST(HubRecordsTest, StateRoundTripsWithOptionalKeysLeftOut) {
     // Dates keep whole seconds only.
     HubState fractional = s;
     fractional.agents[0].lastSeen += 0.75;
-    EXPECT_EQ(HubJSON::decodeState(*HubJSON::encode(fractional))->agents[0].lastSeen, s.agents[0].lastSeen);
+    EXPECT_EQ(HubStateCodec::decode(*HubStateCodec::encode(fractional))->agents[0].lastSeen, s.agents[0].lastSeen);
 
     // A date that can't be written as a whole-second text fails the whole encoding.
     for (const auto& spoil : std::initializer_list<std::function<void(HubState&)>>{
@@ -80,12 +81,12 @@ TEST(HubRecordsTest, StateRoundTripsWithOptionalKeysLeftOut) {
              [](HubState& h) { h.queue[0].lastAsked = 1e15; }, [](HubState& h) { h.messages[1].at = -1e15; }}) {
         HubState spoiled = s;
         spoil(spoiled);
-        EXPECT_FALSE(HubJSON::encode(spoiled));
+        EXPECT_FALSE(HubStateCodec::encode(spoiled));
     }
 
     // A fresh state has an empty released list; a file without the key reads it as absent.
-    EXPECT_NE(HubJSON::encode(HubState{})->find("\"released\":[]"), std::string::npos);
-    const auto noReleased = HubJSON::decodeState(withChange([](nlohmann::json& j) { j.erase("released"); }));
+    EXPECT_NE(HubStateCodec::encode(HubState{})->find("\"released\":[]"), std::string::npos);
+    const auto noReleased = HubStateCodec::decode(withChange([](nlohmann::json& j) { j.erase("released"); }));
     ASSERT_TRUE(noReleased);
     EXPECT_FALSE(noReleased->released);
 }
@@ -114,10 +115,10 @@ TEST(HubRecordsTest, DamagedStateIsRefusedAsAWhole) {
         withChange([](nlohmann::json& j) { j["seq"] = HubState::maxSequence + 1; }),
         withChange([](nlohmann::json& j) { j["seq"] = INT64_MAX; }),
     };
-    for (const std::string& text : damaged) EXPECT_FALSE(HubJSON::decodeState(text)) << text;
+    for (const std::string& text : damaged) EXPECT_FALSE(HubStateCodec::decode(text)) << text;
     // Unknown keys are ignored.
-    EXPECT_TRUE(HubJSON::decodeState(withChange([](nlohmann::json& j) { j["future"] = {{"x", 1}}; })));
-    EXPECT_TRUE(HubJSON::decodeState(withChange([](nlohmann::json& j) { j["seq"] = HubState::maxSequence; })));
+    EXPECT_TRUE(HubStateCodec::decode(withChange([](nlohmann::json& j) { j["future"] = {{"x", 1}}; })));
+    EXPECT_TRUE(HubStateCodec::decode(withChange([](nlohmann::json& j) { j["seq"] = HubState::maxSequence; })));
 }
 
 // Where each kind of value draws the line: null counts as a missing key,
@@ -131,9 +132,10 @@ TEST(HubRecordsTest, FieldEdgesOfTheStateFile) {
         {"list as object", [](nlohmann::json& j) { j["queue"] = nlohmann::json::object(); }},
         {"record not an object", [](nlohmann::json& j) { j["queue"][0] = 1; }},
         {"seq beyond 64 bits", [](nlohmann::json& j) { j["seq"] = 9223372036854775808ULL; }},
-        {"seq whole but written as float", [](nlohmann::json& j) { j["seq"] = 9.0; }},
         {"pid just beyond 32 bits", [](nlohmann::json& j) { j["agents"][0]["pid"] = 2147483648LL; }},
-        {"optional integer as float", [](nlohmann::json& j) { j["queue"][0]["retryAfter"] = 60.0; }},
+        {"seq with a fraction", [](nlohmann::json& j) { j["seq"] = 9.5; }},
+        {"seq negative, written with a fraction", [](nlohmann::json& j) { j["seq"] = -1.0; }},
+        {"seq beyond 2^53, written with a fraction", [](nlohmann::json& j) { j["seq"] = 1e17; }},
         {"optional integer as text", [](nlohmann::json& j) { j["queue"][0]["retryAfter"] = "60"; }},
         {"optional date in another form", [](nlohmann::json& j) { j["queue"][0]["lastAsked"] = "yesterday"; }},
         {"optional date as number", [](nlohmann::json& j) { j["queue"][0]["lastAsked"] = 1772355600; }},
@@ -148,9 +150,9 @@ TEST(HubRecordsTest, FieldEdgesOfTheStateFile) {
         {"identity field null", [](nlohmann::json& j) { j["agents"][0]["session"]["pid"] = nullptr; }},
         {"message date null", [](nlohmann::json& j) { j["messages"][0]["at"] = nullptr; }},
     };
-    for (const auto& [what, edit] : refused) EXPECT_FALSE(HubJSON::decodeState(withChange(edit))) << what;
+    for (const auto& [what, edit] : refused) EXPECT_FALSE(HubStateCodec::decode(withChange(edit))) << what;
 
-    const auto decoded = [](const Edit& edit) { return *HubJSON::decodeState(withChange(edit)); };
+    const auto decoded = [](const Edit& edit) { return *HubStateCodec::decode(withChange(edit)); };
     // Optional keys that hold null read as absent.
     HubState nulls = decoded([](nlohmann::json& j) {
         j["agents"][0]["task"] = nullptr;
@@ -184,6 +186,17 @@ TEST(HubRecordsTest, FieldEdgesOfTheStateFile) {
     EXPECT_EQ(edges.queue[0].retryAfter, -1);
     EXPECT_EQ(edges.agents[0].mcp, sample().agents[0].mcp);
     EXPECT_EQ(edges.messages[0], sample().messages[0]);
+
+    // A whole number written with a fraction, by hand or by another JSON
+    // writer, is that integer wherever an integer is kept.
+    HubState fractions = decoded([](nlohmann::json& j) {
+        j["seq"] = 9.0;
+        j["agents"][0]["pid"] = 4242.0;
+        j["agents"][0]["mcp"]["microseconds"] = 120000.0;
+        j["queue"][0]["retryAfter"] = 60.0;
+        j["messages"][0]["seq"] = 4.0;
+    });
+    EXPECT_EQ(fractions, sample());
 }
 
 TEST(HubRecordsTest, LeaseStates) {

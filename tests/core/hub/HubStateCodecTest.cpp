@@ -1,7 +1,12 @@
-// The quick state.json codec against the general JSON route: the same text
-// out, the same records in, and "not mine" rather than a different answer
-// for anything it does not read.
+// The state.json codec: its quick route against the general JSON route (the
+// same text out, the same records in, and "not mine" rather than a different
+// answer for anything it does not read), and every field of every record
+// through both.
 #include "hub/HubStateCodec.hpp"
+#include "hub/AgentHub.hpp"
+#include "base/Files.hpp"
+#include "HubTestSupport.hpp"
+#include "TestSupport.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -72,21 +77,105 @@ HubState randomState(std::mt19937& random) {
     return s;
 }
 
+// Gives every field a value of its own, walking the records' field lists:
+// every optional present, every list with two elements.
+class Filler {
+  public:
+    template <class R> R filled() {
+        R record;
+        fill(record);
+        return record;
+    }
+    template <class M> void operator()(std::string_view, M& member) { fill(member); }
+    template <class M> void operator()(std::string_view, M& member, HubFields::Date) { member = T0 + double(++count_); }
+
+  private:
+    template <class M> void fill(M& member) {
+        if constexpr (HubFields::isOptional<M>) {
+            fill(member.emplace());
+        } else if constexpr (HubFields::Record<M>) {
+            HubFields::fields(member, *this);
+        } else if constexpr (HubFields::isRecordList<M>) {
+            member.resize(2);
+            for (auto& element : member) fill(element);
+        } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
+            member = {text(), text()};
+        } else if constexpr (std::is_same_v<M, std::string>) {
+            member = text();
+        } else if constexpr (std::is_same_v<M, bool>) {
+            member = true;
+        } else {
+            member = M(++count_);
+        }
+    }
+    std::string text() {
+        const int n = ++count_;
+        return texts[size_t(n) % texts.size()] + std::to_string(n);
+    }
+
+    int count_ = 0;
+};
+
+template <class R> size_t listedFields() {
+    R record;
+    size_t count = 0;
+    auto visit = [&](auto&&...) { ++count; };
+    HubFields::fields(record, visit);
+    return count;
+}
+
 } // namespace
+
+// Every member of every record is in its field list: the bindings stop
+// compiling when a member is added, and the counts fail while its list lags.
+TEST(HubStateCodec, EveryMemberIsListed) {
+    [[maybe_unused]] auto [a1, a2, a3, a4, a5, a6, a7, a8, a9] = AgentRecord{};
+    [[maybe_unused]] auto [s1, s2, s3, s4, s5, s6, s7] = SlotRecord{};
+    [[maybe_unused]] auto [q1, q2, q3, q4, q5] = QueueEntry{};
+    [[maybe_unused]] auto [m1, m2, m3, m4, m5] = AgentMessage{};
+    [[maybe_unused]] auto [h1, h2, h3, h4, h5, h6] = HubState{};
+    [[maybe_unused]] auto [i1, i2, i3] = ProcessIdentity{};
+    EXPECT_EQ(listedFields<AgentRecord>(), 9u);
+    EXPECT_EQ(listedFields<SlotRecord>(), 7u);
+    EXPECT_EQ(listedFields<QueueEntry>(), 5u);
+    EXPECT_EQ(listedFields<AgentMessage>(), 5u);
+    EXPECT_EQ(listedFields<HubState>(), 6u);
+    EXPECT_EQ(listedFields<ProcessIdentity>(), 3u);
+}
+
+// A state with every optional of every record present, stored by the hub and
+// read back by both routes.
+TEST(HubStateCodec, EveryFieldOfEveryRecordIsStoredThroughTheHub) {
+    const HubState filled = Filler().filled<HubState>();
+    ASSERT_TRUE(filled.sequenceInRange());
+    ASSERT_TRUE(filled.agents[0].mcp && filled.slots[1].busyWith && filled.queue[0].lastAsked && filled.messages[1].to);
+
+    test::TempDir dir;
+    AgentHub hub(dir.path() + "/agents", test::allAlive());
+    hub.update(T0, [&](HubState& state) { state = filled; });
+    const auto bytes = Files::read(hub.stateFile());
+    ASSERT_TRUE(bytes);
+
+    EXPECT_EQ(hub.read(), filled);
+    EXPECT_EQ(HubStateCodec::quickWrite(filled), generalText(filled));
+    EXPECT_EQ(*bytes, generalText(filled));
+    EXPECT_EQ(HubStateCodec::quickRead(*bytes), filled);
+    EXPECT_EQ(generalRead(*bytes), filled);
+}
 
 TEST(HubStateCodec, WritesAndReadsAsTheGeneralRoute) {
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
         const HubState state = randomState(random);
-        const auto text = HubStateCodec::write(state);
+        const auto text = HubStateCodec::quickWrite(state);
         ASSERT_TRUE(text);
         ASSERT_EQ(*text, generalText(state)) << round;
-        const auto read = HubStateCodec::read(*text);
+        const auto read = HubStateCodec::quickRead(*text);
         ASSERT_TRUE(read) << *text;
         EXPECT_EQ(*read, state) << *text;
         // Pretty-printed, keys as written by hand: still read, and read the same.
         const std::string pretty = state.toJSON().dump(2);
-        const auto prettyRead = HubStateCodec::read(pretty);
+        const auto prettyRead = HubStateCodec::quickRead(pretty);
         ASSERT_TRUE(prettyRead) << pretty;
         EXPECT_EQ(*prettyRead, *generalRead(pretty));
     }
@@ -98,7 +187,7 @@ TEST(HubStateCodec, DamagedOrUnusualTextsAreReadAsTheGeneralRouteDoesOrLeft) {
     const std::string alphabet = "{}[]\",:\\/ -.0123456789eEtrufalsn\x80\xC3\xA9u";
     size_t taken = 0, tried = 0;
     for (int round = 0; round < 200; ++round) {
-        const std::string text = *HubStateCodec::write(randomState(random));
+        const std::string text = *HubStateCodec::quickWrite(randomState(random));
         for (int change = 0; change < 20; ++change) {
             std::string bytes = text;
             const size_t at = random() % bytes.size();
@@ -109,7 +198,7 @@ TEST(HubStateCodec, DamagedOrUnusualTextsAreReadAsTheGeneralRouteDoesOrLeft) {
             default: bytes.resize(at); break;
             }
             ++tried;
-            const auto quick = HubStateCodec::read(bytes);
+            const auto quick = HubStateCodec::quickRead(bytes);
             if (!quick) continue;
             ++taken;
             const auto general = generalRead(bytes);
@@ -123,6 +212,8 @@ TEST(HubStateCodec, DamagedOrUnusualTextsAreReadAsTheGeneralRouteDoesOrLeft) {
 TEST(HubStateCodec, Cases) {
     const std::string agent =
         R"({"id":"a1","lastSeen":"2026-03-01T09:00:00Z","pid":1,"project":"p","registeredAt":"2026-03-01T09:00:00Z","tool":"t"})";
+    std::string pidWithFraction = agent;
+    pidWithFraction.replace(pidWithFraction.find("\"pid\":1"), 7, "\"pid\":1.000");
     struct Case {
         std::string text;
         bool quick; // read here; otherwise left to the general route
@@ -136,7 +227,17 @@ TEST(HubStateCodec, Cases) {
          false}, // a lone surrogate
         {R"({"agents":[],"messages":[],"queue":[],"seq":3,"slots":[],"extra":1})", false},
         {R"({"agents":[],"messages":[],"queue":[],"seq":3,"seq":4,"slots":[]})", false},
-        {R"({"agents":[],"messages":[],"queue":[],"seq":3.0,"slots":[]})", false},
+        // An integer written with zeros after the point is that integer; any
+        // other fraction or an exponent is left to the general route.
+        {R"({"agents":[],"messages":[],"queue":[],"seq":3.0,"slots":[]})", true},
+        {R"({"agents":[],"messages":[],"queue":[],"seq":-0.00,"slots":[]})", true},
+        {R"({"agents":[],"messages":[],"queue":[],"seq":3.5,"slots":[]})", false},
+        {R"({"agents":[],"messages":[],"queue":[],"seq":3.,"slots":[]})", false},
+        {R"({"agents":[],"messages":[],"queue":[],"seq":3e0,"slots":[]})", false},
+        {R"({"agents":[],"messages":[],"queue":[],"seq":3.0e0,"slots":[]})", false},
+        {R"({"agents":[],"messages":[],"queue":[],"seq":-1.0,"slots":[]})", false},
+        {R"({"agents":[],"messages":[],"queue":[],"seq":9007199254740993.0,"slots":[]})", false},
+        {R"({"seq":3,"slots":[],"queue":[],"messages":[],"agents":[)" + pidWithFraction + "]}", true},
         {R"({"agents":[],"messages":[],"queue":[],"seq":03,"slots":[]})", false},
         {R"({"agents":[],"messages":[],"queue":[],"released":null,"seq":3,"slots":[]})", false},
         {R"({"agents":[],"messages":[],"queue":[],"seq":-1,"slots":[]})", false},
@@ -146,15 +247,15 @@ TEST(HubStateCodec, Cases) {
         {"{\"agents\":[],\"messages\":[],\"queue\":[],\"released\":[\"\xC3\x28\"],\"seq\":3,\"slots\":[]}", false},
     };
     for (const Case& c : cases) {
-        const auto quick = HubStateCodec::read(c.text);
+        const auto quick = HubStateCodec::quickRead(c.text);
         EXPECT_EQ(bool(quick), c.quick) << c.text;
         if (quick) {
             EXPECT_EQ(*quick, *generalRead(c.text)) << c.text;
         }
     }
-    EXPECT_FALSE(HubStateCodec::read(cases[0].text)->released);
+    EXPECT_FALSE(HubStateCodec::quickRead(cases[0].text)->released);
     // Text that is not UTF-8 is left to the general writer, which replaces it.
     HubState state;
     state.agents.push_back(AgentRecord{"a1", "t\xFF", "p", std::nullopt, 1, T0, T0, std::nullopt, std::nullopt});
-    EXPECT_FALSE(HubStateCodec::write(state));
+    EXPECT_FALSE(HubStateCodec::quickWrite(state));
 }

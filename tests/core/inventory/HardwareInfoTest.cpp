@@ -76,12 +76,12 @@ TEST(HardwareInfoTest, JsonFieldEdges) {
         {"model", nullptr},
         {"tools", nullptr},
         {"diskInternal", nullptr},
-        {"schema", 2.0},
+        {"schema", 2.5},
         {"schema", 2147483648LL},
         {"performanceCores", "4"},
         {"ramBytes", 1.5},
         {"diskBytes", "512"},
-        {"modelYear", 2023.0},
+        {"modelYear", 2023.5},
         {"gpuCores", -2147483649LL},
         {"smartCapable", "yes"},
         {"macOSBuild", 6},
@@ -95,6 +95,7 @@ TEST(HardwareInfoTest, JsonFieldEdges) {
     // Integer range ends, the looser date forms, null optionals and a tool without a version.
     EXPECT_EQ(with("ramBytes", 18446744073709551615ULL)->ramBytes, 18446744073709551615ULL);
     EXPECT_EQ(with("schema", -1)->schema, -1);
+    EXPECT_EQ(with("modelYear", 2023.0)->modelYear, 2023); // a whole number however written
     EXPECT_EQ(with("gpuCores", 2147483647)->gpuCores, 2147483647);
     EXPECT_EQ(with("scannedAt", "2025-12-16T00:00:00+00:00")->scannedAt, 1765843200);
     EXPECT_TRUE(with("scannedAt", "2025-12-16T00:00:00.250Z"));

@@ -30,9 +30,10 @@ TEST(MeasuredDrop, Json) {
     EXPECT_EQ(drop.toJSON().dump(), R"({"ram":1048576,"swap":0})");
     EXPECT_EQ(MeasuredDrop::fromJSON(drop.toJSON()), drop);
     EXPECT_EQ(MeasuredDrop::fromJSON(nlohmann::json::parse(R"({"ram":-5,"swap":7})")), (MeasuredDrop{-5, 7}));
+    EXPECT_EQ(MeasuredDrop::fromJSON(nlohmann::json::parse(R"({"ram":-5.0,"swap":7e0})")), (MeasuredDrop{-5, 7}));
     for (const char* bad : {R"({"ram":1048576})", R"({"ram":1.5,"swap":0})", R"({"ram":"1","swap":0})",
                             R"({"ram":18446744073709551615,"swap":0})", R"({"ram":9223372036854775808,"swap":0})",
-                            R"({"ram":null,"swap":0})", R"({"ram":0,"swap":0.0})", "[]"})
+                            R"({"ram":null,"swap":0})", R"({"ram":0,"swap":0.5})", "[]"})
         EXPECT_FALSE(MeasuredDrop::fromJSON(nlohmann::json::parse(bad))) << bad;
     EXPECT_EQ(MeasuredDrop::fromJSON(
                   nlohmann::json::parse(R"({"ram":9223372036854775807,"swap":-9223372036854775808,"extra":"x"})")),
