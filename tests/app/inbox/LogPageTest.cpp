@@ -1,9 +1,10 @@
 // The action-log page over real log files: dates in a fixed zone, the signed
 // byte texts, green outcomes, the table from a seeded log with a damaged line,
 // the empty state, the 300-line window, reading only on show and never on the
-// GUI thread, lines an earlier build wrote in English, columns as wide as
-// their texts in both languages, and the reveal action on a log that does not
-// exist yet.
+// GUI thread, lines an earlier build wrote in English, how a cell's text
+// wraps, every cell whole (a PID included) in the window's smallest and
+// default page in both languages, and the reveal action on a log that does
+// not exist yet.
 #include "inbox/LogPage.hpp"
 #include "services/RevealInFileManager.hpp"
 
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocale>
 #include <QTableWidget>
@@ -84,12 +86,13 @@ QString cellToolTip(const QTableWidget* table, int row, int column) {
     return {};
 }
 
-// Every cell widget of the row is as tall as its text needs at its width.
-bool rowHolds(const QTableWidget* table, int row) {
-    for (int c = 0; c < table->columnCount(); ++c)
-        if (QWidget* cell = table->cellWidget(row, c))
-            if (cell->hasHeightForWidth() && cell->heightForWidth(table->columnWidth(c)) > table->rowHeight(row))
-                return false;
+// Every cell widget is as tall as its text needs at its column's width.
+bool rowsHold(const QTableWidget* table) {
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (QWidget* cell = table->cellWidget(r, c))
+                if (cell->hasHeightForWidth() && cell->heightForWidth(table->columnWidth(c)) > table->rowHeight(r))
+                    return false;
     return true;
 }
 
@@ -166,6 +169,39 @@ class LogPageTest : public QObject {
         QFETCH(QString, outcome);
         QFETCH(bool, green);
         QCOMPARE(LogPage::isSuccess(outcome), green);
+    }
+
+    // The lines of a cell at a width in "x" widths of the body font.
+    void wrapped_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("fits") << "node (PID 4610)" << 40 << 0 << QStringList{"node (PID 4610)"};
+        QTest::newRow("PID whole on its own line")
+            << "python3 (PID 4300)" << 12 << 0 << QStringList{"python3", "(PID 4300)"};
+        QTest::newRow("size and unit together")
+            << "RAM ↓ 1,2 GB · swap ↑ 300 MB" << 16 << 0 << QStringList{"RAM ↓ 1,2 GB ·", "swap ↑ 300 MB"};
+        QTest::newRow("count and its word together") << "Đo sau 10 giây" << 10 << 0 << QStringList{"Đo sau", "10 giây"};
+        QTest::newRow("path broken after a folder") << "Claude Code: /home/dev/.claude.json" << 15 << 0
+                                                    << QStringList{"Claude Code:", "/home/dev/", ".claude.json"};
+        QTest::newRow("no room at all: cut where the line ends")
+            << "abcdefghij" << 4 << 0 << QStringList{"abcd", "efgh", "ij"};
+        QTest::newRow("too many lines: the name gives way, the PID stays")
+            << "alpha beta gamma delta epsilon (PID 77)" << 12 << 2 << QStringList{"alpha beta", "ga… (PID 77)"};
+        QTest::newRow("too many lines without a PID")
+            << "alpha beta gamma delta epsilon" << 12 << 2 << QStringList{"alpha beta", "gamma delta…"};
+    }
+    void wrapped() {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(int, maxLines);
+        QFETCH(QStringList, lines);
+        // A monospaced font, so that widths in characters are exact.
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setStyleHint(QFont::Monospace);
+        const QFontMetricsF metrics(font);
+        QCOMPARE(LogPage::wrapped(text, metrics, width * metrics.horizontalAdvance(QLatin1Char('x')), maxLines), lines);
     }
 
     void tableFromSeededLog() {
@@ -319,9 +355,10 @@ class LogPageTest : public QObject {
         struct Size {
             int width, height;
         };
-        // The page's part of a 720×480 and a 980×680 window.
-        for (Size size : {Size{505, 420}, Size{765, 620}}) {
-            for (Language language : {Language::english, Language::vietnamese}) {
+        // Vietnamese first: an installed English translation stays for the process.
+        for (Language language : {Language::vietnamese, Language::english}) {
+            // The page's part of a 720×480 and a 980×680 window.
+            for (Size size : {Size{505, 420}, Size{765, 620}}) {
                 QFile::remove(log_);
                 for (const LogEntry& e : written) ActionLog::write(e, log_);
                 QVERIFY(AppLanguage::install(*QCoreApplication::instance(), language));
@@ -333,7 +370,7 @@ class LogPageTest : public QObject {
                 auto* table = page.findChild<QTableWidget*>("logTable");
                 QTRY_COMPARE(table->rowCount(), int(written.size()));
                 QTRY_COMPARE(table->horizontalHeader()->length(), table->viewport()->width());
-                QCoreApplication::processEvents();
+                QTRY_VERIFY2(rowsHold(table), qPrintable(tag + "a row shorter than its text"));
                 for (int r = 0; r < table->rowCount(); ++r) {
                     const LogEntry& e = written[written.size() - 1 - size_t(r)];
                     const QStringList whole{
@@ -343,7 +380,6 @@ class LogPageTest : public QObject {
                     for (int c = 0; c < table->columnCount(); ++c)
                         QVERIFY2(squeezed(shown(table, r, c)) == squeezed(whole[c]),
                                  qPrintable(tag + "\"" + shown(table, r, c) + "\" shows \"" + whole[c] + "\""));
-                    QVERIFY2(rowHolds(table, r), qPrintable(tag + whole[2]));
                 }
                 for (int c = 0; c < table->columnCount(); ++c)
                     QVERIFY2(table->columnWidth(c) >= table->horizontalHeader()->sectionSizeHint(c),
@@ -359,8 +395,12 @@ class LogPageTest : public QObject {
                 const QString cut = squeezed(shown(table, 0, 2));
                 QVERIFY2(cut.endsWith("…(PID4321)") && cut.startsWith("com.example."), qPrintable(tag + cut));
                 QCOMPARE(cellToolTip(table, 0, 2), longTarget);
-                QVERIFY(rowHolds(table, 0));
+                QTRY_VERIFY(rowsHold(table));
                 QVERIFY(table->horizontalHeader()->length() <= table->viewport()->width());
+                QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
+                page.grab().save(QStringLiteral(TOLVANE_BINARY_DIR "/screens/log-page-%1-%2.png")
+                                     .arg(language == Language::english ? "en" : "vi")
+                                     .arg(size.width));
             }
         }
     }
