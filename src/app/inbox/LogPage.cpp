@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
@@ -22,14 +23,19 @@
 #include <QPointer>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QTableWidget>
 #include <QShowEvent>
+#include <QTextBoundaryFinder>
 #include <QTimeZone>
+#include <QTimer>
+#include <QtMath>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolvane {
@@ -68,24 +74,231 @@ QWidget* emptyState(QWidget* parent) {
     return box;
 }
 
+constexpr QChar noBreak(0x00a0);
+constexpr QChar ellipsis(0x2026);
+
+// The runs a line must not end inside, joined with no-break spaces: a figure
+// and the word after it ("1,5 GB", "10 giây"), an arrow and its size, "(PID n)".
+QString glued(QString text) {
+    static const QRegularExpression figure(QStringLiteral("\\b(\\d[\\d.,]*) (?=\\S)"));
+    static const QRegularExpression arrow(QStringLiteral("([\\x{2191}\\x{2193}]) (?=\\S)"));
+    static const QRegularExpression pid(QStringLiteral("\\(PID (?=\\d+\\))"));
+    text.replace(figure, QStringLiteral("\\1") + noBreak);
+    text.replace(arrow, QStringLiteral("\\1") + noBreak);
+    text.replace(pid, QStringLiteral("(PID") + noBreak);
+    return text;
+}
+
+// Where a word wider than `width` is broken: after its last "/" (a path's
+// folder), else its last ".", "-" or "_", when that leaves the line at least
+// half full; else after the last character that fits, one at least.
+qsizetype breakInWord(const QString& word, const QFontMetricsF& metrics, qreal width) {
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
+    qsizetype fitting = graphemes.toNextBoundary();
+    for (qsizetype at = graphemes.toNextBoundary(); at > 0 && at < word.size(); at = graphemes.toNextBoundary()) {
+        if (metrics.horizontalAdvance(word.left(at)) > width) break;
+        fitting = at;
+    }
+    const QString start = word.left(fitting);
+    for (const QString& marks : {QStringLiteral("/"), QStringLiteral(".-_")}) {
+        qsizetype after = -1;
+        for (QChar mark : marks) after = std::max(after, start.lastIndexOf(mark) + 1);
+        if (after > 0 && after < word.size() && metrics.horizontalAdvance(word.left(after)) >= width / 2) return after;
+    }
+    return fitting;
+}
+
+// `text` (glued) in lines of at most `width`: a word starts a new line where
+// the line has no room left for it, and only a word wider than a whole line
+// is broken.
+QStringList broken(const QString& text, const QFontMetricsF& metrics, qreal width) {
+    QStringList lines;
+    QString line;
+    for (QString word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty()) {
+            const QString longer = line + QLatin1Char(' ') + word;
+            if (metrics.horizontalAdvance(longer) <= width) {
+                line = longer;
+                continue;
+            }
+            lines << line;
+        }
+        while (metrics.horizontalAdvance(word) > width) {
+            const qsizetype at = breakInWord(word, metrics, width);
+            lines << word.left(at);
+            word = word.mid(at);
+        }
+        line = word;
+    }
+    if (!line.isEmpty() || lines.isEmpty()) lines << line;
+    return lines;
+}
+
+struct Wrapped {
+    QStringList lines;
+    bool cut = false;
+};
+
+Wrapped wrap(const QString& text, const QFontMetricsF& metrics, qreal width, int maxLines) {
+    Wrapped out{broken(glued(text), metrics, width)};
+    if (maxLines > 0 && out.lines.size() > maxLines) {
+        out.cut = true;
+        // The PID tells two processes of one name apart: the name gives way.
+        static const QRegularExpression pidAtEnd(QStringLiteral("^(.*\\S) (\\(PID \\d+\\))$"));
+        QString name = text, tail;
+        if (const QRegularExpressionMatch m = pidAtEnd.match(text); m.hasMatch()) {
+            name = m.captured(1);
+            tail = QLatin1Char(' ') + m.captured(2);
+        }
+        const auto shortened = [&](qsizetype n) {
+            if (n > 0 && n < name.size() && name.at(n - 1).isHighSurrogate()) --n;
+            return broken(glued(name.left(n).trimmed() + ellipsis + tail), metrics, width);
+        };
+        qsizetype low = 0, high = name.size();
+        while (low < high) {
+            const qsizetype mid = (low + high + 1) / 2;
+            if (shortened(mid).size() <= maxLines) low = mid;
+            else high = mid - 1;
+        }
+        out.lines = shortened(low);
+        if (out.lines.size() > maxLines) { // not even the PID has room
+            out.lines.resize(maxLines);
+            out.lines.back() = metrics.elidedText(out.lines.back() + ellipsis, Qt::ElideRight, width);
+        }
+    }
+    for (QString& line : out.lines) line.replace(noBreak, QLatin1Char(' '));
+    return out;
+}
+
+// A cell's text, in as many lines as its column's width needs (up to
+// `maxLines` when not 0, see LogPage::wrapped). Its accessible name and, when
+// cut, its tooltip are the whole text.
+class CellText final : public TintedLabel {
+  public:
+    CellText(const QString& text, Theme::TextStyle style, const char* colourName, int maxLines = 0,
+             QWidget* parent = nullptr)
+        : TintedLabel(text, style, colourName, parent), whole_(text), maxLines_(maxLines) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(false); // the lines are ours: Qt's wrapping would break "(PID n)" and keep a path whole
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setAccessibleName(text);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override {
+        const QMargins m = contentsMargins();
+        const QString text = lines(width - m.left() - m.right()).lines.join(QLatin1Char('\n'));
+        return fontMetrics().size(0, text).height() + m.top() + m.bottom();
+    }
+
+    // The whole text on one line: what the column asks for when it has room.
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        return {qCeil(QFontMetricsF(font()).horizontalAdvance(whole_)) + m.left() + m.right(),
+                fontMetrics().height() + m.top() + m.bottom()};
+    }
+
+    // A text that may be cut needs its ellipsis and PID; one that may not,
+    // its widest unbreakable run.
+    QSize minimumSizeHint() const override {
+        const QMargins m = contentsMargins();
+        const QFontMetricsF metrics(font());
+        qreal least = 0;
+        if (maxLines_ > 0) {
+            least = metrics.horizontalAdvance(ellipsis);
+            if (const qsizetype pid = whole_.lastIndexOf(QStringLiteral(" (PID ")); pid >= 0)
+                least += metrics.horizontalAdvance(whole_.mid(pid));
+        } else {
+            for (const QString& word : glued(whole_).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                least = std::max(least, metrics.horizontalAdvance(word));
+        }
+        return {std::min(qCeil(least) + m.left() + m.right(), sizeHint().width()), sizeHint().height()};
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        TintedLabel::resizeEvent(event);
+        relayout();
+    }
+
+    void changeEvent(QEvent* event) override {
+        TintedLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            cachedWidth_ = -1;
+            updateGeometry();
+            relayout();
+        }
+    }
+
+  private:
+    const Wrapped& lines(int width) const {
+        if (width != cachedWidth_) {
+            cached_ = wrap(whole_, QFontMetricsF(font()), std::max(width, 1), maxLines_);
+            cachedWidth_ = width;
+        }
+        return cached_;
+    }
+
+    void relayout() {
+        const QMargins m = contentsMargins();
+        const Wrapped& shown = lines(width() - m.left() - m.right());
+        const QString text = shown.lines.join(QLatin1Char('\n'));
+        if (text != this->text()) setText(text);
+        setToolTip(shown.cut ? whole_ : QString());
+    }
+
+    QString whole_;
+    int maxLines_;
+    mutable int cachedWidth_ = -1;
+    mutable Wrapped cached_;
+};
+
+// Room around a cell's text; rows are told apart by it alone.
+constexpr QMargins cellMargins(4, 5, 4, 5);
+
+CellText* cellText(const QString& text, const char* name, Theme::TextStyle style = Theme::TextStyle::body,
+                   const char* colourName = "primaryText", int maxLines = 0) {
+    auto* cell = new CellText(text, style, colourName, maxLines);
+    cell->setObjectName(name);
+    cell->setContentsMargins(cellMargins);
+    return cell;
+}
+
 // The result cell: the outcome, then the measured change when there is one.
 QWidget* resultCell(const LogEntry& entry) {
     auto* cell = new QWidget;
     cell->setObjectName("logResult");
     auto* column = new QVBoxLayout(cell);
-    column->setContentsMargins(4, 2, 4, 2);
+    column->setContentsMargins(cellMargins);
     column->setSpacing(2);
-    auto* outcome = new ElidedLabel(ActionLog::shownOutcome(entry), Theme::TextStyle::body,
-                                    LogPage::isSuccess(entry.outcome) ? "green" : "secondaryText", cell);
+    auto* outcome = new CellText(ActionLog::shownOutcome(entry), Theme::TextStyle::body,
+                                 LogPage::isSuccess(entry.outcome) ? "green" : "secondaryText", 0, cell);
     outcome->setObjectName("logOutcome");
     column->addWidget(outcome);
     if (entry.measured) {
         auto* measured =
-            new ElidedLabel(DropText::both(*entry.measured), Theme::TextStyle::callout, "secondaryText", cell);
+            new CellText(DropText::both(*entry.measured), Theme::TextStyle::callout, "secondaryText", 0, cell);
         measured->setObjectName("logMeasured");
         column->addWidget(measured);
     }
     return cell;
+}
+
+// The header on two lines: before its bracket, else at its middle space.
+QString twoLines(const QString& header) {
+    qsizetype at = header.indexOf(QStringLiteral(" ("));
+    if (at < 0) {
+        for (qsizetype i = 0; i < header.size(); ++i)
+            if (header.at(i) == QLatin1Char(' ') &&
+                (at < 0 || std::abs(i - header.size() / 2) < std::abs(at - header.size() / 2)))
+                at = i;
+    }
+    if (at < 0) return header;
+    return header.left(at) + QLatin1Char('\n') + header.mid(at + 1);
 }
 
 } // namespace
@@ -140,13 +353,18 @@ LogPage::LogPage(QString logFile, Reader reader, QWidget* parent)
     table_->setFocusPolicy(Qt::NoFocus);
     table_->setAlternatingRowColors(false);
     table_->setSortingEnabled(false);
-    table_->setWordWrap(false);
-    table_->setTextElideMode(Qt::ElideRight);
     table_->setShowGrid(false);
     table_->setFrameShape(QFrame::NoFrame);
+    table_->verticalHeader()->setMinimumSectionSize(1);
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // The target takes the spare width; the time and the amount are never cut.
+    // The target takes the spare width; where the row is short of it the
+    // action, the target and the result wrap, and the time and the amount
+    // stay whole on one line.
     columns_ = new TableColumns(table_, 2, {1, 4});
+    // Installed after the columns' own filter, so it runs first: the header
+    // is settled before the columns are fitted to it.
+    table_->viewport()->installEventFilter(this);
+    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, &LogPage::scheduleRows);
     column->addWidget(table_, 1);
 
     auto* divider = new QFrame(list_);
@@ -223,25 +441,66 @@ void LogPage::fill() {
     table_->clearContents();
     table_->setRowCount(int(items_.size()));
     // The app's fonts draw digits at one width already.
-    const QFont digits = Theme::font(Theme::TextStyle::body);
     for (int r = 0; r < int(items_.size()); ++r) {
         const LogEntry& entry = items_[size_t(r)];
-        auto* when = new QTableWidgetItem(time(entry.timestamp));
-        when->setFont(digits);
-        table_->setItem(r, 0, when);
-        table_->setItem(r, 1, new QTableWidgetItem(ActionLog::shownAction(entry)));
-        const QString shownTarget = ActionLog::shownTarget(entry);
-        auto* target = new QTableWidgetItem(shownTarget);
-        target->setToolTip(shownTarget);
-        table_->setItem(r, 2, target);
-        auto* freed = new QTableWidgetItem(bytesText(entry.freed));
-        freed->setFont(digits);
-        table_->setItem(r, 3, freed);
+        table_->setCellWidget(r, 0, cellText(time(entry.timestamp), "logTime"));
+        table_->setCellWidget(r, 1, cellText(ActionLog::shownAction(entry), "logAction"));
+        // Only a name can outgrow any row: three lines at most.
+        table_->setCellWidget(
+            r, 2, cellText(ActionLog::shownTarget(entry), "logTarget", Theme::TextStyle::body, "primaryText", 3));
+        table_->setCellWidget(r, 3, cellText(bytesText(entry.freed), "logFreed"));
         table_->setCellWidget(r, 4, resultCell(entry));
-        table_->setRowHeight(r, entry.measured ? 46 : 28);
     }
+    fitHeader();
     columns_->fit();
+    fitRows();
     stack_->setCurrentWidget(items_.empty() ? empty_ : list_);
+}
+
+void LogPage::fitHeader() {
+    QTableWidgetItem* item = table_->horizontalHeaderItem(3);
+    const QString oneLine = QCoreApplication::translate("Tolvane", "RAM (ước tính)");
+    QHeaderView* header = table_->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    int shownWidth = 0; // of the header's widest line as it stands
+    for (const QString& line : item->text().split(QLatin1Char('\n')))
+        shownWidth = std::max(shownWidth, metrics.horizontalAdvance(line));
+    int wanted = 0;
+    for (int c = 0; c < table_->columnCount(); ++c) {
+        int hint = header->sectionSizeHint(c);
+        if (c == 3) hint += metrics.horizontalAdvance(oneLine) - shownWidth;
+        wanted += std::max(hint, TableColumns::wantedWidth(table_, c));
+    }
+    const QString text = wanted > table_->viewport()->width() ? twoLines(oneLine) : oneLine;
+    if (item->text() != text) item->setText(text);
+}
+
+void LogPage::scheduleRows() {
+    if (rowsPending_) return;
+    rowsPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (rowsPending_) fitRows();
+    });
+}
+
+void LogPage::fitRows() {
+    rowsPending_ = false;
+    for (int r = 0; r < table_->rowCount(); ++r) {
+        int height = 0;
+        for (int c = 0; c < table_->columnCount(); ++c)
+            if (QWidget* cell = table_->cellWidget(r, c))
+                height = std::max(height, cell->heightForWidth(table_->columnWidth(c)));
+        if (height > 0 && table_->rowHeight(r) != height) table_->setRowHeight(r, height);
+    }
+}
+
+bool LogPage::eventFilter(QObject* watched, QEvent* event) {
+    if (table_ && watched == table_->viewport() && event->type() == QEvent::Resize) fitHeader();
+    return QWidget::eventFilter(watched, event);
+}
+
+QStringList LogPage::wrapped(const QString& text, const QFontMetricsF& metrics, qreal width, int maxLines) {
+    return wrap(text, metrics, width, maxLines).lines;
 }
 
 void LogPage::reveal() {

@@ -8,6 +8,7 @@
 #include "services/ActionLog.hpp"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class QAction;
+class QFontMetricsF;
 class QStackedLayout;
 class QTableWidget;
 class QToolBar;
@@ -43,6 +45,12 @@ class LogPage : public QWidget {
     static bool isSuccess(const QString& outcome);
     // A path with the home folder written as "~".
     static QString abbreviated(const QString& path);
+    // A cell's text in lines no wider than `width`: broken at spaces, never
+    // inside a figure and its unit, an arrow and its size, or "(PID n)"; a
+    // word wider than a line is broken after its last "/" that fits, else
+    // where the line ends. Past `maxLines` (0: no limit) the name gives way:
+    // cut with an ellipsis, a trailing "(PID n)" kept whole.
+    static QStringList wrapped(const QString& text, const QFontMetricsF& metrics, qreal width, int maxLines = 0);
 
     const std::vector<LogEntry>& items() const { return items_; }
     // The page's toolbar action "Hiện tệp nhật ký".
@@ -51,11 +59,19 @@ class LogPage : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void reload();
     void fill();
     void reveal();
+    // The amount's header on two lines while the row cannot show every text
+    // on one: its one-line header alone would hold its column twice as wide
+    // as its figures.
+    void fitHeader();
+    // Each row as tall as its tallest cell at the columns' widths.
+    void fitRows();
+    void scheduleRows();
 
     QString file_;
     Reader reader_;
@@ -68,6 +84,7 @@ class LogPage : public QWidget {
     QWidget* list_ = nullptr;
     QTableWidget* table_ = nullptr;
     TableColumns* columns_ = nullptr;
+    bool rowsPending_ = false;
 };
 
 } // namespace tolvane

@@ -1,16 +1,18 @@
 // The action-log page over real log files: dates in a fixed zone, the signed
 // byte texts, green outcomes, the table from a seeded log with a damaged line,
 // the empty state, the 300-line window, reading only on show and never on the
-// GUI thread, lines an earlier build wrote in English, columns as wide as
-// their texts in both languages, and the reveal action on a log that does not
-// exist yet.
+// GUI thread, lines an earlier build wrote in English, how a cell's text
+// wraps, every cell whole (a PID included) in the window's smallest and
+// default page in both languages, and the reveal action on a log that does
+// not exist yet.
 #include "inbox/LogPage.hpp"
 #include "services/RevealInFileManager.hpp"
 
+#include "base/Format.hpp"
 #include "base/Localization.hpp"
 #include "services/ActionLog.hpp"
 #include "services/AppLanguage.hpp"
-#include "widgets/TableColumns.hpp"
+#include "services/DropText.hpp"
 #include "widgets/TintedLabel.hpp"
 #include "support/HeldGate.hpp"
 
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocale>
 #include <QTableWidget>
@@ -45,6 +48,52 @@ LogEntry entry(TimePoint at, const QString& target, const QString& outcome, uint
                std::optional<MeasuredDrop> measured = std::nullopt) {
     LogEntry e = LogEntry::make(at, "Thoát", target, freed, outcome, measured);
     return e;
+}
+
+// Without its spaces and line breaks: a wrapped text is the same text.
+QString squeezed(QString text) {
+    text.remove(QLatin1Char(' '));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+QList<QLabel*> labelsOf(QWidget* cell) {
+    QList<QLabel*> labels;
+    if (auto* label = qobject_cast<QLabel*>(cell)) labels << label;
+    for (QLabel* label : cell->findChildren<QLabel*>())
+        if (label->isVisibleTo(cell)) labels << label;
+    return labels;
+}
+
+// What a cell draws: its labels' texts.
+QString shown(const QTableWidget* table, int row, int column) {
+    QStringList texts;
+    if (QWidget* cell = table->cellWidget(row, column))
+        for (QLabel* label : labelsOf(cell)) texts << label->text();
+    return texts.join(QLatin1Char(' '));
+}
+
+// A cell's whole first text (a result's outcome), however it is drawn.
+QString whole(const QTableWidget* table, int row, int column) {
+    QWidget* cell = table->cellWidget(row, column);
+    return cell && !labelsOf(cell).isEmpty() ? labelsOf(cell).first()->accessibleName() : QString();
+}
+
+QString cellToolTip(const QTableWidget* table, int row, int column) {
+    if (QWidget* cell = table->cellWidget(row, column))
+        for (QLabel* label : labelsOf(cell))
+            if (!label->toolTip().isEmpty()) return label->toolTip();
+    return {};
+}
+
+// Every cell widget is as tall as its text needs at its column's width.
+bool rowsHold(const QTableWidget* table) {
+    for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c)
+            if (QWidget* cell = table->cellWidget(r, c))
+                if (cell->hasHeightForWidth() && cell->heightForWidth(table->columnWidth(c)) > table->rowHeight(r))
+                    return false;
+    return true;
 }
 
 } // namespace
@@ -122,6 +171,39 @@ class LogPageTest : public QObject {
         QCOMPARE(LogPage::isSuccess(outcome), green);
     }
 
+    // The lines of a cell at a width in "x" widths of the body font.
+    void wrapped_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("fits") << "node (PID 4610)" << 40 << 0 << QStringList{"node (PID 4610)"};
+        QTest::newRow("PID whole on its own line")
+            << "python3 (PID 4300)" << 12 << 0 << QStringList{"python3", "(PID 4300)"};
+        QTest::newRow("size and unit together")
+            << "RAM ↓ 1,2 GB · swap ↑ 300 MB" << 16 << 0 << QStringList{"RAM ↓ 1,2 GB ·", "swap ↑ 300 MB"};
+        QTest::newRow("count and its word together") << "Đo sau 10 giây" << 10 << 0 << QStringList{"Đo sau", "10 giây"};
+        QTest::newRow("path broken after a folder") << "Claude Code: /home/dev/.claude.json" << 15 << 0
+                                                    << QStringList{"Claude Code:", "/home/dev/", ".claude.json"};
+        QTest::newRow("no room at all: cut where the line ends")
+            << "abcdefghij" << 4 << 0 << QStringList{"abcd", "efgh", "ij"};
+        QTest::newRow("too many lines: the name gives way, the PID stays")
+            << "alpha beta gamma delta epsilon (PID 77)" << 12 << 2 << QStringList{"alpha beta", "ga… (PID 77)"};
+        QTest::newRow("too many lines without a PID")
+            << "alpha beta gamma delta epsilon" << 12 << 2 << QStringList{"alpha beta", "gamma delta…"};
+    }
+    void wrapped() {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(int, maxLines);
+        QFETCH(QStringList, lines);
+        // A monospaced font, so that widths in characters are exact.
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setStyleHint(QFont::Monospace);
+        const QFontMetricsF metrics(font);
+        QCOMPARE(LogPage::wrapped(text, metrics, width * metrics.horizontalAdvance(QLatin1Char('x')), maxLines), lines);
+    }
+
     void tableFromSeededLog() {
         ActionLog::write(entry(1772676420, "Google Chrome", "Đã thoát", 734003200, MeasuredDrop{-104857600, 0}), log_);
         append(log_, "{\"id\": broken\n");
@@ -137,13 +219,12 @@ class LogPageTest : public QObject {
         QTRY_COMPARE(table->rowCount(), 3);
         QVERIFY(table->isVisible());
         // Newest first.
-        QCOMPARE(table->item(0, 2)->text(), longTarget);
-        QCOMPARE(table->item(1, 2)->text(), "node");
-        QCOMPARE(table->item(2, 2)->text(), "Google Chrome");
-        QCOMPARE(table->item(2, 0)->text(), "05/03 09:07");
-        QCOMPARE(table->item(2, 3)->text(), "700 MB");
-        QCOMPARE(table->item(1, 3)->text(), "0 MB");
-        QVERIFY(!table->wordWrap());
+        QCOMPARE(whole(table, 0, 2), longTarget);
+        QCOMPARE(whole(table, 1, 2), "node");
+        QCOMPARE(whole(table, 2, 2), "Google Chrome");
+        QCOMPARE(whole(table, 2, 0), "05/03 09:07");
+        QCOMPARE(whole(table, 2, 3), "700 MB");
+        QCOMPARE(whole(table, 1, 3), "0 MB");
 
         auto outcome = [&](int row) { return table->cellWidget(row, 4)->findChild<TintedLabel*>("logOutcome"); };
         QCOMPARE(outcome(0)->textColour(), Theme::colour("green"));
@@ -165,7 +246,7 @@ class LogPageTest : public QObject {
         page.hide();
         page.show();
         QTRY_COMPARE(table->rowCount(), 4);
-        QCOMPARE(table->item(0, 2)->text(), "late");
+        QCOMPARE(whole(table, 0, 2), "late");
     }
 
     void emptyAndDamagedLogsShowTheEmptyState() {
@@ -194,8 +275,8 @@ class LogPageTest : public QObject {
         page.show();
         auto* table = page.findChild<QTableWidget*>("logTable");
         QTRY_COMPARE(table->rowCount(), 300);
-        QCOMPARE(table->item(0, 2)->text(), "app 499");
-        QCOMPARE(table->item(299, 2)->text(), "app 200");
+        QCOMPARE(whole(table, 0, 2), "app 499");
+        QCOMPARE(whole(table, 299, 2), "app 200");
     }
 
     // The page is shown at once, empty; the read runs on the pool and its
@@ -222,7 +303,7 @@ class LogPageTest : public QObject {
         auto* table = page.findChild<QTableWidget*>("logTable");
         QTRY_COMPARE(table->rowCount(), 1);
         QVERIFY(table->isVisible());
-        QCOMPARE(table->item(0, 2)->text(), "Google Chrome");
+        QCOMPARE(whole(table, 0, 2), "Google Chrome");
     }
 
     // Lines an earlier build wrote in English show in the app's language, and
@@ -239,60 +320,88 @@ class LogPageTest : public QObject {
         auto* table = page.findChild<QTableWidget*>("logTable");
         QTRY_COMPARE(table->rowCount(), 3);
         auto outcome = [&](int row) { return table->cellWidget(row, 4)->findChild<TintedLabel*>("logOutcome"); };
-        QCOMPARE(table->item(0, 1)->text(), "Đo sau khi dọn");
-        QCOMPARE(table->item(0, 2)->text(), "2 mục");
+        QCOMPARE(whole(table, 0, 1), "Đo sau khi dọn");
+        QCOMPARE(whole(table, 0, 2), "2 mục");
         QCOMPARE(outcome(0)->text(), "Không đo được");
         QCOMPARE(outcome(0)->textColour(), Theme::colour("secondaryText"));
-        QCOMPARE(table->item(1, 1)->text(), "Thoát");
+        QCOMPARE(whole(table, 1, 1), "Thoát");
         QCOMPARE(outcome(1)->text(), "Đã thoát");
         QCOMPARE(outcome(1)->textColour(), Theme::colour("green"));
-        QCOMPARE(table->item(2, 1)->text(), "Cài MCP");
+        QCOMPARE(whole(table, 2, 1), "Cài MCP");
         QCOMPARE(outcome(2)->text(), "Xong");
         QCOMPARE(outcome(2)->textColour(), Theme::colour("green"));
     }
 
-    // At the main window's default width, in both languages, the headers,
-    // actions, amounts and outcomes are whole; the target takes the spare
-    // width, and only a target too long for it is cut.
-    void columnsShowTheirTextsWhole() {
-        const QString longTarget = QString("com.example.a-very-long-process-name ").repeated(6);
-        for (Language language : {Language::english, Language::vietnamese}) {
-            QFile::remove(log_);
-            ActionLog::write(
-                LogEntry::make(1772676420, "Nhả chỗ việc nặng", "build", 0, "Nhả chỗ xong, không dừng tiến trình"),
-                log_);
-            ActionLog::write(LogEntry::make(1772676480, "Dừng", "node", 5, "Chưa thoát"), log_);
-            ActionLog::write(LogEntry::make(1772676540, "Đo sau khi dọn", "2 mục", 734003200, "Đo sau 10 giây"), log_);
-            QVERIFY(AppLanguage::install(*QCoreApplication::instance(), language));
-            LogPage page(log_);
-            page.resize(770, 560);
-            page.show();
-            auto* table = page.findChild<QTableWidget*>("logTable");
-            QTRY_COMPARE(table->rowCount(), 3);
-            auto* columns = page.findChild<TableColumns*>();
-            QTRY_COMPARE(table->horizontalHeader()->length(), table->viewport()->width());
-            const QString tag = language == Language::english ? "en" : "vi";
-            for (int c = 0; c < table->columnCount(); ++c)
-                QVERIFY2(table->columnWidth(c) >= table->horizontalHeader()->sectionSizeHint(c),
-                         qPrintable(tag + " header " + table->horizontalHeaderItem(c)->text()));
-            for (int r = 0; r < 3; ++r) {
-                for (int c : {0, 1, 2, 3})
-                    QVERIFY2(!columns->elided(table->model()->index(r, c)), qPrintable(table->item(r, c)->text()));
-                auto* outcome = table->cellWidget(r, 4)->findChild<ElidedLabel*>("logOutcome");
-                QVERIFY2(outcome->text() == outcome->wholeText(), qPrintable(tag + " " + outcome->wholeText()));
-            }
-            // With the spare width on the target, it is the widest column.
-            for (int c : {0, 1, 3, 4}) QVERIFY(table->columnWidth(2) > table->columnWidth(c));
+    // In the page's part of the main window at its smallest and its default
+    // size, in both languages, with the longest texts the log meets: every
+    // cell shows its whole text (wrapped where its column is narrow), a PID
+    // included, and the columns stay within the table; only a target too long
+    // for its lines is cut, before its PID, with its whole text on hover.
+    void everyCellReadsWholeInTheWindow() {
+        constexpr uint64_t MiB = 1048576;
+        const std::vector<LogEntry> written{
+            LogEntry::make(1772676000, "Thoát", "Visual Studio Code - Insiders", 800 * MiB, "Đã thoát"),
+            LogEntry::make(1772676060, "Dừng", "node (PID 4610)", 170 * MiB, "Chưa thoát"),
+            LogEntry::make(1772676120, "Buộc dừng", "python3 (PID 4300)", 35 * MiB, "Đã thoát"),
+            LogEntry::make(1772676180, "Đo sau khi dọn", "3 mục", 1536 * MiB, "Đo sau 10 giây",
+                           MeasuredDrop{int64_t(1200 * MiB), -int64_t(300 * MiB)}),
+            LogEntry::make(1772676240, "Nhả chỗ việc nặng", "Claude Code, build", 0,
+                           "Nhả chỗ xong, không dừng tiến trình"),
+            LogEntry::make(1772676300, "Cài MCP", "Claude Code: /home/dev/.claude.json", 0, "Xong"),
+            LogEntry::make(1772676360, "Buộc thoát", "Google Chrome", 1520 * MiB, "Lỗi"),
+        };
+        const QString longName = QString("com.example.a-very-long-process-name ").repeated(8).trimmed();
+        const QString longTarget = longName + " (PID 4321)";
+        struct Size {
+            int width, height;
+        };
+        // Vietnamese first: an installed English translation stays for the process.
+        for (Language language : {Language::vietnamese, Language::english}) {
+            // The page's part of a 720×480 and a 980×680 window.
+            for (Size size : {Size{505, 420}, Size{765, 620}}) {
+                QFile::remove(log_);
+                for (const LogEntry& e : written) ActionLog::write(e, log_);
+                QVERIFY(AppLanguage::install(*QCoreApplication::instance(), language));
+                const QString tag =
+                    QStringLiteral("%1 at %2 px: ").arg(language == Language::english ? "en" : "vi").arg(size.width);
+                LogPage page(log_);
+                page.resize(size.width, size.height);
+                page.show();
+                auto* table = page.findChild<QTableWidget*>("logTable");
+                QTRY_COMPARE(table->rowCount(), int(written.size()));
+                QTRY_COMPARE(table->horizontalHeader()->length(), table->viewport()->width());
+                QTRY_VERIFY2(rowsHold(table), qPrintable(tag + "a row shorter than its text"));
+                for (int r = 0; r < table->rowCount(); ++r) {
+                    const LogEntry& e = written[written.size() - 1 - size_t(r)];
+                    const QStringList whole{
+                        LogPage::time(e.timestamp), ActionLog::shownAction(e), ActionLog::shownTarget(e),
+                        QString::fromStdString(Format::bytes(e.freed, 1)),
+                        ActionLog::shownOutcome(e) + (e.measured ? " " + DropText::both(*e.measured) : QString())};
+                    for (int c = 0; c < table->columnCount(); ++c)
+                        QVERIFY2(squeezed(shown(table, r, c)) == squeezed(whole[c]),
+                                 qPrintable(tag + "\"" + shown(table, r, c) + "\" shows \"" + whole[c] + "\""));
+                }
+                for (int c = 0; c < table->columnCount(); ++c)
+                    QVERIFY2(table->columnWidth(c) >= table->horizontalHeader()->sectionSizeHint(c),
+                             qPrintable(tag + table->horizontalHeaderItem(c)->text()));
+                QVERIFY(table->horizontalHeader()->length() <= table->viewport()->width());
 
-            // A target longer than the row: cut, with the whole text on hover.
-            ActionLog::write(entry(1772676600, longTarget, "Đã thoát"), log_);
-            page.hide();
-            page.show();
-            QTRY_COMPARE(table->rowCount(), 4);
-            QTRY_VERIFY(columns->elided(table->model()->index(0, 2)));
-            QCOMPARE(table->item(0, 2)->toolTip(), longTarget);
-            for (int c : {0, 1, 3}) QVERIFY(!columns->elided(table->model()->index(0, c)));
-            QVERIFY(table->horizontalHeader()->length() <= table->viewport()->width());
+                // A target longer than its lines: its name gives way, its PID stays.
+                ActionLog::write(LogEntry::make(1772676420, "Dừng", longTarget, 0, "Đã thoát"), log_);
+                page.hide();
+                page.show();
+                QTRY_COMPARE(table->rowCount(), int(written.size()) + 1);
+                QTRY_VERIFY(shown(table, 0, 2).contains(QChar(0x2026)));
+                const QString cut = squeezed(shown(table, 0, 2));
+                QVERIFY2(cut.endsWith("…(PID4321)") && cut.startsWith("com.example."), qPrintable(tag + cut));
+                QCOMPARE(cellToolTip(table, 0, 2), longTarget);
+                QTRY_VERIFY(rowsHold(table));
+                QVERIFY(table->horizontalHeader()->length() <= table->viewport()->width());
+                QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
+                page.grab().save(QStringLiteral(TOLVANE_BINARY_DIR "/screens/log-page-%1-%2.png")
+                                     .arg(language == Language::english ? "en" : "vi")
+                                     .arg(size.width));
+            }
         }
     }
 

@@ -42,7 +42,7 @@ class LogTargetsTest : public QObject {
         QVERIFY(table);
         QTRY_COMPARE(table->rowCount(), 5);
         QStringList targets;
-        for (int r = 0; r < table->rowCount(); ++r) targets << table->item(r, 2)->text();
+        for (int r = 0; r < table->rowCount(); ++r) targets << table->cellWidget(r, 2)->accessibleName();
         targets.sort();
         QCOMPARE(targets, (QStringList{"1 item", "3 items", "Build, tests", "Claude Code (shop), a_new_kind",
                                        "Claude Code (shop), npm build"}));
