@@ -5,6 +5,7 @@
 // starts the command of the Claude desktop entry, looked up by the core's
 // desktop-entry reader on a pool thread so a click never waits on the disk.
 #include "agents/AgentsPage.hpp"
+#include "agents/AgentsModel.hpp"
 #include "monitor/Advice.hpp"
 #include "services/QtText.hpp"
 
@@ -58,6 +59,87 @@ QString tintedPanel(const char* name, const QColor& colour) {
     QColor fill = colour;
     fill.setAlphaF(0.08);
     return QString("#%1 { background: %2; border-radius: 10px; }").arg(name, fill.name(QColor::HexArgb));
+}
+
+// The session's project, cut in the middle so that a long name keeps both
+// ends, and the "lâu ngày" pill.
+QHBoxLayout* projectLine(const AgentSession& s, bool longRunning) {
+    const auto project = s.projectName();
+    const QString projectText = s.directory && project ? QString::fromStdString(*project)
+                                                       : QCoreApplication::translate("Tolvane", "Không rõ thư mục");
+    auto* projectLabel = new ElidedLabel(projectText, Theme::TextStyle::callout, "primaryText", nullptr,
+                                         [projectText](const QFontMetrics& metrics, int room) {
+                                             return metrics.elidedText(projectText, Qt::ElideMiddle, room);
+                                         });
+    projectLabel->setMinimumWidth(projectLabel->fontMetrics().horizontalAdvance(QChar(0x2026)) * 2);
+    projectLabel->setObjectName("sessionProject");
+    auto* top = new QHBoxLayout;
+    top->setSpacing(6);
+    top->addWidget(projectLabel);
+    if (longRunning) {
+        auto* pill = new StatusPill(QCoreApplication::translate("Tolvane", "lâu ngày"), Theme::colour("orange"));
+        pill->setObjectName("longRunningPill");
+        top->addWidget(pill);
+    }
+    top->addStretch(1);
+    return top;
+}
+
+// Where narrow, the age is cut before the PID, which stays whole.
+QWidget* openedLabel(const AgentSession& s, TimePoint now) {
+    const auto openedLine = [pid = s.pid](const QString& duration) {
+        return QCoreApplication::translate("Tolvane", "Mở %1 · PID %2").arg(duration).arg(pid);
+    };
+    const QString duration = QString::fromStdString(Format::duration(now - s.startDate));
+    auto* opened = new ElidedLabel(openedLine(duration), Theme::TextStyle::callout, "secondaryText", nullptr,
+                                   [openedLine, duration](const QFontMetrics& metrics, int room) {
+                                       const int forDuration = room - metrics.horizontalAdvance(openedLine(QString()));
+                                       const QString cut =
+                                           metrics.elidedText(duration, Qt::ElideRight, std::max(0, forDuration));
+                                       return openedLine(cut.isEmpty() ? QString(QChar(0x2026)) : cut);
+                                   });
+    opened->setMinimumWidth(opened->fontMetrics().horizontalAdvance(openedLine(QString(QChar(0x2026)))));
+    opened->setObjectName("sessionOpened");
+    return opened;
+}
+
+QWidget* memoryWarning(const AgentSession& s) {
+    auto* warning = new TintedLabel(
+        s.tool == "Claude Code"
+            ? QCoreApplication::translate("Tolvane", "RAM đang phình: gõ /exit rồi mở lại bằng claude -c")
+            : QCoreApplication::translate("Tolvane", "RAM đang phình: thoát phiên rồi mở lại"),
+        Theme::TextStyle::callout, "orange");
+    warning->setObjectName("sessionMemoryWarning");
+    warning->setWordWrap(true); // the advice is read whole, on two lines where narrow
+    return warning;
+}
+
+// Narrow, the server names are cut before the count and the size.
+QWidget* mcpLabel(const std::vector<std::string>& serverNames, uint64_t footprint) {
+    QStringList mcpNames;
+    for (const auto& name : serverNames) mcpNames << QString::fromStdString(name);
+    const QString names = mcpNames.join(", ");
+    const auto mcpLine = [count = mcpNames.size(), size = sizeText(footprint)](const QString& shownNames) {
+        return QCoreApplication::translate("Tolvane", "%1 MCP (%2) · %3").arg(count).arg(shownNames, size);
+    };
+    auto* mcp = new ElidedLabel(mcpLine(names), Theme::TextStyle::callout, "secondaryText", nullptr,
+                                [mcpLine, names](const QFontMetrics& metrics, int room) {
+                                    int forNames = room - metrics.horizontalAdvance(mcpLine(QString()));
+                                    QString shown;
+                                    // Kerning across the joins can make the whole a pixel or two wider
+                                    // than its parts: take that off the names and try again.
+                                    for (int attempt = 0; attempt < 3; ++attempt) {
+                                        const QString cut =
+                                            metrics.elidedText(names, Qt::ElideRight, std::max(0, forNames));
+                                        shown = mcpLine(cut.isEmpty() ? QString(QChar(0x2026)) : cut);
+                                        const int over = metrics.horizontalAdvance(shown) - room;
+                                        if (over <= 0 || cut.isEmpty()) break;
+                                        forNames -= over;
+                                    }
+                                    return shown;
+                                });
+    mcp->setObjectName("sessionMCP");
+    return mcp;
 }
 
 } // namespace
@@ -138,7 +220,7 @@ void AgentsPage::toggleShowAll(const std::string& tool) {
 }
 
 bool AgentsPage::idle(const AgentSession& s, TimePoint now) const {
-    return now - s.lastActive >= monitor_.thresholds().idleMinutes * 60;
+    return AgentsModel::idle(s, monitor_.thresholds().idleMinutes, now);
 }
 
 void AgentsPage::rebuild() {
@@ -151,12 +233,29 @@ void AgentsPage::rebuild() {
     container_ = new PageContainer(this);
     layout()->addWidget(container_);
 
-    const auto tools = AIToolBuilder::from(monitor_.processes());
-    std::vector<AgentSession> sessions;
-    for (const auto& t : tools) sessions.insert(sessions.end(), t.sessions.begin(), t.sessions.end());
+    const auto model = AgentsModel::page(AIToolBuilder::from(monitor_.processes()), monitor_.processes().mcpServers,
+                                         monitor_.thresholds().idleMinutes, now);
+    const auto& sessions = model.sessions;
     if (auto budget = monitor_.budget())
         container_->addSection(headroomCard(SessionHeadroom(*budget, sessions, SessionHeadroom::currentReserve)));
+    container_->addSection(statBoxes(model));
+    if (!model.duplicates.empty()) container_->addSection(duplicateMCPCard(model.duplicates));
+    for (const auto& group : model.groups) {
+        container_->addSection(new SectionTitle(QString::fromStdString(AIToolKind::name(group.kind))));
+        container_->addSection(table(group.tools, now));
+    }
+    if (model.empty) {
+        auto* empty = new TintedLabel(QCoreApplication::translate("Tolvane", "Chưa thấy công cụ AI nào đang mở."),
+                                      Theme::TextStyle::body, "secondaryText");
+        empty->setObjectName("agentsEmpty");
+        container_->addSection(empty);
+    }
+    container_->addSection(footer(model.offersClaude));
+    container_->show(); // at once, not when the layout gets to it
+    container_->verticalScrollBar()->setValue(scroll);
+}
 
+QWidget* AgentsPage::statBoxes(const AgentsModel::Page& model) {
     auto* stats = new QWidget;
     // Three across when they fit, fewer per row in a narrow window.
     auto* statRow = new AdaptiveGridLayout(140, 10, stats);
@@ -166,76 +265,59 @@ void AgentsPage::rebuild() {
     QSizePolicy statPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     statPolicy.setHeightForWidth(true);
     stats->setSizePolicy(statPolicy);
-    const auto idleCount = std::count_if(sessions.begin(), sessions.end(), [&](const auto& s) { return idle(s, now); });
-    uint64_t total = 0;
-    for (const auto& t : tools) total += t.footprint;
     statRow->addWidget(new StatBox(QCoreApplication::translate("Tolvane", "Phiên agent"),
-                                   QString::number(sessions.size()), Theme::colour("primaryText"),
+                                   QString::number(model.sessions.size()), Theme::colour("primaryText"),
                                    QCoreApplication::translate("Tolvane", "Các công cụ dòng lệnh đã nhận diện")));
     statRow->addWidget(
-        new StatBox(QCoreApplication::translate("Tolvane", "Phiên rảnh"), QString::number(idleCount),
-                    Theme::colour(idleCount > 0 ? "orange" : "primaryText"),
+        new StatBox(QCoreApplication::translate("Tolvane", "Phiên rảnh"), QString::number(model.idleSessions),
+                    Theme::colour(model.idleSessions > 0 ? "orange" : "primaryText"),
                     QCoreApplication::translate("Tolvane", "Ít CPU trên %1 phút")
                         .arg(QString::fromStdString(Format::number(monitor_.thresholds().idleMinutes, 0)))));
-    statRow->addWidget(new StatBox(QCoreApplication::translate("Tolvane", "RAM công cụ AI"), sizeText(total),
-                                   Theme::colour("primaryText"),
+    statRow->addWidget(new StatBox(QCoreApplication::translate("Tolvane", "RAM công cụ AI"),
+                                   sizeText(model.toolsFootprint), Theme::colour("primaryText"),
                                    QCoreApplication::translate("Tolvane", "Gồm cả tiến trình con")));
-    container_->addSection(stats);
+    return stats;
+}
 
-    const auto duplicates = MCPBuilder::duplicates(monitor_.processes().mcpServers);
-    if (!duplicates.empty()) {
-        auto* card = new QFrame;
-        card->setObjectName("duplicateMCP");
-        card->setStyleSheet(tintedPanel("duplicateMCP", Theme::colour("orange")));
-        auto* col = new QVBoxLayout(card);
-        col->setContentsMargins(14, 14, 14, 14);
-        col->setSpacing(6);
-        auto* heading = new QHBoxLayout;
-        heading->setSpacing(6);
-        auto* symbol = new QLabel;
-        symbol->setPixmap(Symbol::pixmap("square.stack.3d.up", Theme::colour("primaryText"), 16, devicePixelRatioF()));
-        heading->addWidget(symbol);
-        auto* title = new QLabel(QCoreApplication::translate("Tolvane", "MCP server chạy nhiều bản"));
-        title->setFont(Theme::font(Theme::TextStyle::headline));
-        heading->addWidget(title, 1);
-        col->addLayout(heading);
-        for (const auto& d : duplicates) {
-            auto* line = new QHBoxLayout;
-            // A long server name is cut rather than widening the page.
-            line->addWidget(new ElidedLabel(QCoreApplication::translate("Tolvane", "%1: %2 bản")
-                                                .arg(QString::fromStdString(d.name))
-                                                .arg(d.count),
-                                            Theme::TextStyle::body, "primaryText"),
-                            1);
-            line->addStretch(1);
-            line->addWidget(fixedRight(sizeText(d.footprint), 80, "secondaryText"));
-            col->addLayout(line);
-        }
-        auto* note =
-            new TintedLabel(QCoreApplication::translate(
-                                "Tolvane", "Nhiều phiên hoặc app có thể chạy các bản MCP riêng. Nhiều bản không nhất "
-                                           "thiết là lỗi. Kiểm tra phiên đã xong hoặc MCP ít dùng để giảm RAM."),
-                            Theme::TextStyle::callout, "secondaryText");
-        note->setWordWrap(true);
-        col->addWidget(note);
-        container_->addSection(card);
+QWidget* AgentsPage::duplicateMCPCard(const std::vector<MCPDuplicate>& duplicates) {
+    auto* card = new QFrame;
+    card->setObjectName("duplicateMCP");
+    card->setStyleSheet(tintedPanel("duplicateMCP", Theme::colour("orange")));
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(14, 14, 14, 14);
+    col->setSpacing(6);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(6);
+    auto* symbol = new QLabel;
+    symbol->setPixmap(Symbol::pixmap("square.stack.3d.up", Theme::colour("primaryText"), 16, devicePixelRatioF()));
+    heading->addWidget(symbol);
+    auto* title = new QLabel(QCoreApplication::translate("Tolvane", "MCP server chạy nhiều bản"));
+    title->setFont(Theme::font(Theme::TextStyle::headline));
+    heading->addWidget(title, 1);
+    col->addLayout(heading);
+    for (const auto& d : duplicates) {
+        auto* line = new QHBoxLayout;
+        // A long server name is cut rather than widening the page.
+        line->addWidget(
+            new ElidedLabel(
+                QCoreApplication::translate("Tolvane", "%1: %2 bản").arg(QString::fromStdString(d.name)).arg(d.count),
+                Theme::TextStyle::body, "primaryText"),
+            1);
+        line->addStretch(1);
+        line->addWidget(fixedRight(sizeText(d.footprint), 80, "secondaryText"));
+        col->addLayout(line);
     }
+    auto* note =
+        new TintedLabel(QCoreApplication::translate(
+                            "Tolvane", "Nhiều phiên hoặc app có thể chạy các bản MCP riêng. Nhiều bản không "
+                                       "nhất thiết là lỗi. Kiểm tra phiên đã xong hoặc MCP ít dùng để giảm RAM."),
+                        Theme::TextStyle::callout, "secondaryText");
+    note->setWordWrap(true);
+    col->addWidget(note);
+    return card;
+}
 
-    for (auto kind : AIToolKind::allCases) {
-        std::vector<const AITool*> ofKind;
-        for (const auto& t : tools)
-            if (t.kind == kind) ofKind.push_back(&t);
-        if (ofKind.empty()) continue;
-        container_->addSection(new SectionTitle(QString::fromStdString(AIToolKind::name(kind))));
-        container_->addSection(table(ofKind, now));
-    }
-    if (tools.empty()) {
-        auto* empty = new TintedLabel(QCoreApplication::translate("Tolvane", "Chưa thấy công cụ AI nào đang mở."),
-                                      Theme::TextStyle::body, "secondaryText");
-        empty->setObjectName("agentsEmpty");
-        container_->addSection(empty);
-    }
-
+QWidget* AgentsPage::footer(bool offersClaude) {
     auto* footer = new QWidget;
     auto* footRow = new QHBoxLayout(footer);
     footRow->setContentsMargins(0, 0, 0, 0);
@@ -246,15 +328,13 @@ void AgentsPage::rebuild() {
                         Theme::TextStyle::callout, "secondaryText");
     note->setWordWrap(true);
     footRow->addWidget(note, 1);
-    if (std::any_of(tools.begin(), tools.end(), [](const AITool& t) { return t.name == "Claude Code"; })) {
+    if (offersClaude) {
         auto* open = new QPushButton(QCoreApplication::translate("Tolvane", "Mở Claude"));
         open->setObjectName("openClaude");
         connect(open, &QPushButton::clicked, this, &AgentsPage::openClaude);
         footRow->addWidget(open, 0, Qt::AlignTop);
     }
-    container_->addSection(footer);
-    container_->show(); // at once, not when the layout gets to it
-    container_->verticalScrollBar()->setValue(scroll);
+    return footer;
 }
 
 QWidget* AgentsPage::headroomCard(const SessionHeadroom& h) {
@@ -326,7 +406,7 @@ QWidget* AgentsPage::headroomCard(const SessionHeadroom& h) {
     return card;
 }
 
-QWidget* AgentsPage::table(const std::vector<const AITool*>& tools, TimePoint now) {
+QWidget* AgentsPage::table(const std::vector<AITool>& tools, TimePoint now) {
     auto* frame = new QFrame;
     frame->setObjectName("toolTable");
     QColor outline = Theme::colour("primaryText");
@@ -337,7 +417,7 @@ QWidget* AgentsPage::table(const std::vector<const AITool*>& tools, TimePoint no
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     for (size_t i = 0; i < tools.size(); ++i) {
-        const AITool& tool = *tools[i];
+        const AITool& tool = tools[i];
         if (i > 0) col->addWidget(new Divider(0));
         col->addWidget(toolRow(tool, now));
         if (!expanded_.count(tool.name)) continue;
@@ -441,87 +521,14 @@ QWidget* AgentsPage::sessionRow(const AgentSession& s, TimePoint now) {
     // Indented as far as the dividers between sessions.
     line->setContentsMargins(44, 5, 10, 5);
     line->setSpacing(8);
+    const auto& processes = monitor_.processes();
+    const auto extras = AgentsModel::sessionExtras(s, processes.mcpServers, processes.memoryWarnings, now);
     auto* col = new QVBoxLayout;
     col->setSpacing(1);
-    const auto project = s.projectName();
-    // Cut in the middle, so that a long name keeps both ends.
-    const QString projectText = s.directory && project ? QString::fromStdString(*project)
-                                                       : QCoreApplication::translate("Tolvane", "Không rõ thư mục");
-    auto* projectLabel = new ElidedLabel(projectText, Theme::TextStyle::callout, "primaryText", nullptr,
-                                         [projectText](const QFontMetrics& metrics, int room) {
-                                             return metrics.elidedText(projectText, Qt::ElideMiddle, room);
-                                         });
-    projectLabel->setMinimumWidth(projectLabel->fontMetrics().horizontalAdvance(QChar(0x2026)) * 2);
-    projectLabel->setObjectName("sessionProject");
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
-    top->addWidget(projectLabel);
-    if (now - s.startDate > 86400) {
-        auto* pill = new StatusPill(QCoreApplication::translate("Tolvane", "lâu ngày"), Theme::colour("orange"));
-        pill->setObjectName("longRunningPill");
-        top->addWidget(pill);
-    }
-    top->addStretch(1);
-    col->addLayout(top);
-    // Where narrow, the age is cut before the PID, which stays whole.
-    const auto openedLine = [pid = s.pid](const QString& duration) {
-        return QCoreApplication::translate("Tolvane", "Mở %1 · PID %2").arg(duration).arg(pid);
-    };
-    const QString duration = QString::fromStdString(Format::duration(now - s.startDate));
-    auto* openedLabel =
-        new ElidedLabel(openedLine(duration), Theme::TextStyle::callout, "secondaryText", nullptr,
-                        [openedLine, duration](const QFontMetrics& metrics, int room) {
-                            const int forDuration = room - metrics.horizontalAdvance(openedLine(QString()));
-                            const QString cut = metrics.elidedText(duration, Qt::ElideRight, std::max(0, forDuration));
-                            return openedLine(cut.isEmpty() ? QString(QChar(0x2026)) : cut);
-                        });
-    openedLabel->setMinimumWidth(openedLabel->fontMetrics().horizontalAdvance(openedLine(QString(QChar(0x2026)))));
-    openedLabel->setObjectName("sessionOpened");
-    col->addWidget(openedLabel);
-    const auto& processes = monitor_.processes();
-    if (std::any_of(processes.memoryWarnings.begin(), processes.memoryWarnings.end(),
-                    [&](const SessionMemoryWarning& w) { return w.sessionID == s.id; })) {
-        auto* warning = new TintedLabel(
-            s.tool == "Claude Code"
-                ? QCoreApplication::translate("Tolvane", "RAM đang phình: gõ /exit rồi mở lại bằng claude -c")
-                : QCoreApplication::translate("Tolvane", "RAM đang phình: thoát phiên rồi mở lại"),
-            Theme::TextStyle::callout, "orange");
-        warning->setObjectName("sessionMemoryWarning");
-        warning->setWordWrap(true); // the advice is read whole, on two lines where narrow
-        col->addWidget(warning);
-    }
-    QStringList mcpNames;
-    uint64_t mcpFootprint = 0;
-    for (const MCPServer& server : processes.mcpServers) {
-        if (!server.origin || server.origin->sessionID != s.id) continue;
-        mcpNames << QString::fromStdString(server.name);
-        mcpFootprint += server.footprint;
-    }
-    if (!mcpNames.isEmpty()) {
-        const QString names = mcpNames.join(", ");
-        const auto mcpLine = [count = mcpNames.size(), size = sizeText(mcpFootprint)](const QString& shownNames) {
-            return QCoreApplication::translate("Tolvane", "%1 MCP (%2) · %3").arg(count).arg(shownNames, size);
-        };
-        // Narrow, the server names are cut before the count and the size.
-        auto* mcp = new ElidedLabel(mcpLine(names), Theme::TextStyle::callout, "secondaryText", nullptr,
-                                    [mcpLine, names](const QFontMetrics& metrics, int room) {
-                                        int forNames = room - metrics.horizontalAdvance(mcpLine(QString()));
-                                        QString shown;
-                                        // Kerning across the joins can make the whole a pixel or two wider
-                                        // than its parts: take that off the names and try again.
-                                        for (int attempt = 0; attempt < 3; ++attempt) {
-                                            const QString cut =
-                                                metrics.elidedText(names, Qt::ElideRight, std::max(0, forNames));
-                                            shown = mcpLine(cut.isEmpty() ? QString(QChar(0x2026)) : cut);
-                                            const int over = metrics.horizontalAdvance(shown) - room;
-                                            if (over <= 0 || cut.isEmpty()) break;
-                                            forNames -= over;
-                                        }
-                                        return shown;
-                                    });
-        mcp->setObjectName("sessionMCP");
-        col->addWidget(mcp);
-    }
+    col->addLayout(projectLine(s, extras.longRunning));
+    col->addWidget(openedLabel(s, now));
+    if (extras.memoryWarning) col->addWidget(memoryWarning(s));
+    if (!extras.mcpNames.empty()) col->addWidget(mcpLabel(extras.mcpNames, extras.mcpFootprint));
     line->addLayout(col, 1);
     line->addWidget(fixedRight(sizeText(s.footprint), 80));
     line->addWidget(fixedRight(cpuText(s.cpu), 55, "secondaryText"));

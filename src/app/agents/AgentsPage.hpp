@@ -4,6 +4,7 @@
 // only actions expand rows, open the free-RAM page and start the Claude app.
 #pragma once
 
+#include "agents/AgentsModel.hpp"
 #include "monitor/Monitor.hpp"
 #include "processes/AITool.hpp"
 #include "processes/SessionHeadroom.hpp"
@@ -70,7 +71,10 @@ class AgentsPage : public QWidget {
   private:
     void rebuild();
     QWidget* headroomCard(const SessionHeadroom& headroom);
-    QWidget* table(const std::vector<const AITool*>& tools, TimePoint now);
+    QWidget* statBoxes(const AgentsModel::Page& model);
+    QWidget* duplicateMCPCard(const std::vector<MCPDuplicate>& duplicates);
+    QWidget* footer(bool offersClaude);
+    QWidget* table(const std::vector<AITool>& tools, TimePoint now);
     QWidget* toolRow(const AITool& tool, TimePoint now);
     QWidget* sessionRow(const AgentSession& session, TimePoint now);
     bool idle(const AgentSession& session, TimePoint now) const;

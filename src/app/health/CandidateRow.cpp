@@ -55,6 +55,12 @@ class MemoryBar : public QWidget {
     QColor colour_;
 };
 
+QFont mediumBody() {
+    QFont medium = Theme::font(Theme::TextStyle::body);
+    medium.setWeight(QFont::Medium);
+    return medium;
+}
+
 QColor statusColour(DerivedReadings::StatusColour c) {
     switch (c) {
     case DerivedReadings::StatusColour::green: return Theme::colour("green");
@@ -89,72 +95,92 @@ CandidateRow::CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uin
     setObjectName("candidateRow");
     setProperty("candidateId", q(candidate.id));
     setAttribute(Qt::WA_Hover);
-    const bool blocked = candidate.blockedReason.has_value();
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(12, 9, 12, 9);
     h->setSpacing(12);
-
-    if (blocked) {
-        auto* lock = new QLabel(this);
-        lock->setObjectName("candidateLock");
-        lock->setPixmap(Symbol::pixmap("lock.fill", Theme::colour("tertiaryText"), 14, devicePixelRatioF()));
-        lock->setToolTip(q(*candidate.blockedReason));
-        lock->setAccessibleName(QCoreApplication::translate("Tolvane", "Không thể thoát"));
-        lock->setFixedWidth(18);
-        h->addWidget(lock);
-    } else {
-        check_ = new QCheckBox(this);
-        check_->setObjectName("candidateCheck");
-        check_->setChecked(selected);
-        check_->setFixedWidth(18);
-        connect(check_, &QCheckBox::clicked, this, [this](bool on) {
-            selected_ = on;
-            update();
-            Q_EMIT toggled(on);
-        });
-        h->addWidget(check_);
-    }
+    h->addWidget(candidate.blockedReason ? lock() : tickBox());
     h->addWidget(new CandidateIcon(candidate, 34, this));
 
     // The name, the note and what is happening to the candidate share one
     // column: the row's width demand never depends on the status shown, and
     // its height follows the note's lines at any width.
+    auto* texts = nameAndNote();
+    h->addLayout(texts, 1);
+    if (!candidate.blockedReason) h->addWidget(keepButton());
+    if (auto* line = statusLine(now)) {
+        texts->addSpacing(2);
+        texts->addLayout(line);
+    }
+    h->addWidget(memoryColumn(largest));
+
+    if (candidate.blockedReason) {
+        auto* fade = new QGraphicsOpacityEffect(this);
+        fade->setOpacity(0.65);
+        setGraphicsEffect(fade);
+    }
+}
+
+QWidget* CandidateRow::lock() {
+    auto* lock = new QLabel(this);
+    lock->setObjectName("candidateLock");
+    lock->setPixmap(Symbol::pixmap("lock.fill", Theme::colour("tertiaryText"), 14, devicePixelRatioF()));
+    lock->setToolTip(q(*candidate_.blockedReason));
+    lock->setAccessibleName(QCoreApplication::translate("Tolvane", "Không thể thoát"));
+    lock->setFixedWidth(18);
+    return lock;
+}
+
+QWidget* CandidateRow::tickBox() {
+    check_ = new QCheckBox(this);
+    check_->setObjectName("candidateCheck");
+    check_->setChecked(selected_);
+    check_->setFixedWidth(18);
+    connect(check_, &QCheckBox::clicked, this, [this](bool on) {
+        selected_ = on;
+        update();
+        Q_EMIT toggled(on);
+    });
+    return check_;
+}
+
+QVBoxLayout* CandidateRow::nameAndNote() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new ElidedLabel(q(candidate.name), Theme::TextStyle::body, "primaryText", this);
+    auto* name = new ElidedLabel(q(candidate_.name), Theme::TextStyle::body, "primaryText", this);
     name->setObjectName("candidateName");
-    QFont medium = Theme::font(Theme::TextStyle::body);
-    medium.setWeight(QFont::Medium);
-    name->setFont(medium);
+    name->setFont(mediumBody());
     texts->addWidget(name);
-    auto* note = blocked ? new TintedLabel(q(*candidate.blockedReason), Theme::TextStyle::callout, "orange", this)
-                         : new TintedLabel(q(candidate.note), Theme::TextStyle::callout, "secondaryText", this);
+    auto* note = candidate_.blockedReason
+                     ? new TintedLabel(q(*candidate_.blockedReason), Theme::TextStyle::callout, "orange", this)
+                     : new TintedLabel(q(candidate_.note), Theme::TextStyle::callout, "secondaryText", this);
     note->setObjectName("candidateNote");
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     texts->addWidget(note);
-    h->addLayout(texts, 1);
+    return texts;
+}
 
-    if (!blocked) {
-        keep_ = new QPushButton(Symbol::icon("pin", Theme::colour("primaryText"), 12),
-                                QCoreApplication::translate("Tolvane", "Giữ"), this);
-        keep_->setObjectName("candidateKeep");
-        keep_->setToolTip(QCoreApplication::translate(
-            "Tolvane", "Giữ mục này: không gợi ý đóng, không chọn sẵn. Bỏ giữ ở cuối trang."));
-        // Its place is kept while hidden, so the pointer crossing rows moves nothing.
-        QSizePolicy policy = keep_->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        keep_->setSizePolicy(policy);
-        keep_->setVisible(false);
-        connect(keep_, &QPushButton::clicked, this, [this] { monitor_.keep(candidate_.id, true); });
-        h->addWidget(keep_);
-    }
+QPushButton* CandidateRow::keepButton() {
+    keep_ = new QPushButton(Symbol::icon("pin", Theme::colour("primaryText"), 12),
+                            QCoreApplication::translate("Tolvane", "Giữ"), this);
+    keep_->setObjectName("candidateKeep");
+    keep_->setToolTip(
+        QCoreApplication::translate("Tolvane", "Giữ mục này: không gợi ý đóng, không chọn sẵn. Bỏ giữ ở cuối trang."));
+    // Its place is kept while hidden, so the pointer crossing rows moves nothing.
+    QSizePolicy policy = keep_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    keep_->setSizePolicy(policy);
+    keep_->setVisible(false);
+    connect(keep_, &QPushButton::clicked, this, [this] { monitor_.keep(candidate_.id, true); });
+    return keep_;
+}
 
-    const auto states = monitor.actionStates();
-    const auto found = states.find(candidate.id);
-    const auto activity = monitor.status(candidate.cpu, candidate.lastActive, now);
+QHBoxLayout* CandidateRow::statusLine(TimePoint now) {
+    const auto states = monitor_.actionStates();
+    const auto found = states.find(candidate_.id);
+    const auto activity = monitor_.status(candidate_.cpu, candidate_.lastActive, now);
     const Status shown = status(found == states.end() ? std::nullopt : std::optional<ActionState>(found->second),
-                                candidate.isFrontmost, activity.colour);
+                                candidate_.isFrontmost, activity.colour);
     setProperty("status", int(shown));
     auto* line = new QHBoxLayout;
     line->setSpacing(4);
@@ -187,31 +213,25 @@ CandidateRow::CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uin
     }
     if (line->isEmpty()) {
         delete line;
-    } else {
-        line->addStretch(1);
-        texts->addSpacing(2);
-        texts->addLayout(line);
+        return nullptr;
     }
+    line->addStretch(1);
+    return line;
+}
 
+QWidget* CandidateRow::memoryColumn(uint64_t largest) {
     auto* memory = new QWidget(this);
     memory->setFixedWidth(80);
     auto* v = new QVBoxLayout(memory);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
-    auto* size = new QLabel(q(Format::bytes(candidate.footprint)), memory);
+    auto* size = new QLabel(q(Format::bytes(candidate_.footprint)), memory);
     size->setObjectName("candidateSize");
-    QFont digits = medium;
-    size->setFont(digits);
+    size->setFont(mediumBody());
     v->addWidget(size, 0, Qt::AlignRight);
-    v->addWidget(new MemoryBar(candidate.footprint, largest, CategoryColours::colour(candidate.group), memory), 0,
+    v->addWidget(new MemoryBar(candidate_.footprint, largest, CategoryColours::colour(candidate_.group), memory), 0,
                  Qt::AlignRight);
-    h->addWidget(memory);
-
-    if (blocked) {
-        auto* fade = new QGraphicsOpacityEffect(this);
-        fade->setOpacity(0.65);
-        setGraphicsEffect(fade);
-    }
+    return memory;
 }
 
 void CandidateRow::setSelected(bool on) {

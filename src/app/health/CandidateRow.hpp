@@ -13,7 +13,9 @@
 #include <optional>
 
 class QCheckBox;
+class QHBoxLayout;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tolvane {
 
@@ -45,6 +47,14 @@ class CandidateRow : public QWidget {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    // The row's parts, left to right; each reads `candidate_`.
+    QWidget* lock();
+    QWidget* tickBox();
+    QVBoxLayout* nameAndNote();
+    QPushButton* keepButton();
+    // Null when the status column shows nothing.
+    QHBoxLayout* statusLine(TimePoint now);
+    QWidget* memoryColumn(uint64_t largest);
     void setHovering(bool on);
 
     Monitor& monitor_;

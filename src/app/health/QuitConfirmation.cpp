@@ -74,53 +74,18 @@ QuitConfirmation::QuitConfirmation(Monitor& monitor, std::vector<QuitCandidate> 
     explanation_->setObjectName("quitEstimate");
     explanation_->setWordWrap(true);
     layout->addWidget(explanation_);
+    layout->addWidget(itemList());
+    layout->addLayout(buttonRow());
+    refresh();
+}
 
+QWidget* QuitConfirmation::itemList() {
     // Rows scroll inside a frame of their own so the buttons stay in view.
     auto* rows = new QWidget;
     auto* rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(8);
-    for (const auto& c : items_) {
-        auto* row = new QWidget(rows);
-        row->setObjectName("quitItem");
-        row->setProperty("candidateId", q(c.id));
-        row->setToolTip(c.blockedReason ? q(*c.blockedReason) : QString());
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(10);
-        auto* check = new QCheckBox(row);
-        check->setObjectName("quitItemCheck");
-        check->setProperty("candidateId", q(c.id));
-        check->setChecked(selection_.count(c.id));
-        check->setEnabled(!c.blockedReason);
-        h->addWidget(check);
-        h->addWidget(new CandidateIcon(c, 26, row));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        auto* name = new QLabel(q(c.name), row);
-        name->setEnabled(!c.blockedReason);
-        name->setWordWrap(true); // a long command line must not widen the sheet
-        texts->addWidget(name);
-        auto* line = c.isFrontmost
-                         ? new TintedLabel(QCoreApplication::translate("Tolvane", "Đang dùng. Hãy lưu việc đang làm."),
-                                           Theme::TextStyle::callout, "orange", row)
-                         : new TintedLabel(q(c.note), Theme::TextStyle::callout, "secondaryText", row);
-        line->setObjectName("quitItemLine");
-        // Wraps: the rows' width is fixed by the sheet, so the height follows it.
-        line->setWordWrap(true);
-        line->setMinimumWidth(0);
-        texts->addWidget(line);
-        h->addLayout(texts, 1);
-        auto* size = new TintedLabel(q(Format::bytes(c.footprint)), Theme::TextStyle::body, "secondaryText", row);
-        h->addWidget(size);
-        const std::string id = c.id;
-        connect(check, &QCheckBox::toggled, this, [this, id](bool on) {
-            if (on) selection_.insert(id);
-            else selection_.erase(id);
-            refresh();
-        });
-        rowsLayout->addWidget(row);
-    }
+    for (const auto& c : items_) rowsLayout->addWidget(itemRow(c, rows));
     list_ = new QScrollArea(this);
     list_->setObjectName("quitItems");
     list_->setFrameShape(QFrame::NoFrame);
@@ -135,8 +100,52 @@ QuitConfirmation::QuitConfirmation(Monitor& monitor, std::vector<QuitCandidate> 
     const int inner = 420 - 40;
     const int wanted = rows->hasHeightForWidth() ? rows->heightForWidth(inner) : rows->sizeHint().height();
     listWanted_ = std::max(wanted, rows->sizeHint().height());
-    layout->addWidget(list_);
+    return list_;
+}
 
+QWidget* QuitConfirmation::itemRow(const QuitCandidate& c, QWidget* rows) {
+    auto* row = new QWidget(rows);
+    row->setObjectName("quitItem");
+    row->setProperty("candidateId", q(c.id));
+    row->setToolTip(c.blockedReason ? q(*c.blockedReason) : QString());
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(10);
+    auto* check = new QCheckBox(row);
+    check->setObjectName("quitItemCheck");
+    check->setProperty("candidateId", q(c.id));
+    check->setChecked(selection_.count(c.id));
+    check->setEnabled(!c.blockedReason);
+    h->addWidget(check);
+    h->addWidget(new CandidateIcon(c, 26, row));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto* name = new QLabel(q(c.name), row);
+    name->setEnabled(!c.blockedReason);
+    name->setWordWrap(true); // a long command line must not widen the sheet
+    texts->addWidget(name);
+    auto* line = c.isFrontmost
+                     ? new TintedLabel(QCoreApplication::translate("Tolvane", "Đang dùng. Hãy lưu việc đang làm."),
+                                       Theme::TextStyle::callout, "orange", row)
+                     : new TintedLabel(q(c.note), Theme::TextStyle::callout, "secondaryText", row);
+    line->setObjectName("quitItemLine");
+    // Wraps: the rows' width is fixed by the sheet, so the height follows it.
+    line->setWordWrap(true);
+    line->setMinimumWidth(0);
+    texts->addWidget(line);
+    h->addLayout(texts, 1);
+    auto* size = new TintedLabel(q(Format::bytes(c.footprint)), Theme::TextStyle::body, "secondaryText", row);
+    h->addWidget(size);
+    const std::string id = c.id;
+    connect(check, &QCheckBox::toggled, this, [this, id](bool on) {
+        if (on) selection_.insert(id);
+        else selection_.erase(id);
+        refresh();
+    });
+    return row;
+}
+
+QHBoxLayout* QuitConfirmation::buttonRow() {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QCoreApplication::translate("Tolvane", "Huỷ"), this);
@@ -154,8 +163,7 @@ QuitConfirmation::QuitConfirmation(Monitor& monitor, std::vector<QuitCandidate> 
     confirm_->setAutoDefault(false);
     connect(confirm_, &QPushButton::clicked, this, &QuitConfirmation::confirm);
     buttons->addWidget(confirm_);
-    layout->addLayout(buttons);
-    refresh();
+    return buttons;
 }
 
 void QuitConfirmation::fitList() {

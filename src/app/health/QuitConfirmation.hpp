@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -40,6 +41,10 @@ class QuitConfirmation : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The scrolling list of rows; sets `list_` and `listWanted_`.
+    QWidget* itemList();
+    QWidget* itemRow(const QuitCandidate& item, QWidget* rows);
+    QHBoxLayout* buttonRow();
     void refresh();
     void confirm();
     // The list's height: its rows' where there is room, else what the window

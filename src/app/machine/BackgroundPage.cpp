@@ -1,5 +1,6 @@
 // The background items page: notice card and one section per non-empty scope.
 #include "machine/BackgroundPage.hpp"
+#include "machine/BackgroundModel.hpp"
 #include "services/RevealInFileManager.hpp"
 
 #include "monitor/Monitor.hpp"
@@ -82,6 +83,18 @@ void BackgroundPage::reload() {
         delete item->widget();
         delete item;
     }
+    addSection(notice());
+    const auto& items = monitor_.backgroundItems();
+    if (const auto placeholder = BackgroundModel::placeholder(items, reading_);
+        placeholder != BackgroundModel::Placeholder::none)
+        addSection(placeholderLabel(placeholder));
+    for (const auto& group : BackgroundModel::groups(items)) addSection(scopeSection(group));
+    // Shown now, not when the layout gets round to it, so a grab right after the rebuild sees them.
+    for (int i = 0; i < sections()->count(); ++i)
+        if (QWidget* w = sections()->itemAt(i)->widget()) w->show();
+}
+
+QWidget* BackgroundPage::notice() {
     auto* notice = new Card(12);
     notice->setObjectName("backgroundNotice");
     auto* row = new QHBoxLayout;
@@ -123,60 +136,67 @@ void BackgroundPage::reload() {
     });
     row->addWidget(open, 0, Qt::AlignTop);
     notice->layout()->addLayout(row);
-    addSection(notice);
+    return notice;
+}
 
-    if (monitor_.backgroundItems().empty()) {
-        auto* empty = new QLabel(
-            reading_ ? QCoreApplication::translate("Tolvane", "Đang đọc…")
-                     : QCoreApplication::translate("Tolvane", "Không tìm thấy mục tự khởi động hay dịch vụ nào."));
-        empty->setObjectName(reading_ ? "backgroundReading" : "backgroundEmpty");
-        empty->setFont(Theme::font(Theme::TextStyle::callout));
-        empty->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
-        addSection(empty);
-    }
+namespace {
 
-    const std::pair<BackgroundItem::Scope, const char*> scopes[] = {
-        {BackgroundItem::Scope::currentUser, QT_TRANSLATE_NOOP("Tolvane", "Của bạn")},
-        {BackgroundItem::Scope::allUsers, QT_TRANSLATE_NOOP("Tolvane", "Mọi người dùng")},
-        {BackgroundItem::Scope::system, QT_TRANSLATE_NOOP("Tolvane", "Dịch vụ hệ thống (root)")}};
-    for (const auto& [scope, title] : scopes) {
-        std::vector<const BackgroundItem*> items;
-        for (const BackgroundItem& item : monitor_.backgroundItems())
-            if (item.scope == scope) items.push_back(&item);
-        if (items.empty()) continue;
-        auto* section = new QWidget;
-        section->setObjectName("backgroundScope");
-        section->setProperty("scope", QString(title));
-        auto* column = new QVBoxLayout(section);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(6);
-        column->addWidget(new SectionTitle(QCoreApplication::translate("Tolvane", title),
-                                           QCoreApplication::translate("Tolvane", "%n mục", nullptr, int(items.size())),
-                                           section));
-        auto* card = new Card(0, section);
-        card->layout()->setSpacing(0);
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (i > 0) {
-                auto* divider = new QFrame(card);
-                divider->setObjectName("rowDivider");
-                divider->setFrameShape(QFrame::HLine);
-                divider->setFrameShadow(QFrame::Plain);
-                divider->setForegroundRole(QPalette::Mid);
-                divider->setContentsMargins(52, 0, 0, 0);
-                auto* indent = new QWidget(card);
-                auto* line = new QHBoxLayout(indent);
-                line->setContentsMargins(52, 0, 0, 0);
-                line->addWidget(divider);
-                card->layout()->addWidget(indent);
-            }
-            card->layout()->addWidget(new BackgroundItemRow(*items[i], card));
-        }
-        column->addWidget(card);
-        addSection(section);
+const char* scopeTitle(BackgroundItem::Scope scope) {
+    switch (scope) {
+    case BackgroundItem::Scope::currentUser: return QT_TRANSLATE_NOOP("Tolvane", "Của bạn");
+    case BackgroundItem::Scope::allUsers: return QT_TRANSLATE_NOOP("Tolvane", "Mọi người dùng");
+    case BackgroundItem::Scope::system: return QT_TRANSLATE_NOOP("Tolvane", "Dịch vụ hệ thống (root)");
     }
-    // Shown now, not when the layout gets round to it, so a grab right after the rebuild sees them.
-    for (int i = 0; i < sections()->count(); ++i)
-        if (QWidget* w = sections()->itemAt(i)->widget()) w->show();
+    return "";
+}
+
+// A hairline between two rows, indented past the row's icon.
+QWidget* rowDivider(QWidget* card) {
+    auto* divider = new QFrame(card);
+    divider->setObjectName("rowDivider");
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    divider->setContentsMargins(52, 0, 0, 0);
+    auto* indent = new QWidget(card);
+    auto* line = new QHBoxLayout(indent);
+    line->setContentsMargins(52, 0, 0, 0);
+    line->addWidget(divider);
+    return indent;
+}
+
+} // namespace
+
+QWidget* BackgroundPage::placeholderLabel(BackgroundModel::Placeholder placeholder) {
+    const bool reading = placeholder == BackgroundModel::Placeholder::reading;
+    auto* empty = new QLabel(
+        reading ? QCoreApplication::translate("Tolvane", "Đang đọc…")
+                : QCoreApplication::translate("Tolvane", "Không tìm thấy mục tự khởi động hay dịch vụ nào."));
+    empty->setObjectName(reading ? "backgroundReading" : "backgroundEmpty");
+    empty->setFont(Theme::font(Theme::TextStyle::callout));
+    empty->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
+    return empty;
+}
+
+QWidget* BackgroundPage::scopeSection(const BackgroundModel::Group& group) {
+    const char* title = scopeTitle(group.scope);
+    auto* section = new QWidget;
+    section->setObjectName("backgroundScope");
+    section->setProperty("scope", QString(title));
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(
+        new SectionTitle(QCoreApplication::translate("Tolvane", title),
+                         QCoreApplication::translate("Tolvane", "%n mục", nullptr, int(group.items.size())), section));
+    auto* card = new Card(0, section);
+    card->layout()->setSpacing(0);
+    for (size_t i = 0; i < group.items.size(); ++i) {
+        if (i > 0) card->layout()->addWidget(rowDivider(card));
+        card->layout()->addWidget(new BackgroundItemRow(group.items[i], card));
+    }
+    column->addWidget(card);
+    return section;
 }
 
 } // namespace tolvane

@@ -3,6 +3,7 @@
 // runs and a button to the desktop's startup-applications settings.
 #pragma once
 
+#include "machine/BackgroundModel.hpp"
 #include "services/RevealInFileManager.hpp"
 #include "widgets/PageContainer.hpp"
 
@@ -30,6 +31,9 @@ class BackgroundPage final : public PageContainer {
   private:
     void scheduleReload();
     void reload();
+    QWidget* notice();
+    QWidget* placeholderLabel(BackgroundModel::Placeholder placeholder);
+    QWidget* scopeSection(const BackgroundModel::Group& group);
 
     Monitor& monitor_;
     bool reloadPending_ = false;

@@ -81,6 +81,51 @@ QProgressBar* ratioBar(double ratio, const QColor& accentTone, QWidget* parent) 
     return bar;
 }
 
+// The legend under the memory bar: a swatch, the segment's name and its size.
+QWidget* memoryLegend(const std::vector<std::pair<const char*, std::pair<uint64_t, QColor>>>& segments,
+                      QWidget* parent) {
+    auto* legendBox = new QWidget(parent);
+    legendBox->setObjectName("machineMemoryLegend");
+    QSizePolicy legendPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    legendPolicy.setHeightForWidth(true);
+    legendBox->setSizePolicy(legendPolicy);
+    std::vector<QWidget*> entries;
+    for (const auto& [label, seg] : segments) {
+        auto* entry = new QWidget(legendBox);
+        auto* entryRow = new QHBoxLayout(entry);
+        entryRow->setContentsMargins(0, 0, 0, 0);
+        entryRow->setSpacing(6);
+        auto* swatch = new QLabel(entry);
+        QPixmap px(10, 10);
+        px.fill(Qt::transparent);
+        QPainter p(&px);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(seg.second);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(0, 0, 10, 10), 2, 2);
+        p.end();
+        swatch->setPixmap(px);
+        entryRow->addWidget(swatch);
+        entryRow->addWidget(new TintedLabel(QCoreApplication::translate("Tolvane", label), Theme::TextStyle::callout,
+                                            "secondaryText", entry));
+        entryRow->addWidget(new QLabel(q(Format::bytes(seg.first, 1)), entry));
+        entryRow->addStretch(1);
+        entries.push_back(entry);
+    }
+    // The legend's entries take as many per row as fit, the rest below; a
+    // column is as wide as the widest entry (its name and figure in this
+    // language), so that none is cut.
+    int widest = 0;
+    for (QWidget* entry : entries) {
+        entry->ensurePolished();
+        widest = std::max(widest, entry->sizeHint().width());
+    }
+    auto* legend = new AdaptiveGridLayout(widest, 12, legendBox);
+    legend->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* entry : entries) legend->addWidget(entry);
+    return legendBox;
+}
+
 } // namespace
 
 MachinePage::MachinePage(Monitor& monitor, QWidget* parent)
@@ -343,46 +388,7 @@ QWidget* MachinePage::memoryCard() {
     std::vector<std::pair<uint64_t, QColor>> bar;
     for (const auto& s2 : segments) bar.push_back(s2.second);
     c->layout()->addWidget(new MemoryBar(bar, m.total, c));
-    auto* legendBox = new QWidget(c);
-    legendBox->setObjectName("machineMemoryLegend");
-    QSizePolicy legendPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    legendPolicy.setHeightForWidth(true);
-    legendBox->setSizePolicy(legendPolicy);
-    std::vector<QWidget*> entries;
-    for (const auto& [label, seg] : segments) {
-        auto* entry = new QWidget(legendBox);
-        auto* entryRow = new QHBoxLayout(entry);
-        entryRow->setContentsMargins(0, 0, 0, 0);
-        entryRow->setSpacing(6);
-        auto* swatch = new QLabel(entry);
-        QPixmap px(10, 10);
-        px.fill(Qt::transparent);
-        QPainter p(&px);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(seg.second);
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(QRectF(0, 0, 10, 10), 2, 2);
-        p.end();
-        swatch->setPixmap(px);
-        entryRow->addWidget(swatch);
-        entryRow->addWidget(new TintedLabel(QCoreApplication::translate("Tolvane", label), Theme::TextStyle::callout,
-                                            "secondaryText", entry));
-        entryRow->addWidget(new QLabel(q(Format::bytes(seg.first, 1)), entry));
-        entryRow->addStretch(1);
-        entries.push_back(entry);
-    }
-    // The legend's entries take as many per row as fit, the rest below; a
-    // column is as wide as the widest entry (its name and figure in this
-    // language), so that none is cut.
-    int widest = 0;
-    for (QWidget* entry : entries) {
-        entry->ensurePolished();
-        widest = std::max(widest, entry->sizeHint().width());
-    }
-    auto* legend = new AdaptiveGridLayout(widest, 12, legendBox);
-    legend->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* entry : entries) legend->addWidget(entry);
-    c->layout()->addWidget(legendBox);
+    c->layout()->addWidget(memoryLegend(segments, c));
     const HardwareInfo& h = monitor_.hardware();
     if (h.appleSilicon) {
         auto* note = new TintedLabel(QCoreApplication::translate("Tolvane", "%1 GB %2, dùng chung cho CPU và GPU.")

@@ -78,7 +78,7 @@ QPushButton* actionButton(const QString& text, std::string_view symbol, const ch
     return b;
 }
 
-QWidget* card(const QString& title, std::string_view symbol, const char* name, QWidget* parent) {
+Card* card(const QString& title, std::string_view symbol, const char* name, QWidget* parent) {
     auto* box = new Card(16, parent);
     box->setObjectName(name);
     box->layout()->setSpacing(10);
@@ -189,15 +189,59 @@ class Wordmark final : public QLabel {
     }
 };
 
-} // namespace
+QHBoxLayout* versionRow(QWidget* header) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addStretch(1);
+    auto* version = new TintedLabel(QCoreApplication::translate("Tolvane", "Phiên bản %1 (build %2)")
+                                        .arg(Product::versionString(), Product::buildNumber()),
+                                    Theme::TextStyle::callout, "secondaryText", header);
+    version->setObjectName("aboutVersion");
+    row->addWidget(version);
+    row->addWidget(
+        new StatusPill(QCoreApplication::translate("Tolvane", "Miễn phí 100%"), Theme::colour("green"), header));
+    row->addStretch(1);
+    return row;
+}
 
-AboutPage::AboutPage(Monitor& monitor, QWidget* parent) : QWidget(parent) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* page = new PageContainer(this);
-    outer->addWidget(page);
+QHBoxLayout* summaryRow(QWidget* header) {
+    auto* summary = new TintedLabel(Product::summary(), Theme::TextStyle::title3, "secondaryText", header);
+    summary->setObjectName("aboutSummary");
+    summary->setAlignment(Qt::AlignHCenter);
+    summary->setWordWrap(true);
+    summary->setMaximumWidth(520);
+    // Centred by stretches, not by an alignment flag: an aligned item gets its
+    // narrower size-hint width while the column reserves the height of the
+    // full width, which cut the wrapped text off after two lines.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(summary, 100);
+    row->addStretch(1);
+    return row;
+}
 
-    // 1. Header.
+QHBoxLayout* actionRow(Monitor& monitor, QWidget* header) {
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(10);
+    actions->setContentsMargins(0, 4, 0, 0);
+    actions->addStretch(1);
+    auto* web = actionButton(Product::websiteHost(), "arrow.down.circle", "aboutWebsite", header);
+    web->setDefault(true);
+    QObject::connect(web, &QPushButton::clicked, web, [] { QDesktopServices::openUrl(Product::website()); });
+    auto* panel = actionButton(QCoreApplication::translate("Tolvane", "Bảng giới thiệu"), "info.circle",
+                               "aboutPanelButton", header);
+    QObject::connect(panel, &QPushButton::clicked, panel, [] { Product::openAboutPanel(); });
+    auto* welcome =
+        actionButton(QCoreApplication::translate("Tolvane", "Xem lại hướng dẫn"), "hand.wave", "aboutWelcome", header);
+    QObject::connect(welcome, &QPushButton::clicked, welcome, [&monitor] { monitor.setShowWelcome(true); });
+    actions->addWidget(web);
+    actions->addWidget(panel);
+    actions->addWidget(welcome);
+    actions->addStretch(1);
+    return actions;
+}
+
+QWidget* header(Monitor& monitor) {
     auto* header = new QWidget;
     header->setObjectName("aboutHeader");
     auto* head = new QVBoxLayout(header);
@@ -221,67 +265,29 @@ AboutPage::AboutPage(Monitor& monitor, QWidget* parent) : QWidget(parent) {
     italic.setItalic(true);
     tagline->setFont(italic);
     head->addWidget(tagline, 0, Qt::AlignHCenter);
-    auto* versionRow = new QHBoxLayout;
-    versionRow->setSpacing(8);
-    versionRow->addStretch(1);
-    auto* version = new TintedLabel(QCoreApplication::translate("Tolvane", "Phiên bản %1 (build %2)")
-                                        .arg(Product::versionString(), Product::buildNumber()),
-                                    Theme::TextStyle::callout, "secondaryText", header);
-    version->setObjectName("aboutVersion");
-    versionRow->addWidget(version);
-    versionRow->addWidget(
-        new StatusPill(QCoreApplication::translate("Tolvane", "Miễn phí 100%"), Theme::colour("green"), header));
-    versionRow->addStretch(1);
-    head->addLayout(versionRow);
-    auto* summary = new TintedLabel(Product::summary(), Theme::TextStyle::title3, "secondaryText", header);
-    summary->setObjectName("aboutSummary");
-    summary->setAlignment(Qt::AlignHCenter);
-    summary->setWordWrap(true);
-    summary->setMaximumWidth(520);
-    // Centred by stretches, not by an alignment flag: an aligned item gets its
-    // narrower size-hint width while the column reserves the height of the
-    // full width, which cut the wrapped text off after two lines.
-    auto* summaryRow = new QHBoxLayout;
-    summaryRow->addStretch(1);
-    summaryRow->addWidget(summary, 100);
-    summaryRow->addStretch(1);
-    head->addLayout(summaryRow);
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(10);
-    actions->setContentsMargins(0, 4, 0, 0);
-    actions->addStretch(1);
-    auto* web = actionButton(Product::websiteHost(), "arrow.down.circle", "aboutWebsite", header);
-    web->setDefault(true);
-    QObject::connect(web, &QPushButton::clicked, web, [] { QDesktopServices::openUrl(Product::website()); });
-    auto* panel = actionButton(QCoreApplication::translate("Tolvane", "Bảng giới thiệu"), "info.circle",
-                               "aboutPanelButton", header);
-    QObject::connect(panel, &QPushButton::clicked, panel, [] { Product::openAboutPanel(); });
-    auto* welcome =
-        actionButton(QCoreApplication::translate("Tolvane", "Xem lại hướng dẫn"), "hand.wave", "aboutWelcome", header);
-    QObject::connect(welcome, &QPushButton::clicked, welcome, [&monitor] { monitor.setShowWelcome(true); });
-    actions->addWidget(web);
-    actions->addWidget(panel);
-    actions->addWidget(welcome);
-    actions->addStretch(1);
-    head->addLayout(actions);
-    page->addSection(header);
+    head->addLayout(versionRow(header));
+    head->addLayout(summaryRow(header));
+    head->addLayout(actionRow(monitor, header));
+    return header;
+}
 
-    // 2. The machine summary row.
-    page->addSection(new MachineSummaryRow(monitor));
-
-    // 3. Cards.
-    auto* price = card(QCoreApplication::translate("Tolvane", "Miễn phí 100%"), "gift", "aboutPrice", this);
-    static_cast<Card*>(price)->layout()->addWidget(secondary(Product::priceNote(), price));
-    static_cast<Card*>(price)->layout()->addWidget(secondary(
+QWidget* priceCard(QWidget* parent) {
+    auto* price = card(QCoreApplication::translate("Tolvane", "Miễn phí 100%"), "gift", "aboutPrice", parent);
+    price->layout()->addWidget(secondary(Product::priceNote(), price));
+    price->layout()->addWidget(secondary(
         QCoreApplication::translate("Tolvane", "Tải bản mới nhất tại %1.").arg(Product::websiteHost()), price));
-    page->addSection(price);
+    return price;
+}
 
-    auto* privacy = card(QCoreApplication::translate("Tolvane", "Quyền riêng tư"), "lock.shield", "aboutPrivacy", this);
-    static_cast<Card*>(privacy)->layout()->addWidget(secondary(Product::privacy(), privacy));
-    page->addSection(privacy);
+QWidget* privacyCard(QWidget* parent) {
+    auto* privacy =
+        card(QCoreApplication::translate("Tolvane", "Quyền riêng tư"), "lock.shield", "aboutPrivacy", parent);
+    privacy->layout()->addWidget(secondary(Product::privacy(), privacy));
+    return privacy;
+}
 
-    auto* safety = card(QCoreApplication::translate("Tolvane", "An toàn"), "checkmark.shield", "aboutSafety", this);
-    auto* safetyLines = static_cast<Card*>(safety)->layout();
+QWidget* safetyCard(QWidget* parent) {
+    auto* safety = card(QCoreApplication::translate("Tolvane", "An toàn"), "checkmark.shield", "aboutSafety", parent);
     for (const char* line :
          {QT_TRANSLATE_NOOP("Tolvane", "Không tự tắt, không tự xoá. Mọi lần thoát app đều cần bạn xác nhận."),
           QT_TRANSLATE_NOOP("Tolvane", "App có giao diện nhận yêu cầu đóng cửa sổ; tiến trình nền nhận tín hiệu dừng. "
@@ -290,11 +296,13 @@ AboutPage::AboutPage(Monitor& monitor, QWidget* parent) : QWidget(parent) {
           QT_TRANSLATE_NOOP("Tolvane",
                             "Kết quả đóng app, dừng tiến trình, cài/gỡ MCP và nhả chỗ việc nặng được ghi vào "
                             "Nhật ký.")})
-        safetyLines->addWidget(safetyLine(t(line), safety));
-    page->addSection(safety);
+        safety->layout()->addWidget(safetyLine(t(line), safety));
+    return safety;
+}
 
-    auto* facts = card(QCoreApplication::translate("Tolvane", "Thông tin"), "doc.text", "aboutFacts", this);
-    auto* factLines = static_cast<Card*>(facts)->layout();
+QWidget* factsCard(QWidget* parent) {
+    auto* facts = card(QCoreApplication::translate("Tolvane", "Thông tin"), "doc.text", "aboutFacts", parent);
+    auto* factLines = facts->layout();
     factLines->addWidget(
         factLine(QCoreApplication::translate("Tolvane", "Nhà phát triển"), Product::makerName(), facts));
     factLines->addWidget(factLine(QCoreApplication::translate("Tolvane", "Giá"),
@@ -314,9 +322,10 @@ AboutPage::AboutPage(Monitor& monitor, QWidget* parent) : QWidget(parent) {
     qtLicence->setFlat(true);
     QObject::connect(qtLicence, &QPushButton::clicked, qtLicence, [] { QApplication::aboutQt(); });
     factLines->addWidget(qtLicence, 0, Qt::AlignLeft);
-    page->addSection(facts);
+    return facts;
+}
 
-    // 4. Footer.
+QWidget* footer() {
     auto* footer = new QWidget;
     footer->setObjectName("aboutFooter");
     auto* foot = new QVBoxLayout(footer);
@@ -344,7 +353,23 @@ AboutPage::AboutPage(Monitor& monitor, QWidget* parent) : QWidget(parent) {
     auto* rights = new TintedLabel(Product::copyright(), Theme::TextStyle::callout, "secondaryText", footer);
     rights->setObjectName("aboutCopyright");
     foot->addWidget(rights, 0, Qt::AlignHCenter);
-    page->addSection(footer);
+    return footer;
+}
+
+} // namespace
+
+AboutPage::AboutPage(Monitor& monitor, QWidget* parent) : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new PageContainer(this);
+    outer->addWidget(page);
+    page->addSection(header(monitor));
+    page->addSection(new MachineSummaryRow(monitor));
+    page->addSection(priceCard(this));
+    page->addSection(privacyCard(this));
+    page->addSection(safetyCard(this));
+    page->addSection(factsCard(this));
+    page->addSection(footer());
 }
 
 } // namespace tolvane

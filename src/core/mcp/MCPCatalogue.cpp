@@ -4,6 +4,7 @@
 
 #include "hub/HubRecords.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace tolvane {
@@ -15,8 +16,9 @@ using enum MCPTool;
 using enum MCPToolGroup;
 using enum MCPAnnotations;
 
-const std::array<MCPToolEntry, 14>& table() {
-    static const std::array<MCPToolEntry, 14> tools{{
+// Read tools: they only read and are always allowed.
+std::array<MCPToolEntry, 5> readTools() {
+    return {{
         {machineStatus,
          "machine_status",
          read,
@@ -54,6 +56,12 @@ const std::array<MCPToolEntry, 14>& table() {
          {"kind"},
          {"kind"},
          reading},
+    }};
+}
+
+// Coordination: an agent makes itself known and stays so.
+std::array<MCPToolEntry, 2> presenceTools() {
+    return {{
         {registerAgent,
          "register_agent",
          coordination,
@@ -68,6 +76,12 @@ const std::array<MCPToolEntry, 14>& table() {
          {},
          {},
          changing},
+    }};
+}
+
+// Coordination: the heavy-job slots.
+std::array<MCPToolEntry, 5> slotTools() {
+    return {{
         {acquireSlot,
          "acquire_slot",
          coordination,
@@ -108,6 +122,12 @@ const std::array<MCPToolEntry, 14>& table() {
          {},
          {},
          reading},
+    }};
+}
+
+// Coordination: notes between agents.
+std::array<MCPToolEntry, 2> messageTools() {
+    return {{
         {postMessage,
          "post_message",
          coordination,
@@ -124,6 +144,18 @@ const std::array<MCPToolEntry, 14>& table() {
          {},
          reading},
     }};
+}
+
+template <size_t... N> std::array<MCPToolEntry, (N + ...)> joined(std::array<MCPToolEntry, N>... parts) {
+    std::array<MCPToolEntry, (N + ...)> out{};
+    auto at = out.begin();
+    ((at = std::move(parts.begin(), parts.end(), at)), ...);
+    return out;
+}
+
+// Listing order: the read tools first, then coordination.
+const std::array<MCPToolEntry, 14>& table() {
+    static const std::array<MCPToolEntry, 14> tools = joined(readTools(), presenceTools(), slotTools(), messageTools());
     return tools;
 }
 

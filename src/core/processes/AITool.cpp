@@ -59,9 +59,11 @@ AgentSession agentSession(const ClaudeCodeSession& session) {
     return s;
 }
 
-std::vector<AITool> from(const ProcessSnapshot& snapshot) {
-    std::vector<AITool> rows;
+namespace {
 
+// One command-line row per agent, its sessions oldest first.
+std::vector<AITool> agentRows(const ProcessSnapshot& snapshot) {
+    std::vector<AITool> rows;
     std::map<std::string, std::vector<AgentSession>> byTool;
     for (const auto& s : snapshot.sessions) {
         AgentSession converted = agentSession(s);
@@ -84,57 +86,70 @@ std::vector<AITool> from(const ProcessSnapshot& snapshot) {
         row.sessions = std::move(sessions);
         rows.push_back(std::move(row));
     }
+    return rows;
+}
 
+std::optional<AITool::Kind> appKind(const std::string& name) {
+    if (aiApps().contains(name)) return AITool::Kind::apps;
+    if (ide().contains(name)) return AITool::Kind::ide;
+    return std::nullopt;
+}
+
+// Agents an app runs from inside its bundle are listed under the
+// command-line agents; the app's row leaves their memory out.
+AITool appRow(const AppUsage& a, AITool::Kind kind, const std::vector<AgentSession>& agentSessions) {
+    uint64_t embeddedFootprint = 0;
+    double embeddedCPU = 0;
+    const AgentSession* first = nullptr;
+    for (const auto& s : agentSessions) {
+        if (!s.hostApp || *s.hostApp != a.app.bundlePath) continue;
+        if (!first) first = &s;
+        embeddedFootprint += s.footprint;
+        embeddedCPU += s.cpu;
+    }
+    AITool row;
+    row.name = a.app.name;
+    row.kind = kind;
+    row.bundlePath = a.app.bundlePath;
+    row.footprint = a.footprint > embeddedFootprint ? a.footprint - embeddedFootprint : 0;
+    row.cpu = std::max(0.0, a.cpu - embeddedCPU);
+    row.startDate = a.startDate;
+    row.lastActive = a.lastActive;
+    row.isFrontmost = a.app.isFrontmost;
+    if (first)
+        row.note = translate("TolvaneCore", "Không gồm %1 (%2), xem ở Agent dòng lệnh.",
+                             {first->tool, Format::bytes(embeddedFootprint, 1)});
+    return row;
+}
+
+// The Claude app's Cowork virtual machine, a row of its own under the app.
+AITool coworkRow(const AppUsage& claude, const ItemUsage& vm, TimePoint now) {
+    AITool cowork;
+    cowork.name = coworkVMName();
+    cowork.kind = AITool::Kind::apps;
+    cowork.bundlePath = claude.app.bundlePath;
+    cowork.footprint = vm.footprint;
+    cowork.cpu = vm.cpu;
+    cowork.startDate = vm.earliestStart;
+    cowork.lastActive = vm.lastActive;
+    cowork.note = translate("TolvaneCore",
+                            "Máy ảo Cowork của app Claude, đã chạy %1. Thoát app Claude (Ctrl+Q) khi không "
+                            "dùng Cowork để trả RAM.",
+                            {Format::duration(now - vm.earliestStart)});
+    return cowork;
+}
+
+} // namespace
+
+std::vector<AITool> from(const ProcessSnapshot& snapshot) {
+    std::vector<AITool> rows = agentRows(snapshot);
     const auto vm = snapshot.item(WorkCategory::claude, ItemName::claudeVM());
     for (const auto& a : snapshot.apps) {
-        AITool::Kind kind;
-        if (aiApps().contains(a.app.name)) kind = AITool::Kind::apps;
-        else if (ide().contains(a.app.name)) kind = AITool::Kind::ide;
-        else continue;
-
-        // Agents an app runs from inside its bundle are listed under the
-        // command-line agents; the app's row leaves their memory out.
-        uint64_t embeddedFootprint = 0;
-        double embeddedCPU = 0;
-        const AgentSession* first = nullptr;
-        for (const auto& s : snapshot.agentSessions) {
-            if (!s.hostApp || *s.hostApp != a.app.bundlePath) continue;
-            if (!first) first = &s;
-            embeddedFootprint += s.footprint;
-            embeddedCPU += s.cpu;
-        }
-
-        AITool row;
-        row.name = a.app.name;
-        row.kind = kind;
-        row.bundlePath = a.app.bundlePath;
-        row.footprint = a.footprint > embeddedFootprint ? a.footprint - embeddedFootprint : 0;
-        row.cpu = std::max(0.0, a.cpu - embeddedCPU);
-        row.startDate = a.startDate;
-        row.lastActive = a.lastActive;
-        row.isFrontmost = a.app.isFrontmost;
-        if (first)
-            row.note = translate("TolvaneCore", "Không gồm %1 (%2), xem ở Agent dòng lệnh.",
-                                 {first->tool, Format::bytes(embeddedFootprint, 1)});
-        rows.push_back(std::move(row));
-
-        if (a.app.name == "Claude" && vm && vm->footprint != 0) {
-            AITool cowork;
-            cowork.name = coworkVMName();
-            cowork.kind = AITool::Kind::apps;
-            cowork.bundlePath = a.app.bundlePath;
-            cowork.footprint = vm->footprint;
-            cowork.cpu = vm->cpu;
-            cowork.startDate = vm->earliestStart;
-            cowork.lastActive = vm->lastActive;
-            cowork.note = translate("TolvaneCore",
-                                    "Máy ảo Cowork của app Claude, đã chạy %1. Thoát app Claude (Ctrl+Q) khi không "
-                                    "dùng Cowork để trả RAM.",
-                                    {Format::duration(snapshot.timestamp - vm->earliestStart)});
-            rows.push_back(std::move(cowork));
-        }
+        const auto kind = appKind(a.app.name);
+        if (!kind) continue;
+        rows.push_back(appRow(a, *kind, snapshot.agentSessions));
+        if (a.app.name == "Claude" && vm && vm->footprint != 0) rows.push_back(coworkRow(a, *vm, snapshot.timestamp));
     }
-
     std::stable_sort(rows.begin(), rows.end(), [](const AITool& a, const AITool& b) {
         if (a.kind != b.kind) return a.kind < b.kind;
         return a.footprint > b.footprint;
