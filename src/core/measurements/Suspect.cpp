@@ -64,7 +64,10 @@ std::optional<Suspect> Suspect::parse(std::string_view text) {
 }
 
 std::string Suspect::shown() const {
-    const std::string name = translate("TolvaneCore", key);
+    // The group's name in the display language; a proper name as it is.
+    std::string name = key;
+    for (const GroupName& row : groupNames)
+        if (key == row.key) name = WorkCategories::name(row.group);
     if (growth == 0) return name;
     return name + std::string(growthMark) + Format::bytes(growth, 1);
 }
