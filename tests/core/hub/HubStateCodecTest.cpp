@@ -134,13 +134,13 @@ TEST(HubStateCodec, EveryMemberIsListed) {
     [[maybe_unused]] auto [q1, q2, q3, q4, q5] = QueueEntry{};
     [[maybe_unused]] auto [m1, m2, m3, m4, m5] = AgentMessage{};
     [[maybe_unused]] auto [h1, h2, h3, h4, h5, h6] = HubState{};
-    [[maybe_unused]] auto [i1, i2, i3] = ProcessIdentity{};
+    [[maybe_unused]] auto [i1, i2, i3, i4] = ProcessIdentity{};
     EXPECT_EQ(listedFields<AgentRecord>(), 9u);
     EXPECT_EQ(listedFields<SlotRecord>(), 7u);
     EXPECT_EQ(listedFields<QueueEntry>(), 5u);
     EXPECT_EQ(listedFields<AgentMessage>(), 5u);
     EXPECT_EQ(listedFields<HubState>(), 6u);
-    EXPECT_EQ(listedFields<ProcessIdentity>(), 3u);
+    EXPECT_EQ(listedFields<ProcessIdentity>(), 4u);
 }
 
 // A state with every optional of every record present, stored by the hub and
