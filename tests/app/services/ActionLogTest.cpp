@@ -6,6 +6,7 @@
 
 #include "health/RewardCard.hpp"
 #include "base/Time.hpp"
+#include "ByteSizes.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -220,7 +221,7 @@ class ActionLogTest : public QObject {
         QTemporaryDir dir;
         const QString file = dir.filePath("nhat-ky.jsonl");
         const TimePoint now = Time::now();
-        constexpr uint64_t MiB = 1 << 20;
+        using test::MiB;
         setContents(file, englishLine(now - 3600, "Quit", "Chrome", 300 * MiB, "Quit") +
                               englishLine(now - 1800, "Stop", "node", 100 * MiB, "Still running") +
                               englishLine(now - 900, "Force stop", "gradle", 50 * MiB, "Quit"));

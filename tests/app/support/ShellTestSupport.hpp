@@ -3,6 +3,7 @@
 #pragma once
 
 #include "monitor/Monitor.hpp"
+#include "ByteSizes.hpp"
 
 #include <QTemporaryDir>
 
@@ -10,7 +11,7 @@
 
 namespace tolvane::shelltest {
 
-inline constexpr uint64_t GiB = 1073741824;
+using test::GiB;
 
 inline SystemSnapshot reading(TimePoint at) {
     SystemSnapshot s;
