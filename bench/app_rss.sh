@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Idle memory of `tolvane` under Xvfb with a session bus, in the same run:
 # (a) VmRSS, RssAnon and RssFile `seconds` after start with the main window
-# never opened (welcome already seen, no options), and (b) the same for a run
-# that first opened the main window, showed every page once in sidebar order
-# and closed it again (the app's TOLVANE_SHELL_TOUR hook), measured `seconds`
-# after that tour. Rounds alternate (a) and (b); the summary gives the median
-# and range of each, and of (b) − (a) per round. The goal: (b) within 4 MB of (a).
+# never opened (welcome already seen, no options); and a run that opens the
+# main window and shows every page once in sidebar order (the app's
+# TOLVANE_SHELL_TOUR hook), measured twice: (open) `seconds` after the last
+# page, the window still up on it, then (b) `seconds` after the window was
+# closed. Rounds alternate (a) and the touring run; the summary gives the
+# median and range of each, and per round what closing the window gave back,
+# (open) − (b), in VmRSS, RssAnon (heap: glyph caches, pixmaps, widgets) and
+# RssFile (mapped files: the font files the font engines had open), and what
+# the closed pages leave behind, (b) − (a). The goal: (b) within 4 MB of (a).
 # Usage: bench/app_rss.sh [seconds] [build-dir] [rounds]   (default: 60 s, build, 5)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,26 +41,47 @@ tray_pid=$!
 sleep 1
 
 figures() { awk '/^(VmRSS|RssAnon|RssFile):/ {printf "%s %.1f MB  ", $1, $2 / 1024}' "/proc/$1/status"; }
-rssKB() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+# VmRSS RssAnon RssFile in kB, on one line.
+sizesKB() { awk '/^(VmRSS|RssAnon|RssFile):/ {v[$1] = $2} END {print v["VmRSS:"], v["RssAnon:"], v["RssFile:"]}' "/proc/$1/status"; }
 
 results=$(mktemp)
 trap 'rm -f "$results" "$tray_log"; kill "$tray_pid" 2>/dev/null || true' EXIT
 
-run() { # round, label, tour (0/1)
+# Waits up to 30 s for `line` in the trace file.
+awaitTrace() { # trace, line, pid
+  for _ in $(seq 300); do grep -qx "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  echo "no \"$2\" from the app" >&2
+  kill "$3"
+  exit 1
+}
+
+measure() { # round, label, state (a/open/b), pid
+  echo "round $1, $2: $(figures "$4")"
+  echo "$1 $3 $(sizesKB "$4")" >>"$results"
+}
+
+run() { # round, tour (0/1)
   local home pid trace
   home=$(mktemp -d)
   trace=$home/trace.log
   mkdir -p "$home/.config/Tolvane"
   printf '[General]\ndaChao=true\n' >"$home/.config/Tolvane/Tolvane.conf"
-  HOME=$home QT_QPA_PLATFORM=xcb TOLVANE_SHELL_TRACE=$trace TOLVANE_SHELL_TOUR=$3 "$app" >/dev/null 2>&1 &
+  # The window stays up past its measurement, by a margin for a loaded machine.
+  HOME=$home QT_QPA_PLATFORM=xcb TOLVANE_SHELL_TRACE=$trace TOLVANE_SHELL_TOUR=$2 \
+    TOLVANE_SHELL_TOUR_HOLD=$((seconds + 10)) "$app" >/dev/null 2>&1 &
   pid=$!
-  if [ "$3" = 1 ]; then
-    for _ in $(seq 300); do grep -q "tour done" "$trace" 2>/dev/null && break; sleep 0.1; done
-    grep -q "tour done" "$trace" || { echo "the tour did not finish" >&2; kill "$pid"; exit 1; }
+  if [ "$2" = 1 ]; then
+    awaitTrace "$trace" "tour shown" "$pid"
+    sleep "$seconds"
+    grep -qx "tour done" "$trace" && { echo "the window closed before it was measured" >&2; kill "$pid"; exit 1; }
+    measure "$1" "window open on the last page" open "$pid"
+    awaitTrace "$trace" "tour done" "$pid"
+    sleep "$seconds"
+    measure "$1" "idle, after every page once and the close" b "$pid"
+  else
+    sleep "$seconds"
+    measure "$1" "idle, window never opened" a "$pid"
   fi
-  sleep "$seconds"
-  echo "round $1, $2: $(figures "$pid")"
-  echo "$1 $3 $(rssKB "$pid")" >>"$results"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   rm -rf "$home"
@@ -64,20 +89,25 @@ run() { # round, label, tour (0/1)
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for round in $(seq "$rounds"); do
-  run "$round" "idle, window never opened" 0
-  run "$round" "idle, after every page once" 1
+  run "$round" 0
+  run "$round" 1
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 python3 - "$results" <<'PY'
 import statistics, sys
-rows = [line.split() for line in open(sys.argv[1])]
-by = {0: {}, 1: {}}
-for r, tour, kb in rows:
-    by[int(tour)][int(r)] = int(kb) / 1024
+by = {"a": {}, "open": {}, "b": {}}  # state -> round -> (VmRSS, RssAnon, RssFile) in MB
+for line in open(sys.argv[1]):
+    r, state, *kb = line.split()
+    by[state][int(r)] = [int(v) / 1024 for v in kb]
 def show(label, values):
     print(f"{label}: median {statistics.median(values):.1f} MB, range {min(values):.1f}–{max(values):.1f} MB (n={len(values)})")
-show("VmRSS (a) never opened", list(by[0].values()))
-show("VmRSS (b) after the tour", list(by[1].values()))
-show("(b) − (a) per round", [by[1][r] - by[0][r] for r in by[0] if r in by[1]])
+def per_round(x, y, field):
+    return [by[x][r][field] - by[y][r][field] for r in by[x] if r in by[y]]
+show("VmRSS (a) never opened", [v[0] for v in by["a"].values()])
+show("VmRSS (open) every page shown, window up", [v[0] for v in by["open"].values()])
+show("VmRSS (b) after the close", [v[0] for v in by["b"].values()])
+for field, name in enumerate(["VmRSS", "RssAnon", "RssFile"]):
+    show(f"closing gave back, (open) − (b), {name}", per_round("open", "b", field))
+show("(b) − (a) per round, VmRSS", per_round("b", "a", 0))
 PY

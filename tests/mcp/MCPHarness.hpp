@@ -2,6 +2,7 @@
 // process snapshot and hardware profile, driven line by line through handle().
 #pragma once
 
+#include "HubTestSupport.hpp"
 #include "TestSupport.hpp"
 #include "mcp/TolvaneMCPServer.hpp"
 
@@ -11,22 +12,6 @@
 #include <string>
 
 namespace tolvane::test {
-
-inline MachineStatus sampleStatus(TimePoint measuredAt) {
-    MachineStatus s;
-    s.measuredAt = measuredAt;
-    s.source = "app";
-    s.ramTotalGB = 8;
-    s.ramUsedPercent = 75;
-    s.swapUsedGB = 1.3;
-    s.swapMBPerMin = 0;
-    s.pressure = "normal";
-    s.healthScore = 92;
-    s.strained = false;
-    s.profile = "8 GB";
-    s.freezeWarningMBPerMin = 3000;
-    return s;
-}
 
 inline HardwareInfo sampleHardware() {
     HardwareInfo h;

@@ -2,10 +2,9 @@
 #pragma once
 
 #include "inventory/HardwareInfo.hpp"
+#include "ByteSizes.hpp"
 
 namespace tolvane::test {
-
-inline constexpr uint64_t GiB = 1073741824;
 
 inline HardwareInfo sampleHardware() {
     HardwareInfo h;

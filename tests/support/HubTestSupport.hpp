@@ -1,8 +1,10 @@
-// What the hub's tests on real folders share: probes that find every agent
-// alive and idle, a file's permission bits, and a full disk.
+// What the hub's tests share: a machine status as the app publishes it,
+// probes that find every agent alive and idle, a file's permission bits, and
+// a full disk.
 #pragma once
 
 #include "hub/HubChecks.hpp"
+#include "hub/MachineStatus.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +15,24 @@
 #include <vector>
 
 namespace tolvane::test {
+
+// A calm 8 GB machine, measured by the app at `measuredAt`, without the
+// optional lists.
+inline MachineStatus sampleStatus(TimePoint measuredAt) {
+    MachineStatus s;
+    s.measuredAt = measuredAt;
+    s.source = "app";
+    s.ramTotalGB = 8;
+    s.ramUsedPercent = 75;
+    s.swapUsedGB = 1.3;
+    s.swapMBPerMin = 0;
+    s.pressure = "normal";
+    s.healthScore = 92;
+    s.strained = false;
+    s.profile = "8 GB";
+    s.freezeWarningMBPerMin = 3000;
+    return s;
+}
 
 inline HubChecks allAlive() {
     return HubChecks{[](const ProcessIdentity&) { return true; },

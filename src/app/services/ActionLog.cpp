@@ -12,10 +12,10 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QRegularExpression>
 #include <QTranslator>
 #include <QUuid>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -45,13 +45,40 @@ constexpr std::array outcomeKeys = {
 };
 constexpr const char* itemsPattern = QT_TRANSLATE_NOOP("Tolvane", "%1 mục");
 
+// A count of items as a form of "%1 mục" writes it: the texts before and after
+// the number. Matched by hand, not with a regular expression, as the advice
+// card's sizes are: the log is read back after every quit, and compiled
+// expressions would keep the regex library in memory for as long as the app runs.
+struct ItemsForm {
+    QString before;
+    QString after;
+
+    // `pattern` around its "%1"; no form for a pattern without exactly one.
+    static std::optional<ItemsForm> of(const QString& pattern) {
+        const QStringList around = pattern.split(QStringLiteral("%1"));
+        if (around.size() != 2) return std::nullopt;
+        return ItemsForm{around[0], around[1]};
+    }
+
+    // The count `text` holds when it is this form around ASCII digits and
+    // nothing else (a count past int's range reads as 0).
+    std::optional<int> count(const QString& text) const {
+        if (text.size() <= before.size() + after.size() || !text.startsWith(before) || !text.endsWith(after))
+            return std::nullopt;
+        const QStringView digits = QStringView(text).mid(before.size(), text.size() - before.size() - after.size());
+        if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return std::nullopt;
+        return digits.toInt();
+    }
+};
+
 // Builds before the stored keys wrote these texts in the display language:
 // English back to the key, per field, since one English word ("Quit") can
 // stand for an action and for an outcome.
 struct FromEnglish {
     QHash<QString, QString> actions;
     QHash<QString, QString> outcomes;
-    QRegularExpression items; // the English count of items, its number captured
+    std::optional<ItemsForm> items; // the English count of items
 };
 
 const FromEnglish& fromEnglish() {
@@ -65,26 +92,19 @@ const FromEnglish& fromEnglish() {
         };
         for (const char* key : actionKeys) add(t.actions, key);
         for (const char* key : outcomeKeys) add(t.outcomes, key);
-        const QStringList around = english.translate("Tolvane", itemsPattern).split(QStringLiteral("%1"));
-        if (around.size() == 2)
-            t.items = QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(around[0]) +
-                                         QStringLiteral("(\\d+)") + QRegularExpression::escape(around[1]) +
-                                         QStringLiteral("$"));
+        t.items = ItemsForm::of(english.translate("Tolvane", itemsPattern));
         return t;
     }();
     return table;
 }
 
 // The count of a measurement entry's target, in the key's form or an earlier build's English.
-std::optional<QString> itemCount(const QString& target, const QRegularExpression& form) {
-    if (!form.isValid() || form.pattern().isEmpty()) return std::nullopt;
-    const auto match = form.match(target);
-    if (!match.hasMatch()) return std::nullopt;
-    return match.captured(1);
+std::optional<int> itemCount(const QString& target, const std::optional<ItemsForm>& form) {
+    return form ? form->count(target) : std::nullopt;
 }
 
-const QRegularExpression& keyItems() {
-    static const QRegularExpression form(QStringLiteral("^(\\d+) mục$"));
+const std::optional<ItemsForm>& keyItems() {
+    static const std::optional<ItemsForm> form = ItemsForm::of(QString::fromUtf8(itemsPattern));
     return form;
 }
 
@@ -126,7 +146,7 @@ QString shownOutcome(const LogEntry& entry) { return translated(entry.outcome); 
 QString shownTarget(const LogEntry& entry) {
     if (entry.action == key(Action::measured))
         if (const auto count = itemCount(entry.target, keyItems()))
-            return QCoreApplication::translate("Tolvane", "%n mục", nullptr, count->toInt());
+            return QCoreApplication::translate("Tolvane", "%n mục", nullptr, *count);
     const qsizetype comma = entry.target.lastIndexOf(QStringLiteral(", "));
     if (entry.action == key(Action::releaseSlot) && comma >= 0)
         return entry.target.left(comma + 2) + q(HeavyKinds::label(entry.target.mid(comma + 2).toStdString()));
@@ -190,7 +210,7 @@ std::optional<LogEntry> decode(const QByteArray& line) {
     entry.action = english.actions.value(entry.action, entry.action);
     entry.outcome = english.outcomes.value(entry.outcome, entry.outcome);
     if (entry.action == key(Action::measured))
-        if (const auto count = itemCount(entry.target, english.items)) entry.target = itemsKey(count->toInt());
+        if (const auto count = itemCount(entry.target, english.items)) entry.target = itemsKey(*count);
     return entry;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <unistd.h>
 
 namespace tolvane::ProcessActions {
@@ -33,7 +34,7 @@ struct Caller {
 // quit on a guess.
 std::optional<std::string> simulatorTool() { return std::nullopt; }
 
-CommandResult runSimulatorTool(std::vector<std::string> arguments) {
+platform::Subprocess::Result runSimulatorTool(std::vector<std::string> arguments) {
     const auto tool = simulatorTool();
     if (!tool) return {};
     arguments.insert(arguments.begin(), *tool);
@@ -70,23 +71,15 @@ template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 } // namespace
 
-CommandResult runCommand(const std::vector<std::string>& arguments, double timeout) {
+platform::Subprocess::Result runCommand(const std::vector<std::string>& arguments, double timeout) {
     platform::Subprocess::Options options;
     // A time that is no time at all ends the child at once rather than never.
     options.timeoutSeconds = timeout >= 0 ? timeout : 0;
     options.captureErrors = false;
     options.terminationGraceSeconds = killGrace;
     options.outputLimit = outputLimit;
-    const auto run = platform::Subprocess::run(arguments, options);
-    CommandResult result;
-    if (!run.started) return result;
-    if (run.timedOut) {
-        result.status = CommandResult::Status::timedOut;
-    } else {
-        result.status = CommandResult::Status::ran;
-        result.exitCode = run.exitCode.value_or(-1);
-    }
-    result.output = Text::sanitizeUTF8(run.output);
+    auto result = platform::Subprocess::run(arguments, options);
+    result.output = Text::sanitizeUTF8(result.output);
     return result;
 }
 
@@ -141,7 +134,7 @@ bool isRunning(const QuitCandidate& candidate) {
                 // Only a device list the tool actually gave can
                 // tell that nothing is booted any more.
                 const auto list = runSimulatorTool({"simctl", "list", "devices", "booted"});
-                if (list.status != CommandResult::Status::ran || list.exitCode != 0) return true;
+                if (!list.succeeded()) return true;
                 return list.output.find("(Booted)") != std::string::npos;
             },
             [&](const QuitCandidate::QuitMethod::Processes& processes) { return anyRuns(processes.identities); },

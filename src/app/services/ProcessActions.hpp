@@ -4,27 +4,20 @@
 // Stateless and blocking: called on thread-pool threads only.
 #pragma once
 
+#include "platform/Subprocess.hpp"
 #include "processes/QuitCandidate.hpp"
 
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace tolvane::ProcessActions {
-
-struct CommandResult {
-    enum class Status { ran, couldNotRun, timedOut };
-    Status status = Status::couldNotRun;
-    int exitCode = -1;  // when it ran
-    std::string output; // standard output, read to its end
-};
 
 // Starts `arguments` (never through a shell; the first is the program: a
 // path, or a name looked up on PATH) with stdin /dev/null and stderr
 // discarded, and reads its output (up to 16 MiB), made valid UTF-8. After
 // `timeout` seconds (at once for a negative or NaN time) its process group
 // is ended (SIGTERM, then SIGKILL 5 s later); the child is always reaped.
-CommandResult runCommand(const std::vector<std::string>& arguments, double timeout = 30);
+platform::Subprocess::Result runCommand(const std::vector<std::string>& arguments, double timeout = 30);
 
 // Does nothing for a candidate with a blocked reason.
 void quitAll(const QuitCandidate& candidate);

@@ -3,8 +3,10 @@
 // when the tray icon was made ("tray"): how the process tests see a window
 // under a bare X server. Nothing is written without it.
 // TOLVANE_SHELL_TOUR=1 opens the main window once after start, shows every
-// page in sidebar order and closes it again ("tour done" in the trace): how
-// bench/app_rss.sh measures what closed pages leave behind.
+// page in sidebar order ("tour shown" in the trace), keeps the last one up for
+// TOLVANE_SHELL_TOUR_HOLD seconds (none when unset) and closes the window
+// ("tour done"): how bench/app_rss.sh measures the open window, what its close
+// gives back and what closed pages leave behind.
 #include "shell/TolvaneApp.hpp"
 
 #include "popover/PopoverView.hpp"
@@ -156,16 +158,19 @@ void TolvaneApp::tour() {
     for (const auto& group : Pages::sidebarGroups()) pages.insert(pages.end(), group.pages.begin(), group.pages.end());
     openMainWindow();
     // One page every 300 ms: each is laid out and painted before the next replaces it.
-    for (size_t i = 0; i <= pages.size(); ++i) {
-        QTimer::singleShot(int(300 * (i + 1)), this, [this, pages, i] {
-            if (i < pages.size()) {
-                monitor_.setPage(pages[i]);
-                return;
-            }
+    for (size_t i = 0; i < pages.size(); ++i)
+        QTimer::singleShot(int(300 * (i + 1)), this, [this, page = pages[i]] { monitor_.setPage(page); });
+    // The last page stays up for the hold, so that the open window can be
+    // measured against what its close gives back.
+    const double hold = qEnvironmentVariable("TOLVANE_SHELL_TOUR_HOLD").toDouble();
+    const int holdMs = hold > 0 ? int(std::min(hold, 3600.0) * 1000) : 0;
+    QTimer::singleShot(int(300 * (pages.size() + 1)), this, [this, holdMs] {
+        trace("tour shown");
+        QTimer::singleShot(holdMs, this, [this] {
             if (window_) window_->close();
             trace("tour done");
         });
-    }
+    });
 }
 
 TolvaneApp::~TolvaneApp() {

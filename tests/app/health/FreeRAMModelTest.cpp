@@ -3,6 +3,7 @@
 // preselection requests, what leaves the selection as readings, keeps and
 // quits come in, and the list handed to the confirmation.
 #include "health/FreeRAMModel.hpp"
+#include "ByteSizes.hpp"
 
 #include <QtTest>
 
@@ -11,7 +12,7 @@ using namespace tolvane::FreeRAMModel;
 
 namespace {
 
-constexpr uint64_t MiB = 1048576;
+using test::MiB;
 constexpr TimePoint now = 10'000;
 constexpr double idle = 1800;
 

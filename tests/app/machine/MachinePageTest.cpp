@@ -13,6 +13,7 @@
 #include "support/ShellTestSupport.hpp"
 #include "base/Localization.hpp"
 #include "services/AppLanguage.hpp"
+#include "ByteSizes.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,7 +32,7 @@ using namespace tolvane;
 
 namespace {
 
-constexpr uint64_t GiB = 1073741824;
+using test::GiB;
 
 HardwareInfo ciMachine() {
     HardwareInfo h;

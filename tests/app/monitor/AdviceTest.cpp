@@ -4,6 +4,7 @@
 #include "base/Localization.hpp"
 #include "monitor/Advice.hpp"
 #include "readings/HealthScore.hpp"
+#include "ByteSizes.hpp"
 
 #include <QtTest>
 
@@ -13,8 +14,8 @@ using namespace tolvane;
 
 namespace {
 
-constexpr uint64_t GiB = 1073741824;
-constexpr uint64_t MiB = 1048576;
+using test::GiB;
+using test::MiB;
 constexpr TimePoint now = 1772373959;
 const QString explanation = "Giải thích.";
 

@@ -2,6 +2,7 @@
 // the activity status of an item, in Vietnamese without a translator.
 #include "base/Localization.hpp"
 #include "monitor/DerivedReadings.hpp"
+#include "ByteSizes.hpp"
 
 #include <QtTest>
 
@@ -12,8 +13,8 @@ using namespace tolvane::DerivedReadings;
 
 namespace {
 
-constexpr uint64_t GiB = 1073741824;
-constexpr uint64_t MiB = 1048576;
+using test::GiB;
+using test::MiB;
 constexpr TimePoint now = 1772373959; // 2026-03-01 14:05:59 UTC
 const QString fallback = "Các chỉ số đang theo dõi chưa vượt ngưỡng cảnh báo đã đặt.";
 const QString wiredSentence = "RAM wired của hệ thống tăng 900 MB trong 30 phút, chưa xác định nguyên nhân. Nếu máy "

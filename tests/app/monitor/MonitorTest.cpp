@@ -10,6 +10,7 @@
 #include "base/Files.hpp"
 #include "platform/DataPaths.hpp"
 #include "support/HeldGate.hpp"
+#include "ByteSizes.hpp"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -26,7 +27,7 @@ using namespace tolvane;
 
 namespace {
 
-constexpr uint64_t GiB = 1ull << 30;
+using test::GiB;
 
 SystemSnapshot reading(TimePoint at, MemoryPressure pressure = MemoryPressure::normal, uint64_t freeDisk = 200 * GiB) {
     SystemSnapshot s;

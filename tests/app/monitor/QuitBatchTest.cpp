@@ -6,6 +6,7 @@
 
 #include "services/ActionLog.hpp"
 #include "services/AppLanguage.hpp"
+#include "ByteSizes.hpp"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,7 +21,7 @@ using namespace tolvane;
 
 namespace {
 
-constexpr uint64_t GiB = 1ull << 30;
+using test::GiB;
 
 QuitCandidate candidate(const std::string& id, uint64_t footprint, bool processes) {
     QuitCandidate c;

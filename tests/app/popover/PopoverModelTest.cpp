@@ -5,6 +5,7 @@
 
 #include "base/Format.hpp"
 #include "readings/HealthScore.hpp"
+#include "ByteSizes.hpp"
 
 #include <QtTest>
 
@@ -12,8 +13,8 @@ using namespace tolvane;
 
 namespace {
 
-constexpr uint64_t GiB = 1073741824;
-constexpr uint64_t MiB = 1048576;
+using test::GiB;
+using test::MiB;
 
 SystemSnapshot snapshot(uint64_t swapUsed, uint64_t total = 16 * GiB) {
     SystemSnapshot s;

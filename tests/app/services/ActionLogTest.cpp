@@ -6,11 +6,13 @@
 
 #include "health/RewardCard.hpp"
 #include "base/Time.hpp"
+#include "ByteSizes.hpp"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,11 +218,71 @@ class ActionLogTest : public QObject {
         QTEST(read->outcome, "keyOutcome");
     }
 
+    // A measurement's target is a count only when it is the form around plain
+    // digits, whole: in English ("12 items") it reads back as the key, and the
+    // key ("12 mục") shows in the display language's plural.
+    void countedTargetsReadAndShowOnlyWhenWhole_data() {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        const auto row = [](const char* name, const QString& written, const QString& stored, const QString& shown) {
+            QTest::newRow(name) << written << stored << shown;
+        };
+        row("English count", "12 items", "12 mục", "12 items");
+        row("English one", "1 items", "1 mục", "1 item");
+        row("English zero", "0 items", "0 mục", "0 items");
+        row("English leading zeros", "007 items", "7 mục", "7 items");
+        row("key count", "12 mục", "12 mục", "12 items");
+        row("key one", "1 mục", "1 mục", "1 item");
+        row("key leading zeros", "007 mục", "007 mục", "7 items");
+        row("too large a count", "99999999999 items", "0 mục", "0 items");
+        for (const QString& form : {QStringLiteral("items"), QStringLiteral("mục")}) {
+            const auto stays = [&](const char* name, const QString& text) {
+                const QByteArray tag = form.toUtf8() + ": " + name;
+                QTest::newRow(tag.constData()) << text << text << text;
+            };
+            stays("no number", form);
+            stays("no number, a space", " " + form);
+            stays("space after", "12 " + form + " ");
+            stays("space before", " 12 " + form);
+            stays("two spaces", "12  " + form);
+            stays("split number", "1 2 " + form);
+            stays("minus", "-3 " + form);
+            stays("plus", "+3 " + form);
+            stays("decimal", "3.5 " + form);
+            stays("letters", "x " + form);
+            stays("Arabic-Indic digit", QString::fromUtf8("\u0663 ") + form);
+            stays("full-width digit", QString::fromUtf8("\uFF13 ") + form);
+            stays("text before", "Codex: 3 " + form);
+            stays("line break after", "3 " + form + "\n");
+            stays("other case", "3 " + form.toUpper());
+        }
+    }
+    void countedTargetsReadAndShowOnlyWhenWhole() {
+        QFETCH(QString, written);
+        const QString measured = ActionLog::key(ActionLog::Action::measured);
+        const auto read = ActionLog::decode(
+            ActionLog::encode(LogEntry::make(1772373909, "Measured after freeing", written, 5, "Done")));
+        QVERIFY(read);
+        QCOMPARE(read->action, measured);
+        QTEST(read->target, "stored");
+
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/i18n/tolvane_en.qm")));
+        QCoreApplication::installTranslator(&english);
+        const QString shown = ActionLog::shownTarget(*read);
+        // Only a measurement's target is a count; any other action's stays as written.
+        const QString asName = ActionLog::shownTarget(LogEntry::make(1772373909, "Thoát", read->target, 5, "Xong"));
+        QCoreApplication::removeTranslator(&english);
+        QTEST(shown, "shown");
+        QCOMPARE(asName, read->target);
+    }
+
     void englishQuitsOfEarlierBuildsCountInTheWeek() {
         QTemporaryDir dir;
         const QString file = dir.filePath("nhat-ky.jsonl");
         const TimePoint now = Time::now();
-        constexpr uint64_t MiB = 1 << 20;
+        using test::MiB;
         setContents(file, englishLine(now - 3600, "Quit", "Chrome", 300 * MiB, "Quit") +
                               englishLine(now - 1800, "Stop", "node", 100 * MiB, "Still running") +
                               englishLine(now - 900, "Force stop", "gradle", 50 * MiB, "Quit"));

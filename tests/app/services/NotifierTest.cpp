@@ -5,6 +5,7 @@
 
 #include "base/Format.hpp"
 #include "base/Localization.hpp"
+#include "ByteSizes.hpp"
 
 #include <QDateTime>
 #include <QFile>
@@ -22,7 +23,7 @@ using namespace tolvane;
 
 namespace {
 
-constexpr uint64_t GiB = 1073741824;
+using test::GiB;
 
 SystemSnapshot sample() {
     SystemSnapshot s;

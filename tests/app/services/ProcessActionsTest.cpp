@@ -22,9 +22,11 @@
 
 using namespace tolvane;
 using test::ChildProcess;
-using Status = ProcessActions::CommandResult::Status;
 
 namespace {
+
+// Started and ended by itself, not by the time limit.
+bool ran(const platform::Subprocess::Result& result) { return result.started && !result.timedOut; }
 
 std::string commandName(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
@@ -249,7 +251,10 @@ class ProcessActionsTest : public QObject {
         ChildProcess child(argv);
         auto identity = identityOnce(child, "sleep");
         QVERIFY(identity.pid > 0);
-        if (!otherUser) identity.seconds += 5; // the pid as if reused since the candidate was built
+        if (!otherUser) { // the pid as if reused since the candidate was built
+            identity.seconds += 5;
+            if (identity.ticks) *identity.ticks += 5 * uint64_t(::sysconf(_SC_CLK_TCK));
+        }
         for (const auto& c : {processes({identity}), app(identity)}) {
             QVERIFY(!ProcessActions::isRunning(c));
             ProcessActions::quitAll(c);
@@ -362,33 +367,33 @@ class ProcessActionsTest : public QObject {
 
     void runCommandTellsRanFromCouldNotRunAndTimedOut() {
         const auto missing = ProcessActions::runCommand({"/nonexistent/tool", "x"});
-        QCOMPARE(missing.status, Status::couldNotRun);
+        QVERIFY(!missing.started);
         QVERIFY(missing.output.empty());
-        QCOMPARE(ProcessActions::runCommand({}).status, Status::couldNotRun);
+        QVERIFY(!ProcessActions::runCommand({}).started);
 
         // Arguments pass as they are, with no shell in between; stderr is dropped.
         const auto echoed = ProcessActions::runCommand(
             {"/bin/sh", "-c", "printf '%s|' \"$0\" \"$1\"; echo oops >&2; exit 3", "a b", "$HOME;*"});
-        QCOMPARE(echoed.status, Status::ran);
-        QCOMPARE(echoed.exitCode, 3);
+        QVERIFY(ran(echoed));
+        QCOMPARE(echoed.exitCode, std::optional(3));
         QCOMPARE(echoed.output, std::string("a b|$HOME;*|"));
 
         const auto invalid = ProcessActions::runCommand({"/usr/bin/printf", "ok\\377\\300\\200x"});
-        QCOMPARE(invalid.status, Status::ran);
+        QVERIFY(ran(invalid));
         QCOMPARE(invalid.output, std::string("ok\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx"));
 
         // Much more output than a pipe holds is read to its end.
         const auto large = ProcessActions::runCommand({"/usr/bin/head", "-c", "1000000", "/dev/zero"});
-        QCOMPARE(large.status, Status::ran);
+        QVERIFY(ran(large));
         QCOMPARE(large.output.size(), size_t(1000000));
 
         // stdin is /dev/null: a reader of stdin ends at once.
-        QCOMPARE(ProcessActions::runCommand({"/bin/cat"}, 30).status, Status::ran);
+        QVERIFY(ran(ProcessActions::runCommand({"/bin/cat"}, 30)));
     }
 
     void hangingChildIsEndedAndReaped() {
         const auto hung = ProcessActions::runCommand({"/bin/sh", "-c", "echo started; exec sleep 60"}, 0.5);
-        QCOMPARE(hung.status, Status::timedOut);
+        QVERIFY(hung.timedOut);
         QCOMPARE(hung.output, std::string("started\n"));
         // No child of the test is left, not even unreaped.
         errno = 0;
@@ -397,7 +402,7 @@ class ProcessActionsTest : public QObject {
 
         // What the child started is ended with it.
         const auto spawner = ProcessActions::runCommand({"/bin/sh", "-c", "sleep 60 & echo $!; wait"}, 0.5);
-        QCOMPARE(spawner.status, Status::timedOut);
+        QVERIFY(spawner.timedOut);
         const pid_t grandchild = pid_t(std::atoi(spawner.output.c_str()));
         QVERIFY(grandchild > 0);
         QTRY_VERIFY(commandName(grandchild) != "sleep" || stateOf(grandchild) == 'Z');
@@ -405,13 +410,13 @@ class ProcessActionsTest : public QObject {
         // A negative or NaN time limit ends the child at once, never lets it run unbounded.
         for (const double none : {-1.0, std::nan("")}) {
             const auto ended = ProcessActions::runCommand({"/bin/sleep", "3"}, none);
-            QCOMPARE(ended.status, Status::timedOut);
+            QVERIFY(ended.timedOut);
         }
         QCOMPARE(::waitpid(-1, nullptr, WNOHANG), pid_t(-1));
 
         // One that ignores SIGTERM is killed after the grace period.
         const auto stubborn = ProcessActions::runCommand({"/bin/sh", "-c", "trap '' TERM; exec sleep 60"}, 0.2);
-        QCOMPARE(stubborn.status, Status::timedOut);
+        QVERIFY(stubborn.timedOut);
         QCOMPARE(::waitpid(-1, nullptr, WNOHANG), pid_t(-1));
     }
 };

@@ -24,8 +24,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -82,20 +80,20 @@ InboxEntry readEntry(int n) {
 
 class AppearanceSwitchTest : public QObject {
     Q_OBJECT
-    QTemporaryDir home_;
-    std::unique_ptr<Monitor> monitor_;
+    std::unique_ptr<shelltest::AppHarness> harness_;
+    Monitor* monitor_ = nullptr;
 
   private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(home_.isValid());
-        monitor_ = std::make_unique<Monitor>(shelltest::sources(home_.path(), home_.filePath("Tolvane.conf")));
-        monitor_->settings().setWelcomed(true);
+        harness_ = std::make_unique<shelltest::AppHarness>();
+        QVERIFY(harness_->home.isValid());
+        monitor_ = harness_->monitor.get();
         DesktopScheme::shared().setDark(false);
     }
     void cleanupTestCase() {
         ThemedRoot::holdForLaunch(std::nullopt);
         AppAppearances::apply(AppAppearance::system);
-        monitor_.reset();
+        harness_.reset();
     }
 
     void openPagesFollowTheSwitch() {
@@ -113,7 +111,7 @@ class AppearanceSwitchTest : public QObject {
         AboutPage about(*monitor_);
         about.resize(760, 900);
 
-        Inbox inbox(home_.filePath("inbox.json"), [] { return TimePoint(1'800'000'000); });
+        Inbox inbox(harness_->home.filePath("inbox.json"), [] { return TimePoint(1'800'000'000); });
         inbox.setEntries({readEntry(1), readEntry(2), readEntry(3)});
         InboxPage inboxPage(*monitor_, inbox);
         inboxPage.resize(700, 600);
@@ -214,11 +212,10 @@ class AppearanceSwitchTest : public QObject {
         watch.seen = &atFirstShow;
         qApp->installEventFilter(&watch);
         {
-            TolvaneApp app(*monitor_, {"tolvane", "--window", "processes", "--dark"});
-            QSignalSpy done(app.launchTask(), &LaunchTask::done);
-            QTRY_VERIFY(done.count() == 1);
+            const auto app = harness_->start({"tolvane", "--window", "processes", "--dark"});
+            QVERIFY(app->launchTask()->finished());
             QCOMPARE(atFirstShow, std::optional(Theme::Appearance::dark));
-            MainWindow& window = app.mainWindow();
+            MainWindow& window = app->mainWindow();
             window.hide();
             window.show();
             QCOMPARE(Theme::current(), Theme::Appearance::dark);

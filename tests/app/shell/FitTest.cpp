@@ -26,6 +26,7 @@
 #include "widgets/AppAppearance.hpp"
 #include "widgets/ThemedRoot.hpp"
 #include "support/HeldGate.hpp"
+#include "ByteSizes.hpp"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -301,7 +302,7 @@ void settle(QWidget* root) {
         10000);
 }
 
-constexpr uint64_t MiB = 1048576;
+using test::MiB;
 
 // Projects whose dev servers run besides the Vite one.
 constexpr const char* moreServers[] = {
@@ -314,7 +315,7 @@ constexpr const char* moreServers[] = {
     "analytics",
     "internal-tools-portal",
 };
-constexpr uint64_t GiB = 1024 * MiB;
+using test::GiB;
 
 SystemSnapshot strainedSystem(TimePoint at) {
     SystemSnapshot s;

@@ -8,6 +8,7 @@
 #include "support/ShellTestSupport.hpp"
 #include "base/Localization.hpp"
 #include "widgets/AppAppearance.hpp"
+#include "ByteSizes.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -19,7 +20,7 @@ using namespace tolvane;
 
 namespace {
 
-constexpr uint64_t GiB = 1073741824;
+using test::GiB;
 
 HardwareInfo laptop() {
     HardwareInfo h;

@@ -4,7 +4,6 @@
 #include "support/ShellTestSupport.hpp"
 
 #include "services/AppLanguage.hpp"
-#include "services/Settings.hpp"
 #include "shell/MainWindow.hpp"
 #include "shell/TolvaneApp.hpp"
 
@@ -17,24 +16,21 @@ using namespace tolvane;
 
 class TolvaneAppTest : public QObject {
     Q_OBJECT
-    QTemporaryDir home_;
-    std::unique_ptr<Monitor> monitor_;
+    std::unique_ptr<shelltest::AppHarness> harness_;
 
   private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(home_.isValid());
-        qputenv("HOME", home_.path().toUtf8());
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        qunsetenv("TOLVANE_SHELL_TRACE");
-        monitor_ = std::make_unique<Monitor>(shelltest::sources(home_.path(), home_.path() + "/Tolvane.conf"));
+        harness_ = std::make_unique<shelltest::AppHarness>();
+        QVERIFY(harness_->home.isValid());
     }
+    void cleanupTestCase() { harness_.reset(); }
 
     void aHandedOverStartOpensTheWindowAndTheRelaunchKeepsItsPage() {
         // Offscreen and welcomed: nothing opens of its own accord.
-        monitor_->settings().setWelcomed(true);
         QVERIFY(TolvaneApp::showsNothing({"tolvane"}));
-        TolvaneApp app(*monitor_, {"tolvane"});
-        QTRY_VERIFY(app.launchTask()->finished());
+        const auto started = harness_->start();
+        TolvaneApp& app = *started;
+        QVERIFY(app.launchTask()->finished());
         QCOMPARE(app.relaunchArguments(), QStringList());
 
         app.open({"tolvane"});
@@ -46,10 +42,10 @@ class TolvaneAppTest : public QObject {
         QCOMPARE(app.relaunchArguments(), QStringList());
         // A picture request from the bus is not taken: the window opens and the
         // handed-over task ends at once instead of waiting 6 s to draw and quit.
-        app.open({"tolvane", "--window", "settings", "--capture-popover", home_.filePath("p.png")});
+        app.open({"tolvane", "--window", "settings", "--capture-popover", harness_->home.filePath("p.png")});
         QTRY_VERIFY(app.mainWindow().isVisible());
         QTRY_COMPARE(app.findChildren<LaunchTask*>().size(), 1); // the start's own task only
-        QCOMPARE(monitor_->page(), Page::settings);
+        QCOMPARE(harness_->monitor->page(), Page::settings);
         QCOMPARE(app.relaunchArguments(), (QStringList{"--window", "settings"}));
     }
 

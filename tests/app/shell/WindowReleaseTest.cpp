@@ -2,7 +2,6 @@
 // window and every page it built are gone, the pixmaps they drew are no longer
 // cached, the font engines their text loaded are let go (text still draws as
 // before), and the next open builds a window on the page asked for.
-#include "services/Settings.hpp"
 #include "shell/LaunchTask.hpp"
 #include "shell/MainWindow.hpp"
 #include "shell/TolvaneApp.hpp"
@@ -13,7 +12,6 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tolvane;
@@ -60,29 +58,27 @@ QImage sampleText() {
 
 class WindowReleaseTest : public QObject {
     Q_OBJECT
-    QTemporaryDir home_;
-    std::unique_ptr<Monitor> monitor_;
+    std::unique_ptr<shelltest::AppHarness> harness_;
 
   private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(home_.isValid());
-        qputenv("HOME", home_.path().toUtf8());
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        monitor_ = std::make_unique<Monitor>(shelltest::sources(home_.path(), home_.path() + "/Tolvane.conf"));
-        monitor_->settings().setWelcomed(true);
+        harness_ = std::make_unique<shelltest::AppHarness>();
+        QVERIFY(harness_->home.isValid());
     }
 
-    void cleanupTestCase() { monitor_.reset(); }
+    void cleanupTestCase() { harness_.reset(); }
 
     void closingReleasesThePagesAndReopeningShowsThePageAsked() {
-        TolvaneApp app(*monitor_, {"tolvane"});
-        QTRY_VERIFY(app.launchTask()->finished());
+        Monitor& monitor = *harness_->monitor;
+        const auto started = harness_->start();
+        TolvaneApp& app = *started;
+        QVERIFY(app.launchTask()->finished());
         // Welcomed, no options: with no tray host here the start has opened it.
         app.openMainWindow();
         QPointer<MainWindow> first(&app.mainWindow());
         QVERIFY(QTest::qWaitForWindowExposed(first.data()));
         for (Page page : sidebarPages()) {
-            monitor_->setPage(page);
+            monitor.setPage(page);
             QVERIFY(first->page());
             QCOMPARE(first->page()->objectName(), raw(page));
             QCoreApplication::processEvents(); // laid out and painted, as a user sees it
@@ -104,7 +100,7 @@ class WindowReleaseTest : public QObject {
         QCOMPARE(sampleText(), textBefore);
 
         // Reopened from anywhere (tray, popover, notification) on the page set then.
-        monitor_->setPage(Page::disk);
+        monitor.setPage(Page::disk);
         app.openMainWindow();
         MainWindow& second = app.mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(&second));
@@ -112,7 +108,7 @@ class WindowReleaseTest : public QObject {
         QCOMPARE(second.page()->objectName(), raw(Page::disk));
         QCOMPARE(second.windowTitle(), Pages::name(Page::disk));
         QCOMPARE(windowLeftovers().size(), 2); // the window and its one page
-        monitor_->setPage(Page::memory);
+        monitor.setPage(Page::memory);
         QCOMPARE(second.page()->objectName(), raw(Page::memory));
 
         // Closed again: the same release, and a third open still works.

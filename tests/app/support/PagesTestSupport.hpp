@@ -7,6 +7,7 @@
 #include "support/ShellTestSupport.hpp"
 
 #include "widgets/AppAppearance.hpp"
+#include "ByteSizes.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +20,7 @@
 namespace tolvane::pagestest {
 
 using shelltest::GiB;
-inline constexpr uint64_t MiB = 1048576;
+using test::MiB;
 inline constexpr TimePoint start = 1'800'000'000;
 
 struct Harness {

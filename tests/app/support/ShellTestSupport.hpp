@@ -1,16 +1,22 @@
 // A Monitor over a temporary HOME with fixed readings and no real process
-// analysis, for the shell's widget tests.
+// analysis, for the shell's widget tests, and the whole app started over one.
 #pragma once
 
 #include "monitor/Monitor.hpp"
+#include "services/Settings.hpp"
+#include "shell/LaunchTask.hpp"
+#include "shell/TolvaneApp.hpp"
+#include "ByteSizes.hpp"
 
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
 namespace tolvane::shelltest {
 
-inline constexpr uint64_t GiB = 1073741824;
+using test::GiB;
 
 inline SystemSnapshot reading(TimePoint at) {
     SystemSnapshot s;
@@ -48,6 +54,31 @@ inline Monitor::Sources sources(const QString& home, const QString& settingsFile
     s.watchSleep = false;
     return s;
 }
+
+// The tray app's world for the tests that start it: a temporary HOME, a
+// Monitor over `sources` whose welcome has been seen, and no session bus, so
+// that a tray host or another app a parallel test put on a shared bus can't
+// change what a start opens. Make one per test class, before any Monitor.
+struct AppHarness {
+    QTemporaryDir home;
+    std::unique_ptr<Monitor> monitor;
+
+    AppHarness() {
+        qputenv("HOME", home.path().toUtf8());
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qunsetenv("TOLVANE_SHELL_TRACE");
+        monitor = std::make_unique<Monitor>(sources(home.path(), home.filePath("Tolvane.conf")));
+        monitor->settings().setWelcomed(true);
+    }
+
+    // The app started with `arguments` (the program first), given until its
+    // launch steps have run; the caller checks `launchTask()->finished()`.
+    std::unique_ptr<TolvaneApp> start(const QStringList& arguments = {"tolvane"}) {
+        auto app = std::make_unique<TolvaneApp>(*monitor, arguments);
+        (void)QTest::qWaitFor([&app] { return app->launchTask()->finished(); });
+        return app;
+    }
+};
 
 inline QuitCandidate candidate(const std::string& id, const std::string& name) {
     QuitCandidate c;

@@ -4,6 +4,7 @@
 
 #include "base/Format.hpp"
 #include "widgets/TintedLabel.hpp"
+#include "ByteSizes.hpp"
 
 #include <QApplication>
 #include <QTest>
@@ -12,7 +13,7 @@ using namespace tolvane;
 
 namespace {
 
-constexpr uint64_t MiB = 1048576, GiB = 1073741824;
+using test::MiB, test::GiB;
 
 RAMBudget budget(uint64_t total, uint64_t wired, std::vector<RAMBudget::Group> groups) {
     RAMBudget b;

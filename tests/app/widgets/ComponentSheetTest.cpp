@@ -17,6 +17,7 @@
 #include "widgets/StatusPill.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
+#include "ByteSizes.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -33,7 +34,7 @@ using namespace tolvane;
 
 namespace {
 
-constexpr uint64_t MiB = 1048576, GiB = 1073741824;
+using test::MiB, test::GiB;
 
 QPalette paletteFor(Theme::Appearance a) {
     QPalette p;

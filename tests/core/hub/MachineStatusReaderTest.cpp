@@ -4,6 +4,7 @@
 #include "base/Localization.hpp"
 #include "platform/Root.hpp"
 #include "TestSupport.hpp"
+#include "ByteSizes.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -14,8 +15,8 @@ using namespace tolvane;
 
 namespace {
 
-constexpr uint64_t GiB = 1ULL << 30;
-constexpr uint64_t MiB = 1ULL << 20;
+using test::GiB;
+using test::MiB;
 
 SystemSnapshot snapshot(uint64_t total, uint64_t used, uint64_t swapUsed = 0,
                         MemoryPressure pressure = MemoryPressure::normal) {

@@ -1,5 +1,6 @@
 // The machine status record and its file form.
 #include "hub/MachineStatus.hpp"
+#include "HubTestSupport.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -11,19 +12,9 @@ using namespace tolvane;
 
 namespace {
 
+// The sample with its optional lists and window filled too.
 MachineStatus full() {
-    MachineStatus s;
-    s.measuredAt = 1772357400; // 2026-03-01T09:30:00Z
-    s.source = "app";
-    s.ramTotalGB = 8;
-    s.ramUsedPercent = 75;
-    s.swapUsedGB = 1.3;
-    s.swapMBPerMin = 21;
-    s.pressure = "warning";
-    s.healthScore = 64;
-    s.strained = true;
-    s.profile = "8 GB";
-    s.freezeWarningMBPerMin = 200;
+    MachineStatus s = test::sampleStatus(1772357400); // 2026-03-01T09:30:00Z
     s.topGroups = {"Claude: 1,5 GB", "Docker: 512 MB"};
     s.agentSessions = {"claude (tolvane): 300 MB"};
     s.windowSeconds = 1;

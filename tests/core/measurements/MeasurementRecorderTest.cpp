@@ -8,6 +8,7 @@
 #include "processes/ProcessAnalyzer.hpp"
 #include "TestSupport.hpp"
 #include "base/Text.hpp"
+#include "ByteSizes.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -16,8 +17,8 @@ using namespace tolvane;
 
 namespace {
 
-constexpr uint64_t MiB = 1048576;
-constexpr uint64_t GiB = 1073741824;
+using test::GiB;
+using test::MiB;
 constexpr uint64_t page = 4096;
 constexpr uint64_t pagesPerMiB = MiB / page;
 

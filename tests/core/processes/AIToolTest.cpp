@@ -4,6 +4,7 @@
 
 #include "base/Format.hpp"
 #include "base/Localization.hpp"
+#include "ByteSizes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@ using namespace tolvane;
 using Kind = AITool::Kind;
 
 namespace {
-constexpr uint64_t MiB = uint64_t(1) << 20;
-constexpr uint64_t GiB = uint64_t(1) << 30;
+using test::GiB;
+using test::MiB;
 
 class AITools : public ::testing::Test {
   protected:

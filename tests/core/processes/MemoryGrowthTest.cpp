@@ -1,4 +1,5 @@
 #include "processes/MemoryGrowth.hpp"
+#include "ByteSizes.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 using namespace tolvane;
 
 namespace {
-constexpr uint64_t MiB = 1024 * 1024;
+using test::MiB;
 constexpr TimePoint now = 1'800'000'000;
 
 // Samples every minute over the last 30 minutes whose value in each

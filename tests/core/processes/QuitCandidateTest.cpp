@@ -5,6 +5,7 @@
 #include "base/Format.hpp"
 #include "base/Localization.hpp"
 #include "processes/ProcessClassifier.hpp"
+#include "ByteSizes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@ using namespace tolvane;
 using Method = QuitCandidate::QuitMethod;
 
 namespace {
-constexpr uint64_t MiB = uint64_t(1) << 20;
-constexpr uint64_t GiB = uint64_t(1) << 30;
+using test::GiB;
+using test::MiB;
 
 class QuitCandidates : public ::testing::Test {
   protected:

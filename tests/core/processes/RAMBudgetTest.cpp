@@ -1,12 +1,13 @@
 // RAM budget: demand and overflow from a memory reading and a snapshot's groups.
 #include "processes/RAMBudget.hpp"
+#include "ByteSizes.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace tolvane;
 
 namespace {
-constexpr uint64_t GiB = uint64_t(1) << 30;
+using test::GiB;
 
 GroupUsage group(WorkCategory c, uint64_t footprint) {
     GroupUsage g;

@@ -1,5 +1,6 @@
 // Session headroom: how many more agent sessions fit, and the verdict.
 #include "processes/SessionHeadroom.hpp"
+#include "ByteSizes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,8 @@
 using namespace tolvane;
 
 namespace {
-constexpr uint64_t MiB = uint64_t(1) << 20;
-constexpr uint64_t GiB = uint64_t(1) << 30;
+using test::GiB;
+using test::MiB;
 
 RAMBudget budget(uint64_t total, uint64_t wired, std::vector<uint64_t> groups) {
     RAMBudget b;

@@ -4,14 +4,15 @@
 
 #include "base/Format.hpp"
 #include "base/Localization.hpp"
+#include "ByteSizes.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace tolvane;
 
 namespace {
-constexpr uint64_t MiB = uint64_t(1) << 20;
-constexpr uint64_t GiB = uint64_t(1) << 30;
+using test::GiB;
+using test::MiB;
 constexpr double idle = 1800; // 30 minutes
 constexpr TimePoint now = 100000;
 

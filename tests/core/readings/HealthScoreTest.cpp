@@ -1,12 +1,13 @@
 // The health score's base, its three penalties, rounding and verdicts.
 #include "readings/HealthScore.hpp"
+#include "ByteSizes.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace tolvane;
 
 namespace {
-constexpr double GiB = 1073741824.0;
+using test::GiB;
 
 SystemSnapshot machine(MemoryPressure pressure, double m5, double freeGB) {
     SystemSnapshot s;

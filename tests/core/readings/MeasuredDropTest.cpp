@@ -2,6 +2,7 @@
 #include "readings/MeasuredDrop.hpp"
 #include "readings/SystemMetrics.hpp"
 #include "TestSupport.hpp"
+#include "ByteSizes.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -9,7 +10,7 @@
 using namespace tolvane;
 
 TEST(MeasuredDrop, Difference) {
-    constexpr uint64_t GiB = 1073741824;
+    using test::GiB;
     constexpr uint64_t huge = std::numeric_limits<uint64_t>::max();
     constexpr int64_t largest = std::numeric_limits<int64_t>::max();
     struct Case {

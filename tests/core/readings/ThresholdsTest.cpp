@@ -1,5 +1,6 @@
 // Limits, the levels they give, their stored JSON, and the alert throttle.
 #include "readings/Thresholds.hpp"
+#include "ByteSizes.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -7,7 +8,7 @@
 using namespace tolvane;
 
 namespace {
-constexpr double GiB = 1073741824.0;
+using test::GiB;
 
 SystemSnapshot snapshotWith(MemoryPressure pressure, double swapGB, double freeGB, double m5) {
     SystemSnapshot s;
