@@ -35,9 +35,11 @@ using ArgumentCache = std::unordered_map<std::string, CachedProgram>;
 // What a reader keeps of the processes it has read, so that each reading
 // touches every process as little as it can: a kernel thread is recognised
 // once and then left alone for as long as its /proc folder is the same; a
-// process's path and arguments are read once; its status (owner, memory) is
-// read again only when its resident size in stat moved, or a minute after
-// the last read. Optionally each process's stat file stays open between
+// process's path and arguments are read once; its memory is read again only
+// when its resident size in stat moved, or a minute after the last read, and
+// then from the short statm while the machine has no swap in use (no process
+// has swapped pages then), else from status; its owner comes from status,
+// read for each new process and again every five minutes. Optionally each process's stat file stays open between
 // readings, which saves the opening and closing that cost more than the
 // reading itself, for a caller that reads every few seconds; the open files
 // are bounded by half the descriptor limit (see raiseFileLimit), and when the
@@ -56,7 +58,7 @@ class Tracker final {
     size_t openFiles() const { return openFiles_; }
 
   private:
-    friend std::vector<ProcessRecord> readAll(Tracker&, const platform::Root&);
+    friend std::vector<ProcessRecord> readAll(Tracker&, const platform::Root&, std::chrono::steady_clock::time_point);
     struct Known {
         uint64_t inode = 0; // of the /proc folder it was read under
         uint64_t seen = 0;  // the reading that last listed it
@@ -67,8 +69,9 @@ class Tracker final {
         CachedProgram program;
         std::optional<uint32_t> uid;
         std::optional<uint64_t> rssAnonKB, vmSwapKB;
-        uint64_t rssAtStatus = 0; // stat's resident pages when status was read
-        std::chrono::steady_clock::time_point statusAt;
+        uint64_t rssAtStatus = 0;                       // stat's resident pages when the memory was read
+        std::chrono::steady_clock::time_point statusAt; // when the memory was read
+        std::chrono::steady_clock::time_point uidAt;    // when the owner was read
     };
     void forget(Known& known);
     std::unordered_map<int32_t, Known> known_;
@@ -88,6 +91,10 @@ uint64_t raiseFileLimit(uint64_t cap = 65536);
 // Every process an ordinary user can see (kernel threads left out), in the
 // order of allPIDs(), through what `tracker` kept of earlier readings.
 std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root = platform::Root());
+// The same as if read at `now`, which never goes back from one reading to
+// the next.
+std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root,
+                                   std::chrono::steady_clock::time_point now);
 
 // Process names whose command lines are read: the interpreters, and Go's
 // compile and link.
