@@ -217,10 +217,12 @@ Tracker::~Tracker() {
 }
 
 void Tracker::forget(Known& known) {
-    if (known.statFile < 0) return;
-    ::close(known.statFile);
-    known.statFile = -1;
-    --openFiles_;
+    for (int* file : {&known.statFile, &known.statmFile}) {
+        if (*file < 0) continue;
+        ::close(*file);
+        *file = -1;
+        --openFiles_;
+    }
 }
 
 std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root) {
@@ -245,24 +247,32 @@ std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root,
     const bool swapped = swapInUse(proc, buffers.other);
     const uint64_t pageKB = platform::ProcFS::pageSize() / 1024;
 
-    // Reads stat through the kept file, keeping one when the budget allows.
-    const auto readStat = [&](int32_t pid, Known& known) {
-        if (known.statFile < 0 && tracker.openFiles_ < tracker.fileBudget_) {
-            known.statFile = proc.open(pid, "stat");
-            if (known.statFile < 0) return false;
+    // Reads a file through the kept descriptor `kept`, keeping one when the
+    // budget allows `room` more files.
+    const auto readKept = [&](int32_t pid, int& kept, const char* file, size_t room, std::string& buffer) {
+        if (kept < 0 && tracker.openFiles_ + room <= tracker.fileBudget_) {
+            kept = proc.open(pid, file);
+            if (kept < 0) return false;
             // The first few hundred stay where they open, cheaper; the rest
             // move up, so the program's own files always find room below.
-            if (known.statFile >= lowFiles && known.statFile < tracker.lowestFile_) {
-                const int high = ::fcntl(known.statFile, F_DUPFD_CLOEXEC, tracker.lowestFile_);
+            if (kept >= lowFiles && kept < tracker.lowestFile_) {
+                const int high = ::fcntl(kept, F_DUPFD_CLOEXEC, tracker.lowestFile_);
                 if (high >= 0) {
-                    ::close(known.statFile);
-                    known.statFile = high;
+                    ::close(kept);
+                    kept = high;
                 }
             }
             ++tracker.openFiles_;
         }
-        if (known.statFile >= 0) return ProcRoot::readAgain(known.statFile, "stat", buffers.stat);
-        return proc.read(pid, "stat", buffers.stat);
+        if (kept >= 0) return ProcRoot::readAgain(kept, file, buffer);
+        return proc.read(pid, file, buffer);
+    };
+    const auto readStat = [&](int32_t pid, Known& known) {
+        return readKept(pid, known.statFile, "stat", 1, buffers.stat);
+    };
+    // Statm files take only the room left once every process has its stat file.
+    const auto readStatm = [&](int32_t pid, Known& known) {
+        return readKept(pid, known.statmFile, "statm", tracker.known_.size() + 1, buffers.status);
     };
 
     for (const auto& [pid, inode] : entries) {
@@ -298,8 +308,7 @@ std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root,
             // A process without the memory lines in status, or whose memory
             // is gone, is asked through status as before.
             std::optional<platform::ProcFS::StatmFields> statm;
-            if (known.rssAnonKB && proc.read(pid, "statm", buffers.status))
-                statm = platform::ProcFS::parseStatm(buffers.status);
+            if (known.rssAnonKB && readStatm(pid, known)) statm = platform::ProcFS::parseStatm(buffers.status);
             if (statm && statm->resident > 0 && statm->resident >= statm->shared) {
                 known.rssAnonKB = (statm->resident - statm->shared) * pageKB;
                 if (known.vmSwapKB) known.vmSwapKB = 0;

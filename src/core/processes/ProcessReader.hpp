@@ -41,7 +41,9 @@ using ArgumentCache = std::unordered_map<std::string, CachedProgram>;
 // has swapped pages then), else from status; its owner comes from status,
 // read for each new process and again every five minutes. Optionally each process's stat file stays open between
 // readings, which saves the opening and closing that cost more than the
-// reading itself, for a caller that reads every few seconds; the open files
+// reading itself, for a caller that reads every few seconds, and so does the
+// statm file of a process whose memory moved, while the budget keeps room
+// for a stat file of every process; the open files
 // are bounded by half the descriptor limit (see raiseFileLimit), and when the
 // limit leaves room those past the first few hundred are kept above the first
 // 1024 descriptors, the only ones select() can watch. Owned by one caller at a time.
@@ -54,7 +56,7 @@ class Tracker final {
 
     // Processes and kernel threads known from the last reading.
     size_t size() const { return known_.size(); }
-    // Stat files held open.
+    // Stat (and statm) files held open.
     size_t openFiles() const { return openFiles_; }
 
   private:
@@ -64,6 +66,7 @@ class Tracker final {
         uint64_t seen = 0;  // the reading that last listed it
         bool kernelThread = false;
         int statFile = -1;       // kept open, or -1
+        int statmFile = -1;      // kept open once the memory moved, or -1
         uint64_t starttime = 0;  // clock ticks after boot, as read last
         bool hasProgram = false; // `program` was read for this process
         CachedProgram program;

@@ -445,6 +445,7 @@ TEST(ProcessReader, ATrackerReadsMovedMemoryFromStatmWhileNoSwapIsInUse) {
     auto r = one(ProcessReader::readAll(tracker, root, now));
     EXPECT_EQ(r.footprint, uint64_t(3000) * 1024);
     EXPECT_EQ(r.uid, 1000u);
+    EXPECT_EQ(tracker.openFiles(), 2u) << "statm stays open beside stat";
     // Memory that moved with the resident size holding still shows within a minute.
     statm(3200, 100);
     now += std::chrono::seconds(10);
@@ -486,6 +487,10 @@ TEST(ProcessReader, ATrackerReadsMovedMemoryFromStatmWhileNoSwapIsInUse) {
     EXPECT_EQ(r.footprint, uint64_t(70) * 1024);
     ProcessReader::ArgumentCache cache;
     EXPECT_EQ(r, one(ProcessReader::readAll(cache, root)));
+    EXPECT_EQ(tracker.openFiles(), 1u) << "the old process's files are closed";
+    proc.remove(101);
+    EXPECT_TRUE(ProcessReader::readAll(tracker, root, now).empty());
+    EXPECT_EQ(tracker.openFiles(), 0u);
 }
 
 // A live process whose memory grows between readings is read as its status
@@ -511,14 +516,15 @@ TEST(ProcessReaderLive, ATrackerFollowsGrowingMemory) {
             for (const auto& r : ProcessReader::readAll(tracker))
                 if (r.pid == child.pid() && r.name == "python3") footprint = r.footprint;
             const auto after = fromStatus();
-            if (!footprint || !before || before != after) return false; // still moving
-            EXPECT_EQ(*footprint, *before);
+            if (!footprint) return false;
             grown = grown || (seen > 0 && *footprint > seen);
             seen = *footprint;
-            return *footprint >= (48u << 20);
+            // Done once it has grown to its end and holds still; a figure
+            // read while memory moves may lag a reading behind.
+            return before && before == after && *footprint >= (48u << 20) && *footprint == *before;
         },
         30))
-        << "child's memory not seen growing to its end";
+        << "child's memory not seen growing to its end, or read other than its status says";
     EXPECT_TRUE(grown) << "read more than once while growing";
 }
 
