@@ -32,15 +32,20 @@ for line in open(sys.argv[1]):
         calls, files = collections.Counter(), collections.Counter()
         passes.append((calls, files))
         continue
-    if calls is None:
-        continue
-    calls[call] += 1
     p = re.search(r'"([^"]*)"', rest)
     kind = re.sub(r"^(/proc/)?\d+/", "N/", p.group(1) if p else "")
-    if call == "openat":
+    if call == "fcntl" and "F_DUPFD" in rest:  # a kept file moved up
+        d, r = re.match(r"(\d+),", rest), re.search(r"=\s*(\d+)\s*$", line)
+        if d and r:
+            fds[r.group(1)] = fds.get(d.group(1), "?")
+    if call == "openat":  # files opened before the first pass are followed too
         r = re.search(r"=\s*(\d+)\s*$", line)
         if r:
             fds[r.group(1)] = kind
+    if calls is None:
+        continue
+    calls[call] += 1
+    if call == "openat":
         files["open " + kind] += 1
     elif call in ("pread64", "read"):
         d = re.match(r"(\d+),", rest)
