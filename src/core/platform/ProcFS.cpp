@@ -134,6 +134,51 @@ StatusFields parseStatus(std::string_view content) {
     return s;
 }
 
+std::optional<StatmFields> parseStatm(std::string_view content) {
+    while (!content.empty() && (content.back() == '\n' || content.back() == ' ')) content.remove_suffix(1);
+    StatmFields f;
+    if (!parseNumber(nextField(content), f.size) || !parseNumber(nextField(content), f.resident) ||
+        !parseNumber(nextField(content), f.shared))
+        return std::nullopt;
+    return f;
+}
+
+std::optional<uint64_t> parseSwapsUsedKB(std::string_view content) {
+    const size_t headerEnd = content.find('\n');
+    if (!content.starts_with("Filename") || headerEnd == std::string_view::npos) return std::nullopt;
+    content.remove_prefix(headerEnd + 1);
+    uint64_t used = 0;
+    while (!content.empty()) {
+        const size_t nl = content.find('\n');
+        std::string_view line = content.substr(0, nl);
+        content.remove_prefix(nl == std::string_view::npos ? content.size() : nl + 1);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        if (line.empty()) continue;
+        // Name, type, size, used, priority: the name may hold spaces (the
+        // kernel escapes only some), so the figures are counted from the end.
+        std::string_view fields[2]; // used, priority
+        for (int i = 1; i >= 0; --i) {
+            const size_t gap = line.find_last_of(" \t");
+            if (gap == std::string_view::npos) return std::nullopt;
+            fields[i] = line.substr(gap + 1);
+            line.remove_suffix(line.size() - gap);
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        }
+        uint64_t value = 0;
+        if (!parseNumber(fields[0], value)) return std::nullopt;
+        used += value;
+    }
+    return used;
+}
+
+uint64_t pageSize() {
+    static const uint64_t size = [] {
+        const long s = sysconf(_SC_PAGESIZE);
+        return s > 0 ? uint64_t(s) : uint64_t(4096);
+    }();
+    return size;
+}
+
 std::vector<std::string_view> splitCmdline(std::string_view bytes) {
     std::vector<std::string_view> out;
     if (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
@@ -283,6 +328,16 @@ bool ProcRoot::readAgain(int fd, const char* file, std::string& buffer) {
         if (wholeInOneRead && size_t(n) < sizeof chunk) break;
     }
     return true;
+}
+
+bool ProcRoot::readMachine(const char* file, std::string& buffer) const {
+    buffer.clear();
+    if (fd_ < 0) return false;
+    const int fd = ::openat(fd_, file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = readAgain(fd, file, buffer);
+    ::close(fd);
+    return ok;
 }
 
 std::optional<std::string> ProcRoot::readLink(int32_t pid, const char* file) const {

@@ -52,6 +52,26 @@ struct StatusFields {
 };
 StatusFields parseStatus(std::string_view content);
 
+// The fields of /proc/PID/statm, in pages: resident is stat's rss, shared
+// the file and shared-memory part of it, so resident − shared is status's
+// RssAnon. All 0 once the process has let its memory go (a zombie, or one
+// in its last moments).
+struct StatmFields {
+    uint64_t size = 0;
+    uint64_t resident = 0;
+    uint64_t shared = 0;
+    bool operator==(const StatmFields&) const = default;
+};
+std::optional<StatmFields> parseStatm(std::string_view content);
+
+// The swap in use over every device of /proc/swaps, in kB (the "Used"
+// column); 0 when the machine has none. No value for a file without its
+// header or with a malformed line.
+std::optional<uint64_t> parseSwapsUsedKB(std::string_view content);
+
+// Bytes per page of the statm figures.
+uint64_t pageSize();
+
 // /proc/PID/cmdline: NUL-separated arguments, the last one usually followed by
 // a NUL too. An empty block (kernel thread, zombie) gives no arguments.
 std::vector<std::string_view> splitCmdline(std::string_view bytes);
@@ -105,6 +125,9 @@ class ProcRoot {
     // Reads a file opened by open() from its start, as the kernel makes it
     // now; false once the process is gone.
     static bool readAgain(int fd, const char* file, std::string& buffer);
+    // Reads /proc/<file> (a file of the whole machine) into `buffer`; false
+    // when it can't be opened or read.
+    bool readMachine(const char* file, std::string& buffer) const;
     // readlink of /proc/PID/<file>; no value when refused or missing.
     std::optional<std::string> readLink(int32_t pid, const char* file) const;
 

@@ -127,9 +127,21 @@ template <typename NameOf> void adoptOrphans(std::vector<ProcessRecord>& records
     }
 }
 
-// How long a process's owner and memory, read from its status, stand while
-// its resident size in stat holds still.
+// How long a process's memory stands while its resident size in stat holds
+// still (anonymous pages may take the place of file pages one for one).
 constexpr std::chrono::seconds statusLife{60};
+// How long a process's owner stands: it changes only when a process gives
+// up (or takes) rights without starting another program, which a few
+// daemons do once, early in their life.
+constexpr std::chrono::minutes ownerLife{5};
+
+// Whether any process may have pages in swap: none has while the machine's
+// swap holds nothing. Unknown counts as in use.
+bool swapInUse(const ProcRoot& proc, std::string& buffer) {
+    if (!proc.readMachine("swaps", buffer)) return true;
+    const auto used = platform::ProcFS::parseSwapsUsedKB(buffer);
+    return !used || *used > 0;
+}
 
 // The descriptors select() can watch: kept files stay above them when the
 // limit leaves room, so a library that still uses select() finds its own
@@ -205,13 +217,20 @@ Tracker::~Tracker() {
 }
 
 void Tracker::forget(Known& known) {
-    if (known.statFile < 0) return;
-    ::close(known.statFile);
-    known.statFile = -1;
-    --openFiles_;
+    for (int* file : {&known.statFile, &known.statmFile}) {
+        if (*file < 0) continue;
+        ::close(*file);
+        *file = -1;
+        --openFiles_;
+    }
 }
 
 std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root) {
+    return readAll(tracker, root, std::chrono::steady_clock::now());
+}
+
+std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root,
+                                   std::chrono::steady_clock::time_point now) {
     using Known = Tracker::Known;
     const ProcRoot proc(root);
     std::vector<ProcessRecord> records;
@@ -225,26 +244,35 @@ std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root)
     records.reserve(entries.size());
     Buffers buffers(proc);
     const uint64_t generation = ++tracker.generation_;
-    const auto now = std::chrono::steady_clock::now();
+    const bool swapped = swapInUse(proc, buffers.other);
+    const uint64_t pageKB = platform::ProcFS::pageSize() / 1024;
 
-    // Reads stat through the kept file, keeping one when the budget allows.
-    const auto readStat = [&](int32_t pid, Known& known) {
-        if (known.statFile < 0 && tracker.openFiles_ < tracker.fileBudget_) {
-            known.statFile = proc.open(pid, "stat");
-            if (known.statFile < 0) return false;
+    // Reads a file through the kept descriptor `kept`, keeping one when the
+    // budget allows `room` more files.
+    const auto readKept = [&](int32_t pid, int& kept, const char* file, size_t room, std::string& buffer) {
+        if (kept < 0 && tracker.openFiles_ + room <= tracker.fileBudget_) {
+            kept = proc.open(pid, file);
+            if (kept < 0) return false;
             // The first few hundred stay where they open, cheaper; the rest
             // move up, so the program's own files always find room below.
-            if (known.statFile >= lowFiles && known.statFile < tracker.lowestFile_) {
-                const int high = ::fcntl(known.statFile, F_DUPFD_CLOEXEC, tracker.lowestFile_);
+            if (kept >= lowFiles && kept < tracker.lowestFile_) {
+                const int high = ::fcntl(kept, F_DUPFD_CLOEXEC, tracker.lowestFile_);
                 if (high >= 0) {
-                    ::close(known.statFile);
-                    known.statFile = high;
+                    ::close(kept);
+                    kept = high;
                 }
             }
             ++tracker.openFiles_;
         }
-        if (known.statFile >= 0) return ProcRoot::readAgain(known.statFile, "stat", buffers.stat);
-        return proc.read(pid, "stat", buffers.stat);
+        if (kept >= 0) return ProcRoot::readAgain(kept, file, buffer);
+        return proc.read(pid, file, buffer);
+    };
+    const auto readStat = [&](int32_t pid, Known& known) {
+        return readKept(pid, known.statFile, "stat", 1, buffers.stat);
+    };
+    // Statm files take only the room left once every process has its stat file.
+    const auto readStatm = [&](int32_t pid, Known& known) {
+        return readKept(pid, known.statmFile, "statm", tracker.known_.size() + 1, buffers.status);
     };
 
     for (const auto& [pid, inode] : entries) {
@@ -273,7 +301,24 @@ std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root)
         const std::string name = Text::sanitizeUTF8(stat->comm);
         const bool same =
             known.hasProgram && known.starttime == stat->starttime && sameProgram(known.program, name, stat->argStart);
-        if (!known.uid || !same || stat->rss != known.rssAtStatus || now - known.statusAt >= statusLife) {
+        const bool memoryMayHaveMoved = stat->rss != known.rssAtStatus || now - known.statusAt >= statusLife;
+        bool readStatus = !known.uid || !same || now - known.uidAt >= ownerLife || (swapped && memoryMayHaveMoved);
+        if (!readStatus && memoryMayHaveMoved) {
+            // No swap in use: resident less shared is RssAnon, and VmSwap is 0.
+            // A process without the memory lines in status, or whose memory
+            // is gone, is asked through status as before.
+            std::optional<platform::ProcFS::StatmFields> statm;
+            if (known.rssAnonKB && readStatm(pid, known)) statm = platform::ProcFS::parseStatm(buffers.status);
+            if (statm && statm->resident > 0 && statm->resident >= statm->shared) {
+                known.rssAnonKB = (statm->resident - statm->shared) * pageKB;
+                if (known.vmSwapKB) known.vmSwapKB = 0;
+                known.rssAtStatus = stat->rss;
+                known.statusAt = now;
+            } else {
+                readStatus = true;
+            }
+        }
+        if (readStatus) {
             std::optional<platform::ProcFS::StatusFields> status;
             if (proc.read(pid, "status", buffers.status)) status = platform::ProcFS::parseStatus(buffers.status);
             if (!status || !status->effectiveUid) {
@@ -285,6 +330,7 @@ std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root)
             known.vmSwapKB = status->vmSwapKB;
             known.rssAtStatus = stat->rss;
             known.statusAt = now;
+            known.uidAt = now;
         }
         ProcessRecord r = makeRecord(pid, *stat, *known.uid, known.rssAnonKB, known.vmSwapKB, buffers.bootTime);
         if (!same) {

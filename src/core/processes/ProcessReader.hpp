@@ -35,11 +35,15 @@ using ArgumentCache = std::unordered_map<std::string, CachedProgram>;
 // What a reader keeps of the processes it has read, so that each reading
 // touches every process as little as it can: a kernel thread is recognised
 // once and then left alone for as long as its /proc folder is the same; a
-// process's path and arguments are read once; its status (owner, memory) is
-// read again only when its resident size in stat moved, or a minute after
-// the last read. Optionally each process's stat file stays open between
+// process's path and arguments are read once; its memory is read again only
+// when its resident size in stat moved, or a minute after the last read, and
+// then from the short statm while the machine has no swap in use (no process
+// has swapped pages then), else from status; its owner comes from status,
+// read for each new process and again every five minutes. Optionally each process's stat file stays open between
 // readings, which saves the opening and closing that cost more than the
-// reading itself, for a caller that reads every few seconds; the open files
+// reading itself, for a caller that reads every few seconds, and so does the
+// statm file of a process whose memory moved, while the budget keeps room
+// for a stat file of every process; the open files
 // are bounded by half the descriptor limit (see raiseFileLimit), and when the
 // limit leaves room those past the first few hundred are kept above the first
 // 1024 descriptors, the only ones select() can watch. Owned by one caller at a time.
@@ -52,23 +56,25 @@ class Tracker final {
 
     // Processes and kernel threads known from the last reading.
     size_t size() const { return known_.size(); }
-    // Stat files held open.
+    // Stat (and statm) files held open.
     size_t openFiles() const { return openFiles_; }
 
   private:
-    friend std::vector<ProcessRecord> readAll(Tracker&, const platform::Root&);
+    friend std::vector<ProcessRecord> readAll(Tracker&, const platform::Root&, std::chrono::steady_clock::time_point);
     struct Known {
         uint64_t inode = 0; // of the /proc folder it was read under
         uint64_t seen = 0;  // the reading that last listed it
         bool kernelThread = false;
         int statFile = -1;       // kept open, or -1
+        int statmFile = -1;      // kept open once the memory moved, or -1
         uint64_t starttime = 0;  // clock ticks after boot, as read last
         bool hasProgram = false; // `program` was read for this process
         CachedProgram program;
         std::optional<uint32_t> uid;
         std::optional<uint64_t> rssAnonKB, vmSwapKB;
-        uint64_t rssAtStatus = 0; // stat's resident pages when status was read
-        std::chrono::steady_clock::time_point statusAt;
+        uint64_t rssAtStatus = 0;                       // stat's resident pages when the memory was read
+        std::chrono::steady_clock::time_point statusAt; // when the memory was read
+        std::chrono::steady_clock::time_point uidAt;    // when the owner was read
     };
     void forget(Known& known);
     std::unordered_map<int32_t, Known> known_;
@@ -88,6 +94,10 @@ uint64_t raiseFileLimit(uint64_t cap = 65536);
 // Every process an ordinary user can see (kernel threads left out), in the
 // order of allPIDs(), through what `tracker` kept of earlier readings.
 std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root = platform::Root());
+// The same as if read at `now`, which never goes back from one reading to
+// the next.
+std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root,
+                                   std::chrono::steady_clock::time_point now);
 
 // Process names whose command lines are read: the interpreters, and Go's
 // compile and link.

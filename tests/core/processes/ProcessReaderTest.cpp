@@ -175,6 +175,29 @@ TEST(ProcFS, ParseStatusTakesTheEffectiveUid) {
     EXPECT_EQ(platform::ProcFS::parseStatus("Name:\tzombie\nState:\tZ\n"), platform::ProcFS::StatusFields{});
 }
 
+TEST(ProcFS, ParseStatmAndSwaps) {
+    using platform::ProcFS::StatmFields;
+    EXPECT_EQ(platform::ProcFS::parseStatm("2760 1160 740 45 0 460 0\n"), (StatmFields{2760, 1160, 740}));
+    EXPECT_EQ(platform::ProcFS::parseStatm("0 0 0 0 0 0 0\n"), StatmFields{});
+    EXPECT_FALSE(platform::ProcFS::parseStatm("12 x 3\n"));
+    EXPECT_FALSE(platform::ProcFS::parseStatm("12 3\n"));
+
+    const std::string header = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
+    const struct {
+        std::string text;
+        std::optional<uint64_t> used;
+    } cases[] = {
+        {header, 0},
+        {header + "/dev/zram0                              partition\t8388604\t\t0\t\t100\n", 0},
+        {header + "/swap file\\040x                         file\t\t2097148\t\t512\t\t-2\n" +
+             "/dev/zram0                              partition\t8388604\t\t1024\t\t100\n",
+         1536},
+        {"", std::nullopt},
+        {header + "/dev/zram0 partition 8388604 lots 100\n", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::ProcFS::parseSwapsUsedKB(c.text), c.used) << c.text;
+}
+
 TEST(ProcFS, SplitCmdline) {
     using V = std::vector<std::string_view>;
     EXPECT_EQ(platform::ProcFS::splitCmdline(std::string_view("a\0b c\0\0d\0", 9)), (V{"a", "b c", "", "d"}));
@@ -383,6 +406,126 @@ TEST(ProcessReader, ATrackerReadsOnlyWhatMayHaveChanged) {
     EXPECT_TRUE(ProcessReader::readAll(tracker, platform::Root(empty.path())).empty());
     EXPECT_EQ(tracker.openFiles(), 0u);
     EXPECT_EQ(tracker.size(), 0u);
+}
+
+// Without swap in use a tracker takes a process's moved memory from statm
+// and its owner from status, once per process and again after five minutes;
+// with swap in use, or when statm can't tell, from status as the plain reader.
+TEST(ProcessReader, ATrackerReadsMovedMemoryFromStatmWhileNoSwapIsInUse) {
+    FixtureProc proc;
+    const std::string header = "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
+    proc.dir.write("proc/swaps", header);
+    const uint64_t pageKB = platform::ProcFS::pageSize() / 1024;
+    const auto stat = [&](uint64_t starttime, uint64_t rss) {
+        proc.dir.write("proc/101/stat", "101 (python3) S 1 1 1 0 -1 4194304 0 0 0 0 250 50 0 0 20 0 1 0 " +
+                                            std::to_string(starttime) + " 1000 " + std::to_string(rss) + " 0\n");
+    };
+    const auto statm = [&](uint64_t anonKB, uint64_t sharedPages) {
+        proc.dir.write("proc/101/statm", "9000 " + std::to_string(anonKB / pageKB + sharedPages) + " " +
+                                             std::to_string(sharedPages) + " 1 0 500 0\n");
+    };
+    proc.add(101, "python3", 'S', 1, 0x400000, 12345, FixtureProc::status(1000, 2000, 0),
+             std::string("/usr/bin/python3"));
+    stat(12345, 600);
+    statm(2000, 100);
+    const platform::Root root(proc.dir.path());
+    const auto one = [](const std::vector<ProcessRecord>& records) {
+        EXPECT_EQ(records.size(), 1u);
+        return records.empty() ? ProcessRecord{} : records.front();
+    };
+    ProcessReader::Tracker tracker(true);
+    auto now = std::chrono::steady_clock::now();
+    EXPECT_EQ(one(ProcessReader::readAll(tracker, root, now)).footprint, uint64_t(2000) * 1024);
+
+    // Memory moved: statm tells it, and the owner stands.
+    proc.dir.write("proc/101/status", FixtureProc::status(0, 9000, 0));
+    statm(3000, 120);
+    stat(12345, 700);
+    now += std::chrono::seconds(10);
+    auto r = one(ProcessReader::readAll(tracker, root, now));
+    EXPECT_EQ(r.footprint, uint64_t(3000) * 1024);
+    EXPECT_EQ(r.uid, 1000u);
+    EXPECT_EQ(tracker.openFiles(), 2u) << "statm stays open beside stat";
+    // Memory that moved with the resident size holding still shows within a minute.
+    statm(3200, 100);
+    now += std::chrono::seconds(10);
+    EXPECT_EQ(one(ProcessReader::readAll(tracker, root, now)).footprint, uint64_t(3000) * 1024);
+    now += std::chrono::seconds(60);
+    EXPECT_EQ(one(ProcessReader::readAll(tracker, root, now)).footprint, uint64_t(3200) * 1024);
+    // A changed owner shows within five minutes, with status's memory.
+    now += std::chrono::minutes(5);
+    r = one(ProcessReader::readAll(tracker, root, now));
+    EXPECT_EQ(r.uid, 0u);
+    EXPECT_EQ(r.footprint, uint64_t(9000) * 1024);
+
+    // Memory let go (statm all zeros) is asked through status.
+    proc.dir.write("proc/101/status", FixtureProc::status(0, 40, 0));
+    proc.dir.write("proc/101/statm", "0 0 0 0 0 0 0\n");
+    stat(12345, 0);
+    now += std::chrono::seconds(10);
+    EXPECT_EQ(one(ProcessReader::readAll(tracker, root, now)).footprint, uint64_t(40) * 1024);
+
+    // With swap in use, moved memory comes from status, VmSwap counted.
+    proc.dir.write("proc/swaps", header + "/dev/zram0 partition 8388604 4 100\n");
+    proc.dir.write("proc/101/status", FixtureProc::status(1000, 50, 7));
+    statm(3000, 120);
+    stat(12345, 900);
+    now += std::chrono::seconds(10);
+    r = one(ProcessReader::readAll(tracker, root, now));
+    EXPECT_EQ(r.footprint, uint64_t(50 + 7) * 1024);
+    EXPECT_EQ(r.uid, 1000u);
+
+    // A new process under the same pid is read afresh, its owner included.
+    proc.dir.write("proc/swaps", header);
+    proc.remove(101);
+    proc.add(101, "python3", 'S', 1, 0x400000, 99999, FixtureProc::status(0, 70, 0), std::string("/usr/bin/python3"));
+    stat(99999, 900);
+    statm(3000, 120);
+    now += std::chrono::seconds(10);
+    r = one(ProcessReader::readAll(tracker, root, now));
+    EXPECT_EQ(r.uid, 0u);
+    EXPECT_EQ(r.footprint, uint64_t(70) * 1024);
+    ProcessReader::ArgumentCache cache;
+    EXPECT_EQ(r, one(ProcessReader::readAll(cache, root)));
+    EXPECT_EQ(tracker.openFiles(), 1u) << "the old process's files are closed";
+    proc.remove(101);
+    EXPECT_TRUE(ProcessReader::readAll(tracker, root, now).empty());
+    EXPECT_EQ(tracker.openFiles(), 0u);
+}
+
+// A live process whose memory grows between readings is read as its status
+// gives it, whichever file the tracker asked.
+TEST(ProcessReaderLive, ATrackerFollowsGrowingMemory) {
+    const std::string code = "import time\nchunks = []\nfor i in range(6):\n"
+                             "    chunks.append(bytearray(b'x' * (8 << 20)))\n    time.sleep(0.2)\ntime.sleep(120)\n";
+    ChildProcess child({"python3", "-c", code});
+    const auto fromStatus = [&]() -> std::optional<uint64_t> {
+        std::ifstream in("/proc/" + std::to_string(child.pid()) + "/status");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto status = platform::ProcFS::parseStatus(text);
+        if (!status.rssAnonKB) return std::nullopt;
+        return (*status.rssAnonKB + status.vmSwapKB.value_or(0)) * 1024;
+    };
+    ProcessReader::Tracker tracker(true);
+    uint64_t seen = 0;
+    bool grown = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto before = fromStatus();
+            std::optional<uint64_t> footprint;
+            for (const auto& r : ProcessReader::readAll(tracker))
+                if (r.pid == child.pid() && r.name == "python3") footprint = r.footprint;
+            const auto after = fromStatus();
+            if (!footprint) return false;
+            grown = grown || (seen > 0 && *footprint > seen);
+            seen = *footprint;
+            // Done once it has grown to its end and holds still; a figure
+            // read while memory moves may lag a reading behind.
+            return before && before == after && *footprint >= (48u << 20) && *footprint == *before;
+        },
+        30))
+        << "child's memory not seen growing to its end, or read other than its status says";
+    EXPECT_TRUE(grown) << "read more than once while growing";
 }
 
 TEST(ProcessReaderLive, ATrackerReadsTheMachineAsThePlainReader) {
