@@ -155,7 +155,7 @@ void AgentsPage::rebuild() {
     std::vector<AgentSession> sessions;
     for (const auto& t : tools) sessions.insert(sessions.end(), t.sessions.begin(), t.sessions.end());
     if (auto budget = monitor_.budget())
-        container_->addSection(headroomCard(SessionHeadroom(*budget, sessions, SessionHeadroom::currentReserve)));
+        container_->addSection(headroomCard(SessionHeadroom(*budget, sessions, monitor_.profile().headroomReserve)));
 
     auto* stats = new QWidget;
     // Three across when they fit, fewer per row in a narrow window.

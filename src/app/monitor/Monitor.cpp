@@ -21,7 +21,6 @@
 #include "platform/DataPaths.hpp"
 #include "processes/MemoryGrowth.hpp"
 #include "processes/ProcessAnalyzer.hpp"
-#include "processes/SessionHeadroom.hpp"
 #include "readings/HealthScore.hpp"
 
 #include <QCoreApplication>
@@ -486,7 +485,6 @@ void Monitor::applyProfile() {
     settings_->setProfileDefaults(profile.thresholds);
     forecast_.severe = profile.freezeSevereMBPerMin;
     forecast_.rising = profile.freezeRisingMBPerMin;
-    SessionHeadroom::currentReserve = profile.headroomReserve;
 }
 
 void Monitor::saveThresholds() { settings_->setThresholds(thresholds_); }
@@ -551,7 +549,7 @@ Advice Monitor::advice() const {
     input.score = score();
     input.budget = budget();
     input.explanation = explanation();
-    input.reserve = SessionHeadroom::currentReserve;
+    input.reserve = profile().headroomReserve;
     input.now = now();
     return AdviceRules::advice(input);
 }

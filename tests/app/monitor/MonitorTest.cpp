@@ -536,6 +536,32 @@ class MonitorTest : public QObject {
         QVERIFY(monitor.hardwareNotice()->contains("16 GB"));
     }
 
+    void eachMonitorCountsRoomWithItsOwnProfilesReserve() {
+        // 14 of 16 GiB held: about six sessions fit beside the small profile's
+        // half gigabyte, none beside the large profile's two.
+        auto machine = [this](uint64_t ram) {
+            auto s = sources();
+            HardwareInfo info = s.scanHardware();
+            info.ramBytes = ram;
+            s.scanHardware = [info] { return info; };
+            s.quickHardware = [] { return HardwareScanner::Quick{}; }; // never matches: every start scans
+            s.readSystem = [this](std::optional<Disk>) {
+                SystemSnapshot snapshot = reading(clock_);
+                snapshot.memory.wired = 14 * GiB;
+                return std::optional<SystemSnapshot>(snapshot);
+            };
+            return s;
+        };
+        Monitor small(machine(8 * GiB));
+        Monitor large(machine(64 * GiB));
+        QVERIFY(small.profile().headroomReserve < large.profile().headroomReserve);
+        settle(small);
+        settle(large);
+        for (Monitor* monitor : {&small, &large}) QCOMPARE(monitor->advice().headline, QString("Máy đang ổn"));
+        QCOMPARE(small.advice().detail, QString("Còn chỗ cho khoảng 6 phiên agent nữa."));
+        QCOMPARE(large.advice().detail, QString("RAM gần đầy, chưa nên mở thêm phiên."));
+    }
+
     void keepStoresTheIdsAndReEvaluates() {
         Monitor monitor(sources());
         QSignalSpy kept(&monitor, &Monitor::keptIDsChanged);
