@@ -237,7 +237,7 @@ void AgentsPage::rebuild() {
                                          monitor_.thresholds().idleMinutes, now);
     const auto& sessions = model.sessions;
     if (auto budget = monitor_.budget())
-        container_->addSection(headroomCard(SessionHeadroom(*budget, sessions, SessionHeadroom::currentReserve)));
+        container_->addSection(headroomCard(SessionHeadroom(*budget, sessions, monitor_.profile().headroomReserve)));
     container_->addSection(statBoxes(model));
     if (!model.duplicates.empty()) container_->addSection(duplicateMCPCard(model.duplicates));
     for (const auto& group : model.groups) {

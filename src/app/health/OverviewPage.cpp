@@ -222,7 +222,7 @@ QWidget* OverviewPage::sessionRoomCard(const SystemSnapshot&) {
         sessions.insert(sessions.end(), tool.sessions.begin(), tool.sessions.end());
     std::optional<SessionHeadroom::State> state;
     if (const auto budget = monitor_.budget())
-        state = SessionHeadroom(*budget, sessions, SessionHeadroom::currentReserve).state();
+        state = SessionHeadroom(*budget, sessions, monitor_.profile().headroomReserve).state();
     const Room r = room(state);
     const QColor colour = Theme::colour(r.colour);
     auto* card = new ClickCard([this] { monitor_.setPage(Page::agents); }, content_);

@@ -1,6 +1,6 @@
 // The Monitor: start-up in named steps, the two sampling timers, evaluation
 // and alerts, the incident record, the profile's thresholds and the derived
-// readings; its parts' signals forwarded as its own.
+// readings; its parts' signals and the settings' changes forwarded as its own.
 #include "monitor/Monitor.hpp"
 #include "processes/RunningAppReader.hpp"
 
@@ -21,7 +21,6 @@
 #include "platform/DataPaths.hpp"
 #include "processes/MemoryGrowth.hpp"
 #include "processes/ProcessAnalyzer.hpp"
-#include "processes/SessionHeadroom.hpp"
 #include "readings/HealthScore.hpp"
 
 #include <QCoreApplication>
@@ -156,8 +155,30 @@ void Monitor::readSettings() {
     notifier_ = std::make_unique<Notifier>(*inbox_);
     keptIDs_ = settings_->keptIDs();
     thresholds_ = settings_->thresholds();
-    menuBarStyle_ = settings_->menuBarStyle();
-    sendNotifications_ = settings_->sendNotifications();
+    followSettings();
+}
+
+// The settings tabs and the Monitor itself write every setting through
+// Settings; what the Monitor keeps of them and announces follows each write.
+void Monitor::followSettings() {
+    connect(settings_.get(), &Settings::changed, this, [this](Settings::Key key) {
+        switch (key) {
+        case Settings::Key::thresholds:
+            // Even an unchanged value is announced and evaluated once.
+            thresholds_ = settings_->thresholds();
+            Q_EMIT thresholdsChanged();
+            evaluate();
+            break;
+        case Settings::Key::keptIDs:
+            keptIDs_ = settings_->keptIDs();
+            Q_EMIT keptIDsChanged();
+            evaluate();
+            break;
+        case Settings::Key::menuBarStyle: Q_EMIT menuBarStyleChanged(); break;
+        case Settings::Key::sendNotifications: Q_EMIT sendNotificationsChanged(); break;
+        default: break;
+        }
+    });
 }
 
 // The analyzer is made on this thread on its first use.
@@ -222,7 +243,7 @@ void Monitor::recallLastIncident(const std::optional<Incident>& previousRun) {
             lastIncident_ = *it;
             break;
         }
-    if (previousRun && sendNotifications_) announce(*previousRun);
+    if (previousRun && sendNotifications()) announce(*previousRun);
 }
 
 // Sleep and wake from logind; without a system bus nothing is watched.
@@ -254,7 +275,7 @@ void Monitor::prepareForSleep(bool sleeping) {
     else blackBox_->noteWake(now());
 }
 
-// ---- Published fields with side effects -----------------------------------------
+// ---- Published fields ---------------------------------------------------------------
 
 void Monitor::setPage(Page page) {
     const bool wasLive = Pages::showsLiveProcesses(navigation_->page());
@@ -262,25 +283,9 @@ void Monitor::setPage(Page page) {
     if (wasLive != Pages::showsLiveProcesses(navigation_->page())) scheduleProcessTimer();
 }
 
-void Monitor::setThresholds(const Thresholds& thresholds) {
-    // Even an unchanged value is stored and evaluated once.
-    thresholds_ = thresholds;
-    Q_EMIT thresholdsChanged();
-    saveThresholds();
-    evaluate();
-}
+MenuBarStyle Monitor::menuBarStyle() const { return settings_->menuBarStyle(); }
 
-void Monitor::setMenuBarStyle(MenuBarStyle style) {
-    menuBarStyle_ = style;
-    settings_->setMenuBarStyle(style);
-    Q_EMIT menuBarStyleChanged();
-}
-
-void Monitor::setSendNotifications(bool on) {
-    sendNotifications_ = on;
-    settings_->setSendNotifications(on);
-    Q_EMIT sendNotificationsChanged();
-}
+bool Monitor::sendNotifications() const { return settings_->sendNotifications(); }
 
 // ---- Sampling ----------------------------------------------------------------------
 
@@ -408,7 +413,7 @@ void Monitor::evaluate() {
     inbox_->resolve(levels_);
     // The throttle follows the levels whether notifications are on or off.
     const auto fired = alertThrottle_.check(levels_, now());
-    if (!sendNotifications_) return;
+    if (!sendNotifications()) return;
     for (const auto& [metric, level] : fired)
         if (metric == Metric::slowMac || metric == Metric::disk || metric == Metric::claudeSessions)
             notifier_->gui(metric, level, *system_, sessionCount(), suggestions_);
@@ -437,7 +442,7 @@ void Monitor::watchForFreeze(const SystemSnapshot& snapshot) {
     }
     if (!stalled && lag < 1) reportedUILag_ = false;
 
-    if (auto rate = forecast_.check(blackBox_->ring(), snapshot.timestamp); rate && sendNotifications_)
+    if (auto rate = forecast_.check(blackBox_->ring(), snapshot.timestamp); rate && sendNotifications())
         notifier_->freezeWarning(*rate, 60, int(sample.pressure), sample.suspect);
 }
 
@@ -445,7 +450,7 @@ void Monitor::report(const Incident& incident) {
     if (incident.kind == Incident::Kind::sleep) return;
     lastIncident_ = incident;
     Q_EMIT lastIncidentChanged();
-    if (sendNotifications_) announce(incident);
+    if (sendNotifications()) announce(incident);
 }
 
 void Monitor::announce(const Incident& incident) {
@@ -455,11 +460,10 @@ void Monitor::announce(const Incident& incident) {
 // ---- Kept candidates and process rows -----------------------------------------------------
 
 void Monitor::keep(const std::string& id, bool on) {
-    if (on) keptIDs_.insert(id);
-    else keptIDs_.erase(id);
-    settings_->setKeptIDs(keptIDs_);
-    Q_EMIT keptIDsChanged();
-    evaluate();
+    std::set<std::string> ids = keptIDs_;
+    if (on) ids.insert(id);
+    else ids.erase(id);
+    settings_->setKeptIDs(ids);
 }
 
 QuitCandidate Monitor::candidates(const ProcessRow& row) const {
@@ -477,19 +481,11 @@ void Monitor::applyProfile() {
     const Thresholds previous = settings_->profileDefaults().value_or(Thresholds{});
     const OptimizationProfile& profile = machine_->profile();
     const Thresholds adopted = thresholds_.adopting(profile.thresholds, previous);
-    if (adopted != thresholds_) {
-        thresholds_ = adopted;
-        Q_EMIT thresholdsChanged();
-        saveThresholds();
-        evaluate();
-    }
+    if (adopted != thresholds_) settings_->setThresholds(adopted);
     settings_->setProfileDefaults(profile.thresholds);
     forecast_.severe = profile.freezeSevereMBPerMin;
     forecast_.rising = profile.freezeRisingMBPerMin;
-    SessionHeadroom::currentReserve = profile.headroomReserve;
 }
-
-void Monitor::saveThresholds() { settings_->setThresholds(thresholds_); }
 
 // ---- Derived readings -------------------------------------------------------------------
 
@@ -551,7 +547,7 @@ Advice Monitor::advice() const {
     input.score = score();
     input.budget = budget();
     input.explanation = explanation();
-    input.reserve = SessionHeadroom::currentReserve;
+    input.reserve = profile().headroomReserve;
     input.now = now();
     return AdviceRules::advice(input);
 }

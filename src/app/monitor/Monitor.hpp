@@ -158,12 +158,11 @@ class Monitor final : public QObject {
         navigation_->setPendingForceQuit(std::move(candidate));
     }
     const std::map<std::string, ActionState>& actionStates() const { return quits_->actionStates(); }
+    // The user's settings as stored. They are written through settings() only;
+    // each write reaches here and is announced by its signal.
     const Thresholds& thresholds() const { return thresholds_; }
-    void setThresholds(const Thresholds& thresholds);
-    MenuBarStyle menuBarStyle() const { return menuBarStyle_; }
-    void setMenuBarStyle(MenuBarStyle style);
-    bool sendNotifications() const { return sendNotifications_; }
-    void setSendNotifications(bool on);
+    MenuBarStyle menuBarStyle() const;
+    bool sendNotifications() const;
     const AgentPolicy& agentPolicy() const { return agents_->policy(); }
     // Stores the policy in policy.json. False when it could not be saved: the
     // published policy is then the one read back from the file.
@@ -204,6 +203,7 @@ class Monitor final : public QObject {
     void perform(Advice::Action action);
     void quitAll(const std::vector<QuitCandidate>& candidates) { quits_->quitAll(candidates); }
     void forceQuit(const QuitCandidate& candidate) { quits_->forceQuit(candidate); }
+    // Adds the candidate id to the kept ones in the settings, or takes it out.
     void keep(const std::string& id, bool on);
     QuitCandidate candidates(const ProcessRow& row) const;
 
@@ -273,6 +273,7 @@ class Monitor final : public QObject {
     void startSampling();
 
     void forwardSignals();
+    void followSettings();
     void evaluate();
     void watchForFreeze(const SystemSnapshot& snapshot);
     void report(const Incident& incident);
@@ -282,7 +283,6 @@ class Monitor final : public QObject {
     void scheduleProcessTimer();
     bool heavyStrain() const;
     void applyProfile();
-    void saveThresholds();
     int sessionCount() const;
 
     Sources sources_;
@@ -302,10 +302,10 @@ class Monitor final : public QObject {
     std::map<Metric, Level> levels_;
     std::vector<Suggestion> suggestions_;
     std::vector<QuitCandidate> candidates_;
+    // Decoded from the settings after each write of their keys: every tick
+    // and every page reads them.
     std::set<std::string> keptIDs_;
     Thresholds thresholds_;
-    MenuBarStyle menuBarStyle_ = MenuBarStyle::ringAndSwap;
-    bool sendNotifications_ = true;
     std::set<QString> visibleViews_;
 
     std::unique_ptr<QThread> analysisThread_;

@@ -1,5 +1,5 @@
 // Settles the process's language and connects the core's texts to Qt's
-// translation lookup; stores the user's choice and reopens the app.
+// translation lookup; maps the user's choice and reopens the app.
 #include "services/AppLanguage.hpp"
 
 #include "services/Settings.hpp"
@@ -61,12 +61,13 @@ QString label(Choice choice) {
     return {};
 }
 
-void save(Choice choice, Settings& settings) {
+std::optional<Language> language(Choice choice) {
     switch (choice) {
-    case Choice::automatic: settings.setLanguage(std::nullopt); break;
-    case Choice::vi: settings.setLanguage(Language::vietnamese); break;
-    case Choice::en: settings.setLanguage(Language::english); break;
+    case Choice::automatic: return std::nullopt;
+    case Choice::vi: return Language::vietnamese;
+    case Choice::en: return Language::english;
     }
+    return std::nullopt;
 }
 
 Choice current(const Settings& settings) {

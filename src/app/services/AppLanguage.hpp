@@ -1,7 +1,7 @@
 // The language of the running app: decided once at start-up from the user's
 // choice or the environment, then given to the core and to Qt's translator.
-// Also the user's choice itself (stored as "AppleLanguages"), and reopening
-// the app so a new choice takes effect.
+// Also the user's choice itself (stored as "AppleLanguages" by Settings), and
+// reopening the app so a new choice takes effect.
 #pragma once
 
 #include "base/Localization.hpp"
@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QCoreApplication;
@@ -44,9 +45,9 @@ std::optional<Choice> fromRaw(const QString& raw);
 // "English" as they are in every language.
 QString label(Choice choice);
 
-// Stores the choice: automatic removes "AppleLanguages", the others write
-// the one-element list ["vi"] or ["en"].
-void save(Choice choice, Settings& settings);
+// The language a choice stores through Settings::setLanguage: none for
+// automatic (the key is removed), else Vietnamese or English.
+std::optional<Language> language(Choice choice);
 
 // The stored choice: a first entry starting "en" is English, any other first
 // entry Vietnamese; missing, empty, another form or unreadable is automatic.
@@ -60,6 +61,11 @@ Choice current(const Settings& settings);
 // its ordinary path.
 std::optional<QString> relaunch(const QString& executablePath, qint64 oldPid,
                                 const QString& shell = QStringLiteral("/bin/sh"), const QStringList& arguments = {});
+
+// Starts the new instance; the reason when it could not. The shell makes it
+// (the new instance opens the window the old one showed) and hands it down
+// to the settings page.
+using Relauncher = std::function<std::optional<QString>()>;
 
 } // namespace AppLanguage
 

@@ -18,13 +18,6 @@ namespace tolvane {
 
 namespace {
 
-GeneralTab::Relauncher& relauncher() {
-    static GeneralTab::Relauncher r = [] {
-        return AppLanguage::relaunch(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
-    };
-    return r;
-}
-
 QLabel* errorLine(const char* name) {
     auto* label = new TintedLabel({}, Theme::TextStyle::body, "red");
     label->setObjectName(QString::fromLatin1(name));
@@ -35,10 +28,14 @@ QLabel* errorLine(const char* name) {
 
 } // namespace
 
-void GeneralTab::setRelauncher(Relauncher r) { relauncher() = std::move(r); }
-
-GeneralTab::GeneralTab(Settings& settings, AppLanguage::Choice launchLanguage, QWidget* parent)
-    : QWidget(parent), settings_(settings), language_(AppLanguage::current(settings)), launchLanguage_(launchLanguage) {
+GeneralTab::GeneralTab(Settings& settings, AppLanguage::Choice launchLanguage, AppLanguage::Relauncher relaunch,
+                       QWidget* parent)
+    : QWidget(parent), settings_(settings), relaunch_(std::move(relaunch)), language_(AppLanguage::current(settings)),
+      launchLanguage_(launchLanguage) {
+    if (!relaunch_)
+        relaunch_ = [] {
+            return AppLanguage::relaunch(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
+        };
     setObjectName("generalTab");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -107,13 +104,13 @@ void GeneralTab::toggleLaunchAtLogin(bool on) {
 
 void GeneralTab::choose(AppLanguage::Choice choice) {
     language_ = choice;
-    AppLanguage::save(choice, settings_);
+    settings_.setLanguage(AppLanguage::language(choice));
     relaunchRow_->setVisible(language_ != launchLanguage_);
     if (language_ == launchLanguage_) relaunchError_->hide();
 }
 
 void GeneralTab::relaunch() {
-    if (const std::optional<QString> error = relauncher()()) {
+    if (const std::optional<QString> error = relaunch_()) {
         relaunchError_->setText(QCoreApplication::translate("Tolvane", "Không mở lại được: %1").arg(*error));
         relaunchError_->show();
         return;

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -24,12 +23,10 @@ class GeneralTab : public QWidget {
     Q_OBJECT
   public:
     // `launchLanguage`: the stored choice when the page was created.
-    GeneralTab(Settings& settings, AppLanguage::Choice launchLanguage, QWidget* parent = nullptr);
-
-    // Starts the new instance; the reason when it could not. The running
-    // program after this process has ended, by default.
-    using Relauncher = std::function<std::optional<QString>()>;
-    static void setRelauncher(Relauncher relauncher);
+    // `relaunch` starts the new instance; without one, the running program
+    // after this process has ended, with no arguments.
+    GeneralTab(Settings& settings, AppLanguage::Choice launchLanguage, AppLanguage::Relauncher relaunch = {},
+               QWidget* parent = nullptr);
 
     // Reads the login item's real state into the switch, without acting on it.
     void showLoginState();
@@ -42,6 +39,7 @@ class GeneralTab : public QWidget {
     void relaunch();
 
     Settings& settings_;
+    AppLanguage::Relauncher relaunch_;
     AppLanguage::Choice language_;
     AppLanguage::Choice launchLanguage_;
     PickerRow* languageRow_;

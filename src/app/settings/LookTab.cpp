@@ -65,7 +65,7 @@ MenuBarCard::MenuBarCard(Monitor& monitor, MenuBarStyle style, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(MenuBarStyles::name(style));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::clicked, this, [this] { monitor_.setMenuBarStyle(style_); });
+    connect(this, &QAbstractButton::clicked, this, [this] { monitor_.settings().setMenuBarStyle(style_); });
     for (auto signal : {&Monitor::systemChanged, &Monitor::levelsChanged, &Monitor::menuBarStyleChanged})
         connect(&monitor_, signal, this, qOverload<>(&QWidget::update));
     connect(&monitor_.settings(), &Settings::changed, this, [this](Settings::Key key) {

@@ -1,8 +1,8 @@
-// The notifications tab: the switch writes the monitor's property, which
-// stores it, and follows it when it changes elsewhere.
+// The notifications tab: the switch stores the setting and follows it when it
+// changes elsewhere.
 #include "settings/NotificationsTab.hpp"
 
-#include "monitor/Monitor.hpp"
+#include "services/Settings.hpp"
 #include "widgets/FormLabel.hpp"
 #include "settings/SettingsSection.hpp"
 #include "widgets/ToggleRow.hpp"
@@ -12,7 +12,7 @@
 
 namespace tolvane {
 
-NotificationsTab::NotificationsTab(Monitor& monitor, QWidget* parent) : QWidget(parent) {
+NotificationsTab::NotificationsTab(Settings& settings, QWidget* parent) : QWidget(parent) {
     setObjectName("notificationsTab");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -21,11 +21,12 @@ NotificationsTab::NotificationsTab(Monitor& monitor, QWidget* parent) : QWidget(
         new ToggleRow(new FormLabel(QCoreApplication::translate("Tolvane", "Báo khi vượt ngưỡng"),
                                     QCoreApplication::translate(
                                         "Tolvane", "Mỗi chỉ số báo tối đa 30 phút một lần, chỉ khi mức độ tăng.")),
-                      monitor.sendNotifications());
+                      settings.sendNotifications());
     row->setObjectName("sendNotificationsRow");
-    connect(row, &ToggleRow::toggled, &monitor, &Monitor::setSendNotifications);
-    connect(&monitor, &Monitor::sendNotificationsChanged, row,
-            [row, &monitor] { row->setOn(monitor.sendNotifications()); });
+    connect(row, &ToggleRow::toggled, &settings, &Settings::setSendNotifications);
+    connect(&settings, &Settings::changed, row, [row, &settings](Settings::Key key) {
+        if (key == Settings::Key::sendNotifications) row->setOn(settings.sendNotifications());
+    });
     section->addRow(row);
     column->addWidget(section);
 }

@@ -6,12 +6,12 @@
 
 namespace tolvane {
 
-class Monitor;
+class Settings;
 
 class NotificationsTab : public QWidget {
     Q_OBJECT
   public:
-    explicit NotificationsTab(Monitor& monitor, QWidget* parent = nullptr);
+    explicit NotificationsTab(Settings& settings, QWidget* parent = nullptr);
 };
 
 } // namespace tolvane

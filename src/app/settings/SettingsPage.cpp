@@ -1,6 +1,7 @@
 // The settings page. Every tab is built once with the page and only the
 // chosen one shown, so view state (the login error line) lives as long as the
-// page; the language the page started from is read once, here.
+// page; the language the page started from is read once, here. Every tab
+// writes its settings through Settings, which the monitor follows.
 #include "settings/SettingsPage.hpp"
 
 #include "monitor/Monitor.hpp"
@@ -16,9 +17,12 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tolvane {
 
-SettingsPage::SettingsPage(Monitor& monitor, QWidget* parent, MCPSetupController* controller)
+SettingsPage::SettingsPage(Monitor& monitor, QWidget* parent, MCPSetupController* controller,
+                           AppLanguage::Relauncher relaunch)
     : PageContainer(parent), monitor_(monitor) {
     Settings& settings = monitor.settings();
 
@@ -35,9 +39,9 @@ SettingsPage::SettingsPage(Monitor& monitor, QWidget* parent, MCPSetupController
     pickerRow->addStretch(1);
     addSection(pickerLine);
 
-    tabs_[SettingsTab::general] = new GeneralTab(settings, AppLanguage::current(settings));
+    tabs_[SettingsTab::general] = new GeneralTab(settings, AppLanguage::current(settings), std::move(relaunch));
     tabs_[SettingsTab::look] = new LookTab(monitor);
-    tabs_[SettingsTab::notifications] = new NotificationsTab(monitor);
+    tabs_[SettingsTab::notifications] = new NotificationsTab(settings);
     tabs_[SettingsTab::thresholds] = new ThresholdsTab(monitor);
     tabs_[SettingsTab::agents] = new AgentAccessSettings(monitor, controller);
     auto* content = new QWidget;

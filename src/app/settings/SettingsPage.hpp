@@ -18,8 +18,10 @@ class SegmentedControl;
 class SettingsPage : public PageContainer {
     Q_OBJECT
   public:
-    // `controller` is the agents tab's MCP client setup (the shared one when null).
-    explicit SettingsPage(Monitor& monitor, QWidget* parent = nullptr, MCPSetupController* controller = nullptr);
+    // `controller` is the agents tab's MCP client setup (the shared one when
+    // null); `relaunch` reopens the app in a new language (see GeneralTab).
+    explicit SettingsPage(Monitor& monitor, QWidget* parent = nullptr, MCPSetupController* controller = nullptr,
+                          AppLanguage::Relauncher relaunch = {});
 
     SettingsTab tab() const { return tab_; }
     QWidget* tabContent(SettingsTab tab) const { return tabs_.at(tab); }

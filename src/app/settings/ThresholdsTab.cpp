@@ -1,10 +1,12 @@
 // The thresholds tab. Every row reads the monitor's limits and readings
 // afresh on each change; steppers show the stored value as it is (even above
-// the scale) and only a click computes and stores a new one.
+// the scale) and only a click computes a new one and stores it in the
+// settings, which the monitor follows.
 #include "settings/ThresholdsTab.hpp"
 
 #include "base/Format.hpp"
 #include "monitor/Monitor.hpp"
+#include "services/Settings.hpp"
 #include "widgets/FormLabel.hpp"
 #include "widgets/LabeledRow.hpp"
 #include "settings/SettingsSection.hpp"
@@ -186,9 +188,9 @@ ScaleRow::ScaleRow(Monitor& monitor, const ThresholdScale& scale, QWidget* paren
     }
 
     connect(yellow_, &Stepper::stepped, this,
-            [this](double next) { monitor_.setThresholds(scale_.withYellow(monitor_.thresholds(), next)); });
+            [this](double next) { monitor_.settings().setThresholds(scale_.withYellow(monitor_.thresholds(), next)); });
     connect(red_, &Stepper::stepped, this,
-            [this](double next) { monitor_.setThresholds(scale_.withRed(monitor_.thresholds(), next)); });
+            [this](double next) { monitor_.settings().setThresholds(scale_.withRed(monitor_.thresholds(), next)); });
     for (auto signal : {&Monitor::thresholdsChanged, &Monitor::systemChanged, &Monitor::processesChanged})
         connect(&monitor_, signal, this, &ScaleRow::refresh);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -260,7 +262,7 @@ ThresholdsTab::ThresholdsTab(Monitor& monitor, QWidget* parent) : QWidget(parent
     connect(idleStepper, &Stepper::stepped, this, [&monitor](double next) {
         Thresholds t = monitor.thresholds();
         t.idleMinutes = next;
-        monitor.setThresholds(t);
+        monitor.settings().setThresholds(t);
     });
     connect(&monitor, &Monitor::thresholdsChanged, idleValue, showIdle);
     showIdle();
@@ -278,7 +280,7 @@ ThresholdsTab::ThresholdsTab(Monitor& monitor, QWidget* parent) : QWidget(parent
     auto* resetButton = new QPushButton(QCoreApplication::translate("Tolvane", "Khôi phục mặc định"));
     resetButton->setObjectName("resetThresholds");
     connect(resetButton, &QPushButton::clicked, this,
-            [&monitor] { monitor.setThresholds(monitor.profile().thresholds); });
+            [&monitor] { monitor.settings().setThresholds(monitor.profile().thresholds); });
     resetLine->addWidget(resetText, 1);
     resetLine->addWidget(resetButton);
     reset->addRow(resetRow);

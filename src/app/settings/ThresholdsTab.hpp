@@ -1,7 +1,7 @@
 // The settings page's thresholds tab: a coloured scale with a yellow and a
 // red stepper for swap, free disk, load and Claude Code sessions, the idle
 // time, and a button putting the machine profile's limits back. Showing the
-// tab never writes: only a step or the reset replaces the monitor's limits.
+// tab never writes: only a step or the reset stores new limits.
 #pragma once
 
 #include "settings/ThresholdScale.hpp"

@@ -110,7 +110,8 @@ QString QuitRequest::id() const {
     return ids.join(',');
 }
 
-MainWindow::MainWindow(Monitor& monitor, QWidget* parent) : QMainWindow(parent), monitor_(monitor) {
+MainWindow::MainWindow(Monitor& monitor, AppLanguage::Relauncher relaunch, QWidget* parent)
+    : QMainWindow(parent), monitor_(monitor), relaunch_(std::move(relaunch)) {
     setObjectName("chinh");
     resize(980, 680);
     setMinimumSize(720, 480);
@@ -346,7 +347,7 @@ void MainWindow::selectPageRow() {
 void MainWindow::showPage() {
     // The page before goes at once: nothing a page built outlives it.
     delete page_;
-    page_ = PageTable::make(monitor_.page(), monitor_);
+    page_ = PageTable::make(monitor_.page(), monitor_, relaunch_);
     page_->setParent(detail_);
     static_cast<QVBoxLayout*>(detail_->layout())->addWidget(page_);
     page_->show();

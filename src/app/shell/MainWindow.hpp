@@ -9,6 +9,7 @@
 #pragma once
 
 #include "monitor/Monitor.hpp"
+#include "services/AppLanguage.hpp"
 #include "shell/ForceQuitDialog.hpp"
 
 #include <QDialog>
@@ -36,7 +37,8 @@ struct QuitRequest {
 class MainWindow final : public QMainWindow {
     Q_OBJECT
   public:
-    explicit MainWindow(Monitor& monitor, QWidget* parent = nullptr);
+    // `relaunch` reaches the settings page (see GeneralTab).
+    explicit MainWindow(Monitor& monitor, AppLanguage::Relauncher relaunch = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Shows the window (restored when minimised), raises and activates it.
@@ -80,6 +82,7 @@ class MainWindow final : public QMainWindow {
     void rebuild();
 
     Monitor& monitor_;
+    AppLanguage::Relauncher relaunch_;
     QWidget* central_ = nullptr;
     QWidget* detail_ = nullptr;
     QTreeWidget* sidebar_ = nullptr;

@@ -28,23 +28,26 @@ namespace tolvane::PageTable {
 
 namespace {
 
-using Maker = QWidget* (*)(Monitor&);
+// Only the settings page takes the relauncher.
+using Relaunch = const AppLanguage::Relauncher&;
+using Maker = QWidget* (*)(Monitor&, Relaunch);
 
 // In the order of Page's cases, so a page missing here fails to compile.
 constexpr std::array<std::pair<Page, Maker>, 13> pages{{
-    {Page::overview, [](Monitor& m) -> QWidget* { return new OverviewPage(m); }},
-    {Page::memory, [](Monitor& m) -> QWidget* { return new MemoryPage(m); }},
-    {Page::agents, [](Monitor& m) -> QWidget* { return new AgentsPage(m); }},
-    {Page::devServers, [](Monitor& m) -> QWidget* { return new DevServersPage(m); }},
-    {Page::processes, [](Monitor& m) -> QWidget* { return new ProcessesPage(m); }},
-    {Page::disk, [](Monitor& m) -> QWidget* { return new DiskPage(m); }},
-    {Page::backgroundItems, [](Monitor& m) -> QWidget* { return new BackgroundPage(m); }},
-    {Page::machine, [](Monitor& m) -> QWidget* { return new MachinePage(m); }},
-    {Page::freeRAM, [](Monitor& m) -> QWidget* { return new FreeRAMPage(m); }},
-    {Page::log, [](Monitor&) -> QWidget* { return new LogPage(); }},
-    {Page::inbox, [](Monitor& m) -> QWidget* { return new InboxPage(m, Inbox::shared()); }},
-    {Page::settings, [](Monitor& m) -> QWidget* { return new SettingsPage(m); }},
-    {Page::about, [](Monitor& m) -> QWidget* { return new AboutPage(m); }},
+    {Page::overview, [](Monitor& m, Relaunch) -> QWidget* { return new OverviewPage(m); }},
+    {Page::memory, [](Monitor& m, Relaunch) -> QWidget* { return new MemoryPage(m); }},
+    {Page::agents, [](Monitor& m, Relaunch) -> QWidget* { return new AgentsPage(m); }},
+    {Page::devServers, [](Monitor& m, Relaunch) -> QWidget* { return new DevServersPage(m); }},
+    {Page::processes, [](Monitor& m, Relaunch) -> QWidget* { return new ProcessesPage(m); }},
+    {Page::disk, [](Monitor& m, Relaunch) -> QWidget* { return new DiskPage(m); }},
+    {Page::backgroundItems, [](Monitor& m, Relaunch) -> QWidget* { return new BackgroundPage(m); }},
+    {Page::machine, [](Monitor& m, Relaunch) -> QWidget* { return new MachinePage(m); }},
+    {Page::freeRAM, [](Monitor& m, Relaunch) -> QWidget* { return new FreeRAMPage(m); }},
+    {Page::log, [](Monitor&, Relaunch) -> QWidget* { return new LogPage(); }},
+    {Page::inbox, [](Monitor& m, Relaunch) -> QWidget* { return new InboxPage(m, Inbox::shared()); }},
+    {Page::settings,
+     [](Monitor& m, Relaunch relaunch) -> QWidget* { return new SettingsPage(m, nullptr, nullptr, relaunch); }},
+    {Page::about, [](Monitor& m, Relaunch) -> QWidget* { return new AboutPage(m); }},
 }};
 
 constexpr bool inCaseOrder() {
@@ -56,8 +59,8 @@ static_assert(inCaseOrder(), "the page table lists every page once, in the order
 
 } // namespace
 
-QWidget* make(Page page, Monitor& monitor) {
-    QWidget* widget = pages.at(std::size_t(page)).second(monitor);
+QWidget* make(Page page, Monitor& monitor, const AppLanguage::Relauncher& relaunch) {
+    QWidget* widget = pages.at(std::size_t(page)).second(monitor, relaunch);
     widget->setObjectName(QString::fromUtf8(Pages::rawValue(page).data(), qsizetype(Pages::rawValue(page).size())));
     return widget;
 }

@@ -3,6 +3,7 @@
 // welcome sheet, the quit confirmation and the result card).
 #pragma once
 
+#include "services/AppLanguage.hpp"
 #include "services/Page.hpp"
 
 #include "processes/QuitCandidate.hpp"
@@ -19,8 +20,9 @@ struct FreedSummary;
 
 namespace PageTable {
 
-// A new widget for the page, objectName = the page's raw value, owned by the caller.
-QWidget* make(Page page, Monitor& monitor);
+// A new widget for the page, objectName = the page's raw value, owned by the
+// caller. `relaunch` goes to the settings page (see GeneralTab).
+QWidget* make(Page page, Monitor& monitor, const AppLanguage::Relauncher& relaunch = {});
 
 QWidget* palette(Monitor& monitor);
 QWidget* welcome(Monitor& monitor);

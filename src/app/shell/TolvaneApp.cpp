@@ -18,7 +18,6 @@
 #include "shell/LaunchTask.hpp"
 #include "shell/MainWindow.hpp"
 #include "shell/MenuBarLabel.hpp"
-#include "settings/GeneralTab.hpp"
 #include "shell/TrayHost.hpp"
 #include "widgets/IconApp.hpp"
 #include "widgets/Symbol.hpp"
@@ -82,10 +81,6 @@ TolvaneApp::TolvaneApp(Monitor& monitor, QStringList arguments, QObject* parent)
     connect(&monitor_.notifier(), &Notifier::openFreeRAM, this, [this] {
         monitor_.setPage(Page::freeRAM);
         openMainWindow();
-    });
-    GeneralTab::setRelauncher([this] {
-        return AppLanguage::relaunch(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid(),
-                                     QStringLiteral("/bin/sh"), relaunchArguments());
     });
     const bool offscreen = showsNothing(arguments_);
     if (!offscreen) {
@@ -174,9 +169,6 @@ void TolvaneApp::tour() {
 }
 
 TolvaneApp::~TolvaneApp() {
-    GeneralTab::setRelauncher([] {
-        return AppLanguage::relaunch(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid());
-    });
     delete popover_;
     delete window_;
 }
@@ -188,7 +180,11 @@ PopoverView& TolvaneApp::popover() {
 
 MainWindow& TolvaneApp::mainWindow() {
     if (!window_) {
-        window_ = new MainWindow(monitor_);
+        // A new copy in a new language opens on the page this window shows.
+        window_ = new MainWindow(monitor_, [this] {
+            return AppLanguage::relaunch(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid(),
+                                         QStringLiteral("/bin/sh"), relaunchArguments());
+        });
         // A closed window is let go and rebuilt on the next open, as fast as
         // the first one; one that was opened again meanwhile (a second start
         // handing over) is kept.

@@ -6,7 +6,6 @@
 #include "processes/AgentSession.hpp"
 #include "processes/RAMBudget.hpp"
 
-#include <atomic>
 #include <cstdint>
 #include <variant>
 #include <vector>
@@ -45,12 +44,10 @@ struct SessionHeadroom {
 
     // The per-session estimate when no session runs.
     static constexpr uint64_t defaultValue = 250 * Format::bytesPerMB;
-    // The default reserve.
+    // The reserve when no optimization profile names one.
     static constexpr uint64_t reserve = 512 * Format::bytesPerMB;
     // The smallest per-session estimate.
     static constexpr uint64_t minimumPerSession = 100 * Format::bytesPerMB;
-    // The reserve in force; the application sets it from its optimization profile.
-    static inline std::atomic<uint64_t> currentReserve{reserve};
 
     SessionHeadroom() = default;
     SessionHeadroom(const RAMBudget& budget, const std::vector<AgentSession>& sessions, uint64_t reserve);

@@ -1,6 +1,7 @@
 // The Monitor with injected readings and clock over a temporary HOME: the
 // history bound, the timers, rationing under strain, alerts, the stall latch,
-// overdue slots and a hub lock held by somebody else.
+// overdue slots, a hub lock held by somebody else, and the settings it
+// follows when they are written through Settings.
 #include "monitor/Monitor.hpp"
 #include "services/ActionLog.hpp"
 #include "services/Inbox.hpp"
@@ -353,13 +354,49 @@ class MonitorTest : public QObject {
         Monitor monitor(sources());
         QSignalSpy levels(&monitor, &Monitor::thresholdsChanged);
         Thresholds t = monitor.thresholds();
-        monitor.setThresholds(t);
+        monitor.settings().setThresholds(t);
         QCOMPARE(levels.count(), 1);
         t.diskFreeRedGB = 250; // 200 GB free is now critical
-        monitor.setThresholds(t);
+        monitor.settings().setThresholds(t);
         QCOMPARE(monitor.levels().at(Metric::disk), Level::critical);
         Settings stored(settingsDir_.path() + "/Tolvane.conf");
         QCOMPARE(stored.thresholds().diskFreeRedGB, 250.0);
+    }
+
+    void aSettingWrittenThroughSettingsReachesTheMonitor() {
+        // The settings tabs write only to Settings: each of the Monitor's
+        // settings follows the write, with its own signal.
+        Monitor monitor(sources());
+        Settings& settings = monitor.settings();
+        Thresholds strict = monitor.thresholds();
+        strict.diskFreeRedGB = 250; // 200 GB free is now critical
+        struct Case {
+            const char* key;
+            std::function<void()> write;
+            void (Monitor::*signal)();
+            std::function<bool()> followed;
+        };
+        const std::vector<Case> cases{
+            {"nguong", [&] { settings.setThresholds(strict); }, &Monitor::thresholdsChanged,
+             [&] { return monitor.thresholds() == strict && monitor.levels().at(Metric::disk) == Level::critical; }},
+            {"kieuThanhMenu", [&] { settings.setMenuBarStyle(MenuBarStyle::ringAndRAM); },
+             &Monitor::menuBarStyleChanged, [&] { return monitor.menuBarStyle() == MenuBarStyle::ringAndRAM; }},
+            {"guiThongBao", [&] { settings.setSendNotifications(false); }, &Monitor::sendNotificationsChanged,
+             [&] { return !monitor.sendNotifications(); }},
+            {"mucGiu", [&] { settings.setKeptIDs({"simulator"}); }, &Monitor::keptIDsChanged,
+             [&] { return monitor.keptIDs() == std::set<std::string>{"simulator"}; }},
+        };
+        for (const Case& c : cases) {
+            QSignalSpy announced(&monitor, c.signal);
+            QVERIFY2(!c.followed(), c.key);
+            c.write();
+            QVERIFY2(c.followed(), c.key);
+            QVERIFY2(announced.count() == 1, c.key);
+        }
+        // Another key's write is not the Monitor's to announce.
+        QSignalSpy thresholds(&monitor, &Monitor::thresholdsChanged);
+        settings.setAccent("blue");
+        QCOMPARE(thresholds.count(), 0);
     }
 
     void batchSummaryCountsWhatEndedAfterTheLastItem() {
@@ -524,7 +561,7 @@ class MonitorTest : public QObject {
         QCOMPARE(monitor.thresholds(), small);
         Thresholds mine = small;
         mine.swapYellowGB = 4;
-        monitor.setThresholds(mine);
+        monitor.settings().setThresholds(mine);
 
         machine.ramBytes = 16 * GiB;
         monitor.rescanHardware();
@@ -535,6 +572,32 @@ class MonitorTest : public QObject {
         QCOMPARE(*Settings(settingsDir_.path() + "/Tolvane.conf").profileDefaults(), bigger);
         QVERIFY(monitor.hardwareNotice().has_value());
         QVERIFY(monitor.hardwareNotice()->contains("16 GB"));
+    }
+
+    void eachMonitorCountsRoomWithItsOwnProfilesReserve() {
+        // 14 of 16 GiB held: about six sessions fit beside the small profile's
+        // half gigabyte, none beside the large profile's two.
+        auto machine = [this](uint64_t ram) {
+            auto s = sources();
+            HardwareInfo info = s.scanHardware();
+            info.ramBytes = ram;
+            s.scanHardware = [info] { return info; };
+            s.quickHardware = [] { return HardwareScanner::Quick{}; }; // never matches: every start scans
+            s.readSystem = [this](std::optional<Disk>) {
+                SystemSnapshot snapshot = reading(clock_);
+                snapshot.memory.wired = 14 * GiB;
+                return std::optional<SystemSnapshot>(snapshot);
+            };
+            return s;
+        };
+        Monitor small(machine(8 * GiB));
+        Monitor large(machine(64 * GiB));
+        QVERIFY(small.profile().headroomReserve < large.profile().headroomReserve);
+        settle(small);
+        settle(large);
+        for (Monitor* monitor : {&small, &large}) QCOMPARE(monitor->advice().headline, QString("Máy đang ổn"));
+        QCOMPARE(small.advice().detail, QString("Còn chỗ cho khoảng 6 phiên agent nữa."));
+        QCOMPARE(large.advice().detail, QString("RAM gần đầy, chưa nên mở thêm phiên."));
     }
 
     void keepStoresTheIdsAndReEvaluates() {

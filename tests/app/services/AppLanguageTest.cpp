@@ -89,17 +89,17 @@ class AppLanguageTest : public QObject {
         }
     }
 
-    void saveWritesOrRemovesTheKey() {
+    void aChoiceWritesOrRemovesTheKey() {
         QTemporaryDir dir;
         Settings settings(dir.filePath("Tolvane.conf"));
-        AppLanguage::save(AppLanguage::Choice::en, settings);
+        settings.setLanguage(AppLanguage::language(AppLanguage::Choice::en));
         QCOMPARE(QSettings(settings.fileName(), QSettings::IniFormat).value("AppleLanguages").toStringList(),
                  QStringList{"en"});
         QCOMPARE(AppLanguage::current(settings), AppLanguage::Choice::en);
-        AppLanguage::save(AppLanguage::Choice::vi, settings);
+        settings.setLanguage(AppLanguage::language(AppLanguage::Choice::vi));
         QCOMPARE(QSettings(settings.fileName(), QSettings::IniFormat).value("AppleLanguages").toStringList(),
                  QStringList{"vi"});
-        AppLanguage::save(AppLanguage::Choice::automatic, settings);
+        settings.setLanguage(AppLanguage::language(AppLanguage::Choice::automatic));
         QVERIFY(!QSettings(settings.fileName(), QSettings::IniFormat).contains("AppleLanguages"));
         QCOMPARE(AppLanguage::current(settings), AppLanguage::Choice::automatic);
     }

@@ -8,7 +8,6 @@
 #include "services/Settings.hpp"
 #include "services/MCPSetupController.hpp"
 #include "settings/AgentAccessSettings.hpp"
-#include "settings/GeneralTab.hpp"
 #include "settings/LookTab.hpp"
 #include "widgets/PickerRow.hpp"
 #include "widgets/SegmentedControl.hpp"
@@ -109,12 +108,18 @@ class SettingsPageTest : public QObject {
 
     void failedRelaunchKeepsRunning() {
         settings().setLanguage(std::nullopt);
-        GeneralTab::setRelauncher([] {
+        // Each page reopens the app through what its own window handed it.
+        auto p = std::make_unique<SettingsPage>(*monitor_, nullptr, nullptr, [] {
             return AppLanguage::relaunch(QCoreApplication::applicationFilePath(), QCoreApplication::applicationPid(),
                                          "/nonexistent/sh");
         });
-        auto p = page();
+        int othersAsked = 0;
+        auto other = std::make_unique<SettingsPage>(*monitor_, nullptr, nullptr, [&othersAsked] {
+            ++othersAsked;
+            return std::optional<QString>("khác");
+        });
         pickLanguage(*p, AppLanguage::Choice::vi);
+        pickLanguage(*other, AppLanguage::Choice::vi);
         QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
         p->findChild<QPushButton*>("relaunchButton")->click();
         auto* error = p->findChild<QLabel*>("relaunchError");
@@ -123,7 +128,11 @@ class SettingsPageTest : public QObject {
         QVERIFY(error->text().size() > QString("Không mở lại được: ").size());
         QCoreApplication::processEvents();
         QCOMPARE(quitting.count(), 0);
-        GeneralTab::setRelauncher({});
+        QCOMPARE(othersAsked, 0);
+        other->findChild<QPushButton*>("relaunchButton")->click();
+        QCOMPARE(othersAsked, 1);
+        QCOMPARE(other->findChild<QLabel*>("relaunchError")->text(), QString("Không mở lại được: khác"));
+        QCOMPARE(quitting.count(), 0);
         settings().setLanguage(std::nullopt);
     }
 
@@ -224,18 +233,18 @@ class SettingsPageTest : public QObject {
         QCOMPARE(settings().menuBarStyle(), MenuBarStyle::ringOnly);
         QVERIFY(card("menuBarOption_ringOnly")->selected());
         QVERIFY(!card("menuBarOption_ringAndSwap")->selected());
-        monitor_->setMenuBarStyle(MenuBarStyle::ringAndSwap);
+        settings().setMenuBarStyle(MenuBarStyle::ringAndSwap);
     }
 
     void notificationsSwitch() {
-        monitor_->setSendNotifications(true);
+        settings().setSendNotifications(true);
         auto p = page();
         auto* row = p->findChild<ToggleRow*>("sendNotificationsRow");
         QVERIFY(row->isOn());
         row->switchButton()->click();
         QVERIFY(!monitor_->sendNotifications());
         QVERIFY(!settings().sendNotifications());
-        monitor_->setSendNotifications(true);
+        settings().setSendNotifications(true);
         QVERIFY(row->isOn());
     }
 
@@ -243,7 +252,7 @@ class SettingsPageTest : public QObject {
         Thresholds t;
         t.swapYellowGB = 3;
         t.load5Red = 64; // above the load scale's 48
-        monitor_->setThresholds(t);
+        settings().setThresholds(t);
         QSignalSpy writes(&settings(), &Settings::changed);
         auto p = page();
         QVERIFY(!writes.contains(QVariantList{QVariant::fromValue(Settings::Key::thresholds)}));
@@ -272,7 +281,7 @@ class SettingsPageTest : public QObject {
         // Sessions at the top of its scale: "+" is disabled, "−" steps to a whole number.
         Thresholds s = monitor_->thresholds();
         s.sessionsRed = 30;
-        monitor_->setThresholds(s);
+        settings().setThresholds(s);
         QVERIFY(!stepper(*p, "scale_sessions", "redLimit", "stepperUp")->isEnabled());
         stepper(*p, "scale_sessions", "redLimit", "stepperDown")->click();
         QCOMPARE(monitor_->thresholds().sessionsRed, 29);
@@ -285,7 +294,7 @@ class SettingsPageTest : public QObject {
     void idleStepper() {
         Thresholds t = monitor_->thresholds();
         t.idleMinutes = 240;
-        monitor_->setThresholds(t);
+        settings().setThresholds(t);
         auto p = page();
         QCOMPARE(p->findChild<QLabel*>("idleValue")->text(), QString("240 phút"));
         auto* idle = p->findChild<QWidget*>("idleStepper");
@@ -293,7 +302,7 @@ class SettingsPageTest : public QObject {
         idle->findChild<QToolButton*>("stepperDown")->click();
         QCOMPARE(monitor_->thresholds().idleMinutes, 235.0);
         QCOMPARE(p->findChild<QLabel*>("idleValue")->text(), QString("235 phút"));
-        monitor_->setThresholds(monitor_->profile().thresholds);
+        settings().setThresholds(monitor_->profile().thresholds);
     }
 
     void agentsTabHoldsTheAccessSettings() {

@@ -99,7 +99,7 @@ TEST(SessionHeadroom, Cases) {
     }
 }
 
-TEST(SessionHeadroom, OverflowComesFirstAndTheReserveStartsAt512MiB) {
+TEST(SessionHeadroom, OverflowComesFirstAndTheDefaultReserveIs512MiB) {
     SessionHeadroom h;
     h.sessionCount = 5;
     h.overflow = 1;
@@ -108,6 +108,5 @@ TEST(SessionHeadroom, OverflowComesFirstAndTheReserveStartsAt512MiB) {
     EXPECT_EQ(h.state(), SessionHeadroom::State::room(5));
     EXPECT_NE(SessionHeadroom::State::room(5), SessionHeadroom::State::room(4));
 
-    EXPECT_EQ(SessionHeadroom::currentReserve.load(), SessionHeadroom::reserve);
     EXPECT_EQ(SessionHeadroom::reserve, 512 * MiB);
 }
