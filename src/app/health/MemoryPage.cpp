@@ -260,53 +260,74 @@ void MemoryPage::fitStatusColumn() {
     for (QWidget* cell : statusCells_) cell->setFixedWidth(width);
 }
 
-QWidget* MemoryPage::groupTable() {
-    const TimePoint now = FreeRAMPage::now(monitor_);
-    const auto& sessions = monitor_.processes().sessions;
-    const std::vector<const GroupUsage*> groups =
-        inShownOrder(monitor_.processes().groups, held_ ? shownGroups_ : std::vector<WorkCategory>{},
-                     [](const GroupUsage& g) { return g.group; });
-    std::map<WorkCategory, std::vector<const ItemUsage*>> items;
-    for (const GroupUsage* group : groups)
+MemoryPage::Shown MemoryPage::shownOrder() {
+    Shown shown;
+    shown.groups = inShownOrder(monitor_.processes().groups, held_ ? shownGroups_ : std::vector<WorkCategory>{},
+                                [](const GroupUsage& g) { return g.group; });
+    for (const GroupUsage* group : shown.groups)
         if (expanded_.count(group->group))
-            items[group->group] =
+            shown.items[group->group] =
                 inShownOrder(group->items, held_ ? shownItems_[group->group] : std::vector<std::string>{},
                              [](const ItemUsage& i) { return i.name; });
     shownGroups_.clear();
     shownItems_.clear();
-    for (const GroupUsage* group : groups) shownGroups_.push_back(group->group);
-    for (const auto& [group, list] : items)
+    for (const GroupUsage* group : shown.groups) shownGroups_.push_back(group->group);
+    for (const auto& [group, list] : shown.items)
         for (const ItemUsage* item : list) shownItems_[group].push_back(item->name);
+    return shown;
+}
 
-    const auto statusOf = [&](const ItemUsage& item) {
-        return status(item, isClaudeCode(item), sessions, monitor_.thresholds().idleMinutes, monitor_.monitoringStart(),
-                      now);
-    };
-    // The status column wants its header and its statuses on one line, up to
-    // its cap, and takes a longer status on more lines, never narrower than
-    // its longest word (see fitStatusColumn).
-    const QFontMetricsF metrics(Theme::font(Theme::TextStyle::callout));
-    const QString statusTitle = QCoreApplication::translate("Tolvane", "Trạng thái");
-    qreal wanted = metrics.horizontalAdvance(statusTitle);
-    qreal least = wanted;
-    for (const auto& [group, list] : items)
-        for (const ItemUsage* item : list) {
-            const QString text = statusOf(*item).text;
-            wanted = std::max(wanted, metrics.horizontalAdvance(text));
-            for (const QString& word : text.split(' ', Qt::SkipEmptyParts))
-                least = std::max(least, metrics.horizontalAdvance(word));
-        }
-    const auto whole = [](qreal width) { return int(std::ceil(width)) + 2; };
-    wantedStatus_ = std::min(statusWidth, whole(wanted));
-    leastStatus_ = std::min(wantedStatus_, whole(least));
-    statusColumn_ = wantedStatus_;
+QWidget* MemoryPage::groupTable() {
+    const TimePoint now = FreeRAMPage::now(monitor_);
+    const auto& sessions = monitor_.processes().sessions;
+    Shown shown = shownOrder();
+    std::map<const ItemUsage*, Cell> statuses;
+    for (const auto& [group, list] : shown.items)
+        for (const ItemUsage* item : list)
+            statuses[item] = status(*item, isClaudeCode(*item), sessions, monitor_.thresholds().idleMinutes,
+                                    monitor_.monitoringStart(), now);
+    measureStatusColumn(statuses);
 
     auto* table = new RoundPanel({}, {"primaryText", 0.1}, 8, groups_);
     table->setObjectName("memoryTable");
     auto* v = new QVBoxLayout(table);
     v->setContentsMargins(1, 1, 1, 1);
     v->setSpacing(0);
+    v->addWidget(tableHeader(table));
+    for (const GroupUsage* group : shown.groups) {
+        v->addWidget(new Divider(0, table));
+        v->addWidget(groupRow(*group, table));
+        if (!expanded_.count(group->group)) continue;
+        for (const ItemUsage* item : shown.items[group->group]) {
+            v->addWidget(new Divider(40, table));
+            QWidget* row = itemRow(*item, statuses[item], sessions.size(), table);
+            v->addWidget(row);
+            namedRows_.push_back(row);
+            addProcessRows(v, table, group->group, item->name);
+        }
+    }
+    return table;
+}
 
+void MemoryPage::measureStatusColumn(const std::map<const ItemUsage*, Cell>& statuses) {
+    // The status column wants its header and its statuses on one line, up to
+    // its cap, and takes a longer status on more lines, never narrower than
+    // its longest word (see fitStatusColumn).
+    const QFontMetricsF metrics(Theme::font(Theme::TextStyle::callout));
+    qreal wanted = metrics.horizontalAdvance(QCoreApplication::translate("Tolvane", "Trạng thái"));
+    qreal least = wanted;
+    for (const auto& [item, shown] : statuses) {
+        wanted = std::max(wanted, metrics.horizontalAdvance(shown.text));
+        for (const QString& word : shown.text.split(' ', Qt::SkipEmptyParts))
+            least = std::max(least, metrics.horizontalAdvance(word));
+    }
+    const auto whole = [](qreal width) { return int(std::ceil(width)) + 2; };
+    wantedStatus_ = std::min(statusWidth, whole(wanted));
+    leastStatus_ = std::min(wantedStatus_, whole(least));
+    statusColumn_ = wantedStatus_;
+}
+
+QWidget* MemoryPage::tableHeader(QWidget* table) {
     auto* header = new QWidget(table);
     header->setAttribute(Qt::WA_StyledBackground);
     QColor tint = Theme::colour("primaryText");
@@ -320,81 +341,72 @@ QWidget* MemoryPage::groupTable() {
     hh->addWidget(cell(QCoreApplication::translate("Tolvane", "Nhóm"), "secondaryText", 0, header), 1);
     hh->addWidget(cell("RAM", "secondaryText", 80, header));
     hh->addWidget(cell("CPU", "secondaryText", 60, header));
-    hh->addWidget(statusCell(cell(statusTitle, "secondaryText", 0, header)));
-    v->addWidget(header);
+    hh->addWidget(statusCell(cell(QCoreApplication::translate("Tolvane", "Trạng thái"), "secondaryText", 0, header)));
+    return header;
+}
 
-    for (const GroupUsage* usage : groups) {
-        const GroupUsage& group = *usage;
-        const bool open = expanded_.count(group.group) > 0;
-        v->addWidget(new Divider(0, table));
-        const WorkCategory category = group.group;
-        auto* row = new GroupRow([this, category] { toggle(category); }, table);
-        row->setObjectName("memoryGroup");
-        row->setProperty("group", int(category));
-        row->setProperty("expanded", open);
-        row->setAccessibleDescription(open ? QCoreApplication::translate("Tolvane", "Thu gọn")
-                                           : QCoreApplication::translate("Tolvane", "Mở rộng"));
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(10, 7, 10, 7);
-        h->setSpacing(8);
-        auto* chevron = new QLabel(row);
-        chevron->setPixmap(Symbol::pixmap(open ? "chevron.down" : "chevron.right", Theme::colour("secondaryText"), 10,
-                                          devicePixelRatioF()));
-        chevron->setFixedWidth(10);
-        h->addWidget(chevron);
-        h->addWidget(new GroupIcon(category, 20, row));
-        auto* name = new QLabel(q(WorkCategories::name(category)), row);
-        QFont medium = Theme::font(Theme::TextStyle::body);
-        medium.setWeight(QFont::Medium);
-        name->setFont(medium);
-        name->setWordWrap(true);
-        // The count goes under the name so the figures keep their columns in a narrow window.
-        auto* names = new QVBoxLayout;
-        names->setSpacing(1);
-        names->addWidget(name);
-        names->addWidget(cell(QCoreApplication::translate("Tolvane", "%n tiến trình", nullptr, int(group.processCount)),
-                              "secondaryText", 0, row));
-        h->addLayout(names, 1);
-        h->addWidget(cell(q(Format::bytes(group.footprint, 1)), "primaryText", 80, row));
-        h->addWidget(cell(percent(group.cpu), "secondaryText", 60, row));
-        h->addWidget(statusCell(cell({}, "secondaryText", 0, row)));
-        for (auto* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        v->addWidget(row);
-        if (!open) continue;
-        for (const ItemUsage* shownItem : items[group.group]) {
-            const ItemUsage& item = *shownItem;
-            v->addWidget(new Divider(40, table));
-            const bool claudeCode = isClaudeCode(item);
-            auto* itemRow = new QWidget(table);
-            itemRow->setObjectName("memoryItem");
-            itemRow->setProperty("itemId", q(item.id()));
-            auto* ih = new QHBoxLayout(itemRow);
-            ih->setContentsMargins(48, 6, 10, 6);
-            ih->setSpacing(8);
-            const QString label =
-                claudeCode ? QCoreApplication::translate("Tolvane", "%1 · %n phiên", nullptr, int(sessions.size()))
-                                 .arg(q(item.name))
-                           : q(item.name);
-            // Names are cut, not the figures: a long one must not widen the page.
-            auto* name = new ElidedLabel(label, Theme::TextStyle::callout, "primaryText", itemRow);
-            name->setObjectName("memoryItemName");
-            ih->addWidget(name, 1);
-            ih->addWidget(cell(q(Format::bytes(item.footprint, 1)), "primaryText", 80, itemRow));
-            ih->addWidget(cell(percent(item.cpu), "secondaryText", 60, itemRow));
-            const Cell st = statusOf(item);
-            auto* stLabel = new TintedLabel(st.text, Theme::TextStyle::callout, st.colour.c_str(), itemRow);
-            stLabel->setObjectName("memoryItemStatus");
-            statusCell(stLabel);
-            // A longer status ("Needs 30 min of watching") takes a second line.
-            stLabel->setWordWrap(true);
-            stLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            ih->addWidget(stLabel);
-            v->addWidget(itemRow);
-            namedRows_.push_back(itemRow);
-            addProcessRows(v, table, group.group, item.name);
-        }
-    }
-    return table;
+QWidget* MemoryPage::groupRow(const GroupUsage& group, QWidget* table) {
+    const bool open = expanded_.count(group.group) > 0;
+    const WorkCategory category = group.group;
+    auto* row = new GroupRow([this, category] { toggle(category); }, table);
+    row->setObjectName("memoryGroup");
+    row->setProperty("group", int(category));
+    row->setProperty("expanded", open);
+    row->setAccessibleDescription(open ? QCoreApplication::translate("Tolvane", "Thu gọn")
+                                       : QCoreApplication::translate("Tolvane", "Mở rộng"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(10, 7, 10, 7);
+    h->setSpacing(8);
+    auto* chevron = new QLabel(row);
+    chevron->setPixmap(Symbol::pixmap(open ? "chevron.down" : "chevron.right", Theme::colour("secondaryText"), 10,
+                                      devicePixelRatioF()));
+    chevron->setFixedWidth(10);
+    h->addWidget(chevron);
+    h->addWidget(new GroupIcon(category, 20, row));
+    auto* name = new QLabel(q(WorkCategories::name(category)), row);
+    QFont medium = Theme::font(Theme::TextStyle::body);
+    medium.setWeight(QFont::Medium);
+    name->setFont(medium);
+    name->setWordWrap(true);
+    // The count goes under the name so the figures keep their columns in a narrow window.
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    names->addWidget(name);
+    names->addWidget(cell(QCoreApplication::translate("Tolvane", "%n tiến trình", nullptr, int(group.processCount)),
+                          "secondaryText", 0, row));
+    h->addLayout(names, 1);
+    h->addWidget(cell(q(Format::bytes(group.footprint, 1)), "primaryText", 80, row));
+    h->addWidget(cell(percent(group.cpu), "secondaryText", 60, row));
+    h->addWidget(statusCell(cell({}, "secondaryText", 0, row)));
+    for (auto* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return row;
+}
+
+QWidget* MemoryPage::itemRow(const ItemUsage& item, const Cell& shown, size_t sessions, QWidget* table) {
+    auto* row = new QWidget(table);
+    row->setObjectName("memoryItem");
+    row->setProperty("itemId", q(item.id()));
+    auto* ih = new QHBoxLayout(row);
+    ih->setContentsMargins(48, 6, 10, 6);
+    ih->setSpacing(8);
+    const QString label =
+        isClaudeCode(item)
+            ? QCoreApplication::translate("Tolvane", "%1 · %n phiên", nullptr, int(sessions)).arg(q(item.name))
+            : q(item.name);
+    // Names are cut, not the figures: a long one must not widen the page.
+    auto* name = new ElidedLabel(label, Theme::TextStyle::callout, "primaryText", row);
+    name->setObjectName("memoryItemName");
+    ih->addWidget(name, 1);
+    ih->addWidget(cell(q(Format::bytes(item.footprint, 1)), "primaryText", 80, row));
+    ih->addWidget(cell(percent(item.cpu), "secondaryText", 60, row));
+    auto* stLabel = new TintedLabel(shown.text, Theme::TextStyle::callout, shown.colour.c_str(), row);
+    stLabel->setObjectName("memoryItemStatus");
+    statusCell(stLabel);
+    // A longer status ("Needs 30 min of watching") takes a second line.
+    stLabel->setWordWrap(true);
+    stLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ih->addWidget(stLabel);
+    return row;
 }
 
 void MemoryPage::addProcessRows(QVBoxLayout* v, QWidget* table, WorkCategory group, const std::string& item) {

@@ -56,7 +56,19 @@ class MemoryPage : public PageContainer {
   private:
     void scheduleRebuild();
     void rebuild();
+    // The groups, and the items of the open ones, in the order to show them:
+    // as shown last while held. Remembered as shown.
+    struct Shown {
+        std::vector<const GroupUsage*> groups;
+        std::map<WorkCategory, std::vector<const ItemUsage*>> items;
+    };
+    Shown shownOrder();
+    // The table and its rows.
     QWidget* groupTable();
+    void measureStatusColumn(const std::map<const ItemUsage*, Cell>& statuses);
+    QWidget* tableHeader(QWidget* table);
+    QWidget* groupRow(const GroupUsage& group, QWidget* table);
+    QWidget* itemRow(const ItemUsage& item, const Cell& shown, size_t sessions, QWidget* table);
     void addProcessRows(QVBoxLayout* layout, QWidget* table, WorkCategory group, const std::string& item);
     // A cell of the status column, as wide as the column.
     QWidget* statusCell(QLabel* cell);

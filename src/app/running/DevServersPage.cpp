@@ -1,6 +1,7 @@
 // The development-servers page: stat boxes, the server table with port chips
 // and stop buttons, the footer and the row context menu.
 #include "running/DevServersPage.hpp"
+#include "running/DevServersModel.hpp"
 #include "services/QtText.hpp"
 #include "services/RevealInFileManager.hpp"
 
@@ -62,9 +63,6 @@ class RowButton final : public QPushButton {
     QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
-// The letters of a project name that a narrow table still shows.
-constexpr int readableStart = 10;
-
 } // namespace
 
 DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(parent), monitor_(monitor) {
@@ -76,6 +74,30 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     layout->addLayout(boxes_);
 
     list_ = new QStackedWidget(this);
+    list_->addWidget(emptyState());
+    list_->addWidget(serverTable());
+    layout->addWidget(list_, 1);
+
+    revealError_ = label(RevealInFileManager::failureText(), this, Theme::TextStyle::callout);
+    revealError_->setObjectName("revealError");
+    revealError_->setWordWrap(true);
+    revealError_->hide();
+    layout->addWidget(revealError_);
+    layout->addLayout(footer());
+
+    connect(stopOrphans_, &QPushButton::clicked, this,
+            [this] { monitor_.setPendingConfirmation(CandidateBuilder::orphanCandidates(monitor_.processes())); });
+    connect(table_, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int row = table_->rowAt(at.y());
+        const auto& servers = monitor_.processes().devServers;
+        if (row < 0 || row >= int(servers.size())) return;
+        menuFor({servers[size_t(row)].id})->popup(table_->viewport()->mapToGlobal(at));
+    });
+    connect(&monitor_, &Monitor::processesChanged, this, &DevServersPage::reload);
+    reload();
+}
+
+QWidget* DevServersPage::emptyState() {
     auto* empty = new QWidget(list_);
     empty->setObjectName("devServersEmpty");
     auto* emptyColumn = new QVBoxLayout(empty);
@@ -97,8 +119,10 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     hint->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(hint);
     emptyColumn->addStretch(1);
-    list_->addWidget(empty);
+    return empty;
+}
 
+QTableWidget* DevServersPage::serverTable() {
     table_ = new QTableWidget(list_);
     table_->setObjectName("devServersTable");
     table_->setColumnCount(7);
@@ -119,15 +143,10 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     // The project takes the spare width; texts give way before numbers and
     // buttons, down to their headers (a short kind needs no more).
     columns_ = new TableColumns(table_, 0, {1, 2, 3, 5}, 24);
-    list_->addWidget(table_);
-    layout->addWidget(list_, 1);
+    return table_;
+}
 
-    revealError_ = label(RevealInFileManager::failureText(), this, Theme::TextStyle::callout);
-    revealError_->setObjectName("revealError");
-    revealError_->setWordWrap(true);
-    revealError_->hide();
-    layout->addWidget(revealError_);
-
+QHBoxLayout* DevServersPage::footer() {
     auto* footer = new QHBoxLayout;
     auto* help = label(
         QCoreApplication::translate(
@@ -141,18 +160,7 @@ DevServersPage::DevServersPage(Monitor& monitor, QWidget* parent) : QWidget(pare
     stopOrphans_ = new QPushButton(this);
     stopOrphans_->setObjectName("stopOrphans");
     footer->addWidget(stopOrphans_, 0, Qt::AlignTop);
-    layout->addLayout(footer);
-
-    connect(stopOrphans_, &QPushButton::clicked, this,
-            [this] { monitor_.setPendingConfirmation(CandidateBuilder::orphanCandidates(monitor_.processes())); });
-    connect(table_, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const int row = table_->rowAt(at.y());
-        const auto& servers = monitor_.processes().devServers;
-        if (row < 0 || row >= int(servers.size())) return;
-        menuFor({servers[size_t(row)].id})->popup(table_->viewport()->mapToGlobal(at));
-    });
-    connect(&monitor_, &Monitor::processesChanged, this, &DevServersPage::reload);
-    reload();
+    return footer;
 }
 
 void DevServersPage::changeEvent(QEvent* event) {
@@ -340,19 +348,48 @@ QWidget* DevServersPage::portsCell(const DevServer& server) {
 void DevServersPage::reload() {
     const std::vector<DevServer>& servers = monitor_.processes().devServers;
     const TimePoint now = Time::now();
-    size_t ports = 0;
-    uint64_t total = 0;
-    uint64_t orphanBytes = 0;
-    int orphans = 0;
-    for (const DevServer& s : servers) {
-        ports += s.ports.size();
-        total += s.footprint;
-        if (s.orphaned()) {
-            ++orphans;
-            orphanBytes += s.footprint;
-        }
+    const DevServersModel::Totals totals = DevServersModel::totals(servers);
+    updateTexts();
+    fillBoxes(totals);
+
+    list_->setCurrentIndex(servers.empty() ? 0 : 1);
+    table_->clearContents();
+    table_->setRowCount(int(servers.size()));
+    for (size_t i = 0; i < servers.size(); ++i) {
+        const DevServer& s = servers[i];
+        const int r = int(i);
+        table_->setCellWidget(r, 0, projectCell(s));
+        table_->setItem(r, 1, new QTableWidgetItem(q(s.serverKind)));
+        table_->setCellWidget(r, 2, portsCell(s));
+
+        const DevServersModel::Cell owner = DevServersModel::owner(s);
+        auto* ownerItem = new QTableWidgetItem(owner.text);
+        ownerItem->setForeground(Theme::colour(owner.colour.c_str()));
+        ownerItem->setToolTip(DevServersModel::ownerTip(s, now));
+        table_->setItem(r, 3, ownerItem);
+
+        auto* ram = new QTableWidgetItem(q(Format::bytes(s.footprint, 1)));
+        ram->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table_->setItem(r, 4, ram);
+
+        const DevServersModel::Cell status = DevServersModel::status(monitor_.status(s.cpu, s.lastActive, now));
+        auto* state = new QTableWidgetItem(status.text);
+        state->setForeground(Theme::colour(status.colour.c_str()));
+        table_->setItem(r, 5, state);
+
+        table_->setCellWidget(r, 6, stopCell(s));
     }
 
+    // Shown and placed now, not when the layouts get round to it.
+    for (int i = 0; i < boxes_->count(); ++i) boxes_->itemAt(i)->widget()->show();
+    columns_->fit();
+    table_->doItemsLayout();
+
+    stopOrphans_->setVisible(totals.orphans > 0);
+    stopOrphans_->setText(QCoreApplication::translate("Tolvane", "Dừng %n mồ côi…", nullptr, totals.orphans));
+}
+
+void DevServersPage::updateTexts() {
     findChild<QLabel*>("emptyIcon")
         ->setPixmap(Symbol::icon("server.rack", Theme::colour("tertiaryText"), 34).pixmap(34, 34));
     // Nothing is said to be missing before the first reading has looked.
@@ -364,107 +401,72 @@ void DevServersPage::reload() {
     revealError_->setStyleSheet(colourStyle(Theme::colour("red")));
     for (const char* name : {"emptyHint", "footerHelp"})
         findChild<QLabel*>(name)->setStyleSheet(colourStyle(Theme::colour("secondaryText")));
+}
 
+void DevServersPage::fillBoxes(const DevServersModel::Totals& totals) {
     while (QLayoutItem* item = boxes_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     const QColor primary = Theme::colour("primaryText");
+    const bool orphans = totals.orphans > 0;
     boxes_->addWidget(
-        new StatBox(QCoreApplication::translate("Tolvane", "Đang chạy"), QString::number(servers.size()), primary,
-                    QCoreApplication::translate("Tolvane", "%n cổng đang mở", nullptr, int(ports)), this));
-    boxes_->addWidget(new StatBox(
-        QCoreApplication::translate("Tolvane", "Mồ côi"), QString::number(orphans),
-        orphans > 0 ? Theme::colour("orange") : primary,
-        orphans > 0 ? q(Format::bytes(orphanBytes, 1)) : QCoreApplication::translate("Tolvane", "Không có"), this));
-    boxes_->addWidget(new StatBox("RAM", q(Format::bytes(total, 1)), primary,
+        new StatBox(QCoreApplication::translate("Tolvane", "Đang chạy"), QString::number(totals.servers), primary,
+                    QCoreApplication::translate("Tolvane", "%n cổng đang mở", nullptr, int(totals.ports)), this));
+    boxes_->addWidget(new StatBox(QCoreApplication::translate("Tolvane", "Mồ côi"), QString::number(totals.orphans),
+                                  orphans ? Theme::colour("orange") : primary,
+                                  orphans ? q(Format::bytes(totals.orphanFootprint, 1))
+                                          : QCoreApplication::translate("Tolvane", "Không có"),
+                                  this));
+    boxes_->addWidget(new StatBox("RAM", q(Format::bytes(totals.footprint, 1)), primary,
                                   QCoreApplication::translate("Tolvane", "Gồm cả tiến trình con"), this));
+}
 
-    list_->setCurrentIndex(servers.empty() ? 0 : 1);
-    table_->clearContents();
-    table_->setRowCount(int(servers.size()));
-    for (size_t i = 0; i < servers.size(); ++i) {
-        const DevServer& s = servers[i];
-        const int r = int(i);
-        auto* project = new QWidget;
-        auto* column = new QVBoxLayout(project);
-        column->setContentsMargins(4, 2, 4, 2);
-        column->setSpacing(0);
-        // Cut at the column's width, never past it: the whole line is the tooltip.
-        auto* name = new ElidedLabel(s.projectName ? q(*s.projectName)
-                                                   : QCoreApplication::translate("Tolvane", "Không rõ dự án"),
-                                     Theme::TextStyle::body, "primaryText", project);
-        name->setObjectName("serverProject");
-        // The project names the row: its start stays readable while the
-        // owner and the status give way to their headers.
-        const QString whole = name->wholeText();
-        const QString start = whole.size() > readableStart ? whole.left(readableStart) + QChar(0x2026) : whole;
-        name->setMinimumWidth(std::min(name->sizeHint().width(), name->fontMetrics().horizontalAdvance(start) + 1));
-        column->addWidget(name);
-        auto* command = new ElidedLabel(q(s.command), Theme::TextStyle::callout, "secondaryText", project);
-        command->setObjectName("serverCommand");
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPointSizeF(Theme::font(Theme::TextStyle::callout).pointSizeF());
-        command->setFont(mono);
-        column->addWidget(command);
-        table_->setCellWidget(r, 0, project);
+QWidget* DevServersPage::projectCell(const DevServer& server) {
+    auto* project = new QWidget;
+    auto* column = new QVBoxLayout(project);
+    column->setContentsMargins(4, 2, 4, 2);
+    column->setSpacing(0);
+    // Cut at the column's width, never past it: the whole line is the tooltip.
+    auto* name = new ElidedLabel(server.projectName ? q(*server.projectName)
+                                                    : QCoreApplication::translate("Tolvane", "Không rõ dự án"),
+                                 Theme::TextStyle::body, "primaryText", project);
+    name->setObjectName("serverProject");
+    // The project names the row: its start stays readable while the
+    // owner and the status give way to their headers.
+    const QString start = DevServersModel::start(name->wholeText());
+    name->setMinimumWidth(std::min(name->sizeHint().width(), name->fontMetrics().horizontalAdvance(start) + 1));
+    column->addWidget(name);
+    auto* command = new ElidedLabel(q(server.command), Theme::TextStyle::callout, "secondaryText", project);
+    command->setObjectName("serverCommand");
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(Theme::font(Theme::TextStyle::callout).pointSizeF());
+    command->setFont(mono);
+    column->addWidget(command);
+    return project;
+}
 
-        table_->setItem(r, 1, new QTableWidgetItem(q(s.serverKind)));
-        table_->setCellWidget(r, 2, portsCell(s));
-
-        auto* owner = new QTableWidgetItem(q(s.ownerDescription()));
-        owner->setForeground(s.orphaned() ? Theme::colour("orange") : primary);
-        owner->setToolTip(s.origin ? q(s.origin->orphanNote(now)) : q(s.ownerDescription()));
-        table_->setItem(r, 3, owner);
-
-        auto* ram = new QTableWidgetItem(q(Format::bytes(s.footprint, 1)));
-        ram->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        table_->setItem(r, 4, ram);
-
-        const DerivedReadings::ActivityStatus status = monitor_.status(s.cpu, s.lastActive, now);
-        auto* state = new QTableWidgetItem;
-        if (status.colour == DerivedReadings::StatusColour::secondary) {
-            state->setText("-");
-            state->setForeground(Theme::colour("tertiaryText"));
-        } else {
-            state->setText(status.text);
-            state->setForeground(
-                Theme::colour(status.colour == DerivedReadings::StatusColour::green ? "green" : "orange"));
-        }
-        table_->setItem(r, 5, state);
-
-        auto* stopCell = new QWidget;
-        auto* stopRow = new QHBoxLayout(stopCell);
-        stopRow->setContentsMargins(0, 0, 4, 0); // the status text keeps its own padding
-        auto* stop = new RowButton(QCoreApplication::translate("Tolvane", "Dừng…"), stopCell);
-        stop->setObjectName("stopServer");
-        stop->setToolTip(
-            QCoreApplication::translate("Tolvane", "Dừng %1. Sẽ hỏi lại trước khi dừng.").arg(q(s.serverKind)));
-        const std::string id = s.id;
-        connect(stop, &QPushButton::clicked, this, [this, id] {
-            for (const DevServer& server : monitor_.processes().devServers)
-                if (server.id == id)
-                    monitor_.setPendingConfirmation(
-                        std::vector<QuitCandidate>{CandidateBuilder::from(server, Time::now())});
-        });
-        stopRow->addWidget(stop);
-        table_->setCellWidget(r, 6, stopCell);
-    }
-
-    // Shown and placed now, not when the layouts get round to it.
-    for (int i = 0; i < boxes_->count(); ++i) boxes_->itemAt(i)->widget()->show();
-    columns_->fit();
-    table_->doItemsLayout();
-
-    stopOrphans_->setVisible(orphans > 0);
-    stopOrphans_->setText(QCoreApplication::translate("Tolvane", "Dừng %n mồ côi…", nullptr, int(orphans)));
+QWidget* DevServersPage::stopCell(const DevServer& server) {
+    auto* cell = new QWidget;
+    auto* row = new QHBoxLayout(cell);
+    row->setContentsMargins(0, 0, 4, 0); // the status text keeps its own padding
+    auto* stop = new RowButton(QCoreApplication::translate("Tolvane", "Dừng…"), cell);
+    stop->setObjectName("stopServer");
+    stop->setToolTip(
+        QCoreApplication::translate("Tolvane", "Dừng %1. Sẽ hỏi lại trước khi dừng.").arg(q(server.serverKind)));
+    const std::string id = server.id;
+    connect(stop, &QPushButton::clicked, this, [this, id] {
+        for (const DevServer& s : monitor_.processes().devServers)
+            if (s.id == id)
+                monitor_.setPendingConfirmation(std::vector<QuitCandidate>{CandidateBuilder::from(s, Time::now())});
+    });
+    row->addWidget(stop);
+    return cell;
 }
 
 QMenu* DevServersPage::menuFor(const std::set<std::string>& ids) {
     const std::vector<DevServer>& servers = monitor_.processes().devServers;
-    std::vector<DevServer> targets;
-    for (const DevServer& s : servers)
-        if (ids.count(s.id)) targets.push_back(s);
+    const std::vector<DevServer> targets = DevServersModel::chosen(servers, ids);
     auto* menu = new QMenu(this);
     menu->setObjectName("devServerMenu");
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -488,20 +490,16 @@ QMenu* DevServersPage::menuFor(const std::set<std::string>& ids) {
                 ->setObjectName("revealFolder");
         }
         menu->addSeparator();
-        if (t.orphaned() && t.origin) {
-            std::vector<DevServer> siblings;
-            for (const DevServer& s : servers)
-                if (s.orphaned() && s.origin && s.origin->sessionID == t.origin->sessionID) siblings.push_back(s);
-            if (siblings.size() >= 2) {
-                menu->addAction(
-                        QCoreApplication::translate("Tolvane", "Dừng %n mồ côi của %1…", nullptr, int(siblings.size()))
-                            .arg(q(t.origin->sessionDescription())),
-                        [this, siblings] {
-                            monitor_.setPendingConfirmation(
-                                std::vector<QuitCandidate>{CandidateBuilder::fromOrphans(siblings, Time::now())});
-                        })
-                    ->setObjectName("stopSession");
-            }
+        const std::vector<DevServer> siblings = DevServersModel::sessionOrphans(servers, t);
+        if (siblings.size() >= 2) {
+            menu->addAction(
+                    QCoreApplication::translate("Tolvane", "Dừng %n mồ côi của %1…", nullptr, int(siblings.size()))
+                        .arg(q(t.origin->sessionDescription())),
+                    [this, siblings] {
+                        monitor_.setPendingConfirmation(
+                            std::vector<QuitCandidate>{CandidateBuilder::fromOrphans(siblings, Time::now())});
+                    })
+                ->setObjectName("stopSession");
         }
         last = menu->addAction(QCoreApplication::translate("Tolvane", "Dừng %1…").arg(q(t.serverKind)));
     } else {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "processes/DevServer.hpp"
+#include "running/DevServersModel.hpp"
 
 #include <QWidget>
 
@@ -38,8 +39,19 @@ class DevServersPage final : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
+    // The page's parts, built once.
+    QWidget* emptyState();
+    QTableWidget* serverTable();
+    QHBoxLayout* footer();
+
     void reload();
+    // The texts and colours around the table, for the reading and the appearance.
+    void updateTexts();
+    void fillBoxes(const DevServersModel::Totals& totals);
+    // A row's cells.
+    QWidget* projectCell(const DevServer& server);
     QWidget* portsCell(const DevServer& server);
+    QWidget* stopCell(const DevServer& server);
 
     Monitor& monitor_;
     QHBoxLayout* boxes_ = nullptr;

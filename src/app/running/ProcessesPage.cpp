@@ -104,7 +104,20 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(searchBar());
+    layout->addWidget(processTable(), 1);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    layout->addWidget(divider);
+    layout->addWidget(footer());
+    holdUnderPointer();
+    connectSignals();
+    reload();
+}
 
+QToolBar* ProcessesPage::searchBar() {
     // The search sits in the page's own tool bar: one across the window would
     // push the sidebar down on this page only.
     toolBar_ = new QToolBar(this);
@@ -121,8 +134,10 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
     search_->setMinimumWidth(220);
     search_->addAction(Symbol::icon("magnifyingglass", Theme::colour("secondaryText"), 14), QLineEdit::LeadingPosition);
     toolBar_->addWidget(search_);
-    layout->addWidget(toolBar_);
+    return toolBar_;
+}
 
+QTableView* ProcessesPage::processTable() {
     model_ = new ProcessTableModel(this);
     table_ = new ProcessTableView([this] { dropHidden(); }, this);
     table_->setObjectName("processTable");
@@ -145,20 +160,16 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
     header->setSectionsClickable(true);
     table_->setSortingEnabled(true);
     header->setSortIndicator(ProcessTableModel::ram, Qt::DescendingOrder);
-    layout->addWidget(table_, 1);
     note_ = new QLabel(table_->viewport());
     note_->setObjectName("processesNote");
     note_->setAlignment(Qt::AlignCenter);
     note_->setWordWrap(true);
     note_->setForegroundRole(QPalette::PlaceholderText);
     table_->viewport()->installEventFilter(this);
+    return table_;
+}
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
-    layout->addWidget(divider);
-
+QWidget* ProcessesPage::footer() {
     auto* footer = new QWidget(this);
     footer->setObjectName("processFooter");
     auto* row = new QHBoxLayout(footer);
@@ -181,8 +192,10 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
     row->addWidget(message_, 1);
     row->addWidget(skipped_, 1);
     row->addWidget(quit_);
-    layout->addWidget(footer);
+    return footer;
+}
 
+void ProcessesPage::holdUnderPointer() {
     // The pointer over the table holds the row order; it catches up a moment after the pointer leaves.
     table_->installEventFilter(this);
     release_ = new QTimer(this);
@@ -192,7 +205,9 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
         if (menu_ && menu_->isVisible()) release_->start();
         else if (!table_->underMouse()) hold(false); // back over the table: the next leave releases
     });
+}
 
+void ProcessesPage::connectSignals() {
     connect(quit_, &QPushButton::clicked, this, [this] { requestQuit(selection_); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
@@ -205,7 +220,7 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
                 updateFooter();
             });
     // The model resets on every change; keep the selection and the scroll.
-    connect(header, &QHeaderView::sortIndicatorChanged, this, [this] {
+    connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
         restoreSelection();
         updateFooter();
     });
@@ -220,7 +235,6 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
     connect(model_, &QAbstractItemModel::modelReset, this, &ProcessesPage::updateNote);
     connect(&monitor_, &Monitor::processesChanged, this, &ProcessesPage::reload);
     connect(&monitor_, &Monitor::actionStatesChanged, this, &ProcessesPage::dropQuit);
-    reload();
 }
 
 ProcessesPage::~ProcessesPage() {

@@ -69,6 +69,13 @@ class ProcessesPage final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The page's parts, top to bottom, and what ties them together.
+    QToolBar* searchBar();
+    QTableView* processTable();
+    QWidget* footer();
+    void holdUnderPointer();
+    void connectSignals();
+
     void reload();
     void hold(bool held);
     void restoreSelection();

@@ -32,6 +32,75 @@ std::string activityKey(std::string_view prefix, std::string_view rest) {
     return key;
 }
 
+// One row per record, in the records' order.
+std::vector<ProcessRow> processRows(const std::vector<ProcessRecord>& records,
+                                    const std::unordered_map<int32_t, Classification>& kinds,
+                                    const ProcessTable& table) {
+    std::vector<ProcessRow> rows;
+    rows.reserve(records.size());
+    for (const auto& r : records) {
+        ProcessRow row;
+        row.id = table.key(r);
+        row.pid = r.pid;
+        row.name = r.path.empty() ? r.name : Text::lastPathComponent(r.path);
+        row.path = r.path;
+        const auto kind = kinds.find(r.pid);
+        row.kind = kind != kinds.end() ? kind->second : Classification{WorkCategory::other, r.appName()};
+        row.footprint = r.footprint;
+        row.cpu = table.cpuOf(r.pid);
+        row.startDate = r.startDate;
+        row.startTicks = r.startTicks;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Items, gathered by kind in the order kinds first occur.
+std::vector<ItemUsage> itemUsage(const std::vector<ProcessRow>& rows) {
+    std::vector<ItemUsage> items;
+    std::unordered_map<Classification, size_t> itemIndex;
+    for (const auto& row : rows) {
+        auto [it, inserted] = itemIndex.try_emplace(row.kind, items.size());
+        if (inserted) {
+            ItemUsage item;
+            item.group = row.kind.group;
+            item.name = row.kind.item;
+            item.earliestStart = row.startDate;
+            items.push_back(std::move(item));
+        }
+        ItemUsage& item = items[it->second];
+        item.footprint += row.footprint.value_or(0);
+        item.cpu += row.cpu;
+        item.processCount += 1;
+        item.earliestStart = std::min(item.earliestStart, row.startDate);
+    }
+    return items;
+}
+
+// Groups, gathered by category in the order categories first occur; then the
+// groups and the items of each by footprint, largest first, ties in that order.
+std::vector<GroupUsage> groupUsage(std::vector<ItemUsage> items) {
+    std::vector<GroupUsage> groups;
+    std::unordered_map<WorkCategory, size_t> groupIndex;
+    for (auto& item : items) {
+        auto [it, inserted] = groupIndex.try_emplace(item.group, groups.size());
+        if (inserted) {
+            GroupUsage group;
+            group.group = item.group;
+            groups.push_back(std::move(group));
+        }
+        GroupUsage& group = groups[it->second];
+        group.footprint += item.footprint;
+        group.cpu += item.cpu;
+        group.processCount += item.processCount;
+        group.items.push_back(std::move(item));
+    }
+    const auto byFootprint = [](const auto& a, const auto& b) { return a.footprint > b.footprint; };
+    for (auto& group : groups) std::stable_sort(group.items.begin(), group.items.end(), byFootprint);
+    std::stable_sort(groups.begin(), groups.end(), byFootprint);
+    return groups;
+}
+
 } // namespace
 
 uint32_t ProcessAnalyzer::currentUser() { return platform::currentUser(); }
@@ -113,65 +182,15 @@ ProcessSnapshot ProcessAnalyzer::analyze(const std::vector<ProcessRecord>& recor
 
     const auto kinds = ProcessClassifier::classify(records);
     pass.table.setCPU(measureCPU(pass.table, now));
+    snapshot.processes = processRows(records, kinds, pass.table);
 
-    snapshot.processes.reserve(records.size());
-    for (const auto& r : records) {
-        ProcessRow row;
-        row.id = pass.table.key(r);
-        row.pid = r.pid;
-        row.name = r.path.empty() ? r.name : Text::lastPathComponent(r.path);
-        row.path = r.path;
-        const auto kind = kinds.find(r.pid);
-        row.kind = kind != kinds.end() ? kind->second : Classification{WorkCategory::other, r.appName()};
-        row.footprint = r.footprint;
-        row.cpu = pass.table.cpuOf(r.pid);
-        row.startDate = r.startDate;
-        row.startTicks = r.startTicks;
-        snapshot.processes.push_back(std::move(row));
-    }
-
-    // Items, gathered by kind in the order kinds first occur.
-    std::vector<ItemUsage> items;
-    std::unordered_map<Classification, size_t> itemIndex;
-    for (const auto& row : snapshot.processes) {
-        auto [it, inserted] = itemIndex.try_emplace(row.kind, items.size());
-        if (inserted) {
-            ItemUsage item;
-            item.group = row.kind.group;
-            item.name = row.kind.item;
-            item.earliestStart = row.startDate;
-            items.push_back(std::move(item));
-        }
-        ItemUsage& item = items[it->second];
-        item.footprint += row.footprint.value_or(0);
-        item.cpu += row.cpu;
-        item.processCount += 1;
-        item.earliestStart = std::min(item.earliestStart, row.startDate);
-    }
+    std::vector<ItemUsage> items = itemUsage(snapshot.processes);
     for (auto& item : items) {
         const std::string key = "muc:" + item.id();
         pass.liveKeys.insert(key);
         item.lastActive = updateActivity(key, item.cpu >= activityThreshold, now);
     }
-
-    // Groups, gathered by category in the order categories first occur.
-    std::unordered_map<WorkCategory, size_t> groupIndex;
-    for (auto& item : items) {
-        auto [it, inserted] = groupIndex.try_emplace(item.group, snapshot.groups.size());
-        if (inserted) {
-            GroupUsage group;
-            group.group = item.group;
-            snapshot.groups.push_back(std::move(group));
-        }
-        GroupUsage& group = snapshot.groups[it->second];
-        group.footprint += item.footprint;
-        group.cpu += item.cpu;
-        group.processCount += item.processCount;
-        group.items.push_back(std::move(item));
-    }
-    const auto byFootprint = [](const auto& a, const auto& b) { return a.footprint > b.footprint; };
-    for (auto& group : snapshot.groups) std::stable_sort(group.items.begin(), group.items.end(), byFootprint);
-    std::stable_sort(snapshot.groups.begin(), snapshot.groups.end(), byFootprint);
+    snapshot.groups = groupUsage(std::move(items));
 
     snapshot.sessions = claudeCodeSessions(pass);
     snapshot.apps = applicationUsage(pass, apps);
