@@ -249,7 +249,10 @@ class ProcessActionsTest : public QObject {
         ChildProcess child(argv);
         auto identity = identityOnce(child, "sleep");
         QVERIFY(identity.pid > 0);
-        if (!otherUser) identity.seconds += 5; // the pid as if reused since the candidate was built
+        if (!otherUser) { // the pid as if reused since the candidate was built
+            identity.seconds += 5;
+            if (identity.ticks) *identity.ticks += 5 * uint64_t(::sysconf(_SC_CLK_TCK));
+        }
         for (const auto& c : {processes({identity}), app(identity)}) {
             QVERIFY(!ProcessActions::isRunning(c));
             ProcessActions::quitAll(c);
