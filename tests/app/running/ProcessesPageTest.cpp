@@ -469,8 +469,8 @@ class ProcessesPageTest : public QObject {
             handed.insert(handed.end(), method->identities.begin(), method->identities.end());
         }
         // In snapshot order: a, then c.
-        QVERIFY(handed == (std::vector<ProcessIdentity>{ProcessIdentity(a->pid, a->startDate),
-                                                        ProcessIdentity(c->pid, c->startDate)}));
+        QVERIFY(handed == (std::vector<ProcessIdentity>{ProcessIdentity(a->pid, a->startDate, a->startTicks),
+                                                        ProcessIdentity(c->pid, c->startDate, c->startTicks)}));
         monitor_->setPendingConfirmation(std::nullopt);
         window.findChild<QLineEdit*>("processSearch")->clear();
         QVERIFY(skipped->isHidden());
