@@ -242,7 +242,7 @@ class NotifierTest : public QObject {
         QCOMPARE(quiet["x-tolvane-id"].toString(), "alert-disk");
 
         // Different titles: both stay in the inbox, newest first.
-        QCOMPARE(inbox->entries().size(), size_t(2));
+        QTRY_COMPARE(inbox->entries().size(), size_t(2));
         const InboxEntry& newest = inbox->entries().front();
         QCOMPARE(newest.title, "Ổ đĩa: cảnh báo");
         QCOMPARE(newest.level, 1);
@@ -276,7 +276,7 @@ class NotifierTest : public QObject {
         QCOMPARE(sent[2]["summary"].toString(), "Swap đang rất nặng");
         QCOMPARE(sent[2]["hints"].toObject()["sound-name"].toString(), "dialog-warning");
 
-        QCOMPARE(inbox->entries().size(), size_t(3));
+        QTRY_COMPARE(inbox->entries().size(), size_t(3)); // entries are made after the caller's work
         const auto& bell = inbox->entries()[0];
         QCOMPARE(bell.page, "settings");
         QCOMPARE(bell.level, 1);
