@@ -54,13 +54,6 @@ QLabel* fixedRight(const QString& text, int width, const char* colour = "primary
     return l;
 }
 
-// A rounded panel filled with `colour` at 8 %.
-QString tintedPanel(const char* name, const QColor& colour) {
-    QColor fill = colour;
-    fill.setAlphaF(0.08);
-    return QString("#%1 { background: %2; border-radius: 10px; }").arg(name, fill.name(QColor::HexArgb));
-}
-
 // The session's project, cut in the middle so that a long name keeps both
 // ends, and the "lâu ngày" pill.
 QHBoxLayout* projectLine(const AgentSession& s, bool longRunning) {
@@ -280,9 +273,8 @@ QWidget* AgentsPage::statBoxes(const AgentsModel::Page& model) {
 }
 
 QWidget* AgentsPage::duplicateMCPCard(const std::vector<MCPDuplicate>& duplicates) {
-    auto* card = new QFrame;
+    auto* card = new RoundPanel({"orange", 0.08}, 10);
     card->setObjectName("duplicateMCP");
-    card->setStyleSheet(tintedPanel("duplicateMCP", Theme::colour("orange")));
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(14, 14, 14, 14);
     col->setSpacing(6);
@@ -340,13 +332,9 @@ QWidget* AgentsPage::footer(bool offersClaude) {
 QWidget* AgentsPage::headroomCard(const SessionHeadroom& h) {
     const auto look = headroomLook(h);
     const QColor colour = Theme::colour(look.colour.toStdString());
-    auto* card = new QFrame;
+    auto* card = new RoundPanel({look.colour.toStdString(), 0.08}, 10);
     card->setObjectName("headroomCard");
     card->setProperty("colourName", look.colour);
-    QColor fill = colour;
-    fill.setAlphaF(0.08);
-    card->setStyleSheet(
-        QString("#headroomCard { background: %1; border-radius: 10px; }").arg(fill.name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(14);
@@ -407,14 +395,10 @@ QWidget* AgentsPage::headroomCard(const SessionHeadroom& h) {
 }
 
 QWidget* AgentsPage::table(const std::vector<AITool>& tools, TimePoint now) {
-    auto* frame = new QFrame;
+    auto* frame = new RoundPanel({}, {"primaryText", 0.1}, 8);
     frame->setObjectName("toolTable");
-    QColor outline = Theme::colour("primaryText");
-    outline.setAlphaF(0.1);
-    frame->setStyleSheet(
-        QString("#toolTable { border: 1px solid %1; border-radius: 8px; }").arg(outline.name(QColor::HexArgb)));
     auto* col = new QVBoxLayout(frame);
-    col->setContentsMargins(0, 0, 0, 0);
+    col->setContentsMargins(1, 1, 1, 1);
     col->setSpacing(0);
     for (size_t i = 0; i < tools.size(); ++i) {
         const AITool& tool = tools[i];

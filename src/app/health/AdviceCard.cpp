@@ -3,6 +3,7 @@
 #include "health/AdviceCard.hpp"
 #include "services/QtText.hpp"
 
+#include "widgets/Panels.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 
@@ -13,7 +14,6 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTextLayout>
 #include <QVariantAnimation>
@@ -274,17 +274,11 @@ void AdviceCard::paintEvent(QPaintEvent* event) {
     Q_UNUSED(event);
     const qreal radius = compact_ ? 12 : 16;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(frame, radius, radius);
     QColor fill = tint_;
     fill.setAlphaF(0.1f);
-    painter.fillPath(path, fill);
     QColor outline = tint_;
     outline.setAlphaF(0.28f);
-    painter.setPen(QPen(outline, 1));
-    painter.drawPath(path);
+    RoundPanel::paint(painter, QRectF(rect()), fill, outline, radius);
 }
 
 void AdviceCard::changeEvent(QEvent* event) {

@@ -19,9 +19,9 @@ namespace {
 
 constexpr double gap = 2;
 
-class Bar : public QWidget {
+class CapsuleTrack : public QWidget {
   public:
-    Bar(uint64_t total, uint64_t used, uint64_t freed, QWidget* parent)
+    CapsuleTrack(uint64_t total, uint64_t used, uint64_t freed, QWidget* parent)
         : QWidget(parent), total_(total), used_(used), freed_(freed) {
         setObjectName("beforeAfterTrack");
         setFixedHeight(12);
@@ -95,7 +95,7 @@ BeforeAfterBar::BeforeAfterBar(uint64_t total, uint64_t used, uint64_t freed, QW
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
-    v->addWidget(new Bar(total, used, freed, this));
+    v->addWidget(new CapsuleTrack(total, used, freed, this));
     auto* line = new TintedLabel(text(total, used, freed), Theme::TextStyle::callout, "secondaryText", this);
     line->setObjectName("beforeAfterText");
     line->setWordWrap(true);

@@ -7,6 +7,7 @@
 #include "widgets/CandidateIcon.hpp"
 #include "widgets/CategoryColours.hpp"
 #include "widgets/FillBar.hpp"
+#include "widgets/Panels.hpp"
 #include "widgets/Spinner.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Symbol.hpp"
@@ -32,9 +33,9 @@ namespace tolvane {
 namespace {
 
 // The 70 × 4 bar: a faint track and the category-coloured fill at the trailing edge.
-class MemoryBar : public QWidget {
+class FootprintBar : public QWidget {
   public:
-    MemoryBar(uint64_t footprint, uint64_t largest, QColor colour, QWidget* parent)
+    FootprintBar(uint64_t footprint, uint64_t largest, QColor colour, QWidget* parent)
         : QWidget(parent), footprint_(footprint), largest_(largest), colour_(colour) {
         setObjectName("candidateBar");
         setFixedSize(70, 4);
@@ -229,7 +230,7 @@ QWidget* CandidateRow::memoryColumn(uint64_t largest) {
     size->setObjectName("candidateSize");
     size->setFont(mediumBody());
     v->addWidget(size, 0, Qt::AlignRight);
-    v->addWidget(new MemoryBar(candidate_.footprint, largest, CategoryColours::colour(candidate_.group), memory), 0,
+    v->addWidget(new FootprintBar(candidate_.footprint, largest, CategoryColours::colour(candidate_.group), memory), 0,
                  Qt::AlignRight);
     return memory;
 }
@@ -252,10 +253,7 @@ void CandidateRow::paintEvent(QPaintEvent*) {
         fill.setAlphaF(0.04);
     } else return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), 8, 8);
+    RoundPanel::paint(p, QRectF(rect()), fill, {}, 8);
 }
 
 void CandidateRow::mousePressEvent(QMouseEvent* event) {

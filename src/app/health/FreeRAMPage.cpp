@@ -33,10 +33,12 @@ namespace tolvane {
 
 namespace {
 
-// The badge: a circle in the accent's gradient at 15 % under the wand symbol.
-class Badge : public QWidget {
+// A circle in the accent's gradient at 15 % under the wand symbol.
+class WandCircle : public QWidget {
   public:
-    Badge(std::pair<QColor, QColor> tones, QWidget* parent) : QWidget(parent), tones_(tones) { setFixedSize(84, 84); }
+    WandCircle(std::pair<QColor, QColor> tones, QWidget* parent) : QWidget(parent), tones_(tones) {
+        setFixedSize(84, 84);
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -206,7 +208,7 @@ QWidget* FreeRAMPage::header(const FreeRAMModel::Lists& lists) {
     v->setSpacing(16);
     auto* row = new QHBoxLayout;
     row->setSpacing(24);
-    row->addWidget(new Badge(AccentChoices::tones(AccentChoices::current(monitor_.settings())), card));
+    row->addWidget(new WandCircle(AccentChoices::tones(AccentChoices::current(monitor_.settings())), card));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     // The texts wrap so that the button beside them keeps its width in a narrow window.
@@ -271,7 +273,7 @@ QWidget* FreeRAMPage::sessionsStrip() {
     const auto& sessions = monitor_.processes().sessions;
     uint64_t total = 0;
     for (const auto& s : sessions) total += s.footprint;
-    auto* strip = new RoundPanel({"primaryText", 0.04}, {}, 8, content_);
+    auto* strip = new RoundPanel({"primaryText", 0.04}, 8, content_);
     strip->setObjectName("sessionsStrip");
     auto* h = new QHBoxLayout(strip);
     h->setContentsMargins(10, 10, 10, 10);

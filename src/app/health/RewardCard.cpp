@@ -33,9 +33,9 @@ namespace {
 constexpr int margin = 12; // room for the painted shadow
 
 // The 44 × 44 ring with its checkmark, drawn at the card's progress.
-class Badge : public QWidget {
+class CheckRing : public QWidget {
   public:
-    explicit Badge(const RewardCard* card, QWidget* parent) : QWidget(parent), card_(card) { setFixedSize(44, 44); }
+    explicit CheckRing(const RewardCard* card, QWidget* parent) : QWidget(parent), card_(card) { setFixedSize(44, 44); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -115,7 +115,7 @@ RewardCard::RewardCard(Monitor& monitor, const FreedSummary& summary, std::funct
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16 + margin, 16 + margin / 2, 16 + margin, 16 + margin + 4);
     row->setSpacing(14);
-    badge_ = new Badge(this, this);
+    badge_ = new CheckRing(this, this);
     row->addWidget(badge_, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);

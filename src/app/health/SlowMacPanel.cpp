@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace tolvane {
@@ -27,7 +26,7 @@ bool SlowMacPanel::shown(const std::map<Metric, Level>& levels) {
     return found != levels.end() && (found->second == Level::warning || found->second == Level::critical);
 }
 
-SlowMacPanel::SlowMacPanel(const Monitor& monitor, QWidget* parent) : QWidget(parent) {
+SlowMacPanel::SlowMacPanel(const Monitor& monitor, QWidget* parent) : RoundPanel({"red", 0.10}, 8, parent) {
     setObjectName("slowMacPanel");
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(10, 10, 10, 10);
@@ -49,16 +48,6 @@ SlowMacPanel::SlowMacPanel(const Monitor& monitor, QWidget* parent) : QWidget(pa
         v->addWidget(line);
     }
     h->addLayout(v, 1);
-}
-
-void SlowMacPanel::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    QColor red = Theme::colour("red");
-    red.setAlphaF(0.10);
-    p.setBrush(red);
-    p.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
 } // namespace tolvane

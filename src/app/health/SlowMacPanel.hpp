@@ -4,11 +4,11 @@
 
 #include "monitor/Monitor.hpp"
 
-#include <QWidget>
+#include "widgets/Panels.hpp"
 
 namespace tolvane {
 
-class SlowMacPanel : public QWidget {
+class SlowMacPanel : public RoundPanel {
     Q_OBJECT
   public:
     explicit SlowMacPanel(const Monitor& monitor, QWidget* parent = nullptr);
@@ -16,9 +16,6 @@ class SlowMacPanel : public QWidget {
     static QString figures(const std::optional<SystemSnapshot>& system);
     // Whether the free-RAM page shows the panel.
     static bool shown(const std::map<Metric, Level>& levels);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace tolvane

@@ -2,6 +2,7 @@
 #include "inbox/InboxStrip.hpp"
 
 #include "inbox/InboxPage.hpp"
+#include "widgets/Panels.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -96,12 +96,9 @@ void InboxStrip::refresh() {
 void InboxStrip::paintEvent(QPaintEvent*) {
     if (!entry_) return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     QColor c = InboxTexts::levelColour(entry_->level);
     c.setAlphaF(0.12f);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 10, 10);
-    p.fillPath(path, c);
+    RoundPanel::paint(p, QRectF(rect()), c, {}, 10);
 }
 
 void InboxStrip::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 // A background item's row and the readable name made from a label.
 #include "machine/BackgroundItemRow.hpp"
 
+#include "widgets/Panels.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
@@ -57,12 +58,10 @@ class GearTile final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         QColor fill = palette().color(QPalette::WindowText);
         fill.setAlphaF(0.06f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), 7, 7);
+        RoundPanel::paint(p, QRectF(rect()), fill, {}, 7);
+        p.setRenderHint(QPainter::Antialiasing);
         Symbol::icon("gearshape.2", Theme::colour("secondaryText"), 14).paint(&p, QRect(7, 7, 14, 14));
     }
 };

@@ -7,6 +7,7 @@
 #include "widgets/AdaptiveGridLayout.hpp"
 #include "widgets/Card.hpp"
 #include "widgets/IconApp.hpp"
+#include "widgets/Panels.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
@@ -288,10 +289,8 @@ QWidget* tools(const HardwareInfo& h, QWidget* parent) {
     auto* grid = new QWidget(c);
     auto* layout = new AdaptiveGridLayout(200, 10, grid);
     for (const ToolInfo& tool : *h.toolDetails) {
-        auto* tile = new QWidget(grid);
+        auto* tile = new RoundPanel({"grey", 0.08}, 10, grid);
         tile->setObjectName("machineTool");
-        tile->setStyleSheet("#machineTool { border-radius: 10px; background: rgba(128,128,128,0.08); }");
-        tile->setAttribute(Qt::WA_StyledBackground);
         auto* th = new QHBoxLayout(tile);
         th->setContentsMargins(10, 10, 10, 10);
         th->setSpacing(10);

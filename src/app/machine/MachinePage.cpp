@@ -39,9 +39,9 @@ namespace {
 QColor accent(Monitor& monitor) { return AccentChoices::tones(AccentChoices::current(monitor.settings())).second; }
 
 // The memory bar: four segments side by side, 2 px apart.
-class MemoryBar : public QWidget {
+class SegmentBar : public QWidget {
   public:
-    MemoryBar(std::vector<std::pair<uint64_t, QColor>> segments, uint64_t total, QWidget* parent)
+    SegmentBar(std::vector<std::pair<uint64_t, QColor>> segments, uint64_t total, QWidget* parent)
         : QWidget(parent), segments_(std::move(segments)), total_(std::max<uint64_t>(total, 1)) {
         setFixedHeight(14);
         setObjectName("machineMemoryBar");
@@ -387,7 +387,7 @@ QWidget* MachinePage::memoryCard() {
     };
     std::vector<std::pair<uint64_t, QColor>> bar;
     for (const auto& s2 : segments) bar.push_back(s2.second);
-    c->layout()->addWidget(new MemoryBar(bar, m.total, c));
+    c->layout()->addWidget(new SegmentBar(bar, m.total, c));
     c->layout()->addWidget(memoryLegend(segments, c));
     const HardwareInfo& h = monitor_.hardware();
     if (h.appleSilicon) {

@@ -8,13 +8,12 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 
 namespace tolvane {
 
-MachineSummaryRow::MachineSummaryRow(Monitor& monitor, QWidget* parent) : QWidget(parent), monitor_(monitor) {
+MachineSummaryRow::MachineSummaryRow(Monitor& monitor, QWidget* parent)
+    : RoundPanel({"primaryText", 0.04}, 10, parent), monitor_(monitor) {
     setObjectName("machineSummaryRow");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
@@ -32,16 +31,6 @@ MachineSummaryRow::MachineSummaryRow(Monitor& monitor, QWidget* parent) : QWidge
     auto refresh = [this] { summary_->setText(QString::fromStdString(monitor_.hardware().summary())); };
     connect(&monitor_, &Monitor::hardwareChanged, this, refresh);
     refresh();
-}
-
-void MachineSummaryRow::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor c = Theme::colour("primaryText");
-    c.setAlphaF(0.04f);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 10, 10);
-    p.fillPath(path, c);
 }
 
 } // namespace tolvane

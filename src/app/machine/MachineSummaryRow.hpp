@@ -2,7 +2,7 @@
 // switches the main window to the machine page; shown on the About page.
 #pragma once
 
-#include <QWidget>
+#include "widgets/Panels.hpp"
 
 class QLabel;
 
@@ -10,13 +10,10 @@ namespace tolvane {
 
 class Monitor;
 
-class MachineSummaryRow : public QWidget {
+class MachineSummaryRow : public RoundPanel {
     Q_OBJECT
   public:
     explicit MachineSummaryRow(Monitor& monitor, QWidget* parent = nullptr);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
 
   private:
     Monitor& monitor_;

@@ -5,6 +5,7 @@
 #include "monitor/Monitor.hpp"
 #include "widgets/KeyHint.hpp"
 #include "widgets/AccentChoice.hpp"
+#include "widgets/Panels.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/Layouts.hpp"
@@ -79,10 +80,7 @@ class Row final : public QWidget {
     void paintEvent(QPaintEvent*) override {
         if (!selected_) return;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(accent_);
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        RoundPanel::paint(p, QRectF(rect()), accent_, {}, 8);
     }
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();

@@ -16,6 +16,7 @@
 #include "widgets/FillBar.hpp"
 #include "widgets/GroupIcon.hpp"
 #include "widgets/HealthRing.hpp"
+#include "widgets/Panels.hpp"
 #include "widgets/Spinner.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
@@ -50,19 +51,16 @@ class CellTile final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
         QColor fill = palette().color(QPalette::WindowText);
         fill.setAlphaF(0.05);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()), 10, 10);
+        RoundPanel::paint(p, QRectF(rect()), fill, {}, 10);
     }
 };
 
 // A 4 px share bar filled over `fill` of its width from the leading edge.
-class Bar final : public QWidget {
+class ShareBar final : public QWidget {
   public:
-    Bar(double fill, QColor colour, QWidget* parent) : QWidget(parent), fill_(fill), colour_(colour) {
+    ShareBar(double fill, QColor colour, QWidget* parent) : QWidget(parent), fill_(fill), colour_(colour) {
         setFixedHeight(4);
     }
 
@@ -259,7 +257,7 @@ QWidget* PopoverContent::cells(const PopoverModel& model) {
         figure->setObjectName("popoverCellValue");
         figure->setFont(figureFont());
         stack->addWidget(figure);
-        if (bar) stack->addWidget(new Bar(bar->fill, Theme::colour(bar->colourName), tile));
+        if (bar) stack->addWidget(new ShareBar(bar->fill, Theme::colour(bar->colourName), tile));
         else stack->addWidget(text(under, Theme::TextStyle::callout, "secondaryText", tile));
         layout->addWidget(tile, 1);
     };

@@ -4,12 +4,12 @@
 
 #include "platform/DataPaths.hpp"
 #include "widgets/IconApp.hpp"
+#include "widgets/Panels.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 
 #include <QFileInfo>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace tolvane {
 
@@ -55,11 +55,7 @@ void ClientIcon::paintEvent(QPaintEvent*) {
     if (app_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = Theme::colour("primaryText");
-    fill.setAlphaF(0.06f);
-    QPainterPath tile;
-    tile.addRoundedRect(QRectF(rect()), 6, 6);
-    p.fillPath(tile, fill);
+    RoundPanel::paint(p, QRectF(rect()), Tint{"primaryText", 0.06}.colour(), {}, 6);
     const int glyph = qMax(10, Theme::font(Theme::TextStyle::body).pixelSize() > 0
                                    ? Theme::font(Theme::TextStyle::body).pixelSize()
                                    : QFontInfo(Theme::font(Theme::TextStyle::body)).pixelSize());

@@ -8,6 +8,7 @@
 #include "settings/ClientIcon.hpp"
 #include "settings/SettingsSection.hpp"
 #include "setup/MCPInstall.hpp"
+#include "widgets/Panels.hpp"
 #include "widgets/Spinner.hpp"
 #include "widgets/StatusPill.hpp"
 #include "widgets/Symbol.hpp"
@@ -21,8 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QToolButton>
@@ -43,9 +42,9 @@ QString breakablePaths(QString text) {
 }
 
 // Code on a faint rounded plate, 8 around it.
-class CodeBlock : public QWidget {
+class CodeBlock : public RoundPanel {
   public:
-    CodeBlock(const QString& code, QWidget* parent) : QWidget(parent) {
+    CodeBlock(const QString& code, QWidget* parent) : RoundPanel({"primaryText", 0.05}, 6, parent) {
         auto* box = new QVBoxLayout(this);
         box->setContentsMargins(8, 8, 8, 8);
         auto* text = new QLabel(code, this);
@@ -59,17 +58,6 @@ class CodeBlock : public QWidget {
         text->setWordWrap(true);
         text->setMinimumWidth(0);
         box->addWidget(text);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = Theme::colour("primaryText");
-        fill.setAlphaF(0.05f);
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), 6, 6);
-        p.fillPath(plate, fill);
     }
 };
 

@@ -26,9 +26,9 @@ namespace tolvane {
 namespace {
 
 // The row's symbol in white on a rounded square of the row's colour.
-class Badge final : public QWidget {
+class SymbolTile final : public QWidget {
   public:
-    Badge(std::string_view symbol, const char* colour, QWidget* parent)
+    SymbolTile(std::string_view symbol, const char* colour, QWidget* parent)
         : QWidget(parent), symbol_(symbol), colour_(colour) {
         setFixedSize(28, 28);
     }
@@ -58,7 +58,7 @@ QWidget* item(std::string_view symbol, const char* colour, const QString& title,
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(new Badge(symbol, colour, row), 0, Qt::AlignTop);
+    layout->addWidget(new SymbolTile(symbol, colour, row), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* heading = new QLabel(title, row);

@@ -1,23 +1,14 @@
 // Painted by hand so the outline stays a hairline on the rounded corners.
 #include "widgets/Card.hpp"
 
-#include "widgets/Theme.hpp"
+#include "widgets/Panels.hpp"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace tolvane {
 
 void CardStyle::paint(QPainter& p, const QRectF& rect) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor border = Theme::colour("primaryText");
-    border.setAlphaF(0.07f);
-    const QRectF r = rect.adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(border, 1.0));
-    p.setBrush(Theme::colour("cardBackground"));
-    p.drawRoundedRect(r, 12, 12);
-    p.restore();
+    RoundPanel::paint(p, rect, Tint{"cardBackground"}.colour(), Tint{"primaryText", 0.07}.colour(), 12);
 }
 
 Card::Card(int padding, QWidget* parent) : QFrame(parent), layout_(new QVBoxLayout(this)) {

@@ -2,6 +2,7 @@
 // label's font metrics and palette.
 #include "widgets/KeyHint.hpp"
 
+#include "widgets/Panels.hpp"
 #include "widgets/Theme.hpp"
 
 #include <QPainter>
@@ -24,14 +25,7 @@ KeyHint::KeyHint(const QString& keys, QWidget* parent) : QLabel(keys, parent) {
 
 void KeyHint::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = Theme::colour("primaryText");
-    fill.setAlphaF(0.07);
-    QColor stroke = Theme::colour("primaryText");
-    stroke.setAlphaF(0.1);
-    p.setPen(QPen(stroke, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    RoundPanel::paint(p, QRectF(rect()), Tint{"primaryText", 0.07}.colour(), Tint{"primaryText", 0.1}.colour(), 5);
     p.end();
     QLabel::paintEvent(event);
 }

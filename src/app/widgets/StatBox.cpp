@@ -3,14 +3,13 @@
 
 #include "widgets/TintedLabel.hpp"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace tolvane {
 
 StatBox::StatBox(const QString& label, const QString& value, const QColor& colour, const QString& subtitle,
                  QWidget* parent)
-    : QWidget(parent) {
+    : RoundPanel({"primaryText", 0.04}, 8, parent) {
     setObjectName(QStringLiteral("statBox"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
@@ -36,16 +35,6 @@ StatBox::StatBox(const QString& label, const QString& value, const QColor& colou
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-}
-
-void StatBox::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = Theme::colour("primaryText");
-    fill.setAlphaF(0.04f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
 } // namespace tolvane

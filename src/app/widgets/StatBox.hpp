@@ -2,23 +2,21 @@
 // caption, on a faint rounded background.
 #pragma once
 
+#include "widgets/Panels.hpp"
+
 #include <QColor>
-#include <QWidget>
 
 namespace tolvane {
 
 class TintedLabel;
 
-class StatBox : public QWidget {
+class StatBox : public RoundPanel {
     Q_OBJECT
   public:
     // `label` and `subtitle` are shown as given (already localized); `value`
     // verbatim in `colour`. An empty subtitle leaves its line out.
     StatBox(const QString& label, const QString& value, const QColor& colour, const QString& subtitle = {},
             QWidget* parent = nullptr);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace tolvane

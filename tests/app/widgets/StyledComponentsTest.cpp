@@ -1,12 +1,14 @@
 // Score bands, the health ring's arc, line and caption rules, the status
 // pill's capsule, the share bar's fill, and the candidate icon's choice
 // between app icon and tile.
+#include "widgets/AppAppearance.hpp"
 #include "widgets/CandidateIcon.hpp"
 #include "widgets/FillBar.hpp"
 #include "widgets/GroupIcon.hpp"
 #include "widgets/HealthRing.hpp"
 #include "widgets/IconApp.hpp"
 #include "widgets/Palette.hpp"
+#include "widgets/Panels.hpp"
 #include "widgets/Spinner.hpp"
 #include "widgets/StatusPill.hpp"
 
@@ -167,6 +169,28 @@ class StyledComponentsTest : public QObject {
         CandidateIcon shown(app, 24);
         QVERIFY(shown.findChild<IconApp*>());
         QVERIFY(!shown.findChild<GroupIcon*>());
+    }
+    // A panel's tint is the theme colour at the panel's own opacity, looked up
+    // when it paints, so it follows a live switch of appearance; without an
+    // outline it fills to its edges.
+    void aRoundPanelPaintsItsTintInTheAppearanceInForce() {
+        RoundPanel panel({"primaryText", 0.5}, 4);
+        panel.resize(40, 20);
+        for (auto [appearance, theme] : {std::pair{AppAppearance::light, Theme::Appearance::light},
+                                         std::pair{AppAppearance::dark, Theme::Appearance::dark},
+                                         std::pair{AppAppearance::light, Theme::Appearance::light}}) {
+            AppAppearances::apply(appearance);
+            QImage image(panel.size(), QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            panel.render(&image, {}, {}, QWidget::DrawChildren);
+            const QColor want = Theme::colour("primaryText", theme);
+            for (const QPoint at : {QPoint(20, 10), QPoint(20, 0), QPoint(0, 10), QPoint(39, 10)}) {
+                const QColor got = image.pixelColor(at);
+                QVERIFY2(qAbs(got.alphaF() - 0.5) < 0.01,
+                         qPrintable(QString("alpha %1 at %2,%3").arg(got.alphaF()).arg(at.x()).arg(at.y())));
+                QVERIFY(qAbs(got.red() - want.red()) <= 2 && qAbs(got.blue() - want.blue()) <= 2);
+            }
+        }
     }
 };
 
