@@ -89,15 +89,16 @@ std::optional<QString> shortcutHint(Page page) {
 
 bool showsLiveProcesses(Page page) { return row(page).live; }
 
+QString SidebarGroup::title() const { return localized(titleKey); }
+
 const std::vector<SidebarGroup>& sidebarGroups() {
-    // Built on first use, so the titles come in the language of the process,
-    // which is settled before any window exists.
+    // The titles are kept as keys: a title is translated where it is shown.
     static const std::vector<SidebarGroup> groups{
-        {QStringLiteral("Tolvane"), {Page::agents, Page::devServers}},
-        {localized(QT_TRANSLATE_NOOP("Tolvane", "Xem")),
+        {"Tolvane", {Page::agents, Page::devServers}},
+        {QT_TRANSLATE_NOOP("Tolvane", "Xem"),
          {Page::overview, Page::memory, Page::processes, Page::disk, Page::backgroundItems, Page::machine}},
-        {localized(QT_TRANSLATE_NOOP("Tolvane", "Xử lý")), {Page::freeRAM, Page::log, Page::inbox}},
-        {localized(QT_TRANSLATE_NOOP("Tolvane", "Ứng dụng")), {Page::settings, Page::about}},
+        {QT_TRANSLATE_NOOP("Tolvane", "Xử lý"), {Page::freeRAM, Page::log, Page::inbox}},
+        {QT_TRANSLATE_NOOP("Tolvane", "Ứng dụng"), {Page::settings, Page::about}},
     };
     return groups;
 }

@@ -46,8 +46,10 @@ std::optional<QString> shortcutHint(Page page);
 bool showsLiveProcesses(Page page);
 
 struct SidebarGroup {
-    QString title; // localized
+    const char* titleKey;
     std::vector<Page> pages;
+    // In the language in force when asked, as the page names are.
+    QString title() const;
 };
 const std::vector<SidebarGroup>& sidebarGroups();
 } // namespace Pages

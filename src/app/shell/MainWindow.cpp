@@ -303,7 +303,7 @@ void MainWindow::fillSidebar() {
     QFont groupFont = Theme::font(Theme::TextStyle::caption);
     groupFont.setBold(true);
     for (const auto& group : Pages::sidebarGroups()) {
-        auto* title = new QTreeWidgetItem(sidebar_, {group.title});
+        auto* title = new QTreeWidgetItem(sidebar_, {group.title()});
         title->setFlags(Qt::ItemIsEnabled);
         title->setFont(0, groupFont);
         title->setForeground(0, Theme::colour("secondaryText", AppAppearances::inForce()));

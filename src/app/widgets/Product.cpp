@@ -34,25 +34,22 @@ std::optional<QString> nonEmpty(const char* value) {
 }
 } // namespace
 
-// Function-local statics: made exactly once even when first reached from two threads.
-const QString& summary() {
-    static const QString text = QCoreApplication::translate(
+// Translated at each call, so they follow the language in force.
+QString summary() {
+    return QCoreApplication::translate(
         "Tolvane", "Trợ lý cho người viết code trên máy Linux ít RAM. Theo dõi RAM, swap, CPU, ổ đĩa và giúp tắt app "
                    "đang chiếm tài nguyên.");
-    return text;
 }
 
-const QString& priceNote() {
-    static const QString text = QCoreApplication::translate(
-        "Tolvane", "Miễn phí 100%. Không quảng cáo, không thu phí ẩn, không cần tài khoản.");
-    return text;
+QString priceNote() {
+    return QCoreApplication::translate("Tolvane",
+                                       "Miễn phí 100%. Không quảng cáo, không thu phí ẩn, không cần tài khoản.");
 }
 
-const QString& privacy() {
-    static const QString text = QCoreApplication::translate(
+QString privacy() {
+    return QCoreApplication::translate(
         "Tolvane", "Tolvane chạy hoàn toàn trên máy của bạn. App không thu thập, không gửi dữ liệu đi đâu, không cần "
                    "tài khoản và không cần quyền quản trị.");
-    return text;
 }
 
 QUrl website() { return QUrl(QStringLiteral(TOLVANE_WEBSITE)); }

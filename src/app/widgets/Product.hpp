@@ -14,9 +14,9 @@ class QWidget;
 
 namespace tolvane::Product {
 
-const QString& summary();
-const QString& priceNote();
-const QString& privacy();
+QString summary();
+QString priceNote();
+QString privacy();
 QUrl website();
 QUrl companyPage();
 QString websiteHost();

@@ -2,6 +2,8 @@
 // sensitive), shortcuts and their hints, the live pages and the sidebar.
 #include "services/Page.hpp"
 
+#include "services/AppLanguage.hpp"
+
 #include <QTest>
 
 #include <set>
@@ -63,7 +65,7 @@ class PageTest : public QObject {
     void sidebarListsEveryPageOnceInItsGroups() {
         const auto& groups = Pages::sidebarGroups();
         QCOMPARE(groups.size(), size_t(4));
-        QCOMPARE(groups[0].title, "Tolvane");
+        QCOMPARE(groups[0].title(), "Tolvane");
         QCOMPARE(groups[0].pages, (std::vector<Page>{Page::agents, Page::devServers}));
         QCOMPARE(groups[3].pages, (std::vector<Page>{Page::settings, Page::about}));
         std::multiset<Page> seen;
@@ -86,6 +88,16 @@ class PageTest : public QObject {
         QCOMPARE(Pages::name(Page::overview), "Tổng quan");
         QCOMPARE(Pages::name(Page::freeRAM), "Dọn RAM");
         QCOMPARE(MenuBarStyles::name(MenuBarStyle::ringAndRAM), "Vòng tròn và % RAM");
+    }
+
+    // Last: it installs the English translation for the rest of the process.
+    // The sidebar's titles were once kept in the language of their first use.
+    void sidebarTitlesFollowTheLanguageInForce() {
+        QCOMPARE(Pages::sidebarGroups()[1].title(), "Xem");
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::english));
+        QCOMPARE(Pages::sidebarGroups()[1].title(), "View");
+        QCOMPARE(Pages::sidebarGroups()[2].title(), "Act");
+        QCOMPARE(Pages::name(Page::overview), "Overview");
     }
 };
 
