@@ -20,8 +20,6 @@ class FreeRAMPage : public PageContainer {
     const FreeRAMModel::Ids& selection() const { return selection_.ids; }
     // The header's and the bottom bar's action.
     void confirm();
-    // The time the page judges activity at: the latest reading's, or the wall clock.
-    static TimePoint now(const Monitor& monitor);
     // Whether a process reading has come in, so that an empty list means empty.
     static bool read(const Monitor& monitor);
 
