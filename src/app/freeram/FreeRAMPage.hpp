@@ -6,7 +6,7 @@
 #pragma once
 
 #include "monitor/Monitor.hpp"
-#include "health/FreeRAMModel.hpp"
+#include "freeram/FreeRAMModel.hpp"
 #include "widgets/Layouts.hpp"
 #include "widgets/PageContainer.hpp"
 

@@ -1,12 +1,12 @@
 // The free-RAM page's sections, rebuilt from the Monitor's state at every
 // change; the selection is the only state it keeps.
-#include "health/FreeRAMPage.hpp"
+#include "freeram/FreeRAMPage.hpp"
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"
-#include "health/BeforeAfterBar.hpp"
-#include "health/CandidateRow.hpp"
-#include "health/SlowMacPanel.hpp"
+#include "freeram/BeforeAfterBar.hpp"
+#include "freeram/CandidateRow.hpp"
+#include "freeram/SlowMacPanel.hpp"
 #include "widgets/AccentChoice.hpp"
 #include "widgets/Card.hpp"
 #include "widgets/CandidateIcon.hpp"
