@@ -3,7 +3,6 @@
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"
-#include "health/FreeRAMPage.hpp"
 #include "processes/ProcessClassifier.hpp"
 #include "widgets/BudgetBar.hpp"
 #include "widgets/Card.hpp"
@@ -278,7 +277,7 @@ MemoryPage::Shown MemoryPage::shownOrder() {
 }
 
 QWidget* MemoryPage::groupTable() {
-    const TimePoint now = FreeRAMPage::now(monitor_);
+    const TimePoint now = monitor_.readingTime();
     const auto& sessions = monitor_.processes().sessions;
     Shown shown = shownOrder();
     std::map<const ItemUsage*, Cell> statuses;

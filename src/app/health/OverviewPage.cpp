@@ -4,7 +4,6 @@
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"
-#include "health/FreeRAMPage.hpp"
 #include "processes/AITool.hpp"
 #include "health/AdviceCard.hpp"
 #include "widgets/CandidateIcon.hpp"
@@ -301,7 +300,7 @@ QWidget* OverviewPage::topRAMUsers() {
     connect(free, &QToolButton::clicked, this, [this] { monitor_.setPage(Page::freeRAM); });
     head->addWidget(free);
     card->layout()->addLayout(head);
-    const TimePoint at = FreeRAMPage::now(monitor_);
+    const TimePoint at = monitor_.readingTime();
     for (size_t i = 0; i < n; ++i) {
         const auto& c = all[i];
         auto* row = new QWidget(card);

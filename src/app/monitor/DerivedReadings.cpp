@@ -1,5 +1,6 @@
-// The plain-language explanation of the current levels and the activity
-// status of an app, session or server, from the monitor's published state.
+// The plain-language explanation of the current levels, the activity status
+// of an app, session or server and the time it is judged at, from the
+// monitor's published state.
 #include "monitor/DerivedReadings.hpp"
 
 #include "base/Format.hpp"
@@ -7,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace tolvane::DerivedReadings {
 
@@ -70,6 +73,13 @@ ActivityStatus status(double cpu, TimePoint lastActive, TimePoint now, double id
     if (lastActive < monitoringStart + monitoringWarmUp)
         return {QCoreApplication::translate("Tolvane", "Đang theo dõi"), StatusColour::secondary};
     return {QCoreApplication::translate("Tolvane", "Có CPU %1 trước").arg(length), StatusColour::green};
+}
+
+TimePoint readingTime(const std::optional<SystemSnapshot>& system, TimePoint processesRead, TimePoint wallClock) {
+    TimePoint latest = 0;
+    if (system) latest = system->timestamp;
+    latest = std::max(latest, processesRead);
+    return latest > 0 ? latest : wallClock;
 }
 
 } // namespace tolvane::DerivedReadings

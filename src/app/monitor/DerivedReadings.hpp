@@ -1,6 +1,7 @@
 // Readings the pages show, derived from the monitor's published state: the
-// plain-language explanation of the current levels and an item's activity
-// status. Pure functions; the Monitor passes its state in.
+// plain-language explanation of the current levels, an item's activity status
+// and the time activity is judged at. Pure functions; the Monitor passes its
+// state in.
 #pragma once
 
 #include "base/Time.hpp"
@@ -34,5 +35,9 @@ struct ActivityStatus {
     bool operator==(const ActivityStatus&) const = default;
 };
 ActivityStatus status(double cpu, TimePoint lastActive, TimePoint now, double idleMinutes, TimePoint monitoringStart);
+
+// The time the pages judge activity at: the latest reading's, so that an item
+// is idle against the data that showed it, or the wall clock before any reading.
+TimePoint readingTime(const std::optional<SystemSnapshot>& system, TimePoint processesRead, TimePoint wallClock);
 
 } // namespace tolvane::DerivedReadings

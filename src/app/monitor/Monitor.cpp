@@ -536,6 +536,10 @@ DerivedReadings::ActivityStatus Monitor::status(double cpu, TimePoint lastActive
     return DerivedReadings::status(cpu, lastActive, at, thresholds_.idleMinutes, monitoringStart_);
 }
 
+TimePoint Monitor::readingTime() const {
+    return DerivedReadings::readingTime(system_, processes_.timestamp, Time::now());
+}
+
 Advice Monitor::advice() const {
     AdviceInput input;
     input.system = system_;

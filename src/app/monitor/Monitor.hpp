@@ -182,6 +182,8 @@ class Monitor final : public QObject {
     uint64_t freeableFromCandidates() const;
     QString explanation() const;
     DerivedReadings::ActivityStatus status(double cpu, TimePoint lastActive, TimePoint now) const;
+    // The time the pages judge activity at: the latest reading's, or the wall clock.
+    TimePoint readingTime() const;
     // The one headline advice, built afresh from the current state.
     Advice advice() const;
     std::vector<ClaudeCodeSession> longRunningSessions() const;

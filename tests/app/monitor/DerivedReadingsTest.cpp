@@ -1,5 +1,6 @@
-// The explanation of the current levels (which sentences, in which order) and
-// the activity status of an item, in Vietnamese without a translator.
+// The explanation of the current levels (which sentences, in which order), the
+// activity status of an item, in Vietnamese without a translator, and the time
+// activity is judged at.
 #include "base/Localization.hpp"
 #include "monitor/DerivedReadings.hpp"
 #include "ByteSizes.hpp"
@@ -15,7 +16,8 @@ namespace {
 
 using test::GiB;
 using test::MiB;
-constexpr TimePoint now = 1772373959; // 2026-03-01 14:05:59 UTC
+constexpr TimePoint now = 1772373959;     // 2026-03-01 14:05:59 UTC
+constexpr TimePoint wallClock = now + 40; // runs ahead of the latest reading
 const QString fallback = "Các chỉ số đang theo dõi chưa vượt ngưỡng cảnh báo đã đặt.";
 const QString wiredSentence = "RAM wired của hệ thống tăng 900 MB trong 30 phút, chưa xác định nguyên nhân. Nếu máy "
                               "chậm và mức này tiếp tục tăng, hãy lưu việc và cân nhắc khởi động lại.";
@@ -145,6 +147,31 @@ class DerivedReadingsTest : public QObject {
         const auto result = status(cpu, lastActive, at, 30, now - 7200);
         QCOMPARE(result.text, text);
         QCOMPARE(int(result.colour), colour);
+    }
+
+    void readingTime_data() {
+        QTest::addColumn<bool>("hasSystem");
+        QTest::addColumn<double>("systemRead");
+        QTest::addColumn<double>("processesRead");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("before any reading") << false << 0.0 << distantPast << wallClock;
+        QTest::newRow("system only") << true << now << distantPast << now;
+        QTest::newRow("processes only") << false << 0.0 << now - 5 << now - 5;
+        QTest::newRow("system newer") << true << now << now - 10 << now;
+        QTest::newRow("processes newer") << true << now - 10 << now << now;
+    }
+
+    void readingTime() {
+        QFETCH(bool, hasSystem);
+        QFETCH(double, systemRead);
+        QFETCH(double, processesRead);
+        QFETCH(double, expected);
+        std::optional<SystemSnapshot> system;
+        if (hasSystem) {
+            system = quietSystem();
+            system->timestamp = systemRead;
+        }
+        QCOMPARE(DerivedReadings::readingTime(system, processesRead, wallClock), expected);
     }
 };
 

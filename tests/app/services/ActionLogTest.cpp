@@ -4,7 +4,7 @@
 // and the halving that keeps the log bounded without losing the week.
 #include "services/ActionLog.hpp"
 
-#include "health/RewardCard.hpp"
+#include "freeram/RewardCard.hpp"
 #include "base/Time.hpp"
 #include "ByteSizes.hpp"
 

@@ -6,7 +6,7 @@
 // texts as English readers see them.
 #include "base/Files.hpp"
 #include "base/Localization.hpp"
-#include "health/QuitConfirmation.hpp"
+#include "freeram/QuitConfirmation.hpp"
 #include "hub/HubRecords.hpp"
 #include "services/AppLanguage.hpp"
 

@@ -18,7 +18,7 @@
 #include "shell/MainWindow.hpp"
 
 #include "base/Localization.hpp"
-#include "health/RewardCard.hpp"
+#include "freeram/RewardCard.hpp"
 #include "processes/ProcessAnalyzer.hpp"
 #include "services/ActionLog.hpp"
 #include "services/AppLanguage.hpp"

@@ -10,7 +10,7 @@
 #include "shell/ForceQuitDialog.hpp"
 #include "monitor/Advice.hpp"
 #include "shell/MainWindow.hpp"
-#include "health/RewardCard.hpp"
+#include "freeram/RewardCard.hpp"
 #include "widgets/Sheet.hpp"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // each boundary, where each one is listed, the totals, the first selection,
 // preselection requests, what leaves the selection as readings, keeps and
 // quits come in, and the list handed to the confirmation.
-#include "health/FreeRAMModel.hpp"
+#include "freeram/FreeRAMModel.hpp"
 #include "ByteSizes.hpp"
 
 #include <QtTest>

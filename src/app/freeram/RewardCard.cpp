@@ -1,5 +1,5 @@
 // The result card's texts, its weekly total, its count-up and its own close timer.
-#include "health/RewardCard.hpp"
+#include "freeram/RewardCard.hpp"
 #include "services/DropText.hpp"
 #include "services/QtText.hpp"
 

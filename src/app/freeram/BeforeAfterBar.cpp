@@ -1,5 +1,5 @@
 // The before/after bar's segments and text.
-#include "health/BeforeAfterBar.hpp"
+#include "freeram/BeforeAfterBar.hpp"
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"

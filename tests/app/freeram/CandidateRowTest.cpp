@@ -5,7 +5,7 @@
 // rows that ignore clicks.
 #include "support/PagesTestSupport.hpp"
 
-#include "health/CandidateRow.hpp"
+#include "freeram/CandidateRow.hpp"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 // The slow-machine strip: symbol, headline and the figures line on red at 10 %.
-#include "health/SlowMacPanel.hpp"
+#include "freeram/SlowMacPanel.hpp"
 
 #include "base/Format.hpp"
 #include "widgets/Symbol.hpp"

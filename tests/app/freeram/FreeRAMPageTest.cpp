@@ -6,10 +6,10 @@
 // kept and blocked rows and the slow strip.
 #include "support/PagesTestSupport.hpp"
 
-#include "health/BeforeAfterBar.hpp"
-#include "health/CandidateRow.hpp"
-#include "health/FreeRAMPage.hpp"
-#include "health/SlowMacPanel.hpp"
+#include "freeram/BeforeAfterBar.hpp"
+#include "freeram/CandidateRow.hpp"
+#include "freeram/FreeRAMPage.hpp"
+#include "freeram/SlowMacPanel.hpp"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,5 +1,5 @@
 // The quit confirmation sheet's rows, wording, estimate and confirm action.
-#include "health/QuitConfirmation.hpp"
+#include "freeram/QuitConfirmation.hpp"
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"

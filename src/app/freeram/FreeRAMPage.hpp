@@ -6,7 +6,7 @@
 #pragma once
 
 #include "monitor/Monitor.hpp"
-#include "health/FreeRAMModel.hpp"
+#include "freeram/FreeRAMModel.hpp"
 #include "widgets/Layouts.hpp"
 #include "widgets/PageContainer.hpp"
 
@@ -20,8 +20,6 @@ class FreeRAMPage : public PageContainer {
     const FreeRAMModel::Ids& selection() const { return selection_.ids; }
     // The header's and the bottom bar's action.
     void confirm();
-    // The time the page judges activity at: the latest reading's, or the wall clock.
-    static TimePoint now(const Monitor& monitor);
     // Whether a process reading has come in, so that an empty list means empty.
     static bool read(const Monitor& monitor);
 

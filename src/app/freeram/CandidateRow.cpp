@@ -1,5 +1,5 @@
 // The candidate row's layout, status column, memory bar and pointer handling.
-#include "health/CandidateRow.hpp"
+#include "freeram/CandidateRow.hpp"
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"

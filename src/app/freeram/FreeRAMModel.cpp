@@ -1,5 +1,5 @@
 // The free-RAM page's lists, totals and selection rules.
-#include "health/FreeRAMModel.hpp"
+#include "freeram/FreeRAMModel.hpp"
 
 #include <algorithm>
 

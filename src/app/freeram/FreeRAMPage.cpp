@@ -1,12 +1,12 @@
 // The free-RAM page's sections, rebuilt from the Monitor's state at every
 // change; the selection is the only state it keeps.
-#include "health/FreeRAMPage.hpp"
+#include "freeram/FreeRAMPage.hpp"
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"
-#include "health/BeforeAfterBar.hpp"
-#include "health/CandidateRow.hpp"
-#include "health/SlowMacPanel.hpp"
+#include "freeram/BeforeAfterBar.hpp"
+#include "freeram/CandidateRow.hpp"
+#include "freeram/SlowMacPanel.hpp"
 #include "widgets/AccentChoice.hpp"
 #include "widgets/Card.hpp"
 #include "widgets/CandidateIcon.hpp"
@@ -65,13 +65,6 @@ class WandCircle : public QWidget {
 
 bool FreeRAMPage::read(const Monitor& monitor) { return monitor.processes().timestamp != distantPast; }
 
-TimePoint FreeRAMPage::now(const Monitor& monitor) {
-    TimePoint latest = 0;
-    if (monitor.system()) latest = monitor.system()->timestamp;
-    latest = std::max(latest, monitor.processes().timestamp);
-    return latest > 0 ? latest : Time::now();
-}
-
 FreeRAMPage::FreeRAMPage(Monitor& monitor, QWidget* parent) : PageContainer(parent), monitor_(monitor) {
     setObjectName("freeRAMPage");
     content_ = new QWidget;
@@ -107,7 +100,8 @@ FreeRAMPage::FreeRAMPage(Monitor& monitor, QWidget* parent) : PageContainer(pare
 void FreeRAMPage::showEvent(QShowEvent* event) {
     PageContainer::showEvent(event);
     const double idle = monitor_.thresholds().idleMinutes * 60;
-    if (selection_.appear(monitor_.freeRAMPreselect(), monitor_.candidates(), monitor_.keptIDs(), idle, now(monitor_)))
+    if (selection_.appear(monitor_.freeRAMPreselect(), monitor_.candidates(), monitor_.keptIDs(), idle,
+                          monitor_.readingTime()))
         monitor_.setFreeRAMPreselect(std::nullopt);
     rebuild();
 }
@@ -144,7 +138,7 @@ void FreeRAMPage::rebuild() {
     Layouts::clear(layout);
     const auto& candidates = monitor_.candidates();
     const double idle = monitor_.thresholds().idleMinutes * 60;
-    const TimePoint at = now(monitor_);
+    const TimePoint at = monitor_.readingTime();
     const auto lists = FreeRAMModel::lists(candidates, monitor_.keptIDs(), selection_.ids, idle, at);
     const QString minutes = q(Format::number(monitor_.thresholds().idleMinutes, 0));
 
@@ -307,7 +301,7 @@ QWidget* FreeRAMPage::table(const std::vector<QuitCandidate>& items) {
     // notes wrap to fewer lines, and cut them.
     card->layout()->setAlignment(Qt::Alignment());
     const uint64_t largest = FreeRAMModel::largest(monitor_.candidates());
-    const TimePoint at = now(monitor_);
+    const TimePoint at = monitor_.readingTime();
     for (size_t i = 0; i < items.size(); ++i) {
         if (i > 0) card->layout()->addWidget(new Divider(74, card));
         const auto& c = items[i];

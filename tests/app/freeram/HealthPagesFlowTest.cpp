@@ -5,8 +5,8 @@
 // the free-RAM page's selection is gone after switching away and back.
 #include "support/PagesTestSupport.hpp"
 
-#include "health/FreeRAMPage.hpp"
-#include "health/RewardCard.hpp"
+#include "freeram/FreeRAMPage.hpp"
+#include "freeram/RewardCard.hpp"
 #include "services/ActionLog.hpp"
 #include "shell/ForceQuitDialog.hpp"
 #include "shell/MainWindow.hpp"

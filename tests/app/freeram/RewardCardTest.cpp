@@ -8,7 +8,7 @@
 #include "support/PagesTestSupport.hpp"
 
 #include "base/Format.hpp"
-#include "health/RewardCard.hpp"
+#include "freeram/RewardCard.hpp"
 #include "services/ActionLog.hpp"
 #include "shell/MainWindow.hpp"
 

@@ -7,8 +7,8 @@
 // Pictures go to build/screens/free-ram-fit-*.png.
 #include "support/PagesTestSupport.hpp"
 
-#include "health/CandidateRow.hpp"
-#include "health/FreeRAMPage.hpp"
+#include "freeram/CandidateRow.hpp"
+#include "freeram/FreeRAMPage.hpp"
 #include "services/AppLanguage.hpp"
 #include "shell/MainWindow.hpp"
 

@@ -6,7 +6,7 @@
 #include "support/PagesTestSupport.hpp"
 
 #include "base/Format.hpp"
-#include "health/QuitConfirmation.hpp"
+#include "freeram/QuitConfirmation.hpp"
 #include "services/AppLanguage.hpp"
 #include "shell/MainWindow.hpp"
 

@@ -4,8 +4,8 @@
 #include "support/PagesTestSupport.hpp"
 
 #include "base/Format.hpp"
-#include "health/BeforeAfterBar.hpp"
-#include "health/SlowMacPanel.hpp"
+#include "freeram/BeforeAfterBar.hpp"
+#include "freeram/SlowMacPanel.hpp"
 
 using namespace tolvane;
 using namespace tolvane::pagestest;
