@@ -217,10 +217,17 @@ QWidget* InboxPage::row(const InboxEntry& entry) {
     h->setContentsMargins(14, 11, 14, 11);
     h->setSpacing(12);
     h->setAlignment(Qt::AlignTop);
+    h->addWidget(rowIcon(entry, colour, r), 0, Qt::AlignTop);
+    auto* column = rowTexts(entry, r);
+    column->addLayout(rowActions(entry, r));
+    h->addLayout(column, 1);
+    return r;
+}
 
-    auto* icon = new QLabel(r);
+QLabel* InboxPage::rowIcon(const InboxEntry& entry, const QColor& colour, QWidget* row) const {
+    auto* icon = new QLabel(row);
     icon->setObjectName("inboxRowIcon");
-    const char* symbol = resolved           ? "checkmark.circle.fill"
+    const char* symbol = entry.resolvedAt   ? "checkmark.circle.fill"
                          : entry.level == 2 ? "exclamationmark.triangle.fill"
                                             : "exclamationmark.circle.fill";
     icon->setProperty("symbol", symbol);
@@ -229,43 +236,48 @@ QWidget* InboxPage::row(const InboxEntry& entry) {
     icon->setPixmap(Symbol::pixmap(symbol, colour, size, devicePixelRatioF()));
     icon->setFixedWidth(22);
     icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    h->addWidget(icon, 0, Qt::AlignTop);
+    return icon;
+}
 
+QVBoxLayout* InboxPage::rowTexts(const InboxEntry& entry, QWidget* row) {
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
     auto* top = new QHBoxLayout;
-    auto* title = new QLabel(entry.title, r);
+    auto* title = new QLabel(entry.title, row);
     title->setObjectName("inboxRowTitle");
     QFont tf = Theme::font(Theme::TextStyle::body);
     tf.setWeight(entry.read ? QFont::Normal : QFont::DemiBold);
     title->setFont(tf);
     title->setTextFormat(Qt::PlainText);
     top->addWidget(title, 1);
-    auto* when = new TintedLabel(InboxTexts::time(entry.date), Theme::TextStyle::callout, "secondaryText", r);
+    auto* when = new TintedLabel(InboxTexts::time(entry.date), Theme::TextStyle::callout, "secondaryText", row);
     when->setObjectName("inboxRowTime");
     top->addWidget(when);
     column->addLayout(top);
-    auto* body = new TintedLabel(entry.body, Theme::TextStyle::callout, "secondaryText", r);
+    auto* body = new TintedLabel(entry.body, Theme::TextStyle::callout, "secondaryText", row);
     body->setObjectName("inboxRowBody");
     body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
     column->addWidget(body);
+    return column;
+}
 
+QLayout* InboxPage::rowActions(const InboxEntry& entry, QWidget* row) {
     auto* actions = new QHBoxLayout;
     actions->setSpacing(14);
-    if (resolved) {
+    if (entry.resolvedAt) {
         auto* ended = new TintedLabel(
             QCoreApplication::translate("Tolvane", "Đã hết lúc %1").arg(InboxTexts::time(*entry.resolvedAt)),
-            Theme::TextStyle::callout, "green", r);
+            Theme::TextStyle::callout, "green", row);
         ended->setObjectName("inboxRowEnded");
-        auto* check = new QLabel(r);
+        auto* check = new QLabel(row);
         check->setPixmap(Symbol::pixmap("checkmark", Theme::colour("green"), 12, devicePixelRatioF()));
         actions->addWidget(check);
         actions->addSpacing(-10);
         actions->addWidget(ended);
     }
     const Page page = InboxTexts::destination(entry);
-    auto* open = linkButton(QCoreApplication::translate("Tolvane", "Xem %1 ›").arg(Pages::name(page)), "blue", r);
+    auto* open = linkButton(QCoreApplication::translate("Tolvane", "Xem %1 ›").arg(Pages::name(page)), "blue", row);
     open->setObjectName("inboxRowOpen");
     const QString id = entry.id;
     const std::optional<QString> tab = InboxTexts::settingsTab(entry);
@@ -277,15 +289,13 @@ QWidget* InboxPage::row(const InboxEntry& entry) {
     });
     actions->addWidget(open);
     if (!entry.read) {
-        auto* read = linkButton(QCoreApplication::translate("Tolvane", "Đã đọc"), "secondaryText", r);
+        auto* read = linkButton(QCoreApplication::translate("Tolvane", "Đã đọc"), "secondaryText", row);
         read->setObjectName("inboxRowRead");
         connect(read, &QPushButton::clicked, this, [this, id] { inbox_.markRead(id); });
         actions->addWidget(read);
     }
     actions->addStretch(1);
-    column->addLayout(actions);
-    h->addLayout(column, 1);
-    return r;
+    return actions;
 }
 
 } // namespace tolvane

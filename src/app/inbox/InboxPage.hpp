@@ -14,6 +14,7 @@
 #include <optional>
 
 class QLabel;
+class QLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -46,7 +47,12 @@ class InboxPage : public QWidget {
 
   private:
     void rebuild();
+    // One entry's row, in parts: its level's icon, its title, time and body
+    // in a column, and under them its end and links.
     QWidget* row(const InboxEntry& entry);
+    QLabel* rowIcon(const InboxEntry& entry, const QColor& colour, QWidget* row) const;
+    static QVBoxLayout* rowTexts(const InboxEntry& entry, QWidget* row);
+    QLayout* rowActions(const InboxEntry& entry, QWidget* row);
 
     Monitor& monitor_;
     Inbox& inbox_;

@@ -288,6 +288,18 @@ QWidget* resultCell(const LogEntry& entry) {
     return cell;
 }
 
+// As on the disk and background pages: a reveal nothing could show says so.
+QLabel* revealErrorLabel(QWidget* parent) {
+    auto* label = new QLabel(RevealInFileManager::failureText(), parent);
+    label->setObjectName("revealError");
+    label->setWordWrap(true);
+    label->setContentsMargins(16, 6, 16, 6);
+    label->setFont(Theme::font(Theme::TextStyle::callout));
+    label->setStyleSheet(QString("color: %1;").arg(Theme::colour("red").name()));
+    label->hide();
+    return label;
+}
+
 // The header on two lines: before its bracket, else at its middle space.
 QString twoLines(const QString& header) {
     qsizetype at = header.indexOf(QStringLiteral(" ("));
@@ -312,24 +324,8 @@ LogPage::LogPage(QString logFile, Reader reader, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-
-    toolbar_ = new QToolBar(this);
-    toolbar_->setObjectName("logToolbar");
-    toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    revealAction_ = toolbar_->addAction(Symbol::icon("doc.text.magnifyingglass", Theme::colour("primaryText"), 16),
-                                        QCoreApplication::translate("Tolvane", "Hiện tệp nhật ký"));
-    revealAction_->setObjectName("revealLogAction");
-    connect(revealAction_, &QAction::triggered, this, &LogPage::reveal);
-    outer->addWidget(toolbar_);
-    // As on the disk and background pages: a reveal nothing could show says so.
-    auto* revealError = new QLabel(RevealInFileManager::failureText(), this);
-    revealError->setObjectName("revealError");
-    revealError->setWordWrap(true);
-    revealError->setContentsMargins(16, 6, 16, 6);
-    revealError->setFont(Theme::font(Theme::TextStyle::callout));
-    revealError->setStyleSheet(QString("color: %1;").arg(Theme::colour("red").name()));
-    revealError->hide();
-    outer->addWidget(revealError);
+    outer->addWidget(buildToolbar());
+    outer->addWidget(revealErrorLabel(this));
 
     auto* body = new QWidget(this);
     stack_ = new QStackedLayout(body);
@@ -341,6 +337,31 @@ LogPage::LogPage(QString logFile, Reader reader, QWidget* parent)
     auto* column = new QVBoxLayout(list_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(buildTable(), 1);
+    auto* divider = new QFrame(list_);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setStyleSheet("color: palette(mid);");
+    column->addWidget(divider);
+    column->addWidget(buildFooter());
+    stack_->addWidget(list_);
+
+    outer->addWidget(body, 1);
+    stack_->setCurrentWidget(empty_);
+}
+
+QToolBar* LogPage::buildToolbar() {
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName("logToolbar");
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    revealAction_ = toolbar_->addAction(Symbol::icon("doc.text.magnifyingglass", Theme::colour("primaryText"), 16),
+                                        QCoreApplication::translate("Tolvane", "Hiện tệp nhật ký"));
+    revealAction_->setObjectName("revealLogAction");
+    connect(revealAction_, &QAction::triggered, this, &LogPage::reveal);
+    return toolbar_;
+}
+
+QTableWidget* LogPage::buildTable() {
     table_ = new QTableWidget(0, 5, list_);
     table_->setObjectName("logTable");
     table_->setHorizontalHeaderLabels(
@@ -365,14 +386,10 @@ LogPage::LogPage(QString logFile, Reader reader, QWidget* parent)
     // is settled before the columns are fitted to it.
     table_->viewport()->installEventFilter(this);
     connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, &LogPage::scheduleRows);
-    column->addWidget(table_, 1);
+    return table_;
+}
 
-    auto* divider = new QFrame(list_);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setStyleSheet("color: palette(mid);");
-    column->addWidget(divider);
-
+QWidget* LogPage::buildFooter() {
     auto* footer = new QWidget(list_);
     footer->setObjectName("logFooter");
     auto* row = new QHBoxLayout(footer);
@@ -388,11 +405,7 @@ LogPage::LogPage(QString logFile, Reader reader, QWidget* parent)
     button->setObjectName("revealLogButton");
     connect(button, &QPushButton::clicked, this, &LogPage::reveal);
     row->addWidget(button);
-    column->addWidget(footer);
-    stack_->addWidget(list_);
-
-    outer->addWidget(body, 1);
-    stack_->setCurrentWidget(empty_);
+    return footer;
 }
 
 QString LogPage::time(TimePoint date) { return shortStamp(date); }

@@ -62,6 +62,11 @@ class LogPage : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The page's parts: the toolbar with its reveal action, the table with
+    // its columns' fitting, and the footer with the log's path.
+    QToolBar* buildToolbar();
+    QTableWidget* buildTable();
+    QWidget* buildFooter();
     void reload();
     void fill();
     void reveal();

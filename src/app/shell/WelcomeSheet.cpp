@@ -101,6 +101,17 @@ WelcomeSheet::WelcomeSheet(Monitor& monitor, QWidget* parent) : QWidget(parent),
     column->setContentsMargins(26, 26, 26, 26);
     column->setSpacing(18);
 
+    column->addLayout(buildHeader());
+    column->addLayout(buildRows());
+    column->addLayout(buildButtons());
+    // Before the dialog's own Escape (which only closes): Escape is "Bỏ qua".
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName("welcomeEscape");
+    escape->setContext(Qt::WidgetWithChildrenShortcut); // not a quit sheet's Escape over it
+    connect(escape, &QShortcut::activated, this, [this] { leave(false); });
+}
+
+QLayout* WelcomeSheet::buildHeader() {
     auto* header = new QHBoxLayout;
     header->setSpacing(14);
     auto* icon = new QLabel(this);
@@ -120,8 +131,10 @@ WelcomeSheet::WelcomeSheet(Monitor& monitor, QWidget* parent) : QWidget(parent),
     lead->setWordWrap(true);
     headTexts->addWidget(lead);
     header->addLayout(headTexts, 1);
-    column->addLayout(header);
+    return header;
+}
 
+QLayout* WelcomeSheet::buildRows() {
     auto* rows = new QVBoxLayout;
     rows->setSpacing(14);
     rows->addWidget(item("checkmark.seal.fill", "green", QCoreApplication::translate("Tolvane", "Đã nhận diện máy"),
@@ -139,8 +152,10 @@ WelcomeSheet::WelcomeSheet(Monitor& monitor, QWidget* parent) : QWidget(parent),
                              "Tolvane", "Thông báo, kết nối agent (MCP) và mở cùng máy đều tuỳ chọn trong Cài đặt. App "
                                         "không tự thoát hay xoá gì; mọi lần đóng app đều hỏi bạn trước."),
                          this));
-    column->addLayout(rows);
+    return rows;
+}
 
+QLayout* WelcomeSheet::buildButtons() {
     auto* buttons = new QHBoxLayout;
     auto* skip = new QPushButton(QCoreApplication::translate("Tolvane", "Bỏ qua"), this);
     skip->setObjectName("welcomeSkip");
@@ -161,16 +176,10 @@ WelcomeSheet::WelcomeSheet(Monitor& monitor, QWidget* parent) : QWidget(parent),
     buttons->addStretch(1);
     buttons->addWidget(memory);
     buttons->addWidget(start);
-    column->addLayout(buttons);
-
     connect(skip, &QPushButton::clicked, this, [this] { leave(false); });
     connect(memory, &QPushButton::clicked, this, [this] { leave(true); });
     connect(start, &QPushButton::clicked, this, [this] { leave(false); });
-    // Before the dialog's own Escape (which only closes): Escape is "Bỏ qua".
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setObjectName("welcomeEscape");
-    escape->setContext(Qt::WidgetWithChildrenShortcut); // not a quit sheet's Escape over it
-    connect(escape, &QShortcut::activated, this, [this] { leave(false); });
+    return buttons;
 }
 
 void WelcomeSheet::fillStart() {

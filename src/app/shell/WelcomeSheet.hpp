@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class QLayout;
 class QPushButton;
 
 namespace tolvane {
@@ -32,6 +33,11 @@ class WelcomeSheet final : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
+    // The sheet's parts, top to bottom: the app's icon and greeting, the four
+    // rows, and the buttons.
+    QLayout* buildHeader();
+    QLayout* buildRows();
+    QLayout* buildButtons();
     void leave(bool toMemory);
     // "Bắt đầu" as the prominent button: filled with the accent the application draws with.
     void fillStart();

@@ -337,6 +337,18 @@ class AgentHub final {
     // go on (a damaged or unreadable file). Asked once prepareFolder() has
     // found the folder ours.
     std::optional<HubState> committedState() const;
+    // state.json as a transaction finds it under the lock. A file that does
+    // not decode, or never will be readable to us (not a regular file, too
+    // large, another user's), gives a fresh state with a raised sequence, to
+    // be stored even when the body changes nothing; a read that failed and
+    // may pass throws.
+    struct LockedState {
+        HubState state;
+        HubState baseline;    // what "unchanged" means for this transaction
+        bool damaged = false; // the stored file must be set aside before the new one goes in
+        std::optional<std::string> damagedBytes;
+    };
+    LockedState readLocked(TimePoint now) const;
     // Expiry, then the caller's sign of life: what every transaction does to
     // the state it finds before its body runs.
     void settle(HubState& state, TimePoint now, const std::optional<std::string>& caller) const;

@@ -253,48 +253,50 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
     }
     retryNotice();
 
+    LockedState locked = readLocked(now);
+    HubState& state = locked.state;
+    settle(state, now, caller);
+    body(state);
+    // The body's answer is taken by now; what is stored keeps whole seconds.
+    if (unchangedWhenStored(state, locked.baseline, now)) return;
+
+    const auto failure = store(state, locked.damaged, locked.damagedBytes, now, replaced.fd);
+    // A look stores only what expiry removed and the caller's sign of life;
+    // when that can't be stored, the state as found still answers it.
+    if (failure && purpose == Purpose::change) throw HubError(HubError::Code::unsaved, *failure);
+}
+
+AgentHub::LockedState AgentHub::readLocked(TimePoint now) const {
     const std::string path = stateFile();
     const Files::Contents stored = Files::readRegular(path, maxStateBytes);
     using Status = Files::Contents::Status;
-    HubState state;
-    HubState baseline;    // what "unchanged" means for this transaction
-    bool damaged = false; // the stored file must be set aside before the new one goes in
-    std::optional<std::string> damagedBytes;
+    LockedState locked;
     switch (stored.status) {
     case Status::missing: break;
     case Status::ok:
         if (auto decoded = decode(stored.bytes)) {
-            state = std::move(*decoded);
-            baseline = state;
+            locked.state = std::move(*decoded);
+            locked.baseline = locked.state;
             Files::tightenOwned(path, stored.mode, stored.owner);
         } else {
-            damaged = true;
-            damagedBytes = stored.bytes;
+            locked.damaged = true;
+            locked.damagedBytes = stored.bytes;
         }
         break;
     case Status::notRegular: // a folder, FIFO or symlink: never waited on or followed
     case Status::tooLarge:
     // Left by another user (a run under sudo, say) or made unreadable: it will
     // never be readable to us, and the hub would stay unusable.
-    case Status::denied: damaged = true; break;
+    case Status::denied: locked.damaged = true; break;
     // An I/O error or no descriptor left may pass; the file is kept and nothing is answered.
     case Status::failed:
         throw HubError(HubError::Code::unsaved, "state.json could not be read: " + Files::describeError(stored.error));
     }
-    if (damaged) {
-        state.seq = raisedSequence(damagedBytes, now);
-        baseline = HubState{}; // store the raised sequence even if nothing else changes
+    if (locked.damaged) {
+        locked.state.seq = raisedSequence(locked.damagedBytes, now);
+        locked.baseline = HubState{}; // store the raised sequence even if nothing else changes
     }
-
-    settle(state, now, caller);
-    body(state);
-    // The body's answer is taken by now; what is stored keeps whole seconds.
-    if (unchangedWhenStored(state, baseline, now)) return;
-
-    const auto failure = store(state, damaged, damagedBytes, now, replaced.fd);
-    // A look stores only what expiry removed and the caller's sign of life;
-    // when that can't be stored, the state as found still answers it.
-    if (failure && purpose == Purpose::change) throw HubError(HubError::Code::unsaved, *failure);
+    return locked;
 }
 
 std::optional<HubState> AgentHub::committedState() const {

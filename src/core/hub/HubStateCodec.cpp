@@ -7,8 +7,10 @@
 #include "base/Time.hpp"
 
 #include <charconv>
+#include <concepts>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace tolvane::HubStateCodec {
 
@@ -134,18 +136,12 @@ class Reader {
         return true;
     }
 
-    bool integer(int32_t& out) {
+    // Any other integer member (the int64_t one above is the better match for
+    // its own type): read wide, and not mine outside the member's range.
+    template <std::integral N> bool integer(N& out) {
         int64_t wide = 0;
-        if (!integer(wide) || wide < std::numeric_limits<int32_t>::min() || wide > std::numeric_limits<int32_t>::max())
-            return false;
-        out = static_cast<int32_t>(wide);
-        return true;
-    }
-
-    bool integer(uint64_t& out) {
-        int64_t wide = 0;
-        if (!integer(wide) || wide < 0) return false;
-        out = static_cast<uint64_t>(wide);
+        if (!integer(wide) || !std::in_range<N>(wide)) return false;
+        out = static_cast<N>(wide);
         return true;
     }
 
@@ -346,13 +342,8 @@ class Writer {
         if (!Text::appendJSONString(out, s)) ok = false;
     }
 
-    void integer(int64_t value) {
-        char buffer[24];
-        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-        out.append(buffer, end);
-    }
-
-    void unsignedInteger(uint64_t value) {
+    // 24 bytes hold the longest 64-bit integer, "-9223372036854775808".
+    template <std::integral N> void integer(N value) {
         char buffer[24];
         const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
         out.append(buffer, end);
@@ -387,8 +378,6 @@ class Writer {
             string(member);
         } else if constexpr (std::is_same_v<M, bool>) {
             raw(member ? "true" : "false");
-        } else if constexpr (std::is_unsigned_v<M>) {
-            unsignedInteger(member);
         } else {
             integer(member);
         }

@@ -5,6 +5,8 @@
 // "lâu ngày" boundary, the memory warning, the MCP servers it started).
 #include "agents/AgentsModel.hpp"
 
+#include "ByteSizes.hpp"
+
 #include <QtTest>
 
 using namespace tolvane;
@@ -12,7 +14,7 @@ using namespace tolvane::AgentsModel;
 
 namespace {
 
-constexpr uint64_t MiB = 1048576;
+using test::MiB;
 constexpr TimePoint now = 100'000;
 constexpr double idleMinutes = 30;
 

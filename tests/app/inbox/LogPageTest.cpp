@@ -15,6 +15,7 @@
 #include "services/DropText.hpp"
 #include "widgets/TintedLabel.hpp"
 #include "support/HeldGate.hpp"
+#include "ByteSizes.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -338,7 +339,7 @@ class LogPageTest : public QObject {
     // included, and the columns stay within the table; only a target too long
     // for its lines is cut, before its PID, with its whole text on hover.
     void everyCellReadsWholeInTheWindow() {
-        constexpr uint64_t MiB = 1048576;
+        using test::MiB;
         const std::vector<LogEntry> written{
             LogEntry::make(1772676000, "Thoát", "Visual Studio Code - Insiders", 800 * MiB, "Đã thoát"),
             LogEntry::make(1772676060, "Dừng", "node (PID 4610)", 170 * MiB, "Chưa thoát"),

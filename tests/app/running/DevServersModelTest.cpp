@@ -3,6 +3,8 @@
 // and the servers a menu or a session's stop concerns.
 #include "running/DevServersModel.hpp"
 
+#include "ByteSizes.hpp"
+
 #include <QtTest>
 
 using namespace tolvane;
@@ -10,7 +12,7 @@ using namespace tolvane::DevServersModel;
 
 namespace {
 
-constexpr uint64_t MiB = 1048576;
+using test::MiB;
 constexpr TimePoint now = 10'000;
 
 DevServer server(const std::string& id, uint64_t footprint, size_t ports, DevServer::Owner owner,

@@ -212,8 +212,16 @@ TEST(HubStateCodec, DamagedOrUnusualTextsAreReadAsTheGeneralRouteDoesOrLeft) {
 TEST(HubStateCodec, Cases) {
     const std::string agent =
         R"({"id":"a1","lastSeen":"2026-03-01T09:00:00Z","pid":1,"project":"p","registeredAt":"2026-03-01T09:00:00Z","tool":"t"})";
-    std::string pidWithFraction = agent;
-    pidWithFraction.replace(pidWithFraction.find("\"pid\":1"), 7, "\"pid\":1.000");
+    // The agent with its pid written otherwise, or with an MCP server's identity.
+    const auto agentWith = [&](const std::string& pid, const std::string& mcp = "") {
+        std::string text = agent;
+        text.replace(text.find("\"pid\":1"), 7, "\"pid\":" + pid);
+        if (!mcp.empty()) text.replace(text.find("\"pid\""), 0, "\"mcp\":" + mcp + ",");
+        return R"({"seq":3,"slots":[],"queue":[],"messages":[],"agents":[)" + text + "]}";
+    };
+    const auto identity = [](const std::string& ticks) {
+        return R"({"microseconds":0,"pid":5,"seconds":1,"ticks":)" + ticks + "}";
+    };
     struct Case {
         std::string text;
         bool quick; // read here; otherwise left to the general route
@@ -237,7 +245,15 @@ TEST(HubStateCodec, Cases) {
         {R"({"agents":[],"messages":[],"queue":[],"seq":3.0e0,"slots":[]})", false},
         {R"({"agents":[],"messages":[],"queue":[],"seq":-1.0,"slots":[]})", false},
         {R"({"agents":[],"messages":[],"queue":[],"seq":9007199254740993.0,"slots":[]})", false},
-        {R"({"seq":3,"slots":[],"queue":[],"messages":[],"agents":[)" + pidWithFraction + "]}", true},
+        {agentWith("1.000"), true},
+        // A narrower or unsigned member takes only what it can hold.
+        {agentWith("2147483647"), true},
+        {agentWith("-2147483648"), true},
+        {agentWith("2147483648"), false},
+        {agentWith("-2147483649"), false},
+        {agentWith("1", identity("0")), true},
+        {agentWith("1", identity("9223372036854775807")), true},
+        {agentWith("1", identity("-1")), false},
         {R"({"agents":[],"messages":[],"queue":[],"seq":03,"slots":[]})", false},
         {R"({"agents":[],"messages":[],"queue":[],"released":null,"seq":3,"slots":[]})", false},
         {R"({"agents":[],"messages":[],"queue":[],"seq":-1,"slots":[]})", false},

@@ -5,6 +5,7 @@
 #include "base/Localization.hpp"
 #include "base/Text.hpp"
 
+#include "ByteSizes.hpp"
 #include "TestSupport.hpp"
 
 #include <algorithm>
@@ -18,11 +19,10 @@ using namespace tolvane::test;
 
 namespace {
 
-constexpr uint64_t MB = 1 << 20;
 constexpr uint32_t me = 501;
 
 ProcessRecord rec(int32_t pid, int32_t ppid, std::string path, std::vector<std::string> args = {},
-                  uint64_t footprint = 10 * MB, TimePoint start = 1000) {
+                  uint64_t footprint = 10 * MiB, TimePoint start = 1000) {
     ProcessRecord r;
     r.pid = pid;
     r.ppid = ppid;
@@ -69,13 +69,13 @@ TEST(ProcessAnalyzerDerived, OneAnalysisFillsEveryList) {
     h.ports[11] = {{3000, true}};
     h.ports[21] = {{8080, false}};
     const std::vector<ProcessRecord> records{
-        rec(10, 1, "/home/an/.local/bin/claude", {}, 300 * MB, 100),
-        rec(11, 10, "/usr/bin/node", {"node", "server.js"}, 50 * MB),
-        rec(12, 10, "/usr/bin/node", {"node", npx, "-y", "@modelcontextprotocol/server-github"}, 40 * MB),
-        rec(20, 1, "/usr/local/bin/codex", {}, 100 * MB, 200),
-        rec(21, 20, "/usr/bin/python3", {"python3", "-m", "http.server", "8080"}, 20 * MB),
-        rec(22, 20, "/usr/bin/clang", {}, 30 * MB),
-        rec(23, 20, "/usr/bin/node", {"node", "/usr/lib/node_modules/npm/bin/npm-cli.js", "test"}, 5 * MB),
+        rec(10, 1, "/home/an/.local/bin/claude", {}, 300 * MiB, 100),
+        rec(11, 10, "/usr/bin/node", {"node", "server.js"}, 50 * MiB),
+        rec(12, 10, "/usr/bin/node", {"node", npx, "-y", "@modelcontextprotocol/server-github"}, 40 * MiB),
+        rec(20, 1, "/usr/local/bin/codex", {}, 100 * MiB, 200),
+        rec(21, 20, "/usr/bin/python3", {"python3", "-m", "http.server", "8080"}, 20 * MiB),
+        rec(22, 20, "/usr/bin/clang", {}, 30 * MiB),
+        rec(23, 20, "/usr/bin/node", {"node", "/usr/lib/node_modules/npm/bin/npm-cli.js", "test"}, 5 * MiB),
     };
     const auto s = h.analyzer.analyze(records, {}, 5000);
 
@@ -85,7 +85,7 @@ TEST(ProcessAnalyzerDerived, OneAnalysisFillsEveryList) {
     EXPECT_EQ(codex.id, "agent:20@200");
     EXPECT_EQ(codex.tool, "Codex CLI");
     EXPECT_EQ(codex.directory, "/home/an/code/api");
-    EXPECT_EQ(codex.footprint, 155 * MB);
+    EXPECT_EQ(codex.footprint, 155 * MiB);
     EXPECT_EQ(codex.lastActive, 5000);
 
     ASSERT_EQ(s.mcpServers.size(), 1u);
@@ -117,15 +117,15 @@ TEST(ProcessAnalyzerDerived, AReparentedAgentScriptIsASessionAndOnlyItsChildrenA
     Harness h;
     h.directories[10] = "/home/an/code/shop";
     h.directories[20] = "/home/an/code/api";
-    auto python = rec(10, 1, "/usr/bin/python3.11", {"python3", "/home/an/bin/claude", "--resume"}, 200 * MB, 100);
+    auto python = rec(10, 1, "/usr/bin/python3.11", {"python3", "/home/an/bin/claude", "--resume"}, 200 * MiB, 100);
     python.name = "python3";
-    auto titled = rec(20, 1, "/usr/bin/node", {"claude"}, 300 * MB, 200); // the title Claude Code gives itself
+    auto titled = rec(20, 1, "/usr/bin/node", {"claude"}, 300 * MiB, 200); // the title Claude Code gives itself
     const std::vector<ProcessRecord> records{
         python,
-        rec(11, 10, "/usr/bin/node", {"node", npx, "-y", "@modelcontextprotocol/server-github"}, 40 * MB),
-        rec(12, 10, "/usr/bin/python3", {"python3", "-m", "mcp_server_fetch"}, 30 * MB),
+        rec(11, 10, "/usr/bin/node", {"node", npx, "-y", "@modelcontextprotocol/server-github"}, 40 * MiB),
+        rec(12, 10, "/usr/bin/python3", {"python3", "-m", "mcp_server_fetch"}, 30 * MiB),
         titled,
-        rec(21, 20, "/usr/bin/node", {"node", "/home/an/.npm/node_modules/@playwright/mcp/cli.js"}, 60 * MB),
+        rec(21, 20, "/usr/bin/node", {"node", "/home/an/.npm/node_modules/@playwright/mcp/cli.js"}, 60 * MiB),
     };
     const auto s = h.analyzer.analyze(records, {}, 5000);
 
@@ -139,7 +139,7 @@ TEST(ProcessAnalyzerDerived, AReparentedAgentScriptIsASessionAndOnlyItsChildrenA
 
     ASSERT_EQ(s.sessions.size(), 2u);
     EXPECT_EQ(s.sessions[0].pid, 10);
-    EXPECT_EQ(s.sessions[0].footprint, 270 * MB);
+    EXPECT_EQ(s.sessions[0].footprint, 270 * MiB);
     EXPECT_EQ(s.sessions[1].pid, 20);
     for (const int32_t pid : {10, 20}) {
         const auto row = std::find_if(s.processes.begin(), s.processes.end(), [&](auto& r) { return r.pid == pid; });
@@ -175,9 +175,9 @@ TEST(ProcessAnalyzerDerived, NobodyAdmittedMeansNoPortReads) {
 TEST(ProcessAnalyzerDerived, MemoryWarningsOrderAndHistory) {
     Harness h;
     // Equal large footprints: the Claude Code session comes first.
-    const std::vector<ProcessRecord> big{rec(10, 1, "/usr/bin/claude", {}, 3072 * MB, 100),
-                                         rec(20, 1, "/usr/local/bin/gemini", {}, 3072 * MB, 50),
-                                         rec(30, 1, "/usr/local/bin/aider", {}, 4096 * MB, 60)};
+    const std::vector<ProcessRecord> big{rec(10, 1, "/usr/bin/claude", {}, 3072 * MiB, 100),
+                                         rec(20, 1, "/usr/local/bin/gemini", {}, 3072 * MiB, 50),
+                                         rec(30, 1, "/usr/local/bin/aider", {}, 4096 * MiB, 60)};
     auto s = h.analyzer.analyze(big, {}, 1000);
     ASSERT_EQ(s.memoryWarnings.size(), 3u);
     EXPECT_EQ(s.memoryWarnings[0].sessionID, "agent:30@60");
@@ -187,19 +187,19 @@ TEST(ProcessAnalyzerDerived, MemoryWarningsOrderAndHistory) {
     EXPECT_EQ(s.memoryWarnings[2].agent, "Gemini CLI");
     EXPECT_TRUE(s.memoryWarnings[0].kind.isLarge());
 
-    // A session that grows 150 MB every ten minutes for half an hour.
+    // A session that grows 150 MiB every ten minutes for half an hour.
     Harness g;
     g.directories[40] = "/home/an/code/shop";
     std::vector<SessionMemoryWarning> last;
     const auto at = [&](int minute, bool present) {
         std::vector<ProcessRecord> list;
-        if (present) list.push_back(rec(40, 1, "/usr/local/bin/codex", {}, (500 + 15 * uint64_t(minute)) * MB, 10));
+        if (present) list.push_back(rec(40, 1, "/usr/local/bin/codex", {}, (500 + 15 * uint64_t(minute)) * MiB, 10));
         return g.analyzer.analyze(list, {}, 10'000 + minute * 60.0).memoryWarnings;
     };
     for (int minute = 0; minute <= 30; ++minute) last = at(minute, true);
     ASSERT_EQ(last.size(), 1u);
-    // Window averages of minutes 0-9, 10-19 and 20-30: (25 - 4.5) x 15 MB over two windows.
-    EXPECT_EQ(last[0].kind, GrowthKind::growing(uint64_t(153.75 * MB)));
+    // Window averages of minutes 0-9, 10-19 and 20-30: (25 - 4.5) x 15 MiB over two windows.
+    EXPECT_EQ(last[0].kind, GrowthKind::growing(uint64_t(153.75 * MiB)));
     EXPECT_EQ(last[0].projectName, "shop");
     EXPECT_EQ(last[0].agent, "Codex CLI");
     // Missing from one reading: the history starts over.
@@ -212,7 +212,7 @@ TEST(ProcessAnalyzerDerived, LineageOutlivesTheSession) {
     Harness h;
     h.directories[10] = "/home/an/code/shop";
     h.ports[11] = {{3000, true}};
-    auto agent = rec(10, 1, "/usr/bin/claude", {}, 10 * MB, 100);
+    auto agent = rec(10, 1, "/usr/bin/claude", {}, 10 * MiB, 100);
     auto server = rec(11, 10, "/usr/bin/node", {"node", "server.js"});
     auto mcp = rec(12, 10, "/usr/local/bin/github-mcp-server");
     h.analyzer.analyze({agent, server, mcp}, {}, 500);
@@ -233,8 +233,8 @@ TEST(ProcessAnalyzerDerived, LineageOutlivesTheSession) {
 TEST(ProcessAnalyzerDerived, BuilderActivityKeysLiveWhileUsed) {
     Harness h;
     h.ports[11] = {{3000, true}};
-    const auto agent = rec(20, 1, "/usr/local/bin/codex", {}, MB, 10);
-    const auto server = rec(11, 20, "/usr/bin/node", {"node", "s.js"}, MB, 10);
+    const auto agent = rec(20, 1, "/usr/local/bin/codex", {}, MiB, 10);
+    const auto server = rec(11, 20, "/usr/bin/node", {"node", "s.js"}, MiB, 10);
     auto s = h.analyzer.analyze({agent, server}, {}, 100);
     EXPECT_EQ(s.agentSessions[0].lastActive, 100);
     EXPECT_EQ(s.devServers[0].lastActive, 100);

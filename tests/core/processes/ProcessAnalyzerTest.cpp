@@ -5,6 +5,7 @@
 #include "processes/ProcessGuard.hpp"
 #include "base/Text.hpp"
 
+#include "ByteSizes.hpp"
 #include "TestSupport.hpp"
 
 #include <filesystem>
@@ -16,9 +17,7 @@ using namespace tolvane::test;
 
 namespace {
 
-constexpr uint64_t MB = 1 << 20;
-
-ProcessRecord rec(int32_t pid, int32_t ppid, std::string path, std::optional<uint64_t> footprint = 10 * MB,
+ProcessRecord rec(int32_t pid, int32_t ppid, std::string path, std::optional<uint64_t> footprint = 10 * MiB,
                   std::optional<uint64_t> cpuNanos = 0, TimePoint start = 1000, std::string name = "") {
     ProcessRecord r;
     r.pid = pid;
@@ -57,8 +56,8 @@ const ProcessRow& row(const ProcessSnapshot& s, int32_t pid) {
 TEST(ProcessAnalyzer, CPURatesAgainstThePreviousReading) {
     Harness h;
     auto at = [&](uint64_t a, uint64_t b, TimePoint now) {
-        return h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MB, a, 90), rec(11, 1, "/opt/b/b", 10 * MB, b, 90)}, {},
-                                  now);
+        return h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MiB, a, 90), rec(11, 1, "/opt/b/b", 10 * MiB, b, 90)},
+                                  {}, now);
     };
     auto s = at(1'000'000'000, 500'000'000, 100);
     EXPECT_DOUBLE_EQ(row(s, 10).cpu, 10.0) << "no baseline at the first call: since the start";
@@ -74,10 +73,10 @@ TEST(ProcessAnalyzer, CPURatesAgainstThePreviousReading) {
     EXPECT_EQ(row(s, 10).cpu, 0.0) << "a clock that went backwards";
 
     // A reused pid is a new process: measured since its own start.
-    s = h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MB, 3'000'000'000, 105)}, {}, 110);
+    s = h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MiB, 3'000'000'000, 105)}, {}, 110);
     EXPECT_DOUBLE_EQ(row(s, 10).cpu, 60.0);
     s = h.analyzer.analyze(
-        {rec(10, 1, "/opt/a/a", 10 * MB, 4'000'000'000, 105), rec(12, 1, "/opt/c/c", 1, std::nullopt)}, {}, 120);
+        {rec(10, 1, "/opt/a/a", 10 * MiB, 4'000'000'000, 105), rec(12, 1, "/opt/c/c", 1, std::nullopt)}, {}, 120);
     EXPECT_DOUBLE_EQ(row(s, 10).cpu, 10.0);
     EXPECT_EQ(row(s, 12).cpu, 0.0) << "no CPU counter";
 }
@@ -86,18 +85,18 @@ TEST(ProcessAnalyzer, CPURatesAgainstThePreviousReading) {
 // busy while it runs; so is everything at a program's first reading.
 TEST(ProcessAnalyzer, CPUOfANewProcessIsItsCPUTimeSinceItStarted) {
     Harness h;
-    auto s = h.analyzer.analyze({rec(20, 1, "/usr/bin/ld", MB, 2'000'000'000, 98),
-                                 rec(21, 1, "/usr/bin/ld", MB, 10'000'000, 98),
-                                 rec(22, 1, "/usr/bin/ld", MB, 50'000'000, 99.9)},
+    auto s = h.analyzer.analyze({rec(20, 1, "/usr/bin/ld", MiB, 2'000'000'000, 98),
+                                 rec(21, 1, "/usr/bin/ld", MiB, 10'000'000, 98),
+                                 rec(22, 1, "/usr/bin/ld", MiB, 50'000'000, 99.9)},
                                 {}, 100);
     EXPECT_DOUBLE_EQ(row(s, 20).cpu, 100.0) << "busy since its start 2 s ago";
     EXPECT_DOUBLE_EQ(row(s, 21).cpu, 0.5) << "asleep since its start";
     EXPECT_DOUBLE_EQ(row(s, 22).cpu, 10.0) << "younger than half a second: counted over half a second";
     EXPECT_EQ(s.groups.front().cpu, 110.5);
 
-    s = h.analyzer.analyze({rec(30, 1, "/usr/bin/cc1plus", MB, 5'000'000'000, 99.5),
-                            rec(31, 1, "/usr/bin/cc1plus", MB, 5'000'000'000, 108),
-                            rec(32, 1, "/usr/bin/cc1plus", MB, 5'000'000'000, 50)},
+    s = h.analyzer.analyze({rec(30, 1, "/usr/bin/cc1plus", MiB, 5'000'000'000, 99.5),
+                            rec(31, 1, "/usr/bin/cc1plus", MiB, 5'000'000'000, 108),
+                            rec(32, 1, "/usr/bin/cc1plus", MiB, 5'000'000'000, 50)},
                            {}, 110);
     EXPECT_DOUBLE_EQ(row(s, 30).cpu, 50.0) << "started after the previous reading: at most the interval";
     EXPECT_DOUBLE_EQ(row(s, 31).cpu, 250.0) << "two threads busy for 2 s";
@@ -107,12 +106,12 @@ TEST(ProcessAnalyzer, CPUOfANewProcessIsItsCPUTimeSinceItStarted) {
 TEST(ProcessAnalyzer, RowsItemsGroupsAndTotals) {
     Harness h;
     const std::vector<ProcessRecord> records = {
-        rec(10, 1, "/opt/google/chrome/chrome", 300 * MB, 0, 500),
-        rec(11, 10, "/opt/google/chrome/chrome", 200 * MB, 0, 400),
-        rec(20, 1, "/usr/share/code/code", 100 * MB),
-        rec(21, 20, "/usr/bin/node", std::nullopt),  // inherits Code, unreadable
-        rec(30, 1, "", 50 * MB, 0, 1000, "mystery"), // no path: judged by name
-        rec(40, 1, "/opt/tool/tool", 600 * MB),
+        rec(10, 1, "/opt/google/chrome/chrome", 300 * MiB, 0, 500),
+        rec(11, 10, "/opt/google/chrome/chrome", 200 * MiB, 0, 400),
+        rec(20, 1, "/usr/share/code/code", 100 * MiB),
+        rec(21, 20, "/usr/bin/node", std::nullopt),   // inherits Code, unreadable
+        rec(30, 1, "", 50 * MiB, 0, 1000, "mystery"), // no path: judged by name
+        rec(40, 1, "/opt/tool/tool", 600 * MiB),
     };
     const auto s = h.analyzer.analyze(records, {}, 5000);
     EXPECT_EQ(s.timestamp, 5000);
@@ -122,13 +121,13 @@ TEST(ProcessAnalyzer, RowsItemsGroupsAndTotals) {
     EXPECT_EQ(s.processes[4].name, "mystery");
     EXPECT_EQ(row(s, 21).kind, (Classification{WorkCategory::ide, "Code"}));
     EXPECT_FALSE(row(s, 21).footprint);
-    EXPECT_EQ(s.readableTotal, 1250 * MB);
+    EXPECT_EQ(s.readableTotal, 1250 * MiB);
     EXPECT_EQ(s.unreadableCount, 1);
 
     ASSERT_EQ(s.groups.size(), 4u);
     EXPECT_EQ(s.groups[0].group, WorkCategory::other);
     EXPECT_EQ(s.groups[1].group, WorkCategory::browsers);
-    EXPECT_EQ(s.groups[1].footprint, 500 * MB);
+    EXPECT_EQ(s.groups[1].footprint, 500 * MiB);
     EXPECT_EQ(s.groups[1].processCount, 2);
     EXPECT_EQ(s.groups[2].group, WorkCategory::ide);
     EXPECT_EQ(s.groups[2].processCount, 2);
@@ -151,7 +150,7 @@ TEST(ProcessAnalyzer, RowsItemsGroupsAndTotals) {
 TEST(ProcessAnalyzer, ActivityMovesOnlyWhileActiveAndIsForgottenWhenAbsent) {
     Harness h;
     auto item = [&](uint64_t cpuNanos, TimePoint now) {
-        return *h.analyzer.analyze({rec(10, 1, "/opt/a/a", MB, cpuNanos)}, {}, now).item(WorkCategory::other, "a");
+        return *h.analyzer.analyze({rec(10, 1, "/opt/a/a", MiB, cpuNanos)}, {}, now).item(WorkCategory::other, "a");
     };
     EXPECT_EQ(item(0, 100).lastActive, 100);
     EXPECT_EQ(item(0, 110).lastActive, 100) << "idle: stays";
@@ -167,11 +166,11 @@ TEST(ProcessAnalyzer, ClaudeCodeSessions) {
     Harness h;
     h.directories[100] = "/home/u/work/proj";
     std::vector<ProcessRecord> records = {
-        rec(100, 1, "/home/u/.local/bin/claude", 100 * MB, 0, 2000),
-        rec(101, 100, "/home/u/.local/bin/claude", 10 * MB), // a sub-agent: same session
-        rec(102, 101, "/usr/bin/bash", 5 * MB),
-        rec(200, 1, "", 1 * MB, 0, 1500, "claude"), // no directory readable
-        rec(300, 999, "/usr/bin/node", 7 * MB, 0, 3000, "node"),
+        rec(100, 1, "/home/u/.local/bin/claude", 100 * MiB, 0, 2000),
+        rec(101, 100, "/home/u/.local/bin/claude", 10 * MiB), // a sub-agent: same session
+        rec(102, 101, "/usr/bin/bash", 5 * MiB),
+        rec(200, 1, "", 1 * MiB, 0, 1500, "claude"), // no directory readable
+        rec(300, 999, "/usr/bin/node", 7 * MiB, 0, 3000, "node"),
     };
     records[4].arguments = {"node", "/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"};
     auto s = h.analyzer.analyze(records, {}, 100);
@@ -180,7 +179,7 @@ TEST(ProcessAnalyzer, ClaudeCodeSessions) {
     EXPECT_EQ(s.sessions[1].pid, 100);
     EXPECT_EQ(s.sessions[2].pid, 300) << "a parent outside the reading is not Claude Code";
     EXPECT_EQ(s.sessions[1].id, "100@2000");
-    EXPECT_EQ(s.sessions[1].footprint, 115 * MB);
+    EXPECT_EQ(s.sessions[1].footprint, 115 * MiB);
     EXPECT_EQ(s.sessions[1].projectName(), "proj");
     EXPECT_EQ(s.sessions[0].directory, std::nullopt);
     EXPECT_EQ(s.sessions[0].projectName(), "Không rõ thư mục");
@@ -207,22 +206,22 @@ TEST(ProcessAnalyzer, SessionTreeIsCappedInWalkOrder) {
     // walk takes the root and the first 499 of the chain.
     // A second child of the root, listed first, is pushed first and so walked last.
     std::vector<ProcessRecord> records = {rec(1000, 1, "/bin/claude", 1),
-                                          rec(5000, 1000, "/usr/bin/sh", 1'000'000 * MB)};
+                                          rec(5000, 1000, "/usr/bin/sh", 1'000'000 * MiB)};
     for (int i = 1; i < 600; ++i) records.push_back(rec(1000 + i, 1000 + i - 1, "/usr/bin/sh", uint64_t(1) << 20));
     const auto s = h.analyzer.analyze(records, {}, 10);
     ASSERT_EQ(s.sessions.size(), 1u);
-    EXPECT_EQ(s.sessions[0].footprint, 1 + 499 * MB);
+    EXPECT_EQ(s.sessions[0].footprint, 1 + 499 * MiB);
 }
 
 TEST(ProcessAnalyzer, ApplicationUsage) {
     Harness h;
     const std::vector<ProcessRecord> records = {
-        rec(10, 1, "/opt/Editor/bin/editor", 100 * MB, 0, 300),
-        rec(11, 10, "/opt/Editor/plugins/Inner/run", 40 * MB, 0, 200), // the nested bundle's own
-        rec(12, 10, "/opt/Editor/bin/helper", 50 * MB, 0, 250),
-        rec(20, 1, "/usr/bin/term", 30 * MB, 0, 100),
-        rec(21, 1, "/usr/bin/term", 30 * MB, 0, 150),
-        rec(30, 1, "/opt/EditorX/bin/x", 1 * MB, 0, 100), // not under /opt/Editor/
+        rec(10, 1, "/opt/Editor/bin/editor", 100 * MiB, 0, 300),
+        rec(11, 10, "/opt/Editor/plugins/Inner/run", 40 * MiB, 0, 200), // the nested bundle's own
+        rec(12, 10, "/opt/Editor/bin/helper", 50 * MiB, 0, 250),
+        rec(20, 1, "/usr/bin/term", 30 * MiB, 0, 100),
+        rec(21, 1, "/usr/bin/term", 30 * MiB, 0, 150),
+        rec(30, 1, "/opt/EditorX/bin/x", 1 * MiB, 0, 100), // not under /opt/Editor/
     };
     const std::vector<RunningApp> apps = {
         {10, "org.editor", "Editor", "/opt/Editor", false},
@@ -234,12 +233,12 @@ TEST(ProcessAnalyzer, ApplicationUsage) {
     auto s = h.analyzer.analyze(records, apps, 1000);
     ASSERT_EQ(s.apps.size(), 4u);
     EXPECT_EQ(s.apps[0].id(), "/opt/Editor");
-    EXPECT_EQ(s.apps[0].footprint, 150 * MB);
+    EXPECT_EQ(s.apps[0].footprint, 150 * MiB);
     EXPECT_EQ(s.apps[0].processCount, 2);
     EXPECT_EQ(s.apps[0].startDate, 250);
     EXPECT_EQ(s.apps[0].identity, ProcessIdentity(10, 300.0));
     EXPECT_EQ(s.apps[1].id(), "/opt/Editor/plugins/Inner");
-    EXPECT_EQ(s.apps[1].footprint, 40 * MB);
+    EXPECT_EQ(s.apps[1].footprint, 40 * MiB);
 
     // Executables outside their bundle: no processes, but still a usage; ties by path.
     EXPECT_EQ(s.apps[2].id(), "/opt/Ghost");
@@ -315,8 +314,8 @@ TEST(ProcessAnalyzer, ABuildOfTheFixtureTreeFormsTheBuildGroup) {
 
 TEST(ProcessAnalyzer, OneReadingServesTheAppsAndTheAnalysis) {
     int readings = 0;
-    const std::vector<ProcessRecord> records{rec(10, 1, "/opt/editor/bin/editor", 50 * MB),
-                                             rec(11, 10, "/opt/editor/bin/helper", 20 * MB)};
+    const std::vector<ProcessRecord> records{rec(10, 1, "/opt/editor/bin/editor", 50 * MiB),
+                                             rec(11, 10, "/opt/editor/bin/helper", 20 * MiB)};
     ProcessAnalyzer analyzer{[](int32_t) -> std::optional<std::string> { return std::nullopt; },
                              [&](ProcessReader::ArgumentCache&) {
                                  ++readings;
@@ -334,7 +333,7 @@ TEST(ProcessAnalyzer, OneReadingServesTheAppsAndTheAnalysis) {
     EXPECT_EQ(readings, 1);
     EXPECT_EQ(seen, records);
     ASSERT_EQ(s.apps.size(), 1u);
-    EXPECT_EQ(s.apps[0].footprint, 70 * MB);
+    EXPECT_EQ(s.apps[0].footprint, 70 * MiB);
     EXPECT_EQ(s.apps[0].processCount, 2);
     EXPECT_EQ(analyzer.runWithApps({}, 510).apps.size(), 0u);
     EXPECT_EQ(readings, 2);
