@@ -206,6 +206,16 @@ std::vector<std::string> dataFolders(const Environment& environment) {
     return out;
 }
 
+namespace {
+
+// The application unit of one process through an open /proc.
+std::optional<std::string> cgroupUnit(const ProcFS::ProcRoot& proc, int32_t pid, uint32_t uid, std::string& buffer) {
+    if (!proc.read(pid, "cgroup", buffer)) return std::nullopt;
+    return appUnit(buffer, uid);
+}
+
+} // namespace
+
 std::optional<std::string> unitOf(const Root& root, int32_t pid, uint32_t uid) {
     auto content = root.read("/proc/" + std::to_string(pid) + "/cgroup");
     if (!content) return std::nullopt;
@@ -260,16 +270,20 @@ std::vector<DesktopApp> Scanner::list(const std::vector<Member>& processes, Time
     std::map<std::string, Main> mains;
     std::unordered_map<int32_t, Known> units;
     units.reserve(units_.size() + 16);
+    // Opened once the first process needs its cgroup read: a steady scan reads none.
+    std::optional<ProcFS::ProcRoot> proc;
+    std::string buffer;
     for (const Member& process : processes) {
         if (process.uid != environment_.uid || process.pid == environment_.ownPid) continue;
         auto known = units_.find(process.pid);
         const bool settled = now - process.start >= settleSeconds;
         if (known == units_.end() || known->second.start != process.start || (settled && !known->second.settled)) {
             ++cgroupReads_;
+            if (!proc) proc.emplace(root_);
             known = units_
                         .insert_or_assign(
                             process.pid,
-                            Known{process.start, RunningApps::unitOf(root_, process.pid, environment_.uid), settled})
+                            Known{process.start, cgroupUnit(*proc, process.pid, environment_.uid, buffer), settled})
                         .first;
         }
         const Known& entry = units.emplace(process.pid, known->second).first->second;

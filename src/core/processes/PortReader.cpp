@@ -191,8 +191,10 @@ Watch::Watch(Sources sources) : sources_(std::move(sources)), ownPid_(int32_t(::
     ownSpace_ = sources_.namespaceOf ? sources_.namespaceOf(ownPid_) : std::nullopt;
 }
 
-std::unordered_map<int32_t, std::vector<ListeningPort>> Watch::read(const std::vector<Process>& processes) {
-    // The processes by network namespace, each with what it is known to hold.
+// The processes of one network namespace in a reading, matched with the
+// listening sockets of that namespace.
+class Watch::Space final {
+  public:
     struct Member {
         const Process* process;
         Known* known;
@@ -200,7 +202,106 @@ std::unordered_map<int32_t, std::vector<ListeningPort>> Watch::read(const std::v
         bool ran;    // it used CPU since the last reading (or is new)
         bool listed; // its descriptors were listed in this reading
     };
-    std::map<std::string, std::vector<Member>> spaces;
+    std::vector<Member> members;
+
+    explicit Space(Watch& watch) : watch_(watch) {}
+
+    // Asks for the namespace's listening sockets: cheaply for our own
+    // namespace, else through the tables of one of its processes.
+    void readListening(const std::string& name) {
+        if (name == watch_.ownSpace_) rows_ = watch_.sources_.ownListening();
+        if (!rows_) rows_ = watch_.sources_.listeningOf(members.front().process->pid);
+        for (const auto& row : *rows_)
+            if (row.listening && row.port != 0) listening_.emplace(row.inode, row.uid);
+    }
+
+    // A newcomer whose parent holds a listening socket shares it.
+    void listChildrenOfHolders() {
+        std::unordered_set<int32_t> holders;
+        for (const auto& member : members)
+            for (const uint64_t inode : member.known->held)
+                if (listening_.contains(inode)) holders.insert(member.process->pid);
+        for (auto& member : members)
+            if (member.fresh && holders.contains(member.process->ppid)) list(member);
+        collectOwned();
+    }
+
+    // The listening sockets that no process of ours is known to hold and
+    // that were not nobody's before (`wasForeign`): new ones, by their users.
+    // A process makes its sockets under its own user and has to run to make
+    // one; CPU time counts in clock ticks, so a process that made one in a
+    // moment may show none, and the others of that user are listed when the
+    // ones that ran don't hold it.
+    void listMakers(const std::unordered_set<uint64_t>& wasForeign) {
+        findUnexplained(wasForeign);
+        for (bool ranOnly : {true, false}) {
+            if (users_.empty()) break;
+            for (auto& member : members)
+                if (mayHold(member) && (member.fresh || member.ran || !ranOnly)) list(member);
+            collectOwned();
+            findUnexplained(wasForeign);
+        }
+    }
+
+    // The listening sockets no process here holds.
+    std::unordered_set<uint64_t> unheld() const {
+        std::unordered_set<uint64_t> out;
+        for (const auto& [inode, uid] : listening_)
+            if (!owned_.contains(inode)) out.insert(inode);
+        return out;
+    }
+
+    // The ports of each member that listens on any, ascending.
+    void report(std::unordered_map<int32_t, std::vector<ListeningPort>>& out) const {
+        for (const auto& member : members) {
+            // A socket closed since the listing no longer listens.
+            std::erase_if(member.known->held, [&](uint64_t inode) { return !listening_.contains(inode); });
+            if (member.known->held.empty()) continue;
+            std::vector<ListeningPort> ports;
+            for (const auto& row : *rows_) {
+                if (!row.listening || row.port == 0 || !member.known->held.contains(row.inode)) continue;
+                auto it = std::find_if(ports.begin(), ports.end(),
+                                       [&](const ListeningPort& p) { return p.number == row.port; });
+                if (it == ports.end()) ports.push_back({row.port, row.loopback});
+                else it->localOnly = it->localOnly && row.loopback;
+            }
+            std::stable_sort(ports.begin(), ports.end());
+            if (!ports.empty()) out[member.process->pid] = std::move(ports);
+        }
+    }
+
+  private:
+    void list(Member& member) {
+        ++watch_.listings_;
+        member.listed = true;
+        member.known->held.clear();
+        for (const uint64_t inode : watch_.sources_.socketsOf(member.process->pid))
+            if (listening_.contains(inode)) member.known->held.insert(inode);
+    }
+    void collectOwned() {
+        owned_.clear();
+        for (const auto& member : members) owned_.insert(member.known->held.begin(), member.known->held.end());
+    }
+    void findUnexplained(const std::unordered_set<uint64_t>& wasForeign) {
+        users_.clear();
+        for (const auto& [inode, uid] : listening_)
+            if (!owned_.contains(inode) && !wasForeign.contains(inode)) users_.insert(uid);
+    }
+    bool mayHold(const Member& member) const {
+        return !member.listed &&
+               (users_.contains(std::nullopt) || users_.contains(std::optional<uint32_t>(member.process->uid)));
+    }
+
+    Watch& watch_;
+    std::optional<std::vector<SocketRow>> rows_;
+    std::unordered_map<uint64_t, std::optional<uint32_t>> listening_; // inode → its user
+    std::unordered_set<uint64_t> owned_;                              // held by a member
+    std::unordered_set<std::optional<uint32_t>> users_;               // of sockets none is known to hold
+};
+
+std::unordered_map<int32_t, std::vector<ListeningPort>> Watch::read(const std::vector<Process>& processes) {
+    // The processes by network namespace, each with what it is known to hold.
+    std::map<std::string, Space> spaces;
     std::unordered_map<std::string, Known> known;
     known.reserve(processes.size() * 2);
     for (const Process& process : processes) {
@@ -214,84 +315,19 @@ std::unordered_map<int32_t, std::vector<ListeningPort>> Watch::read(const std::v
         const bool ran = !process.cpuNanos || it->second.cpuNanos != process.cpuNanos;
         it->second.cpuNanos = process.cpuNanos;
         if (!it->second.space) continue; // gone, or not ours to look into
-        spaces[*it->second.space].push_back({&process, &it->second, firstSight, ran, false});
+        spaces.try_emplace(*it->second.space, *this)
+            .first->second.members.push_back({&process, &it->second, firstSight, ran, false});
     }
     known_ = std::move(known);
 
     std::unordered_map<int32_t, std::vector<ListeningPort>> out;
     std::unordered_map<std::string, std::unordered_set<uint64_t>> foreign;
-    for (auto& [space, members] : spaces) {
-        std::optional<std::vector<SocketRow>> rows;
-        if (space == ownSpace_) rows = sources_.ownListening();
-        if (!rows) rows = sources_.listeningOf(members.front().process->pid);
-        std::unordered_map<uint64_t, std::optional<uint32_t>> listening; // inode → its user
-        for (const auto& row : *rows)
-            if (row.listening && row.port != 0) listening.emplace(row.inode, row.uid);
-
-        const auto list = [&](Member& member) {
-            ++listings_;
-            member.listed = true;
-            member.known->held.clear();
-            for (const uint64_t inode : sources_.socketsOf(member.process->pid))
-                if (listening.contains(inode)) member.known->held.insert(inode);
-        };
-        std::unordered_set<uint64_t> owned;
-        const auto collectOwned = [&] {
-            owned.clear();
-            for (const auto& member : members) owned.insert(member.known->held.begin(), member.known->held.end());
-        };
-        // A newcomer whose parent holds a listening socket shares it.
-        std::unordered_set<int32_t> holders;
-        for (const auto& member : members)
-            for (const uint64_t inode : member.known->held)
-                if (listening.contains(inode)) holders.insert(member.process->pid);
-        for (auto& member : members)
-            if (member.fresh && holders.contains(member.process->ppid)) list(member);
-        collectOwned();
-        // The listening sockets that no process of ours is known to hold and
-        // that were not nobody's before: new ones, by their users. A process
-        // makes its sockets under its own user and has to run to make one;
-        // CPU time counts in clock ticks, so a process that made one in a
-        // moment may show none, and the others of that user are listed when
-        // the ones that ran don't hold it.
-        const auto& wasForeign = foreign_[space];
-        std::unordered_set<std::optional<uint32_t>> users;
-        const auto findUnexplained = [&] {
-            users.clear();
-            for (const auto& [inode, uid] : listening)
-                if (!owned.contains(inode) && !wasForeign.contains(inode)) users.insert(uid);
-        };
-        const auto mayHold = [&](const Member& member) {
-            return !member.listed &&
-                   (users.contains(std::nullopt) || users.contains(std::optional<uint32_t>(member.process->uid)));
-        };
-        findUnexplained();
-        for (bool ranOnly : {true, false}) {
-            if (users.empty()) break;
-            for (auto& member : members)
-                if (mayHold(member) && (member.fresh || member.ran || !ranOnly)) list(member);
-            collectOwned();
-            findUnexplained();
-        }
-        auto& stillForeign = foreign[space];
-        for (const auto& [inode, uid] : listening)
-            if (!owned.contains(inode)) stillForeign.insert(inode);
-
-        for (const auto& member : members) {
-            // A socket closed since the listing no longer listens.
-            std::erase_if(member.known->held, [&](uint64_t inode) { return !listening.contains(inode); });
-            if (member.known->held.empty()) continue;
-            std::vector<ListeningPort> ports;
-            for (const auto& row : *rows) {
-                if (!row.listening || row.port == 0 || !member.known->held.contains(row.inode)) continue;
-                auto it = std::find_if(ports.begin(), ports.end(),
-                                       [&](const ListeningPort& p) { return p.number == row.port; });
-                if (it == ports.end()) ports.push_back({row.port, row.loopback});
-                else it->localOnly = it->localOnly && row.loopback;
-            }
-            std::stable_sort(ports.begin(), ports.end());
-            if (!ports.empty()) out[member.process->pid] = std::move(ports);
-        }
+    for (auto& [name, space] : spaces) {
+        space.readListening(name);
+        space.listChildrenOfHolders();
+        space.listMakers(foreign_[name]);
+        foreign[name] = space.unheld();
+        space.report(out);
     }
     foreign_ = std::move(foreign);
     return out;

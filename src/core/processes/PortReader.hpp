@@ -125,6 +125,7 @@ class Watch final {
         std::unordered_set<uint64_t> held; // listening sockets it holds
         std::optional<uint64_t> cpuNanos;  // as the last reading gave it
     };
+    class Space;
     Sources sources_;
     int32_t ownPid_ = 0;
     std::optional<std::string> ownSpace_;

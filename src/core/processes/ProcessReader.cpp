@@ -229,135 +229,174 @@ std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root)
     return readAll(tracker, root, std::chrono::steady_clock::now());
 }
 
-std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root,
-                                   std::chrono::steady_clock::time_point now) {
-    using Known = Tracker::Known;
-    const ProcRoot proc(root);
-    std::vector<ProcessRecord> records;
-    if (!proc.valid() || tracker.rootFolder_ != root.folder()) {
-        for (auto& entry : tracker.known_) tracker.forget(entry.second);
-        tracker.known_.clear();
-        tracker.rootFolder_ = root.folder();
-        if (!proc.valid()) return records;
+// One reading through a tracker: what is kept of each process decides what
+// is read of it again.
+class Tracker::Reading final {
+  public:
+    Reading(Tracker& tracker, const ProcRoot& proc, std::chrono::steady_clock::time_point now)
+        : tracker_(tracker), proc_(proc), buffers_(proc), now_(now), generation_(++tracker.generation_),
+          swapped_(swapInUse(proc, buffers_.other)), pageKB_(platform::ProcFS::pageSize() / 1024) {}
+
+    std::vector<ProcessRecord> run() {
+        const auto entries = proc_.entries();
+        std::vector<ProcessRecord> records;
+        records.reserve(entries.size());
+        for (const auto& [pid, inode] : entries)
+            if (auto r = readProcess(pid, inode)) records.push_back(std::move(*r));
+        forgetEnded();
+        // A parent outside the list is a kernel thread (never systemd) or gone
+        // since the listing; only the latter is asked.
+        adoptOrphans(records, [&](int32_t pid) -> std::optional<std::string> {
+            const auto known = tracker_.known_.find(pid);
+            if (known != tracker_.known_.end() && known->second.kernelThread) return std::nullopt;
+            return commandName(proc_, pid, buffers_.other);
+        });
+        return records;
     }
-    const auto entries = proc.entries();
-    records.reserve(entries.size());
-    Buffers buffers(proc);
-    const uint64_t generation = ++tracker.generation_;
-    const bool swapped = swapInUse(proc, buffers.other);
-    const uint64_t pageKB = platform::ProcFS::pageSize() / 1024;
 
-    // Reads a file through the kept descriptor `kept`, keeping one when the
-    // budget allows `room` more files.
-    const auto readKept = [&](int32_t pid, int& kept, const char* file, size_t room, std::string& buffer) {
-        if (kept < 0 && tracker.openFiles_ + room <= tracker.fileBudget_) {
-            kept = proc.open(pid, file);
-            if (kept < 0) return false;
-            // The first few hundred stay where they open, cheaper; the rest
-            // move up, so the program's own files always find room below.
-            if (kept >= lowFiles && kept < tracker.lowestFile_) {
-                const int high = ::fcntl(kept, F_DUPFD_CLOEXEC, tracker.lowestFile_);
-                if (high >= 0) {
-                    ::close(kept);
-                    kept = high;
-                }
-            }
-            ++tracker.openFiles_;
-        }
-        if (kept >= 0) return ProcRoot::readAgain(kept, file, buffer);
-        return proc.read(pid, file, buffer);
-    };
-    const auto readStat = [&](int32_t pid, Known& known) {
-        return readKept(pid, known.statFile, "stat", 1, buffers.stat);
-    };
-    // Statm files take only the room left once every process has its stat file.
-    const auto readStatm = [&](int32_t pid, Known& known) {
-        return readKept(pid, known.statmFile, "statm", tracker.known_.size() + 1, buffers.status);
-    };
-
-    for (const auto& [pid, inode] : entries) {
-        auto [it, inserted] = tracker.known_.try_emplace(pid);
+  private:
+    // What is kept of the process in the folder `inode` under `pid`, marked
+    // as seen in this reading; a new folder under a known pid starts afresh.
+    Known& track(int32_t pid, uint64_t inode) {
+        auto [it, inserted] = tracker_.known_.try_emplace(pid);
         Known& known = it->second;
         if (!inserted && known.inode != inode) {
-            tracker.forget(known);
+            tracker_.forget(known);
             known = Known{};
         }
         known.inode = inode;
-        known.seen = generation;
+        known.seen = generation_;
+        return known;
+    }
+
+    std::optional<ProcessRecord> readProcess(int32_t pid, uint64_t inode) {
+        Known& known = track(pid, inode);
         // A kernel thread stays one for its life, and its folder with it.
-        if (known.kernelThread) continue;
-        if (!readStat(pid, known)) {
+        if (known.kernelThread) return std::nullopt;
+        if (!readKept(pid, known.statFile, "stat", 1, buffers_.stat)) {
             known.seen = 0; // gone meanwhile
-            continue;
+            return std::nullopt;
         }
-        if (platform::ProcFS::isKernelThread(buffers.stat)) {
+        if (platform::ProcFS::isKernelThread(buffers_.stat)) {
             known.kernelThread = true;
-            tracker.forget(known);
-            continue;
+            tracker_.forget(known);
+            return std::nullopt;
         }
-        const auto stat = platform::ProcFS::parseStat(buffers.stat);
-        if (!stat) continue;
+        const auto stat = platform::ProcFS::parseStat(buffers_.stat);
+        if (!stat) return std::nullopt;
 
         const std::string name = Text::sanitizeUTF8(stat->comm);
         const bool same =
             known.hasProgram && known.starttime == stat->starttime && sameProgram(known.program, name, stat->argStart);
-        const bool memoryMayHaveMoved = stat->rss != known.rssAtStatus || now - known.statusAt >= statusLife;
-        bool readStatus = !known.uid || !same || now - known.uidAt >= ownerLife || (swapped && memoryMayHaveMoved);
-        if (!readStatus && memoryMayHaveMoved) {
-            // No swap in use: resident less shared is RssAnon, and VmSwap is 0.
-            // A process without the memory lines in status, or whose memory
-            // is gone, is asked through status as before.
-            std::optional<platform::ProcFS::StatmFields> statm;
-            if (known.rssAnonKB && readStatm(pid, known)) statm = platform::ProcFS::parseStatm(buffers.status);
-            if (statm && statm->resident > 0 && statm->resident >= statm->shared) {
-                known.rssAnonKB = (statm->resident - statm->shared) * pageKB;
-                if (known.vmSwapKB) known.vmSwapKB = 0;
-                known.rssAtStatus = stat->rss;
-                known.statusAt = now;
-            } else {
-                readStatus = true;
-            }
-        }
-        if (readStatus) {
-            std::optional<platform::ProcFS::StatusFields> status;
-            if (proc.read(pid, "status", buffers.status)) status = platform::ProcFS::parseStatus(buffers.status);
-            if (!status || !status->effectiveUid) {
-                known.uid.reset(); // refused: left out, and asked again next time
-                continue;
-            }
-            known.uid = status->effectiveUid;
-            known.rssAnonKB = status->rssAnonKB;
-            known.vmSwapKB = status->vmSwapKB;
-            known.rssAtStatus = stat->rss;
-            known.statusAt = now;
-            known.uidAt = now;
-        }
-        ProcessRecord r = makeRecord(pid, *stat, *known.uid, known.rssAnonKB, known.vmSwapKB, buffers.bootTime);
+        if (!readMemory(pid, known, *stat, same)) return std::nullopt;
+        ProcessRecord r = makeRecord(pid, *stat, *known.uid, known.rssAnonKB, known.vmSwapKB, buffers_.bootTime);
         if (!same) {
-            known.program = programOf(proc, pid, r, stat->argStart, buffers.other);
+            known.program = programOf(proc_, pid, r, stat->argStart, buffers_.other);
             known.hasProgram = true;
             known.starttime = stat->starttime;
         }
         r.path = known.program.path;
         r.arguments = known.program.arguments;
-        records.push_back(std::move(r));
+        return r;
     }
-    for (auto it = tracker.known_.begin(); it != tracker.known_.end();) {
-        if (it->second.seen == generation) {
-            ++it;
-            continue;
+
+    // Brings the owner and the memory of `known` up to date as far as they
+    // may have changed; false when the process refuses its status, which
+    // leaves it out of this reading.
+    bool readMemory(int32_t pid, Known& known, const platform::ProcFS::StatFields& stat, bool same) {
+        const bool memoryMayHaveMoved = stat.rss != known.rssAtStatus || now_ - known.statusAt >= statusLife;
+        const bool ownerMayHaveChanged = !known.uid || !same || now_ - known.uidAt >= ownerLife;
+        if (ownerMayHaveChanged || (swapped_ && memoryMayHaveMoved)) return readStatus(pid, known, stat);
+        if (memoryMayHaveMoved && !readStatm(pid, known, stat)) return readStatus(pid, known, stat);
+        return true;
+    }
+
+    // The memory from statm, with no swap in use: resident less shared is
+    // RssAnon, and VmSwap is 0. False for a process without the memory lines
+    // in status, or whose memory is gone, which status is asked instead.
+    bool readStatm(int32_t pid, Known& known, const platform::ProcFS::StatFields& stat) {
+        if (!known.rssAnonKB) return false;
+        // Statm files take only the room left once every process has its stat file.
+        if (!readKept(pid, known.statmFile, "statm", tracker_.known_.size() + 1, buffers_.status)) return false;
+        const auto statm = platform::ProcFS::parseStatm(buffers_.status);
+        if (!statm || statm->resident == 0 || statm->resident < statm->shared) return false;
+        known.rssAnonKB = (statm->resident - statm->shared) * pageKB_;
+        if (known.vmSwapKB) known.vmSwapKB = 0;
+        known.rssAtStatus = stat.rss;
+        known.statusAt = now_;
+        return true;
+    }
+
+    // The owner and the memory from status; false when refused, and then
+    // the owner is asked again next time.
+    bool readStatus(int32_t pid, Known& known, const platform::ProcFS::StatFields& stat) {
+        std::optional<platform::ProcFS::StatusFields> status;
+        if (proc_.read(pid, "status", buffers_.status)) status = platform::ProcFS::parseStatus(buffers_.status);
+        if (!status || !status->effectiveUid) {
+            known.uid.reset();
+            return false;
         }
-        tracker.forget(it->second);
-        it = tracker.known_.erase(it);
+        known.uid = status->effectiveUid;
+        known.rssAnonKB = status->rssAnonKB;
+        known.vmSwapKB = status->vmSwapKB;
+        known.rssAtStatus = stat.rss;
+        known.statusAt = now_;
+        known.uidAt = now_;
+        return true;
     }
-    // A parent outside the list is a kernel thread (never systemd) or gone
-    // since the listing; only the latter is asked.
-    adoptOrphans(records, [&](int32_t pid) -> std::optional<std::string> {
-        const auto known = tracker.known_.find(pid);
-        if (known != tracker.known_.end() && known->second.kernelThread) return std::nullopt;
-        return commandName(proc, pid, buffers.other);
-    });
-    return records;
+
+    // Reads a file through the kept descriptor `kept`, keeping one when the
+    // budget allows `room` more files.
+    bool readKept(int32_t pid, int& kept, const char* file, size_t room, std::string& buffer) {
+        if (kept < 0 && tracker_.openFiles_ + room <= tracker_.fileBudget_) {
+            kept = proc_.open(pid, file);
+            if (kept < 0) return false;
+            // The first few hundred stay where they open, cheaper; the rest
+            // move up, so the program's own files always find room below.
+            if (kept >= lowFiles && kept < tracker_.lowestFile_) {
+                const int high = ::fcntl(kept, F_DUPFD_CLOEXEC, tracker_.lowestFile_);
+                if (high >= 0) {
+                    ::close(kept);
+                    kept = high;
+                }
+            }
+            ++tracker_.openFiles_;
+        }
+        if (kept >= 0) return ProcRoot::readAgain(kept, file, buffer);
+        return proc_.read(pid, file, buffer);
+    }
+
+    // Lets go of the processes this reading did not find.
+    void forgetEnded() {
+        for (auto it = tracker_.known_.begin(); it != tracker_.known_.end();) {
+            if (it->second.seen == generation_) {
+                ++it;
+                continue;
+            }
+            tracker_.forget(it->second);
+            it = tracker_.known_.erase(it);
+        }
+    }
+
+    Tracker& tracker_;
+    const ProcRoot& proc_;
+    Buffers buffers_;
+    const std::chrono::steady_clock::time_point now_;
+    const uint64_t generation_;
+    const bool swapped_;
+    const uint64_t pageKB_;
+};
+
+std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root,
+                                   std::chrono::steady_clock::time_point now) {
+    const ProcRoot proc(root);
+    if (!proc.valid() || tracker.rootFolder_ != root.folder()) {
+        for (auto& entry : tracker.known_) tracker.forget(entry.second);
+        tracker.known_.clear();
+        tracker.rootFolder_ = root.folder();
+        if (!proc.valid()) return {};
+    }
+    return Tracker::Reading(tracker, proc, now).run();
 }
 
 std::optional<ProcessRecord> read(int32_t pid, ArgumentCache& cache, const platform::Root& root) {

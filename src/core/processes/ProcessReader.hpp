@@ -76,6 +76,7 @@ class Tracker final {
         std::chrono::steady_clock::time_point statusAt; // when the memory was read
         std::chrono::steady_clock::time_point uidAt;    // when the owner was read
     };
+    class Reading;
     void forget(Known& known);
     std::unordered_map<int32_t, Known> known_;
     std::string rootFolder_; // another root starts over

@@ -237,3 +237,20 @@ TEST(RunningApps, AScannerFindsTheAppsAmongAReadingsProcesses) {
     EXPECT_EQ(scanner.list(members, later + 62).size(), 4u);
     EXPECT_EQ(scanner.cgroupReads(), 23u);
 }
+
+TEST(RunningApps, AScannerReadsACgroupFileLongerThanOneRead) {
+    // cgroup v1 with many hierarchies: the unified line comes after the
+    // first 4 KiB, so a reader that stops at a full read would miss it.
+    const test::TempDir tree;
+    std::string cgroup;
+    for (int i = 1; cgroup.size() < 6000; ++i)
+        cgroup +=
+            std::to_string(i) + ":controller" + std::to_string(i) + ":/user.slice/user-1000.slice/session-2.scope\n";
+    cgroup += "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-org.kde.kate.service\n";
+    tree.write("proc/42/cgroup", cgroup);
+    const platform::Root root(tree.path());
+    Scanner scanner(root, fixtureEnvironment("en"));
+    scanner.list({{42, 1000, 100}}, 100000);
+    EXPECT_EQ(scanner.cgroupReads(), 1u);
+    EXPECT_EQ(scanner.unitOf(42), "app-org.kde.kate.service");
+}
