@@ -4,17 +4,84 @@
 #include "base/Files.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tolvane {
 
 namespace {
+
+// Waiters in arrival order sleep on one of these words each, chosen by their
+// ticket, so that passing a turn wakes the one it goes to and not the rest.
+constexpr size_t turnWords = 64;
+// More waiters than could be queued at once: counters that far apart are
+// damage (or are left from before a reboot), not a queue.
+constexpr int64_t mostWaiters = 4096;
+// The counters take the start of the lock file; the rest of the size is slack.
+constexpr off_t queueBytes = 512;
+
+} // namespace
+
+// The ticket to draw next, the ticket whose turn it is, and the words to
+// sleep on. Only ever touched through atomic references: the file is shared
+// by every process that locks it.
+struct FileLock::Queue {
+    uint64_t next;
+    uint64_t serving;
+    uint32_t turns[turnWords];
+};
+static_assert(sizeof(FileLock::Queue) <= size_t(queueBytes));
+static_assert(std::atomic_ref<uint64_t>::is_always_lock_free && std::atomic_ref<uint32_t>::is_always_lock_free);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How far ticket `a` is past ticket `b`; tickets wrap around.
+int64_t ahead(uint64_t a, uint64_t b) { return int64_t(a - b); }
+
+// Maps the counters of the open lock file `fd`, first giving the file real
+// blocks for them: a page of a shared mapping that has no block behind it
+// must get one when first written, and on a full disk that write would
+// kill the process instead of failing. Null when that can't be had; the
+// lock is then taken in any order.
+FileLock::Queue* mapQueue(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    if (st.st_size < queueBytes || st.st_blocks * 512 < queueBytes) {
+        if (::fallocate(fd, 0, 0, queueBytes) != 0) return nullptr;
+    }
+    void* mapped = ::mmap(nullptr, size_t(queueBytes), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return mapped == MAP_FAILED ? nullptr : static_cast<FileLock::Queue*>(mapped);
+}
+
+void unmapQueue(FileLock::Queue* queue) {
+    if (queue) ::munmap(queue, size_t(queueBytes));
+}
+
+void sleepOn(uint32_t* word, uint32_t seen, Clock::duration length) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(length).count();
+    timespec ts{};
+    ts.tv_sec = time_t(ns / 1000000000);
+    ts.tv_nsec = long(ns % 1000000000);
+    // Not private: the word lies in a file mapped by other processes.
+    ::syscall(SYS_futex, word, FUTEX_WAIT, seen, &ts, nullptr, 0);
+}
+
+void wake(uint32_t* word) {
+    std::atomic_ref<uint32_t>(*word).fetch_add(1);
+    ::syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
 
 // The pauses of a contended wait. Hub transactions hold the lock for well
 // under a millisecond, and every pause a waiter sleeps past the release adds
@@ -63,16 +130,79 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
     if (this != &other) {
         release();
         mode_ = other.mode_;
+        order_ = other.order_;
         fd_ = other.fd_;
+        queue_ = other.queue_;
+        ticket_ = other.ticket_;
         other.fd_ = -1;
+        other.queue_ = nullptr;
     }
     return *this;
+}
+
+bool FileLock::awaitTurn(Clock::time_point deadline) {
+    std::atomic_ref<uint64_t> next(queue_->next), serving(queue_->serving);
+    ticket_ = next.fetch_add(1);
+    uint64_t seen = serving.load();
+    // Counters no honest set of waiters leaves: the turn is taken as this
+    // ticket's, and the queue goes on from it.
+    if (ahead(seen, ticket_) > 0 || ahead(ticket_, seen) > mostWaiters) {
+        serving.compare_exchange_strong(seen, ticket_);
+        seen = serving.load();
+    }
+    const auto patience = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(turnPatience));
+    auto moved = Clock::now();
+    uint32_t* word = &queue_->turns[ticket_ % turnWords];
+    while (ahead(ticket_, seen) > 0) {
+        const uint32_t before = std::atomic_ref<uint32_t>(*word).load();
+        const uint64_t now_serving = serving.load();
+        const auto now = Clock::now();
+        if (now_serving != seen) {
+            seen = now_serving;
+            moved = now;
+            continue;
+        }
+        if (now >= deadline) return false;
+        // A turn standing still this long belongs to a holder that was
+        // killed, or a waiter that gave up: it is skipped, and whoever holds
+        // the flock still excludes this one.
+        if (now - moved >= patience) break;
+        sleepOn(word, before, std::min(moved + patience, deadline) - now);
+    }
+    return true;
+}
+
+void FileLock::passTurn() {
+    std::atomic_ref<uint64_t> serving(queue_->serving);
+    const uint64_t following = ticket_ + 1;
+    uint64_t seen = serving.load();
+    // Only forward: a holder whose turn was skipped must not take the queue
+    // back to it.
+    while (ahead(following, seen) > 0 && !serving.compare_exchange_weak(seen, following)) {}
+    // Waiters whose turns were skipped along the way are woken too.
+    const int64_t passed = std::clamp<int64_t>(ahead(following, seen), 0, int64_t(turnWords));
+    for (int64_t k = passed - 1; k >= 0; --k) wake(&queue_->turns[(following - uint64_t(k)) % turnWords]);
+    unmapQueue(queue_);
+    queue_ = nullptr;
 }
 
 FileLock::Outcome FileLock::acquire(const std::string& lockFile, std::optional<double> limit) {
     release();
     fd_ = openLockFile(lockFile);
     if (fd_ < 0) return Outcome::unavailable;
+    const double seconds = limit ? std::clamp(*limit, 0.0, 86400.0) : 86400.0 * 365;
+    const auto started = Clock::now();
+    const auto deadline = started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    if (order_ == Order::arrival && mode_ == Mode::exclusive && seconds > 0) {
+        queue_ = mapQueue(fd_);
+        if (queue_ && !awaitTurn(deadline)) {
+            // Given up within the limit: a turn that came meanwhile is passed on.
+            if (std::atomic_ref<uint64_t>(queue_->serving).load() == ticket_) passTurn();
+            unmapQueue(queue_);
+            queue_ = nullptr;
+            return release(), Outcome::busy;
+        }
+    }
     const int operation = mode_ == Mode::shared ? LOCK_SH : LOCK_EX;
     if (!limit) {
         while (::flock(fd_, operation) != 0) {
@@ -80,11 +210,6 @@ FileLock::Outcome FileLock::acquire(const std::string& lockFile, std::optional<d
         }
         return Outcome::locked;
     }
-    using Clock = std::chrono::steady_clock;
-    const double seconds = std::clamp(*limit, 0.0, 86400.0);
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    const auto started = Clock::now();
     std::chrono::nanoseconds next = firstPause;
     while (true) {
         if (::flock(fd_, operation | LOCK_NB) == 0) return Outcome::locked;
@@ -101,6 +226,8 @@ FileLock::Outcome FileLock::acquire(const std::string& lockFile, std::optional<d
 void FileLock::release() {
     if (fd_ >= 0) ::close(fd_); // closing the only descriptor releases the flock
     fd_ = -1;
+    // After the flock is free, so that the next in turn finds it free.
+    if (queue_) passTurn();
 }
 
 } // namespace tolvane

@@ -4,6 +4,8 @@
 // measurement writer) takes its locks through this one class.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,17 +14,30 @@ namespace tolvane {
 class FileLock final {
   public:
     enum class Mode { exclusive, shared };
+    // Who of several exclusive waiters gets the lock next. flock wakes its
+    // waiters and lets whichever runs first take it: on a busy machine the
+    // processes that happen to be on a CPU take it again and again while one
+    // that waits for a CPU can lose dozens of turns. In arrival order every
+    // waiter draws a ticket from counters kept in the lock file itself and
+    // goes to the flock when its turn comes; the flock stays what excludes.
+    // A turn that does not pass on within a few milliseconds (its holder was
+    // killed, or gave up) is skipped, so the order never stalls anyone.
+    enum class Order { any, arrival };
     enum class Outcome {
         locked,      // held until release() or the object goes
         busy,        // another holder kept it past the wait limit
         unavailable, // the lock file can't be opened or locked at all
     };
 
-    explicit FileLock(Mode mode = Mode::exclusive) : mode_(mode) {}
+    explicit FileLock(Mode mode = Mode::exclusive, Order order = Order::any) : mode_(mode), order_(order) {}
     ~FileLock() { release(); }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
-    FileLock(FileLock&& other) noexcept : mode_(other.mode_), fd_(other.fd_) { other.fd_ = -1; }
+    FileLock(FileLock&& other) noexcept
+        : mode_(other.mode_), order_(other.order_), fd_(other.fd_), queue_(other.queue_), ticket_(other.ticket_) {
+        other.fd_ = -1;
+        other.queue_ = nullptr;
+    }
     FileLock& operator=(FileLock&& other) noexcept;
 
     // Opens `lockFile` (created 0600; O_CLOEXEC, so a child started later
@@ -32,17 +47,27 @@ class FileLock final {
     // held by this object is released first.
     //
     // Without `limit` the call waits in the kernel as long as it takes. With
-    // one it waits at most that many seconds (0: only takes a free lock),
-    // polling with a short growing pause: flock has no timeout, and a wait
-    // must not cost a thread.
+    // one it waits at most that many seconds (0: only takes a free lock,
+    // without a ticket), polling with a short growing pause: flock has no
+    // timeout, and a wait must not cost a thread.
     Outcome acquire(const std::string& lockFile, std::optional<double> limit);
 
     bool held() const { return fd_ >= 0; }
     void release();
 
+    // How long a turn may stand still before its waiters stop waiting for it.
+    static constexpr double turnPatience = 0.01;
+    struct Queue; // the counters of arrival order, at the start of the lock file
+
   private:
     Mode mode_;
+    Order order_;
     int fd_ = -1;
+    Queue* queue_ = nullptr; // the lock file's counters, mapped while a ticket is held
+    uint64_t ticket_ = 0;
+
+    bool awaitTurn(std::chrono::steady_clock::time_point deadline);
+    void passTurn();
 };
 
 } // namespace tolvane

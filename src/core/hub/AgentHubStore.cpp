@@ -237,7 +237,9 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
         body(state);
         if (unchangedWhenStored(state, *committed, now)) return;
     }
-    FileLock lock;
+    // Taken in the order the writers came: under load, flock's own order lets
+    // some of them lose turn after turn.
+    FileLock lock(FileLock::Mode::exclusive, FileLock::Order::arrival);
     const auto outcome = lock.acquire(Files::join(directory_, ".lock"), lockWaitLimit_);
     if (outcome != FileLock::Outcome::locked) {
         if (lockWaitLimit_)

@@ -1,13 +1,21 @@
-// Locks on real lock files: who excludes whom, waiting within a limit, and
-// what a planted symlink at the lock's name can't do.
+// Locks on real lock files: who excludes whom, waiting within a limit, what
+// a planted symlink at the lock's name can't do, and waiters served in the
+// order they came even when one of them is killed or the counters are damaged.
 #include "base/FileLock.hpp"
 #include "base/Files.hpp"
 #include "TestSupport.hpp"
 
 #include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace tolvane;
 using Mode = FileLock::Mode;
@@ -72,4 +80,146 @@ TEST(FileLockTest, ASymlinkAtTheNameIsReplacedNeverFollowed) {
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     EXPECT_EQ(FileLock().acquire(folder, 0.0), Outcome::unavailable);
     EXPECT_TRUE(Files::isDirectory(folder));
+}
+
+namespace {
+
+// The ticket counters at the start of a lock file: the next ticket, the turn.
+std::pair<uint64_t, uint64_t> counters(const std::string& path) {
+    uint64_t words[2] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        if (::pread(fd, words, sizeof words, 0) != ssize_t(sizeof words)) words[0] = words[1] = 0;
+        ::close(fd);
+    }
+    return {words[0], words[1]};
+}
+
+void waitForTicket(const std::string& path, uint64_t next) {
+    for (int i = 0; i < 20000 && counters(path).first < next; ++i) test::sleepSeconds(0.0005);
+    ASSERT_GE(counters(path).first, next);
+}
+
+// A child that draws a ticket (and, when `hold`, takes the lock) and then
+// waits to be killed.
+pid_t lockingChild(const std::string& path) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        FileLock lock(Mode::exclusive, FileLock::Order::arrival);
+        lock.acquire(path, 30.0);
+        while (true) ::pause();
+    }
+    return pid;
+}
+
+void killChild(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
+TEST(FileLockTest, InArrivalOrderWaitersGetTheLockInTheOrderTheyCame) {
+    test::TempDir dir;
+    const std::string path = dir.file(".lock");
+    auto holder = std::make_unique<FileLock>(Mode::exclusive, FileLock::Order::arrival);
+    ASSERT_EQ(holder->acquire(path, std::nullopt), Outcome::locked);
+    const uint64_t first = counters(path).first;
+    std::mutex mutex;
+    std::vector<int> order;
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 6; ++i) {
+        waiters.emplace_back([&, i] {
+            FileLock lock(Mode::exclusive, FileLock::Order::arrival);
+            // Some wait in the kernel, some within a limit, as the hub's users do.
+            ASSERT_EQ(lock.acquire(path, i % 2 ? std::optional<double>(30.0) : std::nullopt), Outcome::locked);
+            std::lock_guard guard(mutex);
+            order.push_back(i);
+        });
+        waitForTicket(path, first + uint64_t(i) + 1);
+    }
+    holder.reset();
+    for (auto& waiter : waiters) waiter.join();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    // Every turn passed: the next one draws the turn that is now.
+    const auto [next, serving] = counters(path);
+    EXPECT_EQ(next, serving);
+}
+
+TEST(FileLockTest, AKilledHolderOrWaiterOrDamagedCountersStallNobody) {
+    // Each case leaves a turn that nobody will pass on, or counters that no
+    // set of waiters would leave; the next waiter must still get the lock
+    // soon after the turn's patience (a second is a hundred times that), and
+    // the order must work again after it.
+    const struct Case {
+        const char* name;
+        std::function<void(const std::string& path, std::unique_ptr<FileLock>& held)> leave;
+    } cases[] = {
+        {"holder killed",
+         [](const std::string& path, std::unique_ptr<FileLock>&) {
+             const pid_t child = lockingChild(path);
+             waitForTicket(path, 1);
+             while (FileLock().acquire(path, 0.0) == Outcome::locked) test::sleepSeconds(0.001);
+             killChild(child);
+         }},
+        {"waiter killed",
+         [](const std::string& path, std::unique_ptr<FileLock>& held) {
+             held = std::make_unique<FileLock>(Mode::exclusive, FileLock::Order::arrival);
+             ASSERT_EQ(held->acquire(path, 1.0), Outcome::locked);
+             const pid_t child = lockingChild(path);
+             waitForTicket(path, 2);
+             killChild(child);
+         }},
+        {"turn far ahead of the tickets",
+         [](const std::string& path, std::unique_ptr<FileLock>&) {
+             const uint64_t words[2] = {5, uint64_t(1) << 40};
+             ASSERT_TRUE(Files::writeAtomically(path, std::string(reinterpret_cast<const char*>(words), 16), 0600));
+         }},
+        {"tickets far ahead of the turn",
+         [](const std::string& path, std::unique_ptr<FileLock>&) {
+             const uint64_t words[2] = {uint64_t(1) << 40, 7};
+             ASSERT_TRUE(Files::writeAtomically(path, std::string(reinterpret_cast<const char*>(words), 16), 0600));
+         }},
+        {"a few tickets never served",
+         [](const std::string& path, std::unique_ptr<FileLock>&) {
+             const uint64_t words[2] = {12, 9};
+             ASSERT_TRUE(Files::writeAtomically(path, std::string(reinterpret_cast<const char*>(words), 16), 0600));
+         }},
+        {"too short for the counters",
+         [](const std::string& path, std::unique_ptr<FileLock>&) {
+             ASSERT_TRUE(Files::writeAtomically(path, "xyz", 0600));
+         }},
+        {"a hole where the counters go",
+         [](const std::string& path, std::unique_ptr<FileLock>&) {
+             const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::ftruncate(fd, 4096), 0);
+             ::close(fd);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = dir.file(".lock");
+        std::unique_ptr<FileLock> held;
+        c.leave(path, held);
+        std::thread release([&] {
+            if (!held) return;
+            test::sleepSeconds(0.05);
+            held.reset();
+        });
+        FileLock next(Mode::exclusive, FileLock::Order::arrival);
+        EXPECT_EQ(next.acquire(path, 1.0), Outcome::locked);
+        release.join();
+        next.release();
+        for (int i = 0; i < 3; ++i) {
+            FileLock again(Mode::exclusive, FileLock::Order::arrival);
+            EXPECT_EQ(again.acquire(path, 0.001), Outcome::locked);
+        }
+        const auto [tickets, turn] = counters(path);
+        EXPECT_EQ(tickets, turn);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
 }
