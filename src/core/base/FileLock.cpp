@@ -10,10 +10,13 @@
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
+#include <cstdlib>
 #include <linux/futex.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -27,14 +30,14 @@ constexpr size_t turnWords = 64;
 // More waiters than could be queued at once: counters that far apart are
 // damage (or are left from before a reboot), not a queue.
 constexpr int64_t mostWaiters = 4096;
-// The counters take the start of the lock file; the rest of the size is slack.
+// The size of the counters' file; the rest after them is slack.
 constexpr off_t queueBytes = 512;
 
 } // namespace
 
 // The ticket to draw next, the ticket whose turn it is, and the words to
 // sleep on. Only ever touched through atomic references: the file is shared
-// by every process that locks it.
+// by every process that locks the lock file.
 struct FileLock::Queue {
     uint64_t next;
     uint64_t serving;
@@ -50,18 +53,40 @@ using Clock = std::chrono::steady_clock;
 // How far ticket `a` is past ticket `b`; tickets wrap around.
 int64_t ahead(uint64_t a, uint64_t b) { return int64_t(a - b); }
 
-// Maps the counters of the open lock file `fd`, first giving the file real
-// blocks for them: a page of a shared mapping that has no block behind it
-// must get one when first written, and on a full disk that write would
-// kill the process instead of failing. Null when that can't be had; the
-// lock is then taken in any order.
+std::string turnsFileOf(const struct stat& lockFile) {
+    // Written through a shared mapping, a page of a file on disk may need a
+    // new block at any write (at every one on a copy-on-write file system),
+    // and on a full disk that write kills the process instead of failing:
+    // the counters live in memory, on the user's runtime folder or in
+    // /dev/shm, and are about running processes only anyway.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = runtime && runtime[0] == '/' ? runtime : "/dev/shm";
+    return Files::join(folder, "tolvane-turns-" + std::to_string(::geteuid()) + "-" +
+                                   std::to_string(uint64_t(lockFile.st_dev)) + "-" +
+                                   std::to_string(uint64_t(lockFile.st_ino)));
+}
+
+// Maps the counters of the open lock file `fd`. Null when they can't be had
+// safely (no memory-backed folder, a name taken by another user or by a
+// symlink, no room); the lock is then taken in any order.
 FileLock::Queue* mapQueue(int fd) {
+    struct stat lock {};
+    if (::fstat(fd, &lock) != 0) return nullptr;
+    const std::string path = turnsFileOf(lock);
+    const int turns = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (turns < 0) return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    if (st.st_size < queueBytes || st.st_blocks * 512 < queueBytes) {
-        if (::fallocate(fd, 0, 0, queueBytes) != 0) return nullptr;
+    struct statfs fs {};
+    void* mapped = MAP_FAILED;
+    if (::fstat(turns, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::fstatfs(turns, &fs) == 0 &&
+        fs.f_type == TMPFS_MAGIC) {
+        if ((st.st_mode & 07777) != 0600) ::fchmod(turns, 0600);
+        // The pages are had before they are written: a write that needs one
+        // on a full memory file system would kill as well.
+        if (::fallocate(turns, 0, 0, queueBytes) == 0)
+            mapped = ::mmap(nullptr, size_t(queueBytes), PROT_READ | PROT_WRITE, MAP_SHARED, turns, 0);
     }
-    void* mapped = ::mmap(nullptr, size_t(queueBytes), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(turns); // the mapping stays
     return mapped == MAP_FAILED ? nullptr : static_cast<FileLock::Queue*>(mapped);
 }
 
@@ -184,6 +209,12 @@ void FileLock::passTurn() {
     for (int64_t k = passed - 1; k >= 0; --k) wake(&queue_->turns[(following - uint64_t(k)) % turnWords]);
     unmapQueue(queue_);
     queue_ = nullptr;
+}
+
+std::optional<std::string> FileLock::turnsFile(const std::string& lockFile) {
+    struct stat st {};
+    if (::lstat(lockFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return turnsFileOf(st);
 }
 
 FileLock::Outcome FileLock::acquire(const std::string& lockFile, std::optional<double> limit) {

@@ -18,8 +18,9 @@ class FileLock final {
     // waiters and lets whichever runs first take it: on a busy machine the
     // processes that happen to be on a CPU take it again and again while one
     // that waits for a CPU can lose dozens of turns. In arrival order every
-    // waiter draws a ticket from counters kept in the lock file itself and
-    // goes to the flock when its turn comes; the flock stays what excludes.
+    // waiter draws a ticket from counters kept beside the lock (in memory,
+    // see turnsFile) and goes to the flock when its turn comes; the flock
+    // stays what excludes.
     // A turn that does not pass on within a few milliseconds (its holder was
     // killed, or gave up) is skipped, so the order never stalls anyone.
     enum class Order { any, arrival };
@@ -57,7 +58,11 @@ class FileLock final {
 
     // How long a turn may stand still before its waiters stop waiting for it.
     static constexpr double turnPatience = 0.01;
-    struct Queue; // the counters of arrival order, at the start of the lock file
+    struct Queue; // the counters of arrival order
+    // Where the counters of an existing lock file's waiters are kept: a file
+    // named after the lock file's device and inode in the user's runtime
+    // folder, or in /dev/shm.
+    static std::optional<std::string> turnsFile(const std::string& lockFile);
 
   private:
     Mode mode_;

@@ -84,10 +84,11 @@ TEST(FileLockTest, ASymlinkAtTheNameIsReplacedNeverFollowed) {
 
 namespace {
 
-// The ticket counters at the start of a lock file: the next ticket, the turn.
+// The ticket counters of a lock file's waiters: the next ticket, the turn.
 std::pair<uint64_t, uint64_t> counters(const std::string& path) {
     uint64_t words[2] = {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto turns = FileLock::turnsFile(path);
+    const int fd = turns ? ::open(turns->c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd >= 0) {
         if (::pread(fd, words, sizeof words, 0) != ssize_t(sizeof words)) words[0] = words[1] = 0;
         ::close(fd);
@@ -117,11 +118,28 @@ void killChild(pid_t pid) {
     ::waitpid(pid, nullptr, 0);
 }
 
+// A lock file in a fresh folder, and its counters removed with it: they live
+// outside the folder.
+struct LockFile {
+    test::TempDir dir;
+    std::string path = dir.file(".lock");
+    std::string turns;
+    LockFile() {
+        FileLock().acquire(path, 0.0);
+        turns = FileLock::turnsFile(path).value_or("");
+        ::unlink(turns.c_str()); // a reused inode's leftovers
+    }
+    ~LockFile() { ::unlink(turns.c_str()); }
+    void damage(const uint64_t (&words)[2]) const {
+        ASSERT_TRUE(Files::writeAtomically(turns, std::string(reinterpret_cast<const char*>(words), 16), 0600));
+    }
+};
+
 } // namespace
 
 TEST(FileLockTest, InArrivalOrderWaitersGetTheLockInTheOrderTheyCame) {
-    test::TempDir dir;
-    const std::string path = dir.file(".lock");
+    const LockFile file;
+    const std::string& path = file.path;
     auto holder = std::make_unique<FileLock>(Mode::exclusive, FileLock::Order::arrival);
     ASSERT_EQ(holder->acquire(path, std::nullopt), Outcome::locked);
     const uint64_t first = counters(path).first;
@@ -153,17 +171,20 @@ TEST(FileLockTest, AKilledHolderOrWaiterOrDamagedCountersStallNobody) {
     // the order must work again after it.
     const struct Case {
         const char* name;
-        std::function<void(const std::string& path, std::unique_ptr<FileLock>& held)> leave;
+        std::function<void(const LockFile& file, std::unique_ptr<FileLock>& held)> leave;
+        bool ordered = true; // the order works again afterwards
     } cases[] = {
         {"holder killed",
-         [](const std::string& path, std::unique_ptr<FileLock>&) {
+         [](const LockFile& file, std::unique_ptr<FileLock>&) {
+             const std::string& path = file.path;
              const pid_t child = lockingChild(path);
              waitForTicket(path, 1);
              while (FileLock().acquire(path, 0.0) == Outcome::locked) test::sleepSeconds(0.001);
              killChild(child);
          }},
         {"waiter killed",
-         [](const std::string& path, std::unique_ptr<FileLock>& held) {
+         [](const LockFile& file, std::unique_ptr<FileLock>& held) {
+             const std::string& path = file.path;
              held = std::make_unique<FileLock>(Mode::exclusive, FileLock::Order::arrival);
              ASSERT_EQ(held->acquire(path, 1.0), Outcome::locked);
              const pid_t child = lockingChild(path);
@@ -171,38 +192,41 @@ TEST(FileLockTest, AKilledHolderOrWaiterOrDamagedCountersStallNobody) {
              killChild(child);
          }},
         {"turn far ahead of the tickets",
-         [](const std::string& path, std::unique_ptr<FileLock>&) {
-             const uint64_t words[2] = {5, uint64_t(1) << 40};
-             ASSERT_TRUE(Files::writeAtomically(path, std::string(reinterpret_cast<const char*>(words), 16), 0600));
+         [](const LockFile& file, std::unique_ptr<FileLock>&) {
+             file.damage({5, uint64_t(1) << 40});
          }},
         {"tickets far ahead of the turn",
-         [](const std::string& path, std::unique_ptr<FileLock>&) {
-             const uint64_t words[2] = {uint64_t(1) << 40, 7};
-             ASSERT_TRUE(Files::writeAtomically(path, std::string(reinterpret_cast<const char*>(words), 16), 0600));
+         [](const LockFile& file, std::unique_ptr<FileLock>&) {
+             file.damage({uint64_t(1) << 40, 7});
          }},
         {"a few tickets never served",
-         [](const std::string& path, std::unique_ptr<FileLock>&) {
-             const uint64_t words[2] = {12, 9};
-             ASSERT_TRUE(Files::writeAtomically(path, std::string(reinterpret_cast<const char*>(words), 16), 0600));
+         [](const LockFile& file, std::unique_ptr<FileLock>&) {
+             file.damage({12, 9});
          }},
         {"too short for the counters",
-         [](const std::string& path, std::unique_ptr<FileLock>&) {
-             ASSERT_TRUE(Files::writeAtomically(path, "xyz", 0600));
+         [](const LockFile& file, std::unique_ptr<FileLock>&) {
+             ASSERT_TRUE(Files::writeAtomically(file.turns, "xyz", 0600));
          }},
         {"a hole where the counters go",
-         [](const std::string& path, std::unique_ptr<FileLock>&) {
-             const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+         [](const LockFile& file, std::unique_ptr<FileLock>&) {
+             const int fd = ::open(file.turns.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
              ASSERT_GE(fd, 0);
              ASSERT_EQ(::ftruncate(fd, 4096), 0);
              ::close(fd);
          }},
+        // Planted by someone else: never followed, and the lock is had in any order.
+        {"a symlink at the counters' name",
+         [](const LockFile& file, std::unique_ptr<FileLock>&) {
+             ASSERT_EQ(::symlink(file.dir.file("elsewhere").c_str(), file.turns.c_str()), 0);
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempDir dir;
-        const std::string path = dir.file(".lock");
+        const LockFile file;
+        const std::string& path = file.path;
         std::unique_ptr<FileLock> held;
-        c.leave(path, held);
+        c.leave(file, held);
         std::thread release([&] {
             if (!held) return;
             test::sleepSeconds(0.05);
@@ -216,10 +240,17 @@ TEST(FileLockTest, AKilledHolderOrWaiterOrDamagedCountersStallNobody) {
             FileLock again(Mode::exclusive, FileLock::Order::arrival);
             EXPECT_EQ(again.acquire(path, 0.001), Outcome::locked);
         }
+        if (!c.ordered) {
+            EXPECT_FALSE(Files::exists(file.dir.file("elsewhere")));
+            continue;
+        }
         const auto [tickets, turn] = counters(path);
         EXPECT_EQ(tickets, turn);
-        struct stat st {};
-        ASSERT_EQ(::stat(path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_GT(tickets, 0u);
+        for (const std::string& made : {path, file.turns}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(made.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << made;
+        }
     }
 }
