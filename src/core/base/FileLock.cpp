@@ -188,10 +188,16 @@ bool FileLock::awaitTurn(Clock::time_point deadline) {
             continue;
         }
         if (now >= deadline) return false;
-        // A turn standing still this long belongs to a holder that was
-        // killed, or a waiter that gave up: it is skipped, and whoever holds
-        // the flock still excludes this one.
-        if (now - moved >= patience) break;
+        // A turn standing still this long while the flock is free belongs to
+        // a holder that was killed, or a waiter that was killed or gave up:
+        // it is skipped by taking the flock now. While the flock is held,
+        // its holder is at work (a busy machine can stop it for a while) and
+        // the order is kept.
+        if (now - moved >= patience) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) break; // taken again, at once, by the caller
+            moved = now;
+            continue;
+        }
         sleepOn(word, before, std::min(moved + patience, deadline) - now);
     }
     return true;

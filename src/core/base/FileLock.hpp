@@ -21,8 +21,9 @@ class FileLock final {
     // waiter draws a ticket from counters kept beside the lock (in memory,
     // see turnsFile) and goes to the flock when its turn comes; the flock
     // stays what excludes.
-    // A turn that does not pass on within a few milliseconds (its holder was
-    // killed, or gave up) is skipped, so the order never stalls anyone.
+    // A turn that does not pass on within a few milliseconds while the flock
+    // is free (its holder was killed, or a waiter gave up) is skipped, so the
+    // order never stalls anyone.
     enum class Order { any, arrival };
     enum class Outcome {
         locked,      // held until release() or the object goes
