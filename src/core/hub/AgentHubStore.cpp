@@ -237,8 +237,7 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
         body(state);
         if (unchangedWhenStored(state, *committed, now)) return;
     }
-    // Taken in the order the writers came: under load, flock's own order lets
-    // some of them lose turn after turn.
+    // In the order the writers came: in flock's own, some lose turn after turn.
     FileLock lock(FileLock::Mode::exclusive, FileLock::Order::arrival);
     const auto outcome = lock.acquire(Files::join(directory_, ".lock"), lockWaitLimit_);
     if (outcome != FileLock::Outcome::locked) {
