@@ -29,11 +29,12 @@ namespace {
 // ticket, so that passing a turn wakes the one it goes to and not the rest.
 constexpr size_t turnWords = 64;
 // How many tickets from the oldest one not yet done may be at the flock at
-// once: its holder and two waiters. With one waiter the lock stands free
+// once: its holder and three waiters. With one waiter the lock stands free
 // after a release until that one is given a CPU, which on a busy machine
-// costs a third of the throughput; with two, whichever runs first takes it.
-// A waiter is thus let past by at most two that came after it.
-constexpr int32_t atTheFlock = 3;
+// costs a third of the throughput; with three, whichever runs first takes
+// it, and one kept off a CPU for a few turns stops nobody. A waiter is thus
+// let past by at most three that came after it.
+constexpr int32_t atTheFlock = 4;
 // How far past the oldest ticket not done the done ones are kept.
 constexpr int32_t doneBits = 32;
 // Who waits, by process, so that the last to leave can remove the counters.

@@ -21,12 +21,12 @@ class FileLock final {
     // take it again and again while one that waits for a CPU can lose dozens
     // of turns. In arrival order a waiter draws a ticket from counters kept
     // in memory beside the lock (see turnsFile) and goes to the flock only
-    // when at most two tickets before it are not yet done, so it is let past
-    // by at most two that came after it; the flock stays what excludes. A
-    // turn that does not pass on within a few milliseconds while the flock is
-    // free (its waiters were killed or stopped, or gave up) is skipped, so the
-    // order never stalls anyone. While nobody waits, a free lock is taken as
-    // in any order and no counters are kept.
+    // when at most three tickets before it are not yet done, so it is let
+    // past by at most three that came after it; the flock stays what
+    // excludes. A turn that does not pass on within a few milliseconds while
+    // the flock is free (its waiters were killed or stopped, or gave up) is
+    // skipped, so the order never stalls anyone. While nobody waits, a free
+    // lock is taken as in any order and no counters are kept.
     enum class Order { any, arrival };
     enum class Outcome {
         locked,      // held until release() or the object goes

@@ -181,7 +181,7 @@ TEST(FileLockTest, InArrivalOrderAWaiterIsNotOvertakenByHoldersComingBackForMore
     void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(memory, MAP_FAILED);
     auto* shared = new (memory) Shared{};
-    constexpr int holders = 3;
+    constexpr int holders = 5; // more than may wait at the flock at once
     std::vector<pid_t> children;
     for (int h = 0; h < holders; ++h) {
         const pid_t pid = ::fork();
@@ -215,10 +215,10 @@ TEST(FileLockTest, InArrivalOrderAWaiterIsNotOvertakenByHoldersComingBackForMore
         ::waitpid(pid, &status, 0);
         EXPECT_EQ(status, 0);
     }
-    // Those that came before it, and at most two that came after it and were
-    // quicker at the flock; twice that leaves room for a turn skipped on a
-    // machine too busy to run a waiter for a while.
-    for (const int turns : overtaken) EXPECT_LE(turns, 2 * (holders + 2)) << ::testing::PrintToString(overtaken);
+    // Those that came before it, and at most three that came after it and
+    // were quicker at the flock; twice that leaves room for a turn skipped
+    // on a machine too busy to run a waiter for a while.
+    for (const int turns : overtaken) EXPECT_LE(turns, 2 * (holders + 3)) << ::testing::PrintToString(overtaken);
     // Nobody waits any more: the counters are gone.
     EXPECT_FALSE(Files::exists(file.turns));
     ::munmap(memory, sizeof(Shared));
@@ -271,7 +271,7 @@ TEST(FileLockTest, AKilledHolderOrWaiterOrDamagedCountersStallNobody) {
              held = std::make_unique<FileLock>(Mode::exclusive, Order::arrival);
              ASSERT_EQ(held->acquire(file.path, 1.0), Outcome::locked);
              std::vector<std::unique_ptr<LockingChild>> waiters;
-             for (uint32_t k = 1; k <= 3; ++k) {
+             for (uint32_t k = 1; k <= 4; ++k) {
                  waiters.push_back(std::make_unique<LockingChild>(file.path));
                  waitForTicket(file.path, k);
              }
