@@ -237,7 +237,8 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
         body(state);
         if (unchangedWhenStored(state, *committed, now)) return;
     }
-    FileLock lock;
+    // In the order the writers came: in flock's own, some lose turn after turn.
+    FileLock lock(FileLock::Mode::exclusive, FileLock::Order::arrival);
     const auto outcome = lock.acquire(Files::join(directory_, ".lock"), lockWaitLimit_);
     if (outcome != FileLock::Outcome::locked) {
         if (lockWaitLimit_)
