@@ -362,7 +362,9 @@ class ProcessesPageTest : public QObject {
         monitor_->setPendingConfirmation(std::nullopt);
 
         // The selection survives a new sample; the shown selected row stays selected.
-        search->clear();
+        // Searched for, the two are shown however many processes the machine
+        // runs (the table shows the largest 400).
+        search->setText("sleep");
         page->setSelection({a->id, b->id});
         QSignalSpy spy(monitor_.get(), &Monitor::processesChanged);
         monitor_->sampleProcesses();
