@@ -71,28 +71,73 @@ void ProcessTableModel::refresh() {
     endResetModel();
 }
 
+bool ProcessTableModel::sameCells(const ProcessRow& a, const ProcessRow& b) {
+    const auto ram = [](const ProcessRow& row) { return row.footprint ? Format::bytes(*row.footprint, 1) : "-"; };
+    return a.id == b.id && a.pid == b.pid && a.name == b.name && a.kind.group == b.kind.group &&
+           a.kind.item == b.kind.item && (a.footprint == b.footprint || ram(a) == ram(b)) &&
+           (a.cpu == b.cpu || Format::number(a.cpu, 1) == Format::number(b.cpu, 1));
+}
+
+void ProcessTableModel::changed(const std::vector<bool>& rows) {
+    for (size_t first = 0; first < rows.size();) {
+        if (!rows[first]) {
+            ++first;
+            continue;
+        }
+        size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1]) ++last;
+        Q_EMIT dataChanged(index(int(first), 0), index(int(last), columnCount_ - 1));
+        first = last + 1;
+    }
+}
+
+void ProcessTableModel::replace() {
+    std::vector<ProcessRow> next = shown(all_, search_, column_, order_);
+    const size_t before = shown_.size(), after = next.size();
+    if (after < before) {
+        beginRemoveRows({}, int(after), int(before) - 1);
+        shown_.resize(after);
+        ended_.resize(after);
+        endRemoveRows();
+    }
+    std::vector<bool> differs(std::min(before, after), false);
+    for (size_t i = 0; i < differs.size(); ++i) differs[i] = ended_[i] || !sameCells(shown_[i], next[i]);
+    if (after > before) beginInsertRows({}, int(before), int(after) - 1);
+    shown_ = std::move(next);
+    ended_.assign(after, false);
+    if (after > before) endInsertRows();
+    stale_ = false;
+    changed(differs);
+}
+
 void ProcessTableModel::updateInPlace() {
     std::unordered_map<std::string_view, const ProcessRow*> byID;
     for (const ProcessRow& row : all_) byID.emplace(row.id, &row);
+    std::vector<bool> differs(shown_.size(), false);
     for (size_t i = 0; i < shown_.size(); ++i) {
         const auto found = byID.find(shown_[i].id);
-        if (found == byID.end()) ended_[i] = true;
-        else shown_[i] = *found->second;
+        if (found == byID.end()) {
+            differs[i] = !ended_[i];
+            ended_[i] = true;
+        } else {
+            differs[i] = !sameCells(shown_[i], *found->second);
+            shown_[i] = *found->second;
+        }
     }
     stale_ = true;
-    if (!shown_.empty()) Q_EMIT dataChanged(index(0, 0), index(int(shown_.size()) - 1, columnCount_ - 1));
+    changed(differs);
 }
 
 void ProcessTableModel::setRows(std::vector<ProcessRow> rows) {
     all_ = std::move(rows);
     if (held_ && !shown_.empty()) updateInPlace();
-    else refresh();
+    else replace();
 }
 
 void ProcessTableModel::setHeld(bool held) {
     if (held == held_) return;
     held_ = held;
-    if (!held_ && stale_) refresh();
+    if (!held_ && stale_) replace();
 }
 
 bool ProcessTableModel::ended(int row) const { return row >= 0 && size_t(row) < ended_.size() && ended_[size_t(row)]; }

@@ -64,8 +64,15 @@ class ProcessTableModel final : public QAbstractTableModel {
     void sort(int column, Qt::SortOrder order) override;
 
   private:
+    // A search or a sort starts the rows afresh; a reading changes only the
+    // rows whose cells read differently, so a still machine repaints little.
     void refresh();
+    void replace();
     void updateInPlace();
+    // Whether two rows show the same texts in every cell.
+    static bool sameCells(const ProcessRow& a, const ProcessRow& b);
+    // One dataChanged per run of changed rows.
+    void changed(const std::vector<bool>& rows);
 
     std::vector<ProcessRow> all_;
     std::vector<ProcessRow> shown_;

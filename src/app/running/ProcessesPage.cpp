@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -112,6 +113,10 @@ ProcessesPage::ProcessesPage(Monitor& monitor, QWidget* parent) : QWidget(parent
     divider->setForegroundRole(QPalette::Mid);
     layout->addWidget(divider);
     layout->addWidget(footer());
+    // The table comes before the search in the focus chain: a window that
+    // opens on this page gives the table the keys, and no cursor blinks in
+    // the search field until the user goes there.
+    setTabOrder(table_, search_);
     holdUnderPointer();
     connectSignals();
     reload();
@@ -219,7 +224,7 @@ void ProcessesPage::connectSignals() {
                     if (index.column() == 0) selection_.insert(model_->rows()[size_t(index.row())].id);
                 updateFooter();
             });
-    // The model resets on every change; keep the selection and the scroll.
+    // A sort starts the rows afresh; keep the selection.
     connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
         restoreSelection();
         updateFooter();
@@ -233,6 +238,8 @@ void ProcessesPage::connectSignals() {
     connect(table_, &QTableView::customContextMenuRequested, this, &ProcessesPage::openMenu);
     // The empty-state line follows the rows, whatever changed them.
     connect(model_, &QAbstractItemModel::modelReset, this, &ProcessesPage::updateNote);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &ProcessesPage::updateNote);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &ProcessesPage::updateNote);
     connect(&monitor_, &Monitor::processesChanged, this, &ProcessesPage::reload);
     connect(&monitor_, &Monitor::actionStatesChanged, this, &ProcessesPage::dropQuit);
 }
@@ -258,7 +265,11 @@ bool ProcessesPage::eventFilter(QObject* watched, QEvent* event) {
 void ProcessesPage::hold(bool held) {
     if (held == model_->held()) return;
     const int scroll = table_->verticalScrollBar()->value();
-    model_->setHeld(held);
+    {
+        // Rows the model drops take their selection with them; ours is by process.
+        const QScopedValueRollback<bool> keep(restoring_, true);
+        model_->setHeld(held);
+    }
     restoreSelection();
     table_->verticalScrollBar()->setValue(scroll);
     updateFooter();
@@ -271,7 +282,10 @@ void ProcessesPage::reload() {
     for (const ProcessRow& row : rows) alive.insert(row.id);
     std::erase_if(selection_, [&](const std::string& id) { return !alive.count(id); });
     const int scroll = table_->verticalScrollBar()->value();
-    model_->setRows(rows);
+    {
+        const QScopedValueRollback<bool> keep(restoring_, true);
+        model_->setRows(rows);
+    }
     restoreSelection();
     table_->verticalScrollBar()->setValue(scroll);
     updateNote();

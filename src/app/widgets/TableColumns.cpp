@@ -26,15 +26,71 @@ TableColumns::TableColumns(QTableView* table, int spare, QSet<int> cut, int mini
     table->viewport()->installEventFilter(this);
     table->installEventFilter(this);
     if (QAbstractItemModel* model = table->model()) {
-        connect(model, &QAbstractItemModel::modelReset, this, &TableColumns::schedule);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &TableColumns::schedule);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &TableColumns::schedule);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &TableColumns::schedule);
-        connect(model, &QAbstractItemModel::columnsInserted, this, &TableColumns::schedule);
-        connect(model, &QAbstractItemModel::dataChanged, this, &TableColumns::schedule);
+        connect(model, &QAbstractItemModel::modelReset, this, &TableColumns::restart);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &TableColumns::restart);
+        connect(model, &QAbstractItemModel::columnsInserted, this, &TableColumns::restart);
+        connect(model, &QAbstractItemModel::columnsRemoved, this, &TableColumns::restart);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &TableColumns::restart);
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+            if (!parent.isValid()) unmeasured(first, last, true);
+            schedule();
+        });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
+            if (!parent.isValid())
+                for (auto& column : cells_)
+                    if (last < int(column.size())) column.erase(column.begin() + first, column.begin() + last + 1);
+            schedule();
+        });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                    if (!topLeft.parent().isValid()) unmeasured(topLeft.row(), bottomRight.row(), false);
+                    schedule();
+                });
         connect(model, &QAbstractItemModel::headerDataChanged, this, &TableColumns::schedule);
     }
     schedule();
+}
+
+void TableColumns::restart() {
+    cells_.clear();
+    schedule();
+}
+
+void TableColumns::unmeasured(int first, int last, bool inserted) {
+    for (auto& column : cells_) {
+        if (first < 0 || first > last || first > int(column.size())) continue;
+        if (inserted) column.insert(column.begin() + first, size_t(last - first + 1), -1);
+        else std::fill(column.begin() + first, column.begin() + std::min(last + 1, int(column.size())), -1);
+    }
+}
+
+int TableColumns::widestCell(int column, int rows, bool cellWidgets) {
+    // What the header's own measure gives when it measures every row, from
+    // the item cells measured since they last changed; cell widgets are
+    // asked each time. More rows than the header measures are measured its
+    // way.
+    const QHeaderView* header = table_->horizontalHeader();
+    const int precision = header->resizeContentsPrecision();
+    const bool everyRow = precision == -1 || (precision > 0 && rows <= precision);
+    if (!everyRow) {
+        cells_.clear();
+        return wantedWidth(table_, column);
+    }
+    const int columns = table_->model()->columnCount(table_->rootIndex());
+    if (int(cells_.size()) != columns || (columns > 0 && int(cells_.front().size()) != rows))
+        cells_.assign(size_t(columns), std::vector<int>(size_t(rows), -1));
+    std::vector<int>& cells = cells_[size_t(column)];
+    int widest = 0;
+    for (int r = 0; r < rows; ++r) {
+        if (table_->isRowHidden(r)) continue;
+        const QModelIndex index = table_->model()->index(r, column, table_->rootIndex());
+        if (cells[size_t(r)] < 0) cells[size_t(r)] = table_->sizeHintForIndex(index).width();
+        widest = std::max(widest, cells[size_t(r)]);
+        if (const QWidget* cell = cellWidgets ? table_->indexWidget(index) : nullptr)
+            widest = std::max(widest, std::max(cell->minimumSize().width(),
+                                               std::min(cell->sizeHint().width(), cell->maximumSize().width())));
+    }
+    return table_->showGrid() ? widest + 1 : widest;
 }
 
 int TableColumns::wantedWidth(const QTableView* table, int column) {
@@ -103,6 +159,7 @@ void TableColumns::fit() {
     // Cell widgets are children of the viewport: a table with none (the
     // process list, refitted at every reading) skips the look at every cell.
     const bool cellWidgets = table_->viewport()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    table_->ensurePolished();
     for (int c = 0; c < columns; ++c) {
         if (header->isSectionHidden(c)) continue;
         // A header is never cut; nor is a cell widget below its own minimum.
@@ -111,7 +168,7 @@ void TableColumns::fit() {
             if (const QWidget* cell = table_->indexWidget(table_->model()->index(r, c, table_->rootIndex())))
                 least = std::max(least, cell->minimumSizeHint().width());
         const size_t i = size_t(c);
-        wanted[i] = std::max(least, wantedWidth(table_, c));
+        wanted[i] = std::max(least, widestCell(c, rows, cellWidgets));
         cut[i] = cut_.contains(c);
         floor[i] = cut[i] ? least : wanted[i];
     }
@@ -138,7 +195,7 @@ bool TableColumns::elided(const QModelIndex& index) const {
 bool TableColumns::eventFilter(QObject* watched, QEvent* event) {
     if (!live()) return false;
     if (watched == table_->viewport() && event->type() == QEvent::Resize) fit();
-    if (watched == table_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) schedule();
+    if (watched == table_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) restart();
     if (watched == table_->viewport() && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = table_->indexAt(help->pos());

@@ -44,6 +44,12 @@ class TableColumns final : public QObject {
 
   private:
     void schedule();
+    // Measures every cell again (new rows, a new order, another font).
+    void restart();
+    // Rows `first` to `last` were inserted, or their texts changed.
+    void unmeasured(int first, int last, bool inserted);
+    // The widest cell of `column` among `rows` rows.
+    int widestCell(int column, int rows, bool cellWidgets);
     // The table, while it is one: events still reach the filter while it is
     // being destroyed.
     QTableView* live() const;
@@ -52,6 +58,9 @@ class TableColumns final : public QObject {
     QSet<int> cut_;
     int minimum_;
     bool pending_ = false;
+    // The width each item cell asked for, [column][row], -1 until measured:
+    // a reading that changes a few rows measures only those.
+    std::vector<std::vector<int>> cells_;
 };
 
 // One line that never widens its row: the whole text where it fits, else the

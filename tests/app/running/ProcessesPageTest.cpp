@@ -16,8 +16,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHelpEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -262,6 +266,62 @@ class ProcessesPageTest : public QObject {
         QVERIFY(!model.ended(0) && !model.ended(1));
     }
 
+    // A reading tells the view only the rows whose cells read differently,
+    // so a still machine repaints nothing; the rows are never reset.
+    void aReadingChangesOnlyWhatReadsDifferently() {
+        const uint64_t mib = 1048576;
+        auto p = [&](int32_t pid, uint64_t footprint, double cpu = 0) {
+            return row(pid, "p" + std::to_string(pid), WorkCategory::other, {}, footprint, cpu);
+        };
+        ProcessTableModel model;
+        model.setRows({p(1, 300 * mib), p(2, 200 * mib), p(3, 100 * mib)});
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        struct Step {
+            const char* what;
+            std::vector<ProcessRow> rows;
+            std::vector<std::pair<int, int>> changed; // first and last row of each signal
+            std::optional<std::pair<int, int>> inserted, removed;
+        };
+        const std::vector<Step> steps = {
+            {"the same reading", {p(1, 300 * mib), p(2, 200 * mib), p(3, 100 * mib)}, {}, {}, {}},
+            {"a change the texts do not show",
+             {p(1, 300 * mib + 1), p(2, 200 * mib, 0.01), p(3, 100 * mib)},
+             {},
+             {},
+             {}},
+            {"one row's RAM", {p(1, 300 * mib + 1), p(2, 200 * mib), p(3, 120 * mib)}, {{2, 2}}, {}, {}},
+            {"one row's CPU", {p(1, 300 * mib + 1), p(2, 200 * mib, 12.5), p(3, 120 * mib)}, {{1, 1}}, {}, {}},
+            {"two rows swap", {p(1, 300 * mib), p(2, 400 * mib, 12.5), p(3, 120 * mib)}, {{0, 1}}, {}, {}},
+            {"a process starts",
+             {p(1, 300 * mib), p(2, 400 * mib, 12.5), p(3, 120 * mib), p(4, 10 * mib)},
+             {},
+             {{3, 3}},
+             {}},
+            {"the first ends", {p(1, 300 * mib), p(3, 120 * mib), p(4, 10 * mib)}, {{0, 2}}, {}, {{3, 3}}},
+        };
+        for (const Step& step : steps) {
+            for (QSignalSpy* spy : {&changes, &inserted, &removed}) spy->clear();
+            model.setRows(step.rows);
+            QVERIFY2(pids(model.rows()) ==
+                         pids(ProcessTableModel::shown(step.rows, {}, ProcessTableModel::ram, Qt::DescendingOrder)),
+                     step.what);
+            std::vector<std::pair<int, int>> changed;
+            for (const QList<QVariant>& signal : changes)
+                changed.emplace_back(signal[0].toModelIndex().row(), signal[1].toModelIndex().row());
+            QVERIFY2(changed == step.changed, step.what);
+            auto range = [](const QSignalSpy& spy) -> std::optional<std::pair<int, int>> {
+                if (spy.isEmpty()) return std::nullopt;
+                return std::pair{spy.front()[1].toInt(), spy.front()[2].toInt()};
+            };
+            QVERIFY2(range(inserted) == step.inserted && inserted.size() <= 1, step.what);
+            QVERIFY2(range(removed) == step.removed && removed.size() <= 1, step.what);
+        }
+        QCOMPARE(resets.size(), 0);
+    }
+
     void capsAt400() {
         std::vector<ProcessRow> rows;
         for (int32_t pid = 650; pid >= 1; --pid) rows.push_back(row(pid, "p", WorkCategory::other, {}, uint64_t(pid)));
@@ -286,8 +346,13 @@ class ProcessesPageTest : public QObject {
 
     // Own sleep children, pid 1 and a process of another user, selected together.
     void quitsOnlyWhatMayStop() {
-        QProcess* mine = start("sleep", {"600"});
-        QProcess* mine2 = start("sleep", {"601"});
+        // Under a name of their own, so that a search shows them whatever
+        // else the machine runs (the table shows the largest 400).
+        const QString nap = home_.path() + "/tolvane-nap";
+        QVERIFY(QFile::exists(nap) || QFile::copy("/bin/sleep", nap));
+        QVERIFY(QFile::setPermissions(nap, QFile::ReadOwner | QFile::ExeOwner));
+        QProcess* mine = start(nap, {"600"});
+        QProcess* mine2 = start(nap, {"601"});
         QProcess* other = start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "sleep", "602"});
         QVERIFY(mine && mine2 && other);
         const auto a = sampled(mine->processId());
@@ -340,7 +405,7 @@ class ProcessesPageTest : public QObject {
         page->setSelection({a->id, b->id, init->id, foreign->id});
         QVERIFY(lock->isHidden());
         QVERIFY(message->text().startsWith("Đã chọn 2 tiến trình"));
-        QVERIFY(message->text().contains(QString("sleep (PID %1)").arg(b->pid)));
+        QVERIFY(message->text().contains(QString("tolvane-nap (PID %1)").arg(b->pid)));
         // pid 1, the other user's and b do not match the search.
         QCOMPARE(skipped->text(), "2 mục bị bỏ qua · 3 mục đang ẩn theo tìm kiếm");
         QCOMPARE(quit->text(), "Thoát 2 tiến trình…");
@@ -362,9 +427,7 @@ class ProcessesPageTest : public QObject {
         monitor_->setPendingConfirmation(std::nullopt);
 
         // The selection survives a new sample; the shown selected row stays selected.
-        // Searched for, the two are shown however many processes the machine
-        // runs (the table shows the largest 400).
-        search->setText("sleep");
+        search->setText("tolvane-nap");
         page->setSelection({a->id, b->id});
         QSignalSpy spy(monitor_.get(), &Monitor::processesChanged);
         monitor_->sampleProcesses();
@@ -408,6 +471,8 @@ class ProcessesPageTest : public QObject {
         window.setCentralWidget(page);
         window.resize(900, 560);
         window.move(0, 0);
+        // The pointer rests away from the window: a reading re-sorts.
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight() - QPoint(2, 2));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* message = page->findChild<QLabel*>("footerMessage");
@@ -524,6 +589,21 @@ class ProcessesPageTest : public QObject {
                     TableColumns::wantedWidth(table, ProcessTableModel::name));
         for (int c = 1; c < page->model().columnCount(); ++c)
             QVERIFY(table->columnWidth(ProcessTableModel::name) >= table->columnWidth(c));
+    }
+
+    // A window that opens on the page gives the table the keys; the search
+    // field (and its blinking cursor) waits until the user goes there.
+    void theTableTakesTheKeys() {
+        QMainWindow window;
+        auto* page = new ProcessesPage(*monitor_);
+        window.setCentralWidget(page);
+        window.resize(900, 560);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(QApplication::focusWidget(), page->table());
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), page->searchField());
     }
 
     // A search that finds nothing says so (before the first reading: initTestCase).

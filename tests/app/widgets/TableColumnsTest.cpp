@@ -12,6 +12,9 @@
 #include <QToolTip>
 #include <QtMath>
 
+#include <functional>
+#include <vector>
+
 using namespace tolvane;
 
 class TableColumnsTest : public QObject {
@@ -94,6 +97,52 @@ class TableColumnsTest : public QObject {
         table.resize(1800, 200);
         QTRY_VERIFY(!columns->elided(table.model()->index(0, 0)));
         QVERIFY(table.columnWidth(0) > TableColumns::wantedWidth(&table, 0));
+    }
+
+    // Cells measured once are measured again only when they change: after
+    // every kind of change each column is still exactly as wide as its
+    // widest cell asks, narrower ones included.
+    void columnsFollowTheirCellsAsTheyChange() {
+        QTableWidget table(3, 3);
+        table.setHorizontalHeaderLabels({"Name", "Kind", "RAM"});
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) table.setItem(r, c, new QTableWidgetItem(QString("cell %1").arg(r)));
+        new TableColumns(&table, 0, {1});
+        table.resize(1600, 300);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        const QString wide = "a much wider text than any other cell";
+        const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+            {"widen a cell", [&] { table.item(1, 1)->setText(wide); }},
+            {"narrow the widest", [&] { table.item(1, 1)->setText("x"); }},
+            {"insert a wide row",
+             [&] {
+                 table.insertRow(0);
+                 table.setItem(0, 2, new QTableWidgetItem(wide + wide));
+             }},
+            {"remove it", [&] { table.removeRow(0); }},
+            {"widen, then sort",
+             [&] {
+                 table.item(2, 1)->setText(wide);
+                 table.sortItems(1);
+             }},
+            {"narrow after the sort",
+             [&] { table.item(table.row(table.findItems(wide, Qt::MatchExactly).front()), 1)->setText("y"); }},
+        };
+        QHeaderView* header = table.horizontalHeader();
+        for (const auto& [what, step] : steps) {
+            step();
+            for (int c = 1; c < 3; ++c) {
+                const int expected = std::max({header->sectionSizeHint(c), 48, TableColumns::wantedWidth(&table, c)});
+                QTRY_VERIFY2_WITH_TIMEOUT(table.columnWidth(c) == expected,
+                                          qPrintable(QString("%1: column %2 is %3, not %4")
+                                                         .arg(what)
+                                                         .arg(c)
+                                                         .arg(table.columnWidth(c))
+                                                         .arg(expected)),
+                                          2000);
+            }
+        }
     }
 
     void aCutLabelShowsItsWholeText() {
