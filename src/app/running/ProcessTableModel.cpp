@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -42,14 +43,18 @@ std::vector<ProcessRow> ProcessTableModel::shown(const std::vector<ProcessRow>& 
     std::vector<ProcessRow> kept;
     for (const ProcessRow& row : rows)
         if (matches(row, search)) kept.push_back(row);
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // Made only for the columns of text: a collator is costly to open.
+    std::optional<QCollator> collator;
+    if (column == name || column == group) {
+        collator.emplace();
+        collator->setNumericMode(true);
+        collator->setCaseSensitivity(Qt::CaseInsensitive);
+    }
     // -1, 0, 1 in ascending order of the column's key.
     auto compare = [&](const ProcessRow& a, const ProcessRow& b) -> int {
         switch (column) {
-        case name: return collator.compare(QString::fromStdString(a.name), QString::fromStdString(b.name));
-        case group: return collator.compare(groupName(a), groupName(b));
+        case name: return collator->compare(QString::fromStdString(a.name), QString::fromStdString(b.name));
+        case group: return collator->compare(groupName(a), groupName(b));
         case ram: return ramSort(a) < ramSort(b) ? -1 : ramSort(a) > ramSort(b) ? 1 : 0;
         case cpu: return a.cpu < b.cpu ? -1 : a.cpu > b.cpu ? 1 : 0;
         default: return pidSort(a) < pidSort(b) ? -1 : pidSort(a) > pidSort(b) ? 1 : 0;

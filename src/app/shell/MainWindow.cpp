@@ -362,8 +362,10 @@ void MainWindow::updateHeader() {
     summary_->setText(AdviceRules::verdict(score, monitor_.levels()));
     const QString band = scoreColourName(verdictScore);
     dot_->setProperty("band", band);
-    dot_->setStyleSheet(QString("background: %1; border-radius: 4px;")
-                            .arg(Theme::colour(band.toStdString(), AppAppearances::inForce()).name()));
+    // A style sheet set again polishes the dot again, even when it is the same.
+    const QString dotStyle = QString("background: %1; border-radius: 4px;")
+                                 .arg(Theme::colour(band.toStdString(), AppAppearances::inForce()).name());
+    if (dot_->styleSheet() != dotStyle) dot_->setStyleSheet(dotStyle);
     scoreText_->setText(AdviceRules::verdictCause(score, monitor_.levels()));
 }
 
