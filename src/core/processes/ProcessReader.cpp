@@ -134,6 +134,12 @@ constexpr std::chrono::seconds statusLife{60};
 // up (or takes) rights without starting another program, which a few
 // daemons do once, early in their life.
 constexpr std::chrono::minutes ownerLife{5};
+// How long the pids handed out since the last reading may stand for a
+// listing of /proc (see Reading::listing).
+constexpr std::chrono::seconds wholeListingLife{60};
+// The pids before the last reading's cursor looked at again: forks that had
+// their pid then but did not show in /proc yet.
+constexpr int32_t forkInFlight = 32;
 
 // Whether any process may have pages in swap: none has while the machine's
 // swap holds nothing. Unknown counts as in use.
@@ -217,7 +223,7 @@ Tracker::~Tracker() {
 }
 
 void Tracker::forget(Known& known) {
-    for (int* file : {&known.statFile, &known.statmFile}) {
+    for (int* file : {&known.statFile, &known.statmFile, &known.schedstatFile}) {
         if (*file < 0) continue;
         ::close(*file);
         *file = -1;
@@ -238,11 +244,26 @@ class Tracker::Reading final {
           swapped_(swapInUse(proc, buffers_.other)), pageKB_(platform::ProcFS::pageSize() / 1024) {}
 
     std::vector<ProcessRecord> run() {
-        const auto entries = proc_.entries();
+        const auto entries = listing();
         std::vector<ProcessRecord> records;
         records.reserve(entries.size());
-        for (const auto& [pid, inode] : entries)
-            if (auto r = readProcess(pid, inode)) records.push_back(std::move(*r));
+        // Known stays where it is in the map until forgetEnded().
+        std::vector<std::pair<ProcRoot::Entry, Known*>> read;
+        read.reserve(entries.size());
+        std::vector<std::pair<size_t, Known*>> unread; // records whose stat was not read again
+        for (const auto& entry : entries) {
+            Known& known = track(entry.pid, entry.inode);
+            read.emplace_back(entry, &known);
+            bool fromStat = false;
+            if (auto r = readProcess(entry.pid, known, false, fromStat)) {
+                if (!fromStat) unread.emplace_back(records.size(), &known);
+                records.push_back(std::move(*r));
+            }
+        }
+        readAgainUnderANewParent(records, unread);
+        tracker_.order_.clear();
+        for (const auto& [entry, known] : read)
+            if (known->seen == generation_) tracker_.order_.push_back({entry.pid, known->inode});
         forgetEnded();
         // A parent outside the list is a kernel thread (never systemd) or gone
         // since the listing; only the latter is asked.
@@ -255,6 +276,78 @@ class Tracker::Reading final {
     }
 
   private:
+    // The processes to read, in /proc's order (rising pids): those of the
+    // last reading, and those that may have started since.
+    //
+    // The kernel hands out pids in rising order, wrapping at pid_max, and
+    // shows the last one it handed out in the reader's pid namespace
+    // (threads included) in /proc/loadavg. So while that cursor has moved
+    // from `last` to `now` without wrapping, every process that started in
+    // between has a pid in (last, now], a pid reused by a new process
+    // included; a known process that ended shows as such on its stat file.
+    // Only those pids are looked at then, instead of listing /proc, which
+    // makes the kernel build a folder for every process. /proc is listed whole
+    // instead when:
+    //  - it is not the machine's own /proc of this pid namespace;
+    //  - the cursor went back (it wrapped), or moved farther than looking
+    //    pid by pid is worth;
+    //  - more processes and threads were forked since the last reading
+    //    ("processes" of /proc/stat, which counts every fork since boot) than
+    //    the cursor moved: the cursor went round the whole pid space and
+    //    came back near where it was, or forks happened in another pid
+    //    namespace, or a fork that had its pid before the last reading
+    //    finished only after it (its pid lies below `last`);
+    //  - a minute has passed since the last whole listing. Forks that fail
+    //    after taking their pid (refused by a cgroup's task limit) move the
+    //    cursor without being counted, so only a lap of the pid space made
+    //    mostly of refused forks could pass the count; this bounds what it
+    //    could hide.
+    // A fork takes its pid a moment before its process shows in /proc, so the
+    // last few pids before `last` are looked at again.
+    std::vector<ProcRoot::Entry> listing() {
+        const auto now = cursor();
+        const auto last = tracker_.cursor_;
+        tracker_.cursor_ = now;
+        const int32_t from = last ? last->lastPID - forkInFlight : 0;
+        const bool look = now && last && now_ - tracker_.listedAt_ < wholeListingLife && from >= 0 &&
+                          now->lastPID >= last->lastPID &&
+                          size_t(now->lastPID - from) <= forkInFlight + tracker_.known_.size() / 4 &&
+                          now->forks >= last->forks && now->forks - last->forks <= uint64_t(now->lastPID - last->lastPID);
+        if (!look) {
+            tracker_.listedAt_ = now_;
+            ++tracker_.listings_;
+            return proc_.entries();
+        }
+        std::vector<ProcRoot::Entry> entries;
+        entries.reserve(tracker_.order_.size() + 16);
+        auto known = tracker_.order_.begin();
+        for (int32_t pid = from + 1; pid <= now->lastPID; ++pid) {
+            const auto inode = proc_.folderInode(pid);
+            if (!inode) continue;
+            for (; known != tracker_.order_.end() && known->pid < pid; ++known) entries.push_back(*known);
+            if (known != tracker_.order_.end() && known->pid == pid) ++known;
+            entries.push_back({pid, *inode});
+        }
+        entries.insert(entries.end(), known, tracker_.order_.end());
+        return entries;
+    }
+
+    // The kernel's pid cursor; no value when it can't tell this reader's
+    // processes. The forks are read first: a fork counted there took its pid
+    // before the cursor is read.
+    std::optional<Cursor> cursor() {
+        if (!proc_.root().isSystem() || proc_.selfPID() != int32_t(::getpid())) return std::nullopt;
+        Cursor cursor;
+        std::optional<uint64_t> forks;
+        if (proc_.readMachine("stat", buffers_.other)) forks = platform::ProcFS::parseForkCount(buffers_.other);
+        std::optional<int32_t> lastPID;
+        if (proc_.readMachine("loadavg", buffers_.other)) lastPID = platform::ProcFS::parseLastPID(buffers_.other);
+        if (!forks || !lastPID) return std::nullopt;
+        cursor.forks = *forks;
+        cursor.lastPID = *lastPID;
+        return cursor;
+    }
+
     // What is kept of the process in the folder `inode` under `pid`, marked
     // as seen in this reading; a new folder under a known pid starts afresh.
     Known& track(int32_t pid, uint64_t inode) {
@@ -264,40 +357,113 @@ class Tracker::Reading final {
             tracker_.forget(known);
             known = Known{};
         }
+        if (known.inode != inode || inserted) known.born = generation_;
         known.inode = inode;
         known.seen = generation_;
         return known;
     }
 
-    std::optional<ProcessRecord> readProcess(int32_t pid, uint64_t inode) {
-        Known& known = track(pid, inode);
-        // A kernel thread stays one for its life, and its folder with it.
-        if (known.kernelThread) return std::nullopt;
-        if (!readKept(pid, known.statFile, "stat", 1, buffers_.stat)) {
-            known.seen = 0; // gone meanwhile
-            return std::nullopt;
+    // The record of `pid`; `fromStat` tells whether its stat was read now
+    // (else it is what was read before, the process not having run since).
+    // `again` reads the stat in any case.
+    std::optional<ProcessRecord> readProcess(int32_t pid, Known& known, bool again, bool& fromStat) {
+        // A kernel thread stays one for its life, and its folder with it; a
+        // thread's id stays one.
+        if (known.kernelThread || known.thread) return std::nullopt;
+        fromStat = again || !stillSince(pid, known);
+        if (fromStat) {
+            if (!readKept(pid, known.statFile, "stat", 1, buffers_.stat)) {
+                known.seen = 0; // gone meanwhile
+                return std::nullopt;
+            }
+            if (platform::ProcFS::isKernelThread(buffers_.stat)) {
+                known.kernelThread = true;
+                tracker_.forget(known);
+                return std::nullopt;
+            }
+            known.hasStat = platform::ProcFS::parseStat(buffers_.stat, known.stat);
+            if (!known.hasStat) return std::nullopt;
+            known.statRead = generation_;
         }
-        if (platform::ProcFS::isKernelThread(buffers_.stat)) {
-            known.kernelThread = true;
-            tracker_.forget(known);
-            return std::nullopt;
-        }
-        const auto stat = platform::ProcFS::parseStat(buffers_.stat);
-        if (!stat) return std::nullopt;
+        const platform::ProcFS::StatFields& stat = known.stat;
 
-        const std::string name = Text::sanitizeUTF8(stat->comm);
+        const std::string name = Text::sanitizeUTF8(stat.comm);
         const bool same =
-            known.hasProgram && known.starttime == stat->starttime && sameProgram(known.program, name, stat->argStart);
-        if (!readMemory(pid, known, *stat, same)) return std::nullopt;
-        ProcessRecord r = makeRecord(pid, *stat, *known.uid, known.rssAnonKB, known.vmSwapKB, buffers_.bootTime);
+            known.hasProgram && known.starttime == stat.starttime && sameProgram(known.program, name, stat.argStart);
+        if (!readMemory(pid, known, stat, same)) return std::nullopt;
+        ProcessRecord r = makeRecord(pid, stat, *known.uid, known.rssAnonKB, known.vmSwapKB, buffers_.bootTime);
         if (!same) {
-            known.program = programOf(proc_, pid, r, stat->argStart, buffers_.other);
+            known.program = programOf(proc_, pid, r, stat.argStart, buffers_.other);
             known.hasProgram = true;
-            known.starttime = stat->starttime;
+            known.starttime = stat.starttime;
         }
         r.path = known.program.path;
         r.arguments = known.program.arguments;
         return r;
+    }
+
+    // Whether the process has not run since its stat was read, so that the
+    // stat stands: its schedstat (time on a CPU, time waiting for one, turns
+    // on one) is the same as then, read before that stat. Only for a process
+    // of one thread (schedstat is its first thread's; a second thread comes
+    // only from a run), not running then, whose parent is in this pid
+    // namespace (a parent outside is never seen ending; see
+    // readAgainUnderANewParent), and only with the schedstat file kept open.
+    // Without running a process changes only its parent (when the parent
+    // ends) and its resident size (reclaim), which the memory's minute covers.
+    bool stillSince(int32_t pid, Known& known) {
+        if (!schedstatTells() || (known.hasStat && known.stat.threads != 1) ||
+            (known.schedstatFile < 0 && tracker_.openFiles_ + tracker_.known_.size() + 1 > tracker_.fileBudget_)) {
+            known.ran.clear();
+            return false;
+        }
+        if (!readKept(pid, known.schedstatFile, "schedstat", tracker_.known_.size() + 1, buffers_.other)) {
+            known.ran.clear();
+            return false; // stat tells whether it is gone
+        }
+        const bool still = known.hasStat && known.stat.state != 'R' && known.stat.ppid > 0 && !known.ran.empty() &&
+                           buffers_.other == known.ran;
+        if (!still) known.ran = buffers_.other;
+        return still;
+    }
+
+    // Whether schedstat moves with every run here: the kernel shows "0 0 0"
+    // for every process without its scheduler statistics, and the fixture
+    // trees of other roots have none.
+    bool schedstatTells() {
+        if (!tracker_.schedstat_) {
+            const int32_t self = int32_t(::getpid());
+            std::string& buffer = buffers_.other;
+            tracker_.schedstat_ = proc_.root().isSystem() && proc_.read(self, "schedstat", buffer) &&
+                                  !buffer.starts_with("0 0 0") && buffer.find(' ') != std::string::npos;
+        }
+        return *tracker_.schedstat_;
+    }
+
+    // A process's parent ends, and the kernel gives its children to another
+    // (init, or a subreaper) without them running: a process whose stat stood
+    // is read again when its parent is not the one it had when its stat was
+    // read, or has ended and waits for its own parent (a zombie).
+    void readAgainUnderANewParent(std::vector<ProcessRecord>& records,
+                                  const std::vector<std::pair<size_t, Known*>>& unread) {
+        bool dropped = false;
+        for (const auto& [index, known] : unread) {
+            const auto parent = tracker_.known_.find(known->stat.ppid);
+            if (parent != tracker_.known_.end()) {
+                const Known& p = parent->second;
+                if (p.seen == generation_ && p.born <= known->statRead && !p.kernelThread && !p.thread && p.hasStat &&
+                    p.stat.state != 'Z' && p.stat.state != 'X')
+                    continue;
+            }
+            bool fromStat = false;
+            if (auto r = readProcess(records[index].pid, *known, true, fromStat)) {
+                records[index] = std::move(*r);
+            } else {
+                records[index].pid = 0;
+                dropped = true;
+            }
+        }
+        if (dropped) std::erase_if(records, [](const ProcessRecord& r) { return r.pid == 0; });
     }
 
     // Brings the owner and the memory of `known` up to date as far as they
@@ -332,6 +498,12 @@ class Tracker::Reading final {
     bool readStatus(int32_t pid, Known& known, const platform::ProcFS::StatFields& stat) {
         std::optional<platform::ProcFS::StatusFields> status;
         if (proc_.read(pid, "status", buffers_.status)) status = platform::ProcFS::parseStatus(buffers_.status);
+        if (status && status->tgid && *status->tgid != pid) {
+            // A thread's id, met where new processes were looked for.
+            known.thread = true;
+            tracker_.forget(known);
+            return false;
+        }
         if (!status || !status->effectiveUid) {
             known.uid.reset();
             return false;
@@ -393,6 +565,9 @@ std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root,
     if (!proc.valid() || tracker.rootFolder_ != root.folder()) {
         for (auto& entry : tracker.known_) tracker.forget(entry.second);
         tracker.known_.clear();
+        tracker.order_.clear();
+        tracker.cursor_.reset();
+        tracker.schedstat_.reset();
         tracker.rootFolder_ = root.folder();
         if (!proc.valid()) return {};
     }

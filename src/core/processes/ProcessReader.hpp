@@ -4,6 +4,7 @@
 // root (the machine's own by default).
 #pragma once
 
+#include "platform/ProcFS.hpp"
 #include "platform/Root.hpp"
 #include "processes/ProcessRecord.hpp"
 
@@ -46,7 +47,11 @@ using ArgumentCache = std::unordered_map<std::string, CachedProgram>;
 // for a stat file of every process; the open files
 // are bounded by half the descriptor limit (see raiseFileLimit), and when the
 // limit leaves room those past the first few hundred are kept above the first
-// 1024 descriptors, the only ones select() can watch. Owned by one caller at a time.
+// 1024 descriptors, the only ones select() can watch. On the machine's own
+// /proc a reading lists /proc only when a process may have started that it
+// can't find otherwise (see Reading::listing), and with files kept open it
+// reads the stat of a process of one thread only when the process ran since
+// (see Reading::stillSince). Owned by one caller at a time.
 class Tracker final {
   public:
     explicit Tracker(bool keepFilesOpen = false);
@@ -56,17 +61,26 @@ class Tracker final {
 
     // Processes and kernel threads known from the last reading.
     size_t size() const { return known_.size(); }
-    // Stat (and statm) files held open.
+    // Stat (and statm, schedstat) files held open.
     size_t openFiles() const { return openFiles_; }
+    // Readings that listed /proc whole.
+    size_t listings() const { return listings_; }
 
   private:
     friend std::vector<ProcessRecord> readAll(Tracker&, const platform::Root&, std::chrono::steady_clock::time_point);
     struct Known {
         uint64_t inode = 0; // of the /proc folder it was read under
         uint64_t seen = 0;  // the reading that last listed it
+        uint64_t born = 0;  // the reading that first listed it under this inode
         bool kernelThread = false;
+        bool thread = false; // a thread's id, found where new processes were looked for
         int statFile = -1;       // kept open, or -1
         int statmFile = -1;      // kept open once the memory moved, or -1
+        int schedstatFile = -1;  // kept open for a process of one thread, or -1
+        std::string ran;         // schedstat when stat was read last
+        bool hasStat = false;    // `stat` was read for this process
+        uint64_t statRead = 0;   // the reading that read it
+        platform::ProcFS::StatFields stat;
         uint64_t starttime = 0;  // clock ticks after boot, as read last
         bool hasProgram = false; // `program` was read for this process
         CachedProgram program;
@@ -78,8 +92,19 @@ class Tracker final {
     };
     class Reading;
     void forget(Known& known);
+    // The kernel's pid cursor at a reading.
+    struct Cursor {
+        int32_t lastPID = 0;
+        uint64_t forks = 0;
+    };
     std::unordered_map<int32_t, Known> known_;
-    std::string rootFolder_; // another root starts over
+    // The pids and folders of the last reading in /proc's order.
+    std::vector<platform::ProcFS::ProcRoot::Entry> order_;
+    std::optional<Cursor> cursor_;                  // at the last reading
+    std::chrono::steady_clock::time_point listedAt_; // the last whole listing
+    size_t listings_ = 0;
+    std::optional<bool> schedstat_; // whether schedstat tells a process that ran
+    std::string rootFolder_;        // another root starts over
     size_t openFiles_ = 0;
     size_t fileBudget_ = 0;
     int lowestFile_ = 0; // the lowest descriptor a kept file takes

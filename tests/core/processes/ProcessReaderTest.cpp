@@ -14,6 +14,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -555,6 +557,146 @@ TEST(ProcessReaderLive, ATrackerReadsTheMachineAsThePlainReader) {
         EXPECT_TRUE(self);
     }
     EXPECT_GT(tracker.openFiles(), 0u);
+}
+
+namespace {
+
+std::optional<ProcessRecord> recordOf(const std::vector<ProcessRecord>& records, int32_t pid) {
+    for (const auto& r : records)
+        if (r.pid == pid) return r;
+    return std::nullopt;
+}
+
+// The thread ids of a process, its own pid left out.
+std::vector<int32_t> threadsOf(int32_t pid) {
+    std::vector<int32_t> out;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+        if (const int32_t tid = std::stoi(entry.path().filename().string()); tid != pid) out.push_back(tid);
+    return out;
+}
+
+} // namespace
+
+// A tracker on the machine's /proc lists it whole only now and then, and
+// between listings looks for new processes where the kernel's pid cursor
+// moved: a process started between two readings is in the second, one that
+// ended (and was reaped) is not, and a thread started meanwhile, reachable as
+// /proc/TID too, is no process.
+TEST(ProcessReaderLive, ATrackerFindsProcessesThatStartAndEndBetweenReadings) {
+    ProcessReader::Tracker tracker(true);
+    ProcessReader::readAll(tracker);
+    ChildProcess threaded({"python3", "-c",
+                           "import threading, time\n"
+                           "for i in range(40):\n"
+                           "    threading.Thread(target=time.sleep, args=(120,), daemon=True).start()\n"
+                           "    time.sleep(0.05)\n"
+                           "time.sleep(120)\n"});
+    std::unique_ptr<ChildProcess> previous;
+    int32_t ended = 0;
+    size_t withoutListing = 0, threads = 0;
+    for (int round = 0; round < 300 && (withoutListing < 10 || threads < 20); ++round) {
+        auto child = std::make_unique<ChildProcess>(std::vector<std::string>{"sleep", "120"});
+        const size_t listings = tracker.listings();
+        const auto records = ProcessReader::readAll(tracker);
+        if (tracker.listings() == listings) ++withoutListing;
+        EXPECT_TRUE(recordOf(records, child->pid())) << "started before the reading: " << child->pid();
+        if (ended) {
+            EXPECT_FALSE(recordOf(records, ended)) << "ended before the reading: " << ended;
+        }
+        EXPECT_TRUE(recordOf(records, threaded.pid()));
+        const auto tids = threadsOf(threaded.pid());
+        threads = tids.size();
+        for (const int32_t tid : tids) EXPECT_FALSE(recordOf(records, tid)) << "a thread read as a process: " << tid;
+        if (previous) {
+            ended = previous->pid();
+            previous->kill(SIGKILL);
+            ASSERT_TRUE(previous->wait(10));
+        }
+        previous = std::move(child);
+        sleepSeconds(0.02);
+    }
+    EXPECT_GE(withoutListing, 10u) << "no reading found the new processes without a listing";
+    EXPECT_GE(threads, 20u);
+}
+
+// A process that has not run since the last reading keeps its stat, but one
+// that ran is read again, and one whose parent ended, which the kernel gives
+// another parent without it running, is read again too: while the parent
+// waits as a zombie and after it is gone.
+TEST(ProcessReaderLive, ATrackerReadsAgainWhatRanOrLostItsParent) {
+    const std::string code = "import signal, time\n"
+                             "def burn(*_):\n"
+                             "    t = time.process_time()\n"
+                             "    while time.process_time() - t < 0.3: pass\n"
+                             "signal.signal(signal.SIGUSR1, burn)\n"
+                             "print('ready', flush=True)\n"
+                             "while True: signal.pause()\n";
+    TempDir dir;
+    const std::string ready = dir.file("ready");
+    ChildProcess parent({"/bin/sh", "-c", "python3 -c \"$0\" > '" + ready + "' & exec sleep 120", code});
+    ProcessReader::Tracker tracker(true);
+    std::optional<ProcessRecord> child;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::ifstream in(ready);
+            std::string line;
+            if (!std::getline(in, line) || line != "ready") return false;
+            for (const auto& r : ProcessReader::readAll(tracker))
+                if (r.ppid == parent.pid() && r.name == "python3") child = r;
+            return bool(child);
+        },
+        30))
+        << "the parent's python3 child not seen";
+    struct Cleanup {
+        int32_t pid;
+        ~Cleanup() { ::kill(pid, SIGKILL); }
+    } cleanup{child->pid};
+    const auto readChild = [&] { return recordOf(ProcessReader::readAll(tracker), child->pid); };
+
+    // Asleep: what the tracker gives is what a fresh reading gives.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(readChild());
+    ProcessReader::ArgumentCache cache;
+    const auto fresh = ProcessReader::read(child->pid, cache);
+    ASSERT_TRUE(fresh);
+    auto tracked = readChild();
+    ASSERT_TRUE(tracked);
+    EXPECT_EQ(tracked->cpuNanos, fresh->cpuNanos);
+    EXPECT_EQ(tracked->ppid, parent.pid());
+
+    // It runs: its CPU time shows.
+    const uint64_t before = tracked->cpuNanos.value_or(0);
+    ASSERT_EQ(::kill(child->pid, SIGUSR1), 0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            tracked = readChild();
+            return tracked && tracked->cpuNanos.value_or(0) >= before + 200'000'000u;
+        },
+        30))
+        << "the CPU time it burnt not seen";
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(readChild());
+
+    // Its parent ends and waits as a zombie: the next reading tells the new parent.
+    parent.kill(SIGKILL);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::ifstream in("/proc/" + std::to_string(parent.pid()) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto stat = platform::ProcFS::parseStat(text);
+            return stat && stat->state == 'Z';
+        },
+        30));
+    tracked = readChild();
+    ASSERT_TRUE(tracked);
+    EXPECT_NE(tracked->ppid, parent.pid());
+    const int32_t adopter = tracked->ppid;
+    // Reaped, the parent is gone from the readings, the child stays with its new parent.
+    ASSERT_TRUE(parent.wait(10));
+    const auto records = ProcessReader::readAll(tracker);
+    EXPECT_FALSE(recordOf(records, parent.pid()));
+    ASSERT_TRUE(recordOf(records, child->pid));
+    EXPECT_EQ(recordOf(records, child->pid)->ppid, adopter);
+    EXPECT_EQ(recordOf(records, child->pid)->cpuNanos, ProcessReader::read(child->pid, cache)->cpuNanos);
 }
 
 // The soft limit of open files goes up to the hard one (capped), and a
