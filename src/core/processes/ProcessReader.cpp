@@ -5,6 +5,7 @@
 #include "platform/ProcFS.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <tuple>
@@ -157,16 +158,27 @@ constexpr int selectableFiles = 1024;
 constexpr int lowFiles = 512;
 constexpr rlim_t mostKeptFiles = 32768;
 
-// Stat files a tracker may keep open: half the descriptor limit, so the
-// program keeps room for its own files; the lowest descriptor they take.
-std::pair<size_t, int> descriptorBudget() {
+// Files a tracker may keep open: half the descriptor limit, so the program
+// keeps room for its own files; the lowest descriptor they take; and the
+// files all the program's trackers together may keep, three quarters of the
+// limit, so that two trackers never take the last descriptors.
+struct DescriptorBudget {
+    size_t tracker = 0;
+    int lowest = 0;
+    size_t program = 0;
+};
+DescriptorBudget descriptorBudget() {
     rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return {0, 0};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return {};
     const rlim_t budget = std::min(limit.rlim_cur == RLIM_INFINITY ? mostKeptFiles : limit.rlim_cur / 2, mostKeptFiles);
     // Above select()'s range only when all of them fit there.
     const bool high = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= rlim_t(selectableFiles) + budget + 64;
-    return {size_t(budget), high ? selectableFiles : 0};
+    const rlim_t program = limit.rlim_cur == RLIM_INFINITY ? 2 * mostKeptFiles : limit.rlim_cur - limit.rlim_cur / 4;
+    return {size_t(budget), high ? selectableFiles : 0, size_t(program)};
 }
+
+// Files kept open by every tracker of the program.
+std::atomic<size_t> keptInProgram{0};
 
 } // namespace
 
@@ -215,7 +227,10 @@ uint64_t raiseFileLimit(uint64_t cap) {
 
 Tracker::Tracker(bool keepFilesOpen) {
     if (!keepFilesOpen) return;
-    std::tie(fileBudget_, lowestFile_) = descriptorBudget();
+    const auto budget = descriptorBudget();
+    fileBudget_ = budget.tracker;
+    lowestFile_ = budget.lowest;
+    programFiles_ = budget.program;
 }
 
 Tracker::~Tracker() {
@@ -226,8 +241,10 @@ void Tracker::forget(Known& known) {
     for (int* file : {&known.statFile, &known.statmFile, &known.schedstatFile}) {
         if (*file < 0) continue;
         ::close(*file);
+        if (file == &known.statFile) --statFiles_;
         *file = -1;
         --openFiles_;
+        --keptInProgram;
     }
 }
 
@@ -309,10 +326,10 @@ class Tracker::Reading final {
         const auto last = tracker_.cursor_;
         tracker_.cursor_ = now;
         const int32_t from = last ? last->lastPID - forkInFlight : 0;
-        const bool look = now && last && now_ - tracker_.listedAt_ < wholeListingLife && from >= 0 &&
-                          now->lastPID >= last->lastPID &&
-                          size_t(now->lastPID - from) <= forkInFlight + tracker_.known_.size() / 4 &&
-                          now->forks >= last->forks && now->forks - last->forks <= uint64_t(now->lastPID - last->lastPID);
+        const bool look =
+            now && last && now_ - tracker_.listedAt_ < wholeListingLife && from >= 0 && now->lastPID >= last->lastPID &&
+            size_t(now->lastPID - from) <= forkInFlight + tracker_.known_.size() / 4 && now->forks >= last->forks &&
+            now->forks - last->forks <= uint64_t(now->lastPID - last->lastPID);
         if (!look) {
             tracker_.listedAt_ = now_;
             ++tracker_.listings_;
@@ -372,7 +389,7 @@ class Tracker::Reading final {
         if (known.kernelThread || known.thread) return std::nullopt;
         fromStat = again || !stillSince(pid, known);
         if (fromStat) {
-            if (!readKept(pid, known.statFile, "stat", 1, buffers_.stat)) {
+            if (!readKept(pid, known.statFile, "stat", false, buffers_.stat)) {
                 known.seen = 0; // gone meanwhile
                 return std::nullopt;
             }
@@ -413,11 +430,11 @@ class Tracker::Reading final {
     // ends) and its resident size (reclaim), which the memory's minute covers.
     bool stillSince(int32_t pid, Known& known) {
         if (!schedstatTells() || (known.hasStat && known.stat.threads != 1) ||
-            (known.schedstatFile < 0 && tracker_.openFiles_ + tracker_.known_.size() + 1 > tracker_.fileBudget_)) {
+            (known.schedstatFile < 0 && !roomFor(true))) {
             known.ran.clear();
             return false;
         }
-        if (!readKept(pid, known.schedstatFile, "schedstat", tracker_.known_.size() + 1, buffers_.other)) {
+        if (!readKept(pid, known.schedstatFile, "schedstat", true, buffers_.other)) {
             known.ran.clear();
             return false; // stat tells whether it is gone
         }
@@ -482,8 +499,7 @@ class Tracker::Reading final {
     // in status, or whose memory is gone, which status is asked instead.
     bool readStatm(int32_t pid, Known& known, const platform::ProcFS::StatFields& stat) {
         if (!known.rssAnonKB) return false;
-        // Statm files take only the room left once every process has its stat file.
-        if (!readKept(pid, known.statmFile, "statm", tracker_.known_.size() + 1, buffers_.status)) return false;
+        if (!readKept(pid, known.statmFile, "statm", true, buffers_.status)) return false;
         const auto statm = platform::ProcFS::parseStatm(buffers_.status);
         if (!statm || statm->resident == 0 || statm->resident < statm->shared) return false;
         known.rssAnonKB = (statm->resident - statm->shared) * pageKB_;
@@ -517,10 +533,19 @@ class Tracker::Reading final {
         return true;
     }
 
+    // Whether the budget allows one more kept file. Files besides stat
+    // (`extra`) take only the room left once every process has its stat file.
+    bool roomFor(bool extra) const {
+        const size_t taken =
+            extra ? tracker_.openFiles_ - tracker_.statFiles_ + tracker_.known_.size() : tracker_.openFiles_;
+        return taken + 1 <= tracker_.fileBudget_ &&
+               keptInProgram.load(std::memory_order_relaxed) + 1 <= tracker_.programFiles_;
+    }
+
     // Reads a file through the kept descriptor `kept`, keeping one when the
-    // budget allows `room` more files.
-    bool readKept(int32_t pid, int& kept, const char* file, size_t room, std::string& buffer) {
-        if (kept < 0 && tracker_.openFiles_ + room <= tracker_.fileBudget_) {
+    // budget allows.
+    bool readKept(int32_t pid, int& kept, const char* file, bool extra, std::string& buffer) {
+        if (kept < 0 && roomFor(extra)) {
             kept = proc_.open(pid, file);
             if (kept < 0) return false;
             // The first few hundred stay where they open, cheaper; the rest
@@ -533,6 +558,8 @@ class Tracker::Reading final {
                 }
             }
             ++tracker_.openFiles_;
+            if (!extra) ++tracker_.statFiles_;
+            ++keptInProgram;
         }
         if (kept >= 0) return ProcRoot::readAgain(kept, file, buffer);
         return proc_.read(pid, file, buffer);

@@ -43,9 +43,11 @@ using ArgumentCache = std::unordered_map<std::string, CachedProgram>;
 // read for each new process and again every five minutes. Optionally each process's stat file stays open between
 // readings, which saves the opening and closing that cost more than the
 // reading itself, for a caller that reads every few seconds, and so does the
-// statm file of a process whose memory moved, while the budget keeps room
-// for a stat file of every process; the open files
-// are bounded by half the descriptor limit (see raiseFileLimit), and when the
+// statm file of a process whose memory moved and the schedstat file of a
+// process of one thread, while the budget keeps room for a stat file of
+// every process; the open files are bounded by half the descriptor limit
+// (see raiseFileLimit), those of all trackers together by three quarters of
+// it, and when the
 // limit leaves room those past the first few hundred are kept above the first
 // 1024 descriptors, the only ones select() can watch. On the machine's own
 // /proc a reading lists /proc only when a process may have started that it
@@ -73,13 +75,13 @@ class Tracker final {
         uint64_t seen = 0;  // the reading that last listed it
         uint64_t born = 0;  // the reading that first listed it under this inode
         bool kernelThread = false;
-        bool thread = false; // a thread's id, found where new processes were looked for
-        int statFile = -1;       // kept open, or -1
-        int statmFile = -1;      // kept open once the memory moved, or -1
-        int schedstatFile = -1;  // kept open for a process of one thread, or -1
-        std::string ran;         // schedstat when stat was read last
-        bool hasStat = false;    // `stat` was read for this process
-        uint64_t statRead = 0;   // the reading that read it
+        bool thread = false;    // a thread's id, found where new processes were looked for
+        int statFile = -1;      // kept open, or -1
+        int statmFile = -1;     // kept open once the memory moved, or -1
+        int schedstatFile = -1; // kept open for a process of one thread, or -1
+        std::string ran;        // schedstat when stat was read last
+        bool hasStat = false;   // `stat` was read for this process
+        uint64_t statRead = 0;  // the reading that read it
         platform::ProcFS::StatFields stat;
         uint64_t starttime = 0;  // clock ticks after boot, as read last
         bool hasProgram = false; // `program` was read for this process
@@ -100,14 +102,16 @@ class Tracker final {
     std::unordered_map<int32_t, Known> known_;
     // The pids and folders of the last reading in /proc's order.
     std::vector<platform::ProcFS::ProcRoot::Entry> order_;
-    std::optional<Cursor> cursor_;                  // at the last reading
+    std::optional<Cursor> cursor_;                   // at the last reading
     std::chrono::steady_clock::time_point listedAt_; // the last whole listing
     size_t listings_ = 0;
     std::optional<bool> schedstat_; // whether schedstat tells a process that ran
     std::string rootFolder_;        // another root starts over
     size_t openFiles_ = 0;
+    size_t statFiles_ = 0; // of openFiles_
     size_t fileBudget_ = 0;
-    int lowestFile_ = 0; // the lowest descriptor a kept file takes
+    size_t programFiles_ = 0; // kept by all trackers together
+    int lowestFile_ = 0;      // the lowest descriptor a kept file takes
     uint64_t generation_ = 0;
 };
 

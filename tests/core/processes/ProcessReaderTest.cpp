@@ -635,6 +635,7 @@ TEST(ProcessReaderLive, ATrackerReadsAgainWhatRanOrLostItsParent) {
     TempDir dir;
     const std::string ready = dir.file("ready");
     ChildProcess parent({"/bin/sh", "-c", "python3 -c \"$0\" > '" + ready + "' & exec sleep 120", code});
+    ProcessReader::raiseFileLimit(); // as the app does: room for two kept files per process
     ProcessReader::Tracker tracker(true);
     std::optional<ProcessRecord> child;
     ASSERT_TRUE(waitUntil(
@@ -664,13 +665,13 @@ TEST(ProcessReaderLive, ATrackerReadsAgainWhatRanOrLostItsParent) {
     EXPECT_EQ(tracked->cpuNanos, fresh->cpuNanos);
     EXPECT_EQ(tracked->ppid, parent.pid());
 
-    // It runs: its CPU time shows.
+    // It runs: its CPU time shows, all of it once the handler is done.
     const uint64_t before = tracked->cpuNanos.value_or(0);
     ASSERT_EQ(::kill(child->pid, SIGUSR1), 0);
     ASSERT_TRUE(waitUntil(
         [&] {
             tracked = readChild();
-            return tracked && tracked->cpuNanos.value_or(0) >= before + 200'000'000u;
+            return tracked && tracked->cpuNanos.value_or(0) >= before + 300'000'000u;
         },
         30))
         << "the CPU time it burnt not seen";
