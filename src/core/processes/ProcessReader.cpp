@@ -307,7 +307,8 @@ class Tracker::Reading final {
     // instead when:
     //  - it is not the machine's own /proc of this pid namespace;
     //  - the cursor went back (it wrapped), or moved farther than looking
-    //    pid by pid is worth;
+    //    pid by pid is worth (a look costs about what two or three listed
+    //    processes cost);
     //  - more processes and threads were forked since the last reading
     //    ("processes" of /proc/stat, which counts every fork since boot) than
     //    the cursor moved: the cursor went round the whole pid space and
@@ -328,7 +329,7 @@ class Tracker::Reading final {
         const int32_t from = last ? last->lastPID - forkInFlight : 0;
         const bool look =
             now && last && now_ - tracker_.listedAt_ < wholeListingLife && from >= 0 && now->lastPID >= last->lastPID &&
-            size_t(now->lastPID - from) <= forkInFlight + tracker_.known_.size() / 4 && now->forks >= last->forks &&
+            size_t(now->lastPID - last->lastPID) <= 16 + tracker_.known_.size() / 4 && now->forks >= last->forks &&
             now->forks - last->forks <= uint64_t(now->lastPID - last->lastPID);
         if (!look) {
             tracker_.listedAt_ = now_;

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tolvane;
@@ -142,6 +143,13 @@ TEST(ProcFS, ParseStatCountsFromTheLastParenthesis) {
         "0 17 3 0 0 0 0 0 93824992 93825000 93825100 140737488 140737500 140737600 140737700 0\n");
     ASSERT_TRUE(full);
     EXPECT_EQ(full->argStart, 140737488u);
+    EXPECT_EQ(full->threads, 1u);
+    // Parsed into the fields of an earlier line, a short line leaves nothing of it.
+    platform::ProcFS::StatFields reused = *full;
+    ASSERT_TRUE(platform::ProcFS::parseStat("9 (sh) S 1 9 9 0 -1 4194560 5 0 0 0 2 1 0 0 20 0 7 0 700\n", reused));
+    EXPECT_EQ(reused.threads, 7u);
+    EXPECT_EQ(reused.rss, 0u);
+    EXPECT_EQ(reused.argStart, 0u);
     for (const char* bad : {"", "77 (x", "77 (x) S 1 2", "77 (x) S one 77 77 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5"})
         EXPECT_FALSE(platform::ProcFS::parseStat(bad)) << bad;
 }
@@ -172,6 +180,8 @@ TEST(ProcFS, ParseStatusTakesTheEffectiveUid) {
     const auto s = platform::ProcFS::parseStatus(
         "Name:\tx\nUid:\t1000\t0\t0\t0\nGid:\t1\t1\t1\t1\nRssAnon:\t    6872 kB\nRssFile:\t 99 kB\nVmSwap:\t  12 kB\n");
     EXPECT_EQ(s.effectiveUid, 0u);
+    EXPECT_EQ(s.tgid, std::nullopt);
+    EXPECT_EQ(platform::ProcFS::parseStatus("Name:\tx\nTgid:\t4242\nPid:\t4250\n").tgid, 4242);
     EXPECT_EQ(s.rssAnonKB, 6872u);
     EXPECT_EQ(s.vmSwapKB, 12u);
     EXPECT_EQ(platform::ProcFS::parseStatus("Name:\tzombie\nState:\tZ\n"), platform::ProcFS::StatusFields{});
@@ -198,6 +208,19 @@ TEST(ProcFS, ParseStatmAndSwaps) {
         {header + "/dev/zram0 partition 8388604 lots 100\n", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::ProcFS::parseSwapsUsedKB(c.text), c.used) << c.text;
+}
+
+TEST(ProcFS, ParseTheKernelsPidCursor) {
+    EXPECT_EQ(platform::ProcFS::parseLastPID("2.45 2.07 3.62 4/5189 12449\n"), 12449);
+    EXPECT_EQ(platform::ProcFS::parseLastPID("0.00 0.00 0.00 1/80 0"), 0);
+    for (const char* bad : {"", "0.00 0.00 0.00 1/80 x\n", "12449", "0.00 0.00 0.00 1/80 -3\n"})
+        EXPECT_FALSE(platform::ProcFS::parseLastPID(bad)) << bad;
+
+    const std::string stat = "cpu  10 0 5 100 0 0 0 0 0 0\ncpu0 10 0 5 100 0 0 0 0 0 0\nintr 5 1 2 2\nctxt 99\n"
+                             "btime 1700000000\nprocesses 123456\nprocs_running 2\n";
+    EXPECT_EQ(platform::ProcFS::parseForkCount(stat), 123456u);
+    EXPECT_FALSE(platform::ProcFS::parseForkCount("cpu  1 2 3\nprocs_running 2\n"));
+    EXPECT_FALSE(platform::ProcFS::parseForkCount("cpu 1\nprocesses lots\n"));
 }
 
 TEST(ProcFS, SplitCmdline) {
@@ -616,8 +639,42 @@ TEST(ProcessReaderLive, ATrackerFindsProcessesThatStartAndEndBetweenReadings) {
         previous = std::move(child);
         sleepSeconds(0.02);
     }
-    EXPECT_GE(withoutListing, 10u) << "no reading found the new processes without a listing";
     EXPECT_GE(threads, 20u);
+    // Forks in a pid namespace above this one (the host of a container) count
+    // as forks but hand out no pid here, so every reading lists /proc there.
+    if (withoutListing == 0) GTEST_SKIP() << "every reading listed /proc whole: forks outside this pid namespace";
+    EXPECT_GE(withoutListing, 10u);
+}
+
+// A pid reused by a new process lies where the pid cursor moved, so a
+// reading that looks only there reads the new process afresh; set up in a
+// pid namespace of its own, where the cursor can be moved at will.
+TEST(ProcessReaderLive, ATrackerReadsAPidReusedBetweenReadingsAfresh) {
+    std::vector<std::string> unshare{"unshare", "--pid", "--fork", "--mount-proc"};
+    if (geteuid() != 0) unshare.insert(unshare.begin() + 1, {"--user", "--map-root-user"});
+    {
+        std::vector<std::string> probe = unshare;
+        probe.insert(probe.end(), {"sh", "-c", "echo 1 > /proc/sys/kernel/ns_last_pid"});
+        ChildProcess check(probe);
+        const auto status = check.wait(30);
+        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+            GTEST_SKIP() << "no pid namespace with a settable next pid here";
+    }
+    TempDir dir;
+    const std::string result = dir.file("result");
+    unshare.insert(unshare.end(), {binaryDir() + "/test-drivers/tracker_reuse_probe", result});
+    ChildProcess run(unshare);
+    const auto status = run.wait(60);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << "the probe did not end";
+    ASSERT_EQ(WEXITSTATUS(*status), 0) << "the pid was not reused as set up";
+    std::map<std::string, std::string> seen;
+    std::ifstream in(result);
+    for (std::string line; std::getline(in, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos) seen[line.substr(0, eq)] = line.substr(eq + 1);
+    EXPECT_EQ(seen["looked"], "1") << "every try listed /proc whole";
+    EXPECT_EQ(seen["fresh"], "1") << "the new process under the reused pid is missing";
+    EXPECT_EQ(seen["stale"], "0") << "the ended process is still shown";
+    EXPECT_EQ(seen["others"], "1") << "a process started meanwhile is missing";
 }
 
 // A process that has not run since the last reading keeps its stat, but one
