@@ -238,14 +238,16 @@ Tracker::~Tracker() {
 }
 
 void Tracker::forget(Known& known) {
-    for (int* file : {&known.statFile, &known.statmFile, &known.schedstatFile}) {
-        if (*file < 0) continue;
-        ::close(*file);
-        if (file == &known.statFile) --statFiles_;
-        *file = -1;
-        --openFiles_;
-        --keptInProgram;
-    }
+    for (int* file : {&known.statFile, &known.statmFile, &known.schedstatFile}) close(*file, file == &known.statFile);
+}
+
+void Tracker::close(int& file, bool stat) {
+    if (file < 0) return;
+    ::close(file);
+    file = -1;
+    if (stat) --statFiles_;
+    --openFiles_;
+    --keptInProgram;
 }
 
 std::vector<ProcessRecord> readAll(Tracker& tracker, const platform::Root& root) {
@@ -433,6 +435,7 @@ class Tracker::Reading final {
         if (!schedstatTells() || (known.hasStat && known.stat.threads != 1) ||
             (known.schedstatFile < 0 && !roomFor(true))) {
             known.ran.clear();
+            tracker_.close(known.schedstatFile, false); // the room goes to other processes
             return false;
         }
         if (!readKept(pid, known.schedstatFile, "schedstat", true, buffers_.other)) {

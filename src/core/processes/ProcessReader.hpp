@@ -94,6 +94,7 @@ class Tracker final {
     };
     class Reading;
     void forget(Known& known);
+    void close(int& file, bool stat); // a kept file, if open
     // The kernel's pid cursor at a reading.
     struct Cursor {
         int32_t lastPID = 0;

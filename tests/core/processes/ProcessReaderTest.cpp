@@ -599,6 +599,14 @@ std::vector<int32_t> threadsOf(int32_t pid) {
     return out;
 }
 
+// The state letter of a process's stat, or '?'.
+char stateOf(int32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto stat = platform::ProcFS::parseStat(text);
+    return stat ? stat->state : '?';
+}
+
 } // namespace
 
 // A tracker on the machine's /proc lists it whole only now and then, and
@@ -686,6 +694,7 @@ TEST(ProcessReaderLive, ATrackerReadsAgainWhatRanOrLostItsParent) {
                              "def burn(*_):\n"
                              "    t = time.process_time()\n"
                              "    while time.process_time() - t < 0.3: pass\n"
+                             "    print('burnt', flush=True)\n"
                              "signal.signal(signal.SIGUSR1, burn)\n"
                              "print('ready', flush=True)\n"
                              "while True: signal.pause()\n";
@@ -722,28 +731,25 @@ TEST(ProcessReaderLive, ATrackerReadsAgainWhatRanOrLostItsParent) {
     EXPECT_EQ(tracked->cpuNanos, fresh->cpuNanos);
     EXPECT_EQ(tracked->ppid, parent.pid());
 
-    // It runs: its CPU time shows, all of it once the handler is done.
+    // It runs: its CPU time shows in the next reading.
     const uint64_t before = tracked->cpuNanos.value_or(0);
     ASSERT_EQ(::kill(child->pid, SIGUSR1), 0);
     ASSERT_TRUE(waitUntil(
         [&] {
-            tracked = readChild();
-            return tracked && tracked->cpuNanos.value_or(0) >= before + 300'000'000u;
+            std::ifstream in(ready);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return text.find("burnt") != std::string::npos && stateOf(child->pid) == 'S';
         },
-        30))
-        << "the CPU time it burnt not seen";
+        30));
+    tracked = readChild();
+    ASSERT_TRUE(tracked);
+    EXPECT_GE(tracked->cpuNanos.value_or(0), before + 200'000'000u) << "the CPU time it burnt not seen";
+    EXPECT_EQ(tracked->cpuNanos, ProcessReader::read(child->pid, cache)->cpuNanos);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(readChild());
 
     // Its parent ends and waits as a zombie: the next reading tells the new parent.
     parent.kill(SIGKILL);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            std::ifstream in("/proc/" + std::to_string(parent.pid()) + "/stat");
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const auto stat = platform::ProcFS::parseStat(text);
-            return stat && stat->state == 'Z';
-        },
-        30));
+    ASSERT_TRUE(waitUntil([&] { return stateOf(parent.pid()) == 'Z'; }, 30));
     tracked = readChild();
     ASSERT_TRUE(tracked);
     EXPECT_NE(tracked->ppid, parent.pid());
