@@ -391,26 +391,13 @@ class Tracker::Reading final {
         // thread's id stays one.
         if (known.kernelThread || known.thread) return std::nullopt;
         fromStat = again || !stillSince(pid, known);
-        if (fromStat) {
-            if (!readKept(pid, known.statFile, "stat", false, buffers_.stat)) {
-                known.seen = 0; // gone meanwhile
-                return std::nullopt;
-            }
-            if (platform::ProcFS::isKernelThread(buffers_.stat)) {
-                known.kernelThread = true;
-                tracker_.forget(known);
-                return std::nullopt;
-            }
-            known.hasStat = platform::ProcFS::parseStat(buffers_.stat, known.stat);
-            if (!known.hasStat) return std::nullopt;
-            known.statRead = generation_;
-        }
+        if (fromStat && !readStat(pid, known)) return std::nullopt;
         const platform::ProcFS::StatFields& stat = known.stat;
 
         const std::string name = Text::sanitizeUTF8(stat.comm);
         const bool same =
             known.hasProgram && known.starttime == stat.starttime && sameProgram(known.program, name, stat.argStart);
-        if (!readMemory(pid, known, stat, same)) return std::nullopt;
+        if (!readMemory(pid, known, same, fromStat)) return std::nullopt;
         ProcessRecord r = makeRecord(pid, stat, *known.uid, known.rssAnonKB, known.vmSwapKB, buffers_.bootTime);
         if (!same) {
             known.program = programOf(proc_, pid, r, stat.argStart, buffers_.other);
@@ -420,6 +407,24 @@ class Tracker::Reading final {
         r.path = known.program.path;
         r.arguments = known.program.arguments;
         return r;
+    }
+
+    // Reads the stat of `known` into it; false when the process is gone, is
+    // a kernel thread or gives a malformed line.
+    bool readStat(int32_t pid, Known& known) {
+        if (!readKept(pid, known.statFile, "stat", false, buffers_.stat)) {
+            known.seen = 0; // gone meanwhile
+            return false;
+        }
+        if (platform::ProcFS::isKernelThread(buffers_.stat)) {
+            known.kernelThread = true;
+            tracker_.forget(known);
+            return false;
+        }
+        known.hasStat = platform::ProcFS::parseStat(buffers_.stat, known.stat);
+        if (!known.hasStat) return false;
+        known.statRead = generation_;
+        return true;
     }
 
     // Whether the process has not run since its stat was read, so that the
@@ -490,9 +495,26 @@ class Tracker::Reading final {
     // Brings the owner and the memory of `known` up to date as far as they
     // may have changed; false when the process refuses its status, which
     // leaves it out of this reading.
-    bool readMemory(int32_t pid, Known& known, const platform::ProcFS::StatFields& stat, bool same) {
-        const bool memoryMayHaveMoved = stat.rss != known.rssAtStatus || now_ - known.statusAt >= statusLife;
-        const bool ownerMayHaveChanged = !known.uid || !same || now_ - known.uidAt >= ownerLife;
+    // A process that has not run since they were read keeps its owner (only
+    // the process itself changes it) and its memory while its resident size
+    // holds still (its anonymous pages take the place of file pages only as
+    // it runs): once the memory's minute is up, its stat is read afresh to
+    // tell, which costs less than its memory. `fromStat` tells whether the
+    // stat was read in this reading, and becomes true when it is.
+    bool readMemory(int32_t pid, Known& known, bool same, bool& fromStat) {
+        const bool ranSinceMemory = known.ran.empty() || known.ran != known.ranAtMemory;
+        const bool ranSinceOwner = known.ran.empty() || known.ran != known.ranAtOwner;
+        bool memoryMayHaveMoved = known.stat.rss != known.rssAtStatus || now_ - known.statusAt >= statusLife;
+        const bool ownerMayHaveChanged = !known.uid || !same || (now_ - known.uidAt >= ownerLife && ranSinceOwner);
+        if (memoryMayHaveMoved && !ownerMayHaveChanged && !ranSinceMemory && known.stat.rss == known.rssAtStatus) {
+            if (!fromStat && !readStat(pid, known)) return false;
+            fromStat = true;
+            if (known.stat.rss == known.rssAtStatus) {
+                known.statusAt = now_;
+                memoryMayHaveMoved = false;
+            }
+        }
+        const platform::ProcFS::StatFields& stat = known.stat;
         if (ownerMayHaveChanged || (swapped_ && memoryMayHaveMoved)) return readStatus(pid, known, stat);
         if (memoryMayHaveMoved && !readStatm(pid, known, stat)) return readStatus(pid, known, stat);
         return true;
@@ -507,6 +529,7 @@ class Tracker::Reading final {
         const auto statm = platform::ProcFS::parseStatm(buffers_.status);
         if (!statm || statm->resident == 0 || statm->resident < statm->shared) return false;
         known.rssAnonKB = (statm->resident - statm->shared) * pageKB_;
+        known.ranAtMemory = known.ran;
         if (known.vmSwapKB) known.vmSwapKB = 0;
         known.rssAtStatus = stat.rss;
         known.statusAt = now_;
@@ -529,6 +552,7 @@ class Tracker::Reading final {
             return false;
         }
         known.uid = status->effectiveUid;
+        known.ranAtMemory = known.ranAtOwner = known.ran;
         known.rssAnonKB = status->rssAnonKB;
         known.vmSwapKB = status->vmSwapKB;
         known.rssAtStatus = stat.rss;

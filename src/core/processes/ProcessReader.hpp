@@ -75,13 +75,14 @@ class Tracker final {
         uint64_t seen = 0;  // the reading that last listed it
         uint64_t born = 0;  // the reading that first listed it under this inode
         bool kernelThread = false;
-        bool thread = false;    // a thread's id, found where new processes were looked for
-        int statFile = -1;      // kept open, or -1
-        int statmFile = -1;     // kept open once the memory moved, or -1
-        int schedstatFile = -1; // kept open for a process of one thread, or -1
-        std::string ran;        // schedstat when stat was read last
-        bool hasStat = false;   // `stat` was read for this process
-        uint64_t statRead = 0;  // the reading that read it
+        bool thread = false;                 // a thread's id, found where new processes were looked for
+        int statFile = -1;                   // kept open, or -1
+        int statmFile = -1;                  // kept open once the memory moved, or -1
+        int schedstatFile = -1;              // kept open for a process of one thread, or -1
+        std::string ran;                     // schedstat when stat was read last
+        std::string ranAtMemory, ranAtOwner; // `ran` when they were read
+        bool hasStat = false;                // `stat` was read for this process
+        uint64_t statRead = 0;               // the reading that read it
         platform::ProcFS::StatFields stat;
         uint64_t starttime = 0;  // clock ticks after boot, as read last
         bool hasProgram = false; // `program` was read for this process
