@@ -40,20 +40,22 @@ using ArgumentCache = std::unordered_map<std::string, CachedProgram>;
 // when its resident size in stat moved, or a minute after the last read, and
 // then from the short statm while the machine has no swap in use (no process
 // has swapped pages then), else from status; its owner comes from status,
-// read for each new process and again every five minutes. Optionally each process's stat file stays open between
-// readings, which saves the opening and closing that cost more than the
-// reading itself, for a caller that reads every few seconds, and so does the
-// statm file of a process whose memory moved and the schedstat file of a
-// process of one thread, while the budget keeps room for a stat file of
-// every process; the open files are bounded by half the descriptor limit
-// (see raiseFileLimit), those of all trackers together by three quarters of
-// it, and when the
-// limit leaves room those past the first few hundred are kept above the first
-// 1024 descriptors, the only ones select() can watch. On the machine's own
-// /proc a reading lists /proc only when a process may have started that it
-// can't find otherwise (see Reading::listing), and with files kept open it
-// reads the stat of a process of one thread only when the process ran since
-// (see Reading::stillSince). Owned by one caller at a time.
+// read for each new process and again every five minutes. On the machine's
+// own /proc a reading lists /proc only when a process may have started that
+// it can't find otherwise (see Reading::listing).
+// Optionally each process's stat file stays open between readings, which
+// saves the opening and closing that cost more than the reading itself, for
+// a caller that reads every few seconds, and so does the statm file of a
+// process whose memory moved and the schedstat file of a process of one
+// thread, while the budget keeps room for a stat file of every process. With
+// schedstat kept, the stat of a process of one thread is read only when the
+// process ran since (see Reading::stillSince), and one that has not run keeps
+// its owner and, while its resident size holds still, its memory. The open
+// files are bounded by half the descriptor limit (see raiseFileLimit), those
+// of all trackers together by three quarters of it, and when the limit
+// leaves room those past the first few hundred are kept above the first 1024
+// descriptors, the only ones select() can watch. Owned by one caller at a
+// time.
 class Tracker final {
   public:
     explicit Tracker(bool keepFilesOpen = false);
