@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -61,31 +62,39 @@ template <typename T> bool valueAfterLabel(std::string_view line, T& out) {
 
 } // namespace
 
-std::optional<StatFields> parseStat(std::string_view content) {
+bool parseStat(std::string_view content, StatFields& f) {
     const size_t open = content.find('(');
     const auto after = afterName(content);
-    if (open == std::string_view::npos || !after || *after <= open) return std::nullopt;
-    StatFields f;
-    f.comm = std::string(content.substr(open + 1, *after - open - 2));
+    if (open == std::string_view::npos || !after || *after <= open) return false;
+    f.comm.assign(content.substr(open + 1, *after - open - 2));
     std::string_view rest = content.substr(*after);
     while (!rest.empty() && (rest.back() == '\n' || rest.back() == ' ')) rest.remove_suffix(1);
     // Fields 3 … 22 of proc(5), counted after the name.
     std::string_view fields[20];
     for (auto& field : fields) {
         field = nextField(rest);
-        if (field.empty()) return std::nullopt;
+        if (field.empty()) return false;
     }
-    if (fields[0].size() != 1) return std::nullopt;
+    if (fields[0].size() != 1) return false;
     f.state = fields[0][0];
     if (!parseNumber(fields[1], f.ppid) || !parseNumber(fields[6], f.flags) || !parseNumber(fields[11], f.utime) ||
-        !parseNumber(fields[12], f.stime) || !parseNumber(fields[19], f.starttime))
-        return std::nullopt;
+        !parseNumber(fields[12], f.stime) || !parseNumber(fields[17], f.threads) ||
+        !parseNumber(fields[19], f.starttime))
+        return false;
     // Fields 23 (vsize) and 24 (rss) of a current kernel's line.
+    f.rss = 0;
+    f.argStart = 0;
     nextField(rest);
     if (const auto rss = nextField(rest); !rss.empty()) parseNumber(rss, f.rss);
     // Field 48, arg_start, is optional: older kernels end the line earlier.
     for (int field = 25; field < 48 && !rest.empty(); ++field) nextField(rest);
     if (const auto argStart = nextField(rest); !argStart.empty()) parseNumber(argStart, f.argStart);
+    return true;
+}
+
+std::optional<StatFields> parseStat(std::string_view content) {
+    StatFields f;
+    if (!parseStat(content, f)) return std::nullopt;
     return f;
 }
 
@@ -108,7 +117,10 @@ StatusFields parseStatus(std::string_view content) {
         const std::string_view line = content.substr(0, nl);
         content.remove_prefix(nl == std::string_view::npos ? content.size() : nl + 1);
         if (line.size() < 4) continue;
-        if (line.starts_with("Uid:")) {
+        if (line.starts_with("Tgid:")) {
+            int32_t v;
+            if (valueAfterLabel(line.substr(5), v)) s.tgid = v;
+        } else if (line.starts_with("Uid:")) {
             // real, effective, saved, filesystem
             std::string_view rest = line.substr(4);
             uint32_t values[2];
@@ -206,6 +218,26 @@ std::optional<int64_t> parseBootTime(std::string_view procStat) {
     return std::nullopt;
 }
 
+std::optional<int32_t> parseLastPID(std::string_view loadavg) {
+    while (!loadavg.empty() && (loadavg.back() == '\n' || loadavg.back() == ' ')) loadavg.remove_suffix(1);
+    const size_t space = loadavg.rfind(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    int32_t pid;
+    if (!parseNumber(loadavg.substr(space + 1), pid) || pid < 0) return std::nullopt;
+    return pid;
+}
+
+std::optional<uint64_t> parseForkCount(std::string_view procStat) {
+    // The line comes after one line per CPU and the long interrupt counts.
+    const size_t at = procStat.find("\nprocesses ");
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view line = procStat.substr(at + 11);
+    line = line.substr(0, line.find('\n'));
+    uint64_t v;
+    if (!valueAfterLabel(line, v)) return std::nullopt;
+    return v;
+}
+
 std::string_view stripDeleted(std::string_view link) {
     constexpr std::string_view suffix = " (deleted)";
     if (link.ends_with(suffix)) link.remove_suffix(suffix.size());
@@ -287,6 +319,25 @@ struct RelativePath {
     }
 };
 } // namespace
+
+std::optional<uint64_t> ProcRoot::folderInode(int32_t pid) const {
+    if (fd_ < 0 || pid <= 0) return std::nullopt;
+    char name[16];
+    const auto [end, ec] = std::to_chars(name, name + sizeof name - 1, pid);
+    *end = '\0';
+    struct stat st {};
+    if (::fstatat(fd_, name, &st, 0) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return uint64_t(st.st_ino);
+}
+
+std::optional<int32_t> ProcRoot::selfPID() const {
+    if (fd_ < 0) return std::nullopt;
+    char target[32];
+    const ssize_t n = ::readlinkat(fd_, "self", target, sizeof target);
+    int32_t pid;
+    if (n <= 0 || !parseNumber(std::string_view(target, size_t(n)), pid)) return std::nullopt;
+    return pid;
+}
 
 bool ProcRoot::read(int32_t pid, const char* file, std::string& buffer) const {
     buffer.clear();

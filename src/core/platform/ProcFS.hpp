@@ -24,6 +24,7 @@ struct StatFields {
     uint64_t utime = 0;     // clock ticks
     uint64_t stime = 0;     // clock ticks
     uint64_t starttime = 0; // clock ticks after boot
+    uint32_t threads = 0;   // threads in the process
     // Where the command line starts in the process's memory; it moves with
     // every exec. 0 when the kernel hides it (another user's process) or is
     // too old to show it.
@@ -37,6 +38,9 @@ struct StatFields {
 // Parses one stat line. The name may hold spaces and ")" itself, so the
 // fields are counted from the last ")". No value for a malformed line.
 std::optional<StatFields> parseStat(std::string_view content);
+// The same into `out`, whose name keeps its room from one line to the next;
+// false (and `out` unspecified) for a malformed line.
+bool parseStat(std::string_view content, StatFields& out);
 
 // Whether a stat line is a kernel thread's, judged by its flags alone so that
 // a reading can drop the thread before parsing the rest. False for a
@@ -45,6 +49,9 @@ bool isKernelThread(std::string_view content);
 
 // The fields of /proc/PID/status that a process reading uses.
 struct StatusFields {
+    // The process a thread belongs to: its own pid for a process. A thread
+    // is reachable as /proc/TID too, though never listed there.
+    std::optional<int32_t> tgid;
     std::optional<uint32_t> effectiveUid;
     std::optional<uint64_t> rssAnonKB;
     std::optional<uint64_t> vmSwapKB;
@@ -68,6 +75,14 @@ std::optional<StatmFields> parseStatm(std::string_view content);
 // column); 0 when the machine has none. No value for a file without its
 // header or with a malformed line.
 std::optional<uint64_t> parseSwapsUsedKB(std::string_view content);
+
+// The last pid the kernel handed out in the reader's pid namespace, threads
+// included: the last field of /proc/loadavg.
+std::optional<int32_t> parseLastPID(std::string_view loadavg);
+
+// "processes N" of /proc/stat: the forks (threads included) since boot, in
+// every pid namespace.
+std::optional<uint64_t> parseForkCount(std::string_view procStat);
 
 // Bytes per page of the statm figures.
 uint64_t pageSize();
@@ -116,6 +131,12 @@ class ProcRoot {
         uint64_t inode = 0;
     };
     std::vector<Entry> entries() const;
+    // The inode of /proc/PID, as entries() gives it; no value when there is no
+    // such folder. A thread's id finds the thread's folder too.
+    std::optional<uint64_t> folderInode(int32_t pid) const;
+    // The pid /proc/self names: the reader's own pid when /proc belongs to
+    // its pid namespace.
+    std::optional<int32_t> selfPID() const;
     // Reads /proc/PID/<file> into `buffer` (replacing its contents); false when
     // it can't be opened or read.
     bool read(int32_t pid, const char* file, std::string& buffer) const;

@@ -14,9 +14,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tolvane;
@@ -140,6 +143,13 @@ TEST(ProcFS, ParseStatCountsFromTheLastParenthesis) {
         "0 17 3 0 0 0 0 0 93824992 93825000 93825100 140737488 140737500 140737600 140737700 0\n");
     ASSERT_TRUE(full);
     EXPECT_EQ(full->argStart, 140737488u);
+    EXPECT_EQ(full->threads, 1u);
+    // Parsed into the fields of an earlier line, a short line leaves nothing of it.
+    platform::ProcFS::StatFields reused = *full;
+    ASSERT_TRUE(platform::ProcFS::parseStat("9 (sh) S 1 9 9 0 -1 4194560 5 0 0 0 2 1 0 0 20 0 7 0 700\n", reused));
+    EXPECT_EQ(reused.threads, 7u);
+    EXPECT_EQ(reused.rss, 0u);
+    EXPECT_EQ(reused.argStart, 0u);
     for (const char* bad : {"", "77 (x", "77 (x) S 1 2", "77 (x) S one 77 77 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5"})
         EXPECT_FALSE(platform::ProcFS::parseStat(bad)) << bad;
 }
@@ -170,6 +180,8 @@ TEST(ProcFS, ParseStatusTakesTheEffectiveUid) {
     const auto s = platform::ProcFS::parseStatus(
         "Name:\tx\nUid:\t1000\t0\t0\t0\nGid:\t1\t1\t1\t1\nRssAnon:\t    6872 kB\nRssFile:\t 99 kB\nVmSwap:\t  12 kB\n");
     EXPECT_EQ(s.effectiveUid, 0u);
+    EXPECT_EQ(s.tgid, std::nullopt);
+    EXPECT_EQ(platform::ProcFS::parseStatus("Name:\tx\nTgid:\t4242\nPid:\t4250\n").tgid, 4242);
     EXPECT_EQ(s.rssAnonKB, 6872u);
     EXPECT_EQ(s.vmSwapKB, 12u);
     EXPECT_EQ(platform::ProcFS::parseStatus("Name:\tzombie\nState:\tZ\n"), platform::ProcFS::StatusFields{});
@@ -196,6 +208,19 @@ TEST(ProcFS, ParseStatmAndSwaps) {
         {header + "/dev/zram0 partition 8388604 lots 100\n", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::ProcFS::parseSwapsUsedKB(c.text), c.used) << c.text;
+}
+
+TEST(ProcFS, ParseTheKernelsPidCursor) {
+    EXPECT_EQ(platform::ProcFS::parseLastPID("2.45 2.07 3.62 4/5189 12449\n"), 12449);
+    EXPECT_EQ(platform::ProcFS::parseLastPID("0.00 0.00 0.00 1/80 0"), 0);
+    for (const char* bad : {"", "0.00 0.00 0.00 1/80 x\n", "12449", "0.00 0.00 0.00 1/80 -3\n"})
+        EXPECT_FALSE(platform::ProcFS::parseLastPID(bad)) << bad;
+
+    const std::string stat = "cpu  10 0 5 100 0 0 0 0 0 0\ncpu0 10 0 5 100 0 0 0 0 0 0\nintr 5 1 2 2\nctxt 99\n"
+                             "btime 1700000000\nprocesses 123456\nprocs_running 2\n";
+    EXPECT_EQ(platform::ProcFS::parseForkCount(stat), 123456u);
+    EXPECT_FALSE(platform::ProcFS::parseForkCount("cpu  1 2 3\nprocs_running 2\n"));
+    EXPECT_FALSE(platform::ProcFS::parseForkCount("cpu 1\nprocesses lots\n"));
 }
 
 TEST(ProcFS, SplitCmdline) {
@@ -555,6 +580,187 @@ TEST(ProcessReaderLive, ATrackerReadsTheMachineAsThePlainReader) {
         EXPECT_TRUE(self);
     }
     EXPECT_GT(tracker.openFiles(), 0u);
+}
+
+namespace {
+
+std::optional<ProcessRecord> recordOf(const std::vector<ProcessRecord>& records, int32_t pid) {
+    for (const auto& r : records)
+        if (r.pid == pid) return r;
+    return std::nullopt;
+}
+
+// The thread ids of a process, its own pid left out.
+std::vector<int32_t> threadsOf(int32_t pid) {
+    std::vector<int32_t> out;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+        if (const int32_t tid = std::stoi(entry.path().filename().string()); tid != pid) out.push_back(tid);
+    return out;
+}
+
+// The state letter of a process's stat, or '?'.
+char stateOf(int32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto stat = platform::ProcFS::parseStat(text);
+    return stat ? stat->state : '?';
+}
+
+} // namespace
+
+// A tracker on the machine's /proc lists it whole only now and then, and
+// between listings looks for new processes where the kernel's pid cursor
+// moved: a process started between two readings is in the second, one that
+// ended (and was reaped) is not, and a thread started meanwhile, reachable as
+// /proc/TID too, is no process.
+TEST(ProcessReaderLive, ATrackerFindsProcessesThatStartAndEndBetweenReadings) {
+    ProcessReader::Tracker tracker(true);
+    ProcessReader::readAll(tracker);
+    ChildProcess threaded({"python3", "-c",
+                           "import threading, time\n"
+                           "for i in range(40):\n"
+                           "    threading.Thread(target=time.sleep, args=(120,), daemon=True).start()\n"
+                           "    time.sleep(0.05)\n"
+                           "time.sleep(120)\n"});
+    std::unique_ptr<ChildProcess> previous;
+    int32_t ended = 0;
+    size_t withoutListing = 0, threads = 0;
+    for (int round = 0; round < 300 && (withoutListing < 10 || threads < 20); ++round) {
+        auto child = std::make_unique<ChildProcess>(std::vector<std::string>{"sleep", "120"});
+        const size_t listings = tracker.listings();
+        const auto records = ProcessReader::readAll(tracker);
+        if (tracker.listings() == listings) ++withoutListing;
+        EXPECT_TRUE(recordOf(records, child->pid())) << "started before the reading: " << child->pid();
+        if (ended) {
+            EXPECT_FALSE(recordOf(records, ended)) << "ended before the reading: " << ended;
+        }
+        EXPECT_TRUE(recordOf(records, threaded.pid()));
+        const auto tids = threadsOf(threaded.pid());
+        threads = tids.size();
+        for (const int32_t tid : tids) EXPECT_FALSE(recordOf(records, tid)) << "a thread read as a process: " << tid;
+        if (previous) {
+            ended = previous->pid();
+            previous->kill(SIGKILL);
+            ASSERT_TRUE(previous->wait(10));
+        }
+        previous = std::move(child);
+        sleepSeconds(0.02);
+    }
+    EXPECT_GE(threads, 20u);
+    // Forks in a pid namespace above this one (the host of a container) count
+    // as forks but hand out no pid here, so every reading lists /proc there.
+    if (withoutListing == 0) GTEST_SKIP() << "every reading listed /proc whole: forks outside this pid namespace";
+    EXPECT_GE(withoutListing, 10u);
+}
+
+// A pid reused by a new process lies where the pid cursor moved, so a
+// reading that looks only there reads the new process afresh; set up in a
+// pid namespace of its own, where the cursor can be moved at will.
+TEST(ProcessReaderLive, ATrackerReadsAPidReusedBetweenReadingsAfresh) {
+    std::vector<std::string> unshare{"unshare", "--pid", "--fork", "--mount-proc"};
+    if (geteuid() != 0) unshare.insert(unshare.begin() + 1, {"--user", "--map-root-user"});
+    {
+        std::vector<std::string> probe = unshare;
+        probe.insert(probe.end(), {"sh", "-c", "echo 1 > /proc/sys/kernel/ns_last_pid"});
+        ChildProcess check(probe);
+        const auto status = check.wait(30);
+        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+            GTEST_SKIP() << "no pid namespace with a settable next pid here";
+    }
+    TempDir dir;
+    const std::string result = dir.file("result");
+    unshare.insert(unshare.end(), {binaryDir() + "/test-drivers/tracker_reuse_probe", result});
+    ChildProcess run(unshare);
+    const auto status = run.wait(60);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << "the probe did not end";
+    ASSERT_EQ(WEXITSTATUS(*status), 0) << "the pid was not reused as set up";
+    std::map<std::string, std::string> seen;
+    std::ifstream in(result);
+    for (std::string line; std::getline(in, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos) seen[line.substr(0, eq)] = line.substr(eq + 1);
+    EXPECT_EQ(seen["looked"], "1") << "every try listed /proc whole";
+    EXPECT_EQ(seen["fresh"], "1") << "the new process under the reused pid is missing";
+    EXPECT_EQ(seen["stale"], "0") << "the ended process is still shown";
+    EXPECT_EQ(seen["others"], "1") << "a process started meanwhile is missing";
+}
+
+// A process that has not run since the last reading keeps its stat, but one
+// that ran is read again, and one whose parent ended, which the kernel gives
+// another parent without it running, is read again too: while the parent
+// waits as a zombie and after it is gone.
+TEST(ProcessReaderLive, ATrackerReadsAgainWhatRanOrLostItsParent) {
+    const std::string code = "import signal, time\n"
+                             "def burn(*_):\n"
+                             "    t = time.process_time()\n"
+                             "    while time.process_time() - t < 0.3: pass\n"
+                             "    print('burnt', flush=True)\n"
+                             "signal.signal(signal.SIGUSR1, burn)\n"
+                             "print('ready', flush=True)\n"
+                             "while True: signal.pause()\n";
+    TempDir dir;
+    const std::string ready = dir.file("ready");
+    ChildProcess parent({"/bin/sh", "-c", "python3 -c \"$0\" > '" + ready + "' & exec sleep 120", code});
+    ProcessReader::raiseFileLimit(); // as the app does: room for two kept files per process
+    ProcessReader::Tracker tracker(true);
+    std::optional<ProcessRecord> child;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::ifstream in(ready);
+            std::string line;
+            if (!std::getline(in, line) || line != "ready") return false;
+            for (const auto& r : ProcessReader::readAll(tracker))
+                if (r.ppid == parent.pid() && r.name == "python3") child = r;
+            return bool(child);
+        },
+        30))
+        << "the parent's python3 child not seen";
+    struct Cleanup {
+        int32_t pid;
+        ~Cleanup() { ::kill(pid, SIGKILL); }
+    } cleanup{child->pid};
+    const auto readChild = [&] { return recordOf(ProcessReader::readAll(tracker), child->pid); };
+
+    // Asleep: what the tracker gives is what a fresh reading gives.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(readChild());
+    ProcessReader::ArgumentCache cache;
+    const auto fresh = ProcessReader::read(child->pid, cache);
+    ASSERT_TRUE(fresh);
+    auto tracked = readChild();
+    ASSERT_TRUE(tracked);
+    EXPECT_EQ(tracked->cpuNanos, fresh->cpuNanos);
+    EXPECT_EQ(tracked->ppid, parent.pid());
+
+    // It runs: its CPU time shows in the next reading.
+    const uint64_t before = tracked->cpuNanos.value_or(0);
+    ASSERT_EQ(::kill(child->pid, SIGUSR1), 0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::ifstream in(ready);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return text.find("burnt") != std::string::npos && stateOf(child->pid) == 'S';
+        },
+        30));
+    tracked = readChild();
+    ASSERT_TRUE(tracked);
+    EXPECT_GE(tracked->cpuNanos.value_or(0), before + 200'000'000u) << "the CPU time it burnt not seen";
+    EXPECT_EQ(tracked->cpuNanos, ProcessReader::read(child->pid, cache)->cpuNanos);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(readChild());
+
+    // Its parent ends and waits as a zombie: the next reading tells the new parent.
+    parent.kill(SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return stateOf(parent.pid()) == 'Z'; }, 30));
+    tracked = readChild();
+    ASSERT_TRUE(tracked);
+    EXPECT_NE(tracked->ppid, parent.pid());
+    const int32_t adopter = tracked->ppid;
+    // Reaped, the parent is gone from the readings, the child stays with its new parent.
+    ASSERT_TRUE(parent.wait(10));
+    const auto records = ProcessReader::readAll(tracker);
+    EXPECT_FALSE(recordOf(records, parent.pid()));
+    ASSERT_TRUE(recordOf(records, child->pid));
+    EXPECT_EQ(recordOf(records, child->pid)->ppid, adopter);
+    EXPECT_EQ(recordOf(records, child->pid)->cpuNanos, ProcessReader::read(child->pid, cache)->cpuNanos);
 }
 
 // The soft limit of open files goes up to the hard one (capped), and a
