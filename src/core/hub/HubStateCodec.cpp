@@ -9,12 +9,36 @@
 #include <charconv>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
 namespace tolvane::HubStateCodec {
 
 namespace {
+
+// Where the first byte from `from` on stands that a JSON string can't hold as
+// it is (a control character, a quote, a backslash) or that starts a
+// multi-byte character, or the end. Most of a state is plain ASCII text (a
+// note is up to a few hundred bytes of it), read and written on every
+// transaction with the lock held: eight bytes are looked at at once.
+size_t plainUntil(std::string_view s, size_t from) {
+    constexpr uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    // Each test marks a byte (its high bit) when some byte of the word is
+    // one it looks for; a marked word is then walked byte by byte.
+    const auto zero = [](uint64_t v) { return (v - ones) & ~v & highs; };
+    size_t i = from;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, 8);
+        if ((w | ((w - ones * 0x20) & ~w) | zero(w ^ (ones * '"')) | zero(w ^ (ones * '\\'))) & highs) break;
+    }
+    for (; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+    }
+    return i;
+}
 
 // ---- Reading ------------------------------------------------------------------
 //
@@ -79,6 +103,8 @@ class Reader {
         out.clear();
         size_t run = p_;
         while (p_ < s_.size()) {
+            p_ = plainUntil(s_, p_);
+            if (p_ == s_.size()) break;
             const auto c = static_cast<unsigned char>(s_[p_]);
             if (c == '"') {
                 out.append(s_.substr(run, p_ - run));
@@ -91,8 +117,6 @@ class Reader {
                 ++p_;
                 if (!escape(out)) return false;
                 run = p_;
-            } else if (c < 0x80) {
-                ++p_;
             } else if (Text::decodeUTF8(s_, p_) == Text::notUTF8) { // JSON text must be UTF-8
                 return false;
             }
@@ -160,10 +184,14 @@ class Reader {
         return false;
     }
 
+    // A date is plain ASCII as written: read in place, without a copy.
     bool date(TimePoint& out) {
-        std::string text;
-        if (!string(text)) return false;
-        const auto at = Time::parseISO8601Strict(text);
+        if (!take('"')) return false;
+        const size_t start = p_;
+        const size_t end = plainUntil(s_, start);
+        if (end == s_.size() || s_[end] != '"') return false; // an escape or a stray byte in a date: not mine
+        p_ = end + 1;
+        const auto at = Time::parseISO8601Strict(s_.substr(start, end - start));
         if (!at) return false;
         out = *at;
         return true;
@@ -339,7 +367,13 @@ class Writer {
     void raw(std::string_view text) { out.append(text); }
 
     void string(std::string_view s) {
-        if (!Text::appendJSONString(out, s)) ok = false;
+        if (plainUntil(s, 0) == s.size()) {
+            out += '"';
+            out.append(s);
+            out += '"';
+        } else if (!Text::appendJSONString(out, s)) {
+            ok = false;
+        }
     }
 
     // 24 bytes hold the longest 64-bit integer, "-9223372036854775808".
