@@ -350,6 +350,7 @@ class AgentHub final {
         std::shared_ptr<const HubState> baseline = std::make_shared<const HubState>();
         bool damaged = false; // the stored file must be set aside before the new one goes in
         std::optional<std::string> damagedBytes;
+        std::shared_ptr<const HubState> retired; // the last state decoded before this one
     };
     LockedState readLocked(TimePoint now) const;
     // Expiry, then the caller's sign of life: what every transaction does to

@@ -260,9 +260,12 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
     settle(state, now, caller);
     body(state);
     // The body's answer is taken by now; what is stored keeps whole seconds.
-    if (unchangedWhenStored(state, *locked.baseline, now)) return;
-
-    const auto failure = store(state, locked.damaged, locked.damagedBytes, now, replaced.fd);
+    std::optional<std::string> failure;
+    if (!unchangedWhenStored(state, *locked.baseline, now))
+        failure = store(state, locked.damaged, locked.damagedBytes, now, replaced.fd);
+    // The states of the transaction are freed after the lock, as the
+    // replaced file is: a few hundred allocations that no commit waits for.
+    lock.release();
     // A look stores only what expiry removed and the caller's sign of life;
     // when that can't be stored, the state as found still answers it.
     if (failure && purpose == Purpose::change) throw HubError(HubError::Code::unsaved, *failure);
@@ -273,6 +276,12 @@ AgentHub::LockedState AgentHub::readLocked(TimePoint now) const {
     const Files::Contents stored = Files::readRegular(path, maxStateBytes);
     using Status = Files::Contents::Status;
     LockedState locked;
+    {
+        // Kept until the transaction lets the lock go, so that the state a
+        // new decode replaces is not freed with the lock held.
+        std::lock_guard guard(caches_->mutex);
+        locked.retired = caches_->decoded;
+    }
     switch (stored.status) {
     case Status::missing: break;
     case Status::ok:

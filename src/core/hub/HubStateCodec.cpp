@@ -383,7 +383,39 @@ class Writer {
         out.append(buffer, end);
     }
 
-    void date(TimePoint at) { string(Time::iso8601(at)); }
+    // Every record carries dates, and Time::iso8601 builds each from a
+    // string per field: the years of this era are written here in place, in
+    // the same form ("YYYY-MM-DDTHH:MM:SSZ"); any other goes through it.
+    void date(TimePoint at) {
+        constexpr double firstOfYear10000 = 253402300800;
+        if (!(at >= 0 && at < firstOfYear10000)) {
+            string(Time::iso8601(at));
+            return;
+        }
+        const auto seconds = static_cast<int64_t>(at); // whole seconds down: `at` is not negative
+        const int64_t days = seconds / 86400, rem = seconds % 86400;
+        // Days since 1970 to the civil date (the proleptic Gregorian calendar).
+        const int64_t z = days + 719468;
+        const int64_t era = z / 146097;
+        const auto doe = static_cast<unsigned>(z - era * 146097);
+        const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const unsigned mp = (5 * doy + 2) / 153;
+        const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+        const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+        const auto year = static_cast<unsigned>(int64_t(yoe) + era * 400 + (month <= 2));
+        char text[] = "\"0000-00-00T00:00:00Z\"";
+        const auto put = [&](size_t pos, unsigned value, int width) {
+            for (int k = width - 1; k >= 0; --k, value /= 10) text[pos + size_t(k)] = char('0' + value % 10);
+        };
+        put(1, year, 4);
+        put(6, month, 2);
+        put(9, day, 2);
+        put(12, unsigned(rem / 3600), 2);
+        put(15, unsigned(rem / 60 % 60), 2);
+        put(18, unsigned(rem % 60), 2);
+        out.append(text, sizeof text - 1);
+    }
 
     void strings(const std::vector<std::string>& values) {
         out += '[';

@@ -216,6 +216,37 @@ TEST(HubStateCodec, EveryByteIsFoundWhereverItStandsInALongText) {
     }
 }
 
+// Dates of this era are written in place, the rest as Time::iso8601 writes
+// them: both the same text as the general route, and read back as it reads it.
+TEST(HubStateCodec, DatesAreWrittenAsTheGeneralRouteWritesThem) {
+    const TimePoint dates[] = {0,
+                               0.999,
+                               59,
+                               86399.5,
+                               951782400,  // 2000-02-29, a leap day of a century divisible by 400
+                               4107456000, // 2100-02-28, the century after is not a leap year
+                               4107542400, // 2100-03-01
+                               1709164800, // 2024-02-29
+                               1735689599, // 2024-12-31T23:59:59
+                               T0 + 0.5,
+                               253402300799, // 9999-12-31T23:59:59, the last in place
+                               253402300800, // 10000-01-01
+                               -1,
+                               -62135769600, // 0001-01-01
+                               -1e14,
+                               1e14};
+    for (const TimePoint at : dates) {
+        HubState state;
+        state.messages.push_back(AgentMessage{1, "a1", std::nullopt, "t", at});
+        HubJSON::truncateDates(state);
+        const auto written = HubStateCodec::quickWrite(state);
+        ASSERT_TRUE(written) << at;
+        EXPECT_EQ(*written, generalText(state)) << at;
+        EXPECT_NE(written->find("\"" + Time::iso8601(at) + "\""), std::string::npos) << *written;
+        EXPECT_EQ(HubStateCodec::decode(*written), generalRead(*written)) << *written;
+    }
+}
+
 // Whatever it reads, the general reader reads the same; the rest it leaves.
 TEST(HubStateCodec, DamagedOrUnusualTextsAreReadAsTheGeneralRouteDoesOrLeft) {
     std::mt19937 random(11);
