@@ -328,15 +328,17 @@ class AgentHub final {
     // Asks, before a transaction takes the lock, about the MCP servers of the
     // agents in the last state read that have no answer for `now` yet.
     void probeLiveness(TimePoint now) const;
-    // The state decoded from `bytes`; bytes equal to the last ones decoded
-    // are not parsed again.
-    std::optional<HubState> decode(const std::string& bytes) const;
+    // The state decoded from `bytes`, none for a damaged file; bytes equal to
+    // the last ones decoded are not parsed again. Shared and never changed,
+    // so that a transaction copies the state once, for its body, and keeps
+    // the state as found without a second copy.
+    std::shared_ptr<const HubState> decode(const std::string& bytes) const;
     // The last committed state, read without the lock (state.json is only
     // ever replaced whole, so a plain read is a consistent snapshot); a
     // missing file gives a fresh state. No value when only a transaction may
     // go on (a damaged or unreadable file). Asked once prepareFolder() has
     // found the folder ours.
-    std::optional<HubState> committedState() const;
+    std::shared_ptr<const HubState> committedState() const;
     // state.json as a transaction finds it under the lock. A file that does
     // not decode, or never will be readable to us (not a regular file, too
     // large, another user's), gives a fresh state with a raised sequence, to
@@ -344,9 +346,11 @@ class AgentHub final {
     // may pass throws.
     struct LockedState {
         HubState state;
-        HubState baseline;    // what "unchanged" means for this transaction
+        // What "unchanged" means for this transaction: the state as found.
+        std::shared_ptr<const HubState> baseline = std::make_shared<const HubState>();
         bool damaged = false; // the stored file must be set aside before the new one goes in
         std::optional<std::string> damagedBytes;
+        std::shared_ptr<const HubState> retired; // the last state decoded before this one
     };
     LockedState readLocked(TimePoint now) const;
     // Expiry, then the caller's sign of life: what every transaction does to
@@ -377,7 +381,7 @@ class AgentHub final {
         std::unordered_map<ProcessIdentity, Answer> alive;
         std::vector<ProcessIdentity> agents; // the MCP servers of the last state decoded
         std::string bytes;
-        std::optional<HubState> decoded;
+        std::shared_ptr<const HubState> decoded;
         std::once_flag dataFolderTightened; // the data folder is looked at once per hub
     };
     std::shared_ptr<Caches> caches_ = std::make_shared<Caches>();

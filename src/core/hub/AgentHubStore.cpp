@@ -191,13 +191,14 @@ void AgentHub::probeLiveness(TimePoint now) const {
     for (const ProcessIdentity& identity : due) isAlive(identity, now);
 }
 
-std::optional<HubState> AgentHub::decode(const std::string& bytes) const {
+std::shared_ptr<const HubState> AgentHub::decode(const std::string& bytes) const {
     {
         std::lock_guard guard(caches_->mutex);
         if (caches_->decoded && caches_->bytes == bytes) return caches_->decoded;
     }
-    auto state = HubStateCodec::decode(bytes);
-    if (!state) return std::nullopt;
+    auto decoded = HubStateCodec::decode(bytes);
+    if (!decoded) return nullptr;
+    auto state = std::make_shared<const HubState>(std::move(*decoded));
     std::lock_guard guard(caches_->mutex);
     caches_->bytes = bytes;
     caches_->decoded = state;
@@ -231,7 +232,7 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
     // answered from the last committed state, without the lock: it then
     // happened at that read. Only a change takes the lock, and runs the body
     // again on the state found under it.
-    if (const auto committed = folderReady ? committedState() : std::nullopt) {
+    if (const auto committed = folderReady ? committedState() : nullptr) {
         HubState state = *committed;
         settle(state, now, caller);
         body(state);
@@ -259,9 +260,12 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
     settle(state, now, caller);
     body(state);
     // The body's answer is taken by now; what is stored keeps whole seconds.
-    if (unchangedWhenStored(state, locked.baseline, now)) return;
-
-    const auto failure = store(state, locked.damaged, locked.damagedBytes, now, replaced.fd);
+    std::optional<std::string> failure;
+    if (!unchangedWhenStored(state, *locked.baseline, now))
+        failure = store(state, locked.damaged, locked.damagedBytes, now, replaced.fd);
+    // The states of the transaction are freed after the lock, as the
+    // replaced file is: a few hundred allocations that no commit waits for.
+    lock.release();
     // A look stores only what expiry removed and the caller's sign of life;
     // when that can't be stored, the state as found still answers it.
     if (failure && purpose == Purpose::change) throw HubError(HubError::Code::unsaved, *failure);
@@ -272,12 +276,18 @@ AgentHub::LockedState AgentHub::readLocked(TimePoint now) const {
     const Files::Contents stored = Files::readRegular(path, maxStateBytes);
     using Status = Files::Contents::Status;
     LockedState locked;
+    {
+        // Kept until the transaction lets the lock go, so that the state a
+        // new decode replaces is not freed with the lock held.
+        std::lock_guard guard(caches_->mutex);
+        locked.retired = caches_->decoded;
+    }
     switch (stored.status) {
     case Status::missing: break;
     case Status::ok:
         if (auto decoded = decode(stored.bytes)) {
-            locked.state = std::move(*decoded);
-            locked.baseline = locked.state;
+            locked.state = *decoded;
+            locked.baseline = std::move(decoded);
             Files::tightenOwned(path, stored.mode, stored.owner);
         } else {
             locked.damaged = true;
@@ -295,19 +305,19 @@ AgentHub::LockedState AgentHub::readLocked(TimePoint now) const {
     }
     if (locked.damaged) {
         locked.state.seq = raisedSequence(locked.damagedBytes, now);
-        locked.baseline = HubState{}; // store the raised sequence even if nothing else changes
+        locked.baseline = std::make_shared<const HubState>(); // store the raised sequence even if nothing else changes
     }
     return locked;
 }
 
-std::optional<HubState> AgentHub::committedState() const {
+std::shared_ptr<const HubState> AgentHub::committedState() const {
     const Files::Contents stored = Files::readRegular(stateFile(), maxStateBytes);
     if (stored.ok()) {
         Files::tightenOwned(stateFile(), stored.mode, stored.owner);
         return decode(stored.bytes); // damaged: only a transaction sets it aside
     }
-    if (stored.status == Files::Contents::Status::missing) return HubState{};
-    return std::nullopt;
+    if (stored.status == Files::Contents::Status::missing) return std::make_shared<const HubState>();
+    return nullptr;
 }
 
 void AgentHub::settle(HubState& state, TimePoint now, const std::optional<std::string>& caller) const {
@@ -351,7 +361,7 @@ std::optional<std::string> AgentHub::store(const HubState& state, bool damaged,
 HubState AgentHub::read() const {
     const auto stored = Files::readRegular(stateFile(), maxStateBytes);
     if (stored.ok())
-        if (auto state = decode(stored.bytes)) return std::move(*state);
+        if (auto state = decode(stored.bytes)) return *state;
     return HubState{};
 }
 
@@ -363,10 +373,11 @@ HubState AgentHub::current(TimePoint now, const std::optional<std::string>& call
     } catch (const HubError& error) {
         // A lock holder that hangs delays what the look would store, not the look.
         if (error.code() != HubError::Code::busy) throw;
-        auto state = committedState();
-        if (!state) throw;
-        settle(*state, now, caller);
-        return std::move(*state);
+        const auto committed = committedState();
+        if (!committed) throw;
+        HubState state = *committed;
+        settle(state, now, caller);
+        return state;
     }
     return found;
 }

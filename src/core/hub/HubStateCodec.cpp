@@ -9,12 +9,36 @@
 #include <charconv>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
 namespace tolvane::HubStateCodec {
 
 namespace {
+
+// Where the first byte from `from` on stands that a JSON string can't hold as
+// it is (a control character, a quote, a backslash) or that starts a
+// multi-byte character, or the end. Most of a state is plain ASCII text (a
+// note is up to a few hundred bytes of it), read and written on every
+// transaction with the lock held: eight bytes are looked at at once.
+size_t plainUntil(std::string_view s, size_t from) {
+    constexpr uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    // Each test marks a byte (its high bit) when some byte of the word is
+    // one it looks for; a marked word is then walked byte by byte.
+    const auto zero = [](uint64_t v) { return (v - ones) & ~v & highs; };
+    size_t i = from;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, 8);
+        if ((w | ((w - ones * 0x20) & ~w) | zero(w ^ (ones * '"')) | zero(w ^ (ones * '\\'))) & highs) break;
+    }
+    for (; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+    }
+    return i;
+}
 
 // ---- Reading ------------------------------------------------------------------
 //
@@ -79,6 +103,8 @@ class Reader {
         out.clear();
         size_t run = p_;
         while (p_ < s_.size()) {
+            p_ = plainUntil(s_, p_);
+            if (p_ == s_.size()) break;
             const auto c = static_cast<unsigned char>(s_[p_]);
             if (c == '"') {
                 out.append(s_.substr(run, p_ - run));
@@ -91,8 +117,6 @@ class Reader {
                 ++p_;
                 if (!escape(out)) return false;
                 run = p_;
-            } else if (c < 0x80) {
-                ++p_;
             } else if (Text::decodeUTF8(s_, p_) == Text::notUTF8) { // JSON text must be UTF-8
                 return false;
             }
@@ -160,10 +184,14 @@ class Reader {
         return false;
     }
 
+    // A date is plain ASCII as written: read in place, without a copy.
     bool date(TimePoint& out) {
-        std::string text;
-        if (!string(text)) return false;
-        const auto at = Time::parseISO8601Strict(text);
+        if (!take('"')) return false;
+        const size_t start = p_;
+        const size_t end = plainUntil(s_, start);
+        if (end == s_.size() || s_[end] != '"') return false; // an escape or a stray byte in a date: not mine
+        p_ = end + 1;
+        const auto at = Time::parseISO8601Strict(s_.substr(start, end - start));
         if (!at) return false;
         out = *at;
         return true;
@@ -339,7 +367,13 @@ class Writer {
     void raw(std::string_view text) { out.append(text); }
 
     void string(std::string_view s) {
-        if (!Text::appendJSONString(out, s)) ok = false;
+        if (plainUntil(s, 0) == s.size()) {
+            out += '"';
+            out.append(s);
+            out += '"';
+        } else if (!Text::appendJSONString(out, s)) {
+            ok = false;
+        }
     }
 
     // 24 bytes hold the longest 64-bit integer, "-9223372036854775808".
@@ -349,7 +383,39 @@ class Writer {
         out.append(buffer, end);
     }
 
-    void date(TimePoint at) { string(Time::iso8601(at)); }
+    // Every record carries dates, and Time::iso8601 builds each from a
+    // string per field: the years of this era are written here in place, in
+    // the same form ("YYYY-MM-DDTHH:MM:SSZ"); any other goes through it.
+    void date(TimePoint at) {
+        constexpr double firstOfYear10000 = 253402300800;
+        if (!(at >= 0 && at < firstOfYear10000)) {
+            string(Time::iso8601(at));
+            return;
+        }
+        const auto seconds = static_cast<int64_t>(at); // whole seconds down: `at` is not negative
+        const int64_t days = seconds / 86400, rem = seconds % 86400;
+        // Days since 1970 to the civil date (the proleptic Gregorian calendar).
+        const int64_t z = days + 719468;
+        const int64_t era = z / 146097;
+        const auto doe = static_cast<unsigned>(z - era * 146097);
+        const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const unsigned mp = (5 * doy + 2) / 153;
+        const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+        const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+        const auto year = static_cast<unsigned>(int64_t(yoe) + era * 400 + (month <= 2));
+        char text[] = "\"0000-00-00T00:00:00Z\"";
+        const auto put = [&](size_t pos, unsigned value, int width) {
+            for (int k = width - 1; k >= 0; --k, value /= 10) text[pos + size_t(k)] = char('0' + value % 10);
+        };
+        put(1, year, 4);
+        put(6, month, 2);
+        put(9, day, 2);
+        put(12, unsigned(rem / 3600), 2);
+        put(15, unsigned(rem / 60 % 60), 2);
+        put(18, unsigned(rem % 60), 2);
+        out.append(text, sizeof text - 1);
+    }
 
     void strings(const std::vector<std::string>& values) {
         out += '[';

@@ -181,6 +181,72 @@ TEST(HubStateCodec, WritesAndReadsAsTheGeneralRoute) {
     }
 }
 
+// Plain text is taken eight bytes at a time: a byte to escape, or one that
+// starts a longer character, is found wherever it stands in such a word, and
+// the bytes next to those it looks for (a space, '!', '#', '[', ']', DEL) go
+// as they are.
+TEST(HubStateCodec, EveryByteIsFoundWhereverItStandsInALongText) {
+    const std::vector<std::string> bytes = {
+        "\"", "\\", std::string(1, '\0'), "\x1F", "\n", " ", "!", "#", "[", "]", "\x7F", "\xC3\xA9"};
+    for (const std::string& b : bytes) {
+        for (size_t length = 1; length <= 20; ++length) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string text(length, 'x');
+                text.replace(at, 1, b);
+                HubState state;
+                state.messages.push_back(AgentMessage{1, "a1", std::nullopt, text, T0});
+                state.released = std::vector<std::string>{text + text};
+                const auto written = HubStateCodec::quickWrite(state);
+                ASSERT_TRUE(written) << text;
+                ASSERT_EQ(*written, generalText(state)) << text;
+                ASSERT_EQ(HubStateCodec::quickRead(*written), state) << *written;
+            }
+        }
+    }
+    // Bytes JSON text can't hold raw (a control character, a byte that is not
+    // UTF-8) anywhere in a long string: never read as text.
+    for (const std::string b : {"\x01", "\x1F", "\xFF", "\xC3"}) {
+        for (size_t at = 0; at < 20; ++at) {
+            std::string text(20, 'x');
+            text.replace(at, 1, b);
+            const std::string json =
+                R"({"agents":[],"messages":[],"queue":[],"released":[")" + text + R"("],"seq":3,"slots":[]})";
+            EXPECT_FALSE(HubStateCodec::quickRead(json)) << at;
+        }
+    }
+}
+
+// Dates of this era are written in place, the rest as Time::iso8601 writes
+// them: both the same text as the general route, and read back as it reads it.
+TEST(HubStateCodec, DatesAreWrittenAsTheGeneralRouteWritesThem) {
+    const TimePoint dates[] = {0,
+                               0.999,
+                               59,
+                               86399.5,
+                               951782400,  // 2000-02-29, a leap day of a century divisible by 400
+                               4107456000, // 2100-02-28, the century after is not a leap year
+                               4107542400, // 2100-03-01
+                               1709164800, // 2024-02-29
+                               1735689599, // 2024-12-31T23:59:59
+                               T0 + 0.5,
+                               253402300799, // 9999-12-31T23:59:59, the last in place
+                               253402300800, // 10000-01-01
+                               -1,
+                               -62135769600, // 0001-01-01
+                               -1e14,
+                               1e14};
+    for (const TimePoint at : dates) {
+        HubState state;
+        state.messages.push_back(AgentMessage{1, "a1", std::nullopt, "t", at});
+        HubJSON::truncateDates(state);
+        const auto written = HubStateCodec::quickWrite(state);
+        ASSERT_TRUE(written) << at;
+        EXPECT_EQ(*written, generalText(state)) << at;
+        EXPECT_NE(written->find("\"" + Time::iso8601(at) + "\""), std::string::npos) << *written;
+        EXPECT_EQ(HubStateCodec::decode(*written), generalRead(*written)) << *written;
+    }
+}
+
 // Whatever it reads, the general reader reads the same; the rest it leaves.
 TEST(HubStateCodec, DamagedOrUnusualTextsAreReadAsTheGeneralRouteDoesOrLeft) {
     std::mt19937 random(11);
@@ -233,6 +299,9 @@ TEST(HubStateCodec, Cases) {
          true},
         {R"({"agents":[],"messages":[{"at":"2026-03-01T09:00:00Z","from":"a1","seq":1,"text":"\ud83d"}],"queue":[],"seq":3,"slots":[]})",
          false}, // a lone surrogate
+        // A date with an escape in it is left to the general route.
+        {R"({"agents":[],"messages":[{"at":"2026-03-01T09:00:00\u005A","from":"a1","seq":1,"text":"t"}],"queue":[],"seq":3,"slots":[]})",
+         false},
         {R"({"agents":[],"messages":[],"queue":[],"seq":3,"slots":[],"extra":1})", false},
         {R"({"agents":[],"messages":[],"queue":[],"seq":3,"seq":4,"slots":[]})", false},
         // An integer written with zeros after the point is that integer; any
