@@ -61,6 +61,29 @@ ScopedEnv::~ScopedEnv() {
 std::string fixture(const std::string& relative) { return std::string(TOLVANE_FIXTURES_DIR) + "/" + relative; }
 std::string binaryDir() { return TOLVANE_BINARY_DIR; }
 
+NamespaceRun runInOwnPidNamespace(const std::string& driver, double seconds) {
+    std::vector<std::string> unshare{"unshare", "--pid", "--fork", "--mount-proc"};
+    if (geteuid() != 0) unshare.insert(unshare.begin() + 1, {"--user", "--map-root-user"});
+    NamespaceRun run;
+    {
+        std::vector<std::string> probe = unshare;
+        probe.insert(probe.end(), {"sh", "-c", "echo 1 > /proc/sys/kernel/ns_last_pid"});
+        ChildProcess check(probe);
+        const auto status = check.wait(30);
+        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return run;
+    }
+    run.possible = true;
+    TempDir dir;
+    const std::string result = dir.file("result");
+    unshare.insert(unshare.end(), {binaryDir() + "/test-drivers/" + driver, result});
+    ChildProcess child(unshare);
+    run.status = child.wait(seconds);
+    std::ifstream in(result);
+    for (std::string line; std::getline(in, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos) run.seen[line.substr(0, eq)] = line.substr(eq + 1);
+    return run;
+}
+
 ChildProcess::ChildProcess(std::vector<std::string> argv, std::string cwd) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());

@@ -2,6 +2,7 @@
 // fixture paths and real child processes.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -61,6 +62,16 @@ class ChildProcess {
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
+
+// A test driver (test-drivers/<driver>) run as the first process of a pid
+// namespace of its own, with its own /proc, where the next pid can be set;
+// the driver writes "name=value" lines to the file named by its argument.
+struct NamespaceRun {
+    bool possible = false;     // the machine gives such a namespace (else skip)
+    std::optional<int> status; // the driver's exit status, as waitpid gives it
+    std::map<std::string, std::string> seen;
+};
+NamespaceRun runInOwnPidNamespace(const std::string& driver, double seconds = 60);
 
 // Waits until `condition` holds or `seconds` pass; true when it held.
 template <typename F> bool waitUntil(F condition, double seconds);

@@ -10,6 +10,7 @@
 //   control  isSameProcess of the newcomer's own identity
 //   ticks    the newcomer's start minus the target's, in clock ticks
 // Exits 0 when the scenario could be set up, 1 when not.
+#include "NextPid.hpp"
 #include "hub/HubChecks.hpp"
 #include "platform/ProcFS.hpp"
 #include "platform/Users.hpp"
@@ -44,15 +45,6 @@ double bootSeconds() {
     timespec now{};
     ::clock_gettime(CLOCK_BOOTTIME, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-bool setLastPid(pid_t pid) {
-    const int fd = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const std::string text = std::to_string(pid);
-    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    ::close(fd);
-    return written;
 }
 
 } // namespace

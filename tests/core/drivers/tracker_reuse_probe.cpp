@@ -8,6 +8,7 @@
 //   stale   the ended process is in the reading
 //   others  the four processes forked before it are in the reading
 // Exits 0 when the scenario could be set up, 1 when not.
+#include "NextPid.hpp"
 #include "processes/ProcessReader.hpp"
 
 #include <csignal>
@@ -44,15 +45,6 @@ void end(pid_t pid) {
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-}
-
-bool setLastPid(pid_t pid) {
-    const int fd = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const std::string text = std::to_string(pid);
-    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    ::close(fd);
-    return written;
 }
 
 bool has(const std::vector<ProcessRecord>& records, pid_t pid, const char* name) {

@@ -204,27 +204,11 @@ TEST(ProcessIdentityLive, SignalsOnlyTheRightProcess) {
 // second later. Set up in a pid namespace of its own, where the next pid can
 // be chosen.
 TEST(ProcessIdentityLive, RefusesAPidReusedOneSecondLater) {
-    std::vector<std::string> unshare{"unshare", "--pid", "--fork", "--mount-proc"};
-    if (geteuid() != 0) unshare.insert(unshare.begin() + 1, {"--user", "--map-root-user"});
-    {
-        std::vector<std::string> probe = unshare;
-        probe.insert(probe.end(), {"sh", "-c", "echo 1 > /proc/sys/kernel/ns_last_pid"});
-        ChildProcess check(probe);
-        const auto status = check.wait(30);
-        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
-            GTEST_SKIP() << "no pid namespace with a settable next pid here";
-    }
-    TempDir dir;
-    const std::string result = dir.file("result");
-    unshare.insert(unshare.end(), {binaryDir() + "/test-drivers/pid_reuse_probe", result});
-    ChildProcess run(unshare);
-    const auto status = run.wait(60);
-    ASSERT_TRUE(status && WIFEXITED(*status)) << "the probe did not end";
-    ASSERT_EQ(WEXITSTATUS(*status), 0) << "the newcomer never started in the tick one second after the target";
-    std::map<std::string, std::string> seen;
-    std::ifstream in(result);
-    for (std::string line; std::getline(in, line);)
-        if (const auto eq = line.find('='); eq != std::string::npos) seen[line.substr(0, eq)] = line.substr(eq + 1);
+    auto run = runInOwnPidNamespace("pid_reuse_probe");
+    if (!run.possible) GTEST_SKIP() << "no pid namespace with a settable next pid here";
+    ASSERT_TRUE(run.status && WIFEXITED(*run.status)) << "the probe did not end";
+    ASSERT_EQ(WEXITSTATUS(*run.status), 0) << "the newcomer never started in the tick one second after the target";
+    auto& seen = run.seen;
     EXPECT_EQ(seen["ticks"], std::to_string(sysconf(_SC_CLK_TCK)));
     EXPECT_EQ(seen["control"], "1") << "the newcomer is itself";
     EXPECT_EQ(seen["reused"], "0") << "the newcomer passed for the target";

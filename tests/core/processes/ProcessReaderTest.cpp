@@ -658,27 +658,11 @@ TEST(ProcessReaderLive, ATrackerFindsProcessesThatStartAndEndBetweenReadings) {
 // reading that looks only there reads the new process afresh; set up in a
 // pid namespace of its own, where the cursor can be moved at will.
 TEST(ProcessReaderLive, ATrackerReadsAPidReusedBetweenReadingsAfresh) {
-    std::vector<std::string> unshare{"unshare", "--pid", "--fork", "--mount-proc"};
-    if (geteuid() != 0) unshare.insert(unshare.begin() + 1, {"--user", "--map-root-user"});
-    {
-        std::vector<std::string> probe = unshare;
-        probe.insert(probe.end(), {"sh", "-c", "echo 1 > /proc/sys/kernel/ns_last_pid"});
-        ChildProcess check(probe);
-        const auto status = check.wait(30);
-        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
-            GTEST_SKIP() << "no pid namespace with a settable next pid here";
-    }
-    TempDir dir;
-    const std::string result = dir.file("result");
-    unshare.insert(unshare.end(), {binaryDir() + "/test-drivers/tracker_reuse_probe", result});
-    ChildProcess run(unshare);
-    const auto status = run.wait(60);
-    ASSERT_TRUE(status && WIFEXITED(*status)) << "the probe did not end";
-    ASSERT_EQ(WEXITSTATUS(*status), 0) << "the pid was not reused as set up";
-    std::map<std::string, std::string> seen;
-    std::ifstream in(result);
-    for (std::string line; std::getline(in, line);)
-        if (const auto eq = line.find('='); eq != std::string::npos) seen[line.substr(0, eq)] = line.substr(eq + 1);
+    auto run = runInOwnPidNamespace("tracker_reuse_probe");
+    if (!run.possible) GTEST_SKIP() << "no pid namespace with a settable next pid here";
+    ASSERT_TRUE(run.status && WIFEXITED(*run.status)) << "the probe did not end";
+    ASSERT_EQ(WEXITSTATUS(*run.status), 0) << "the pid was not reused as set up";
+    auto& seen = run.seen;
     EXPECT_EQ(seen["looked"], "1") << "every try listed /proc whole";
     EXPECT_EQ(seen["fresh"], "1") << "the new process under the reused pid is missing";
     EXPECT_EQ(seen["stale"], "0") << "the ended process is still shown";
