@@ -61,8 +61,10 @@ int main(int argc, char** argv) {
     // Clear of the first pids, below which a reading lists /proc whole.
     if (!setLastPid(1000)) return 1;
     // Forks elsewhere on the machine between two readings make a reading list
-    // /proc whole; try a few times for one that does not.
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    // /proc whole; a busy machine (a parallel test run) takes many tries for
+    // one that does not.
+    constexpr int attempts = 200;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         ProcessReader::Tracker tracker(true);
         const pid_t base = startIdle("base");
         // The old process five pids above the cursor, and the cursor back.
@@ -85,7 +87,7 @@ int main(int argc, char** argv) {
         end(fresh);
         end(base);
         if (fresh != old) return 1;
-        if (!looked && attempt + 1 < 20) continue;
+        if (!looked && attempt + 1 < attempts) continue;
         FILE* out = std::fopen(argv[1], "w");
         if (!out) return 1;
         std::fprintf(out, "looked=%d\nfresh=%d\nstale=%d\nothers=%d\n", int(looked),
