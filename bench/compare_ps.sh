@@ -192,6 +192,7 @@ for key, values in ratios.items():
         missed = missed or not ok
         verdict = f"  target {target}  {'met' if ok else 'MISSED'}"
     print(f"  {name:32s} {median:.3f}  [{min(values):.3f} .. {max(values):.3f}]{verdict}")
+print("all targets met" if not missed else "TARGET MISSED")
 
 churned = [l.strip().split("|") for l in open(sys.argv[5]) if l.strip()]
 if churned:
