@@ -11,10 +11,6 @@
 #    EXTRA_PROCESSES, reading at most 0.1).
 #  - Back to back: the readings and ticks looped without a pause (what /proc
 #    hardly changes between), beside PS_RUNS ps runs in a row.
-# Every ratio is taken against ps run back to back in the same round (its
-# cheaper figure); the ratio to ps run at the pace is printed beside it.
-# Each round repeats everything; the median and the range over ROUNDS rounds
-# (default 5) are printed with each round's load average.
 #  - Under churn: the paced pass and the back-to-back ps runs again, on a
 #    machine where programs start and end as on a developer's: a spawner
 #    this script starts (and ends with everything it started) begins CHURN
@@ -22,6 +18,10 @@
 #    three ending at once (/bin/true, a 50-ms sleep), the rest living 1 to 5 s,
 #    so some live across a reading. Targets: reading at most 0.1 of ps, tick
 #    at most 0.15.
+# Every ratio is taken against ps run back to back in the same round (its
+# cheaper figure); the ratio to ps run at the pace is printed beside it.
+# Each round repeats everything; the median and the range over ROUNDS rounds
+# (default 5) are printed with each round's load average.
 # EXTRA_PROCESSES=N starts N sleeping processes for the run (ended after it).
 # Usage: bench/compare_ps.sh [build-dir]   (default: build)
 # Environment: ROUNDS, PS_RUNS, PACE, PACED_TICKS, EXTRA_PROCESSES, CHURN.
