@@ -6,16 +6,30 @@
 # of its own and a fresh htop in a terminal of its own (a private tmux
 # server), lets both settle for WARMUP seconds (15), then takes the user +
 # system CPU of each from /proc/PID/stat over the window. The X server's and
-# the terminal's own work is left out of both. Prints each round with the
-# load average, then the median and range of app / htop (target: at most 1.0).
+# the terminal's own work is left out of both. Before the app settles the
+# pointer is moved to the screen's far corner, off the window: xvfb-run puts
+# it at the centre of the screen, over the process table, and a table under
+# the pointer holds its rows still and does about half its work. Prints each
+# round with the load average, then the median and range of app / htop
+# (target: at most 1.0).
 # Usage: bench/app_vs_htop.sh [build-dir]   (default: build)
-# Needs: xvfb-run, dbus-run-session, tmux, htop, python3.
+# Needs: xvfb-run, dbus-run-session, tmux, htop, xdotool, python3 (as root,
+# the missing ones among htop, xdotool and tmux are installed).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 app=$build/tolvane
 [ -x "$app" ] || { echo "missing $app: build the app first" >&2; exit 1; }
-for tool in xvfb-run dbus-run-session tmux htop python3; do
+missing=()
+for tool in tmux htop xdotool; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ]; then
+  echo "installing ${missing[*]}" >&2
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
+    { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; }
+fi
+for tool in xvfb-run dbus-run-session tmux htop xdotool python3; do
   command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
 done
 seconds=${SECONDS_MEASURED:-60}
@@ -33,6 +47,31 @@ cleanup() {
 trap cleanup EXIT
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# xdotool on the app's own X server: "$(on_display PID)" xdotool ...
+on_display() {
+  tr '\0' '\n' <"/proc/$1/environ" | grep -E '^(DISPLAY|XAUTHORITY)=' | tr '\n' ' '
+}
+# Moves the pointer to the screen's bottom-right corner and checks it rests
+# over none of the app's windows; prints where it is.
+pointer_off_window() { # app-pid
+  local display windows at window
+  display=$(on_display "$1")
+  # The window is mapped a little after the process starts.
+  for _ in $(seq 100); do
+    windows=$(env $display xdotool search --onlyvisible --pid "$1" 2>/dev/null || true)
+    [ -n "$windows" ] && break
+    sleep 0.2
+  done
+  [ -n "$windows" ] || { echo "no window of the app found" >&2; return 1; }
+  env $display xdotool mousemove 1279 799
+  at=$(env $display xdotool getmouselocation --shell)
+  window=$(sed -n 's/^WINDOW=//p' <<<"$at")
+  if grep -qx "$window" <<<"$windows"; then
+    echo "the pointer is still over the app's window $window" >&2
+    return 1
+  fi
+  sed -n 's/^[XY]=//p' <<<"$at" | paste -sd,
+}
 # The first process named $2 among the descendants of $1.
 descendant() {
   python3 - "$1" "$2" <<'PY'
@@ -78,6 +117,7 @@ for round in $(seq "$rounds"); do
     sleep 0.2
   done
   [ -n "$app_pid" ] || { echo "the app did not start:" >&2; cat "$work/app.log" >&2; exit 1; }
+  pointer=$(pointer_off_window "$app_pid")
   sleep "$warmup"
   load=$(cut -d' ' -f1-3 /proc/loadavg)
   app0=$(ticks "$app_pid") htop0=$(ticks "$htop_pid")
@@ -91,7 +131,7 @@ for round in $(seq "$rounds"); do
   kill -- "-$wrapper" 2>/dev/null || true
   wait "$wrapper" 2>/dev/null || true
   wrapper=
-  echo "round $round done (load $load): app $((app1 - app0)), htop $((htop1 - htop0)) clock ticks" >&2
+  echo "round $round done (load $load, pointer at $pointer): app $((app1 - app0)), htop $((htop1 - htop0)) clock ticks" >&2
 done
 
 python3 - "$results" "$hz" "$seconds" <<'PY'

@@ -11,13 +11,20 @@
 #    EXTRA_PROCESSES, reading at most 0.1).
 #  - Back to back: the readings and ticks looped without a pause (what /proc
 #    hardly changes between), beside PS_RUNS ps runs in a row.
+#  - Under churn: the paced pass and the back-to-back ps runs again, on a
+#    machine where programs start and end as on a developer's: a spawner
+#    this script starts (and ends with everything it started) begins CHURN
+#    processes every 10 s (30 by default; 0 leaves this part out), two in
+#    three ending at once (/bin/true, a 50-ms sleep), the rest living 1 to 5 s,
+#    so some live across a reading. Targets: reading at most 0.1 of ps, tick
+#    at most 0.15.
 # Every ratio is taken against ps run back to back in the same round (its
 # cheaper figure); the ratio to ps run at the pace is printed beside it.
 # Each round repeats everything; the median and the range over ROUNDS rounds
 # (default 5) are printed with each round's load average.
 # EXTRA_PROCESSES=N starts N sleeping processes for the run (ended after it).
 # Usage: bench/compare_ps.sh [build-dir]   (default: build)
-# Environment: ROUNDS, PS_RUNS, PACE, PACED_TICKS, EXTRA_PROCESSES.
+# Environment: ROUNDS, PS_RUNS, PACE, PACED_TICKS, EXTRA_PROCESSES, CHURN.
 # Needs: ps, python3. For the app beside htop, see bench/app_vs_htop.sh.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,9 +40,19 @@ rounds=${ROUNDS:-5}
 pace=${PACE:-10}
 paced_ticks=${PACED_TICKS:-6}
 extra=${EXTRA_PROCESSES:-0}
+churn=${CHURN:-30}
 work=$(mktemp -d)
 sleepers=()
+spawner=
+stop_churn() {
+  # The spawner leads a process group of its own: ending the group ends the
+  # children still sleeping too.
+  [ -n "$spawner" ] && kill -TERM -- "-$spawner" 2>/dev/null || true
+  [ -n "$spawner" ] && wait "$spawner" 2>/dev/null || true
+  spawner=
+}
 cleanup() {
+  stop_churn
   [ ${#sleepers[@]} -gt 0 ] && kill "${sleepers[@]}" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -47,6 +64,42 @@ if [ "$extra" -gt 0 ]; then
   done
   echo "started $extra sleeping processes" >&2
 fi
+
+# The spawner starts one process every 10/CHURN s (sleeping between without
+# starting any), reaps what ended, and on SIGTERM writes how many it started.
+cat >"$work/spawner.py" <<'PY'
+import random, signal, subprocess, sys, time
+per10s, report = float(sys.argv[1]), sys.argv[2]
+started, began = 0, time.monotonic()
+def stop(*_):
+    with open(report, "w") as f:
+        f.write(f"{started} {time.monotonic() - began:.1f}\n")
+    sys.exit(0)
+signal.signal(signal.SIGTERM, stop)
+children = []
+rng = random.Random(1)
+period = 10.0 / per10s
+next_at = time.monotonic()
+while True:
+    pick = rng.random()
+    if pick < 1 / 3:
+        argv = ["/bin/true"]
+    elif pick < 2 / 3:
+        argv = ["sleep", "0.05"]
+    else:
+        argv = ["sleep", str(rng.randint(1, 5))]
+    children.append(subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL))
+    started += 1
+    children = [c for c in children if c.poll() is None]
+    next_at += period
+    time.sleep(max(0.0, next_at - time.monotonic()))
+PY
+start_churn() {
+  setsid python3 "$work/spawner.py" "$churn" "$work/spawned" &
+  spawner=$!
+  # Long enough for the 1-5 s processes to reach their steady number.
+  sleep 5
+}
 
 # Google Benchmark reports process CPU time (user + system) per iteration.
 cpu_ms() { # binary filter [extra arguments]
@@ -60,14 +113,19 @@ paced_ms() {
     python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print(b["read_ms"], b["tick_ms"], b["ps_ms"], int(b["processes"]))'
 }
 
+TIMEFORMAT='%3U %3S'
+# CPU of the ps runs themselves (user + system of the children): "user sys" in s.
+ps_back_to_back() {
+  { time (for _ in $(seq "$runs"); do ps -eo pid,ppid,uid,rss,time,comm,args >/dev/null; done) ; } 2>&1
+}
+
 results=$work/results
+churned=$work/churned
 : >"$results"
+: >"$churned"
 for round in $(seq "$rounds"); do
   load=$(cut -d' ' -f1-3 /proc/loadavg)
-  # CPU of the ps runs themselves (user + system of the children), per run.
-  TIMEFORMAT='%3U %3S'
-  ps_times=$( { time (for _ in $(seq "$runs"); do ps -eo pid,ppid,uid,rss,time,comm,args >/dev/null; done) ; } 2>&1 )
-  read -r ps_user ps_sys <<<"$ps_times"
+  read -r ps_user ps_sys <<<"$(ps_back_to_back)"
   # Starting any program costs something; /bin/true shows how much of ps that is.
   true_times=$( { time (for _ in $(seq "$runs"); do /bin/true; done) ; } 2>&1 )
   read -r true_user true_sys <<<"$true_times"
@@ -77,10 +135,21 @@ for round in $(seq "$rounds"); do
   tick_ms=$(cpu_ms "$analyzer" 'BM_RunTick$' --benchmark_min_time=1)
   read -r paced_read paced_tick paced_ps processes <<<"$(paced_ms)"
   echo "$round|$load|$runs|$ps_user|$ps_sys|$true_user|$true_sys|$read_ms|$cold_ms|$analyze_ms|$tick_ms|$paced_read|$paced_tick|$paced_ps|$processes" >>"$results"
+  if [ "$churn" != 0 ]; then
+    start_churn
+    churn_load=$(cut -d' ' -f1-3 /proc/loadavg)
+    read -r churn_ps_user churn_ps_sys <<<"$(ps_back_to_back)"
+    read -r churn_read churn_tick churn_ps churn_processes <<<"$(paced_ms)"
+    stop_churn
+    spawned=0 spawn_seconds=0
+    [ -s "$work/spawned" ] && read -r spawned spawn_seconds <"$work/spawned"
+    rm -f "$work/spawned"
+    echo "$round|$churn_load|$runs|$churn_ps_user|$churn_ps_sys|$churn_read|$churn_tick|$churn_ps|$churn_processes|$spawned|$spawn_seconds" >>"$churned"
+  fi
   echo "round $round done (load $load)" >&2
 done
 
-python3 - "$results" "$pace" "$paced_ticks" "$extra" <<'PY'
+python3 - "$results" "$pace" "$paced_ticks" "$extra" "$churned" "$churn" <<'PY'
 import statistics, sys
 rows = [l.strip().split("|") for l in open(sys.argv[1]) if l.strip()]
 pace, ticks, extra = sys.argv[2], sys.argv[3], int(sys.argv[4])
@@ -124,4 +193,38 @@ for key, values in ratios.items():
         verdict = f"  target {target}  {'met' if ok else 'MISSED'}"
     print(f"  {name:32s} {median:.3f}  [{min(values):.3f} .. {max(values):.3f}]{verdict}")
 print("all targets met" if not missed else "TARGET MISSED")
+
+churned = [l.strip().split("|") for l in open(sys.argv[5]) if l.strip()]
+if churned:
+    print(f"under churn: about {sys.argv[6]} processes started every 10 s, paced as above")
+    cratios = {"read": [], "tick": [], "read/paced ps": [], "tick/paced ps": []}
+    for r in churned:
+        rnd, load, runs = r[0], r[1], int(r[2])
+        ps_user, ps_sys, pread, ptick, pps, procs, spawned, seconds = map(float, r[3:])
+        ps = (ps_user + ps_sys) * 1000 / runs
+        print(f"round {rnd} under churn (load {load}, {procs:.0f} processes, {spawned:.0f} started in {seconds:.0f} s):")
+        print(f"  ps -eo ... back to back:      {ps:8.3f} ms")
+        print(f"  ps -eo ... at the pace:       {pps:8.3f} ms")
+        print(f"  paced reading, warm:          {pread:8.3f} ms  ratio to ps {pread/ps:.3f}  (to paced ps {pread/pps:.3f})")
+        print(f"  paced whole tick:             {ptick:8.3f} ms  ratio to ps {ptick/ps:.3f}  (to paced ps {ptick/pps:.3f})")
+        cratios["read"].append(pread / ps)
+        cratios["tick"].append(ptick / ps)
+        cratios["read/paced ps"].append(pread / pps)
+        cratios["tick/paced ps"].append(ptick / pps)
+    ctargets = {"read": ("churn: paced warm reading / ps", 0.1),
+                "tick": ("churn: paced whole tick / ps", None if extra else 0.15),
+                "read/paced ps": ("churn: paced warm reading / paced ps", None),
+                "tick/paced ps": ("churn: paced whole tick / paced ps", None)}
+    missed = False
+    print("summary under churn over the rounds (median, range):")
+    for key, values in cratios.items():
+        name, target = ctargets[key]
+        median = statistics.median(values)
+        verdict = ""
+        if target is not None:
+            ok = median <= target
+            missed = missed or not ok
+            verdict = f"  target {target}  {'met' if ok else 'MISSED'}"
+        print(f"  {name:38s} {median:.3f}  [{min(values):.3f} .. {max(values):.3f}]{verdict}")
+    print("under churn: all targets met" if not missed else "under churn: TARGET MISSED")
 PY
