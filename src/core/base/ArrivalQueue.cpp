@@ -71,25 +71,6 @@ namespace {
 
 using Clock = ArrivalQueue::Clock;
 
-// How far ticket `a` is past ticket `b`; tickets wrap around.
-int32_t ahead(uint32_t a, uint32_t b) { return int32_t(a - b); }
-
-uint32_t oldest(uint64_t passing) { return uint32_t(passing >> 32); }
-
-// `passing` with the oldest ticket not done moved up to `skipTo` (only
-// forward), and `done` marked done, if in reach.
-uint64_t passed(uint64_t passing, std::optional<uint32_t> skipTo, std::optional<uint32_t> done) {
-    uint32_t first = oldest(passing);
-    uint32_t bits = uint32_t(passing);
-    if (const int32_t skip = skipTo ? ahead(*skipTo, first) : 0; skip > 0) {
-        bits = skip < doneBits ? bits >> skip : 0;
-        first = *skipTo;
-    }
-    if (done && ahead(*done, first) >= 0 && ahead(*done, first) < doneBits) bits |= 1u << ahead(*done, first);
-    for (; bits & 1; bits >>= 1) ++first;
-    return uint64_t(first) << 32 | bits;
-}
-
 // Whether no process but the caller waits. A waiter that was killed never
 // leaves: its place is freed for it here.
 bool nobodyWaits(ArrivalQueue::Counters& counters) {
@@ -134,6 +115,18 @@ void wake(uint32_t* word) {
 }
 
 } // namespace
+
+uint64_t ArrivalQueue::passed(uint64_t passing, std::optional<uint32_t> skipTo, std::optional<uint32_t> done) {
+    uint32_t first = oldest(passing);
+    uint32_t bits = uint32_t(passing);
+    if (const int32_t skip = skipTo ? ahead(*skipTo, first) : 0; skip > 0) {
+        bits = skip < doneBits ? bits >> skip : 0;
+        first = *skipTo;
+    }
+    if (done && ahead(*done, first) >= 0 && ahead(*done, first) < doneBits) bits |= 1u << ahead(*done, first);
+    for (; bits & 1; bits >>= 1) ++first;
+    return uint64_t(first) << 32 | bits;
+}
 
 ArrivalQueue::ArrivalQueue(ArrivalQueue&& other) noexcept
     : counters_(std::exchange(other.counters_, nullptr)), ticket_(other.ticket_), slot_(other.slot_),

@@ -70,6 +70,18 @@ class ArrivalQueue final {
 
     struct Counters; // as laid out in the shared file
 
+    // The arithmetic of tickets, which wrap around at 2^32. `passing` holds
+    // the oldest ticket not yet done in its high half and, in bit i of the
+    // low half, whether that ticket + i is done.
+    //
+    // How far ticket `a` is past ticket `b` (negative: before it).
+    static int32_t ahead(uint32_t a, uint32_t b) { return int32_t(a - b); }
+    static uint32_t oldest(uint64_t passing) { return uint32_t(passing >> 32); }
+    // `passing` with the oldest ticket not done moved up to `skipTo` (only
+    // forward), `done` marked done when it lies within the 32 tickets from
+    // the oldest one, and then the oldest moved past every done ticket.
+    static uint64_t passed(uint64_t passing, std::optional<uint32_t> skipTo, std::optional<uint32_t> done);
+
   private:
     // This waiter's place: the counters as mapped, its ticket, and the
     // counters' file by name and identity, so that the last to leave removes
