@@ -87,14 +87,25 @@ bool nobodyWaits(ArrivalQueue::Counters& counters) {
     return true;
 }
 
-std::string turnsFileOf(const struct stat& lockFile) {
-    // Written through a shared mapping, a page of a file on disk may need a
-    // new block at any write (at every one on a copy-on-write file system),
-    // and on a full disk that write kills the process instead of failing:
-    // the counters live in memory, on the user's runtime folder or in
-    // /dev/shm, and are about running processes only anyway.
+bool onTmpfs(const char* folder) {
+    struct statfs fs {};
+    return ::statfs(folder, &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+}
+
+// Where the counters are kept, or none. Written through a shared mapping, a
+// page of a file on disk may need a new block at any write (at every one on
+// a copy-on-write file system), and on a full disk that write kills the
+// process instead of failing: the counters live in memory, in the user's
+// runtime folder or else in /dev/shm, and are about running processes only
+// anyway. The folder is checked before anything is made in it, since a
+// runtime folder can be a plain one on disk (in a container, in some
+// sessions), where a file made only to be found unusable would stay behind.
+std::optional<std::string> turnsFileOf(const struct stat& lockFile) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = runtime && runtime[0] == '/' ? runtime : "/dev/shm";
+    const char* folder = runtime && runtime[0] == '/' && onTmpfs(runtime) ? runtime
+                         : onTmpfs("/dev/shm")                            ? "/dev/shm"
+                                                                          : nullptr;
+    if (!folder) return std::nullopt;
     return Files::join(folder, "tolvane-turns-" + std::to_string(::geteuid()) + "-" +
                                    std::to_string(uint64_t(lockFile.st_dev)) + "-" +
                                    std::to_string(uint64_t(lockFile.st_ino)));
@@ -149,13 +160,20 @@ bool ArrivalQueue::join(int lockFd, bool create) {
     leave(false);
     struct stat lock {};
     if (::fstat(lockFd, &lock) != 0) return false;
-    std::string path = turnsFileOf(lock);
-    const int turns = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    const auto named = turnsFileOf(lock);
+    if (!named) return false;
+    std::string path = *named;
+    constexpr int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    // Made here or found: what this call made and can't use, it removes.
+    int turns = ::open(path.c_str(), flags | (create ? O_CREAT | O_EXCL : 0), 0600);
+    const bool made = create && turns >= 0;
+    if (create && turns < 0 && errno == EEXIST) turns = ::open(path.c_str(), flags);
     if (turns < 0) return false;
     struct stat st {};
     struct statfs fs {};
     void* mapped = MAP_FAILED;
-    if (::fstat(turns, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::fstatfs(turns, &fs) == 0 &&
+    const bool known = ::fstat(turns, &st) == 0;
+    if (known && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::fstatfs(turns, &fs) == 0 &&
         fs.f_type == TMPFS_MAGIC) {
         if ((st.st_mode & 07777) != 0600) ::fchmod(turns, 0600);
         // The pages are had before they are written: a write that needs one
@@ -164,7 +182,12 @@ bool ArrivalQueue::join(int lockFd, bool create) {
             mapped = ::mmap(nullptr, size_t(queueBytes), PROT_READ | PROT_WRITE, MAP_SHARED, turns, 0);
     }
     ::close(turns); // the mapping stays
-    if (mapped == MAP_FAILED) return false;
+    if (mapped == MAP_FAILED) {
+        struct stat now {};
+        if (made && known && ::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            ::unlink(path.c_str());
+        return false;
+    }
     counters_ = static_cast<Counters*>(mapped);
     ticket_ = 0;
     slot_ = -1;

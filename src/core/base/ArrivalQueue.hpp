@@ -39,7 +39,8 @@ class ArrivalQueue final {
     // Maps the counters of the waiters for the lock file open at `lockFd`,
     // made first when `create`. False when there are none, or they can't be
     // had safely (no memory-backed folder, a name taken by another user or by
-    // a symlink, no room): the lock is then taken in any order.
+    // a symlink, no room): the lock is then taken in any order, and a file
+    // this call made for them is gone again.
     bool join(int lockFd, bool create);
     bool joined() const { return counters_ != nullptr; }
 
@@ -65,7 +66,9 @@ class ArrivalQueue final {
 
     // Where the counters of an existing lock file's waiters are kept while
     // anyone waits: a file named after the lock file's device and inode in
-    // the user's runtime folder, or in /dev/shm.
+    // the user's runtime folder when that is in memory (tmpfs), else in
+    // /dev/shm when that is; none when neither is (the lock is then taken in
+    // any order).
     static std::optional<std::string> turnsFile(const std::string& lockFile);
 
     struct Counters; // as laid out in the shared file
