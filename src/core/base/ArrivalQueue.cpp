@@ -164,7 +164,8 @@ bool ArrivalQueue::join(int lockFd, bool create) {
     if (!named) return false;
     std::string path = *named;
     constexpr int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    // Made here or found: what this call made and can't use, it removes.
+    // A file this call made and then can't use is removed again; one it
+    // found is left to whoever made it.
     int turns = ::open(path.c_str(), flags | (create ? O_CREAT | O_EXCL : 0), 0600);
     const bool made = create && turns >= 0;
     if (create && turns < 0 && errno == EEXIST) turns = ::open(path.c_str(), flags);
