@@ -87,28 +87,50 @@ bool nobodyWaits(ArrivalQueue::Counters& counters) {
     return true;
 }
 
-bool onTmpfs(const char* folder) {
+// Whether `folder` is in memory; no value when it can't be asked (it may not
+// be there yet).
+std::optional<bool> onTmpfs(const char* folder) {
     struct statfs fs {};
-    return ::statfs(folder, &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+    if (::statfs(folder, &fs) != 0) return std::nullopt;
+    return fs.f_type == TMPFS_MAGIC;
 }
 
-// Where the counters are kept, or none. Written through a shared mapping, a
-// page of a file on disk may need a new block at any write (at every one on
-// a copy-on-write file system), and on a full disk that write kills the
-// process instead of failing: the counters live in memory, in the user's
-// runtime folder or else in /dev/shm, and are about running processes only
-// anyway. The folder is checked before anything is made in it, since a
+// The folder the counters are kept in, or none. Written through a shared
+// mapping, a page of a file on disk may need a new block at any write (at
+// every one on a copy-on-write file system), and on a full disk that write
+// kills the process instead of failing: the counters live in memory, in the
+// user's runtime folder or else in /dev/shm, and are about running processes
+// only anyway. The folder is checked before anything is made in it, since a
 // runtime folder can be a plain one on disk (in a container, in some
 // sessions), where a file made only to be found unusable would stay behind.
+//
+// The answer is kept per thread and runtime folder, as a folder does not
+// change its kind under a running session and a lock taken at every hub
+// call should not pay for asking; a folder that can't be asked is asked
+// again next time.
+std::optional<std::string> turnsFolder() {
+    const char* set = std::getenv("XDG_RUNTIME_DIR");
+    const std::string runtime = set && set[0] == '/' ? set : "";
+    thread_local std::optional<std::string> askedFor;
+    thread_local std::optional<std::string> answer;
+    if (askedFor == runtime) return answer;
+    const std::optional<bool> inMemory = runtime.empty() ? std::optional<bool>(false) : onTmpfs(runtime.c_str());
+    std::optional<std::string> folder;
+    if (inMemory.value_or(false)) folder = runtime;
+    else if (onTmpfs("/dev/shm").value_or(false)) folder = "/dev/shm";
+    if (inMemory) {
+        askedFor = runtime;
+        answer = folder;
+    }
+    return folder;
+}
+
 std::optional<std::string> turnsFileOf(const struct stat& lockFile) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const char* folder = runtime && runtime[0] == '/' && onTmpfs(runtime) ? runtime
-                         : onTmpfs("/dev/shm")                            ? "/dev/shm"
-                                                                          : nullptr;
+    const auto folder = turnsFolder();
     if (!folder) return std::nullopt;
-    return Files::join(folder, "tolvane-turns-" + std::to_string(::geteuid()) + "-" +
-                                   std::to_string(uint64_t(lockFile.st_dev)) + "-" +
-                                   std::to_string(uint64_t(lockFile.st_ino)));
+    return Files::join(*folder, "tolvane-turns-" + std::to_string(::geteuid()) + "-" +
+                                    std::to_string(uint64_t(lockFile.st_dev)) + "-" +
+                                    std::to_string(uint64_t(lockFile.st_ino)));
 }
 
 void sleepOn(uint32_t* word, uint32_t seen, Clock::duration length) {
