@@ -4,8 +4,8 @@
 // measurement writer) takes its locks through this one class.
 #pragma once
 
-#include <chrono>
-#include <cstdint>
+#include "base/ArrivalQueue.hpp"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,18 +15,11 @@ namespace tolvane {
 class FileLock final {
   public:
     enum class Mode { exclusive, shared };
-    // Who of several exclusive waiters gets the lock next. flock wakes its
-    // waiters and lets whichever runs first take it: on a busy machine the
-    // processes that happen to be on a CPU (a holder back for its next turn)
-    // take it again and again while one that waits for a CPU can lose dozens
-    // of turns. In arrival order a waiter draws a ticket from counters kept
-    // in memory beside the lock (see turnsFile) and goes to the flock only
-    // when at most three tickets before it are not yet done, so it is let
-    // past by at most three that came after it; the flock stays what
-    // excludes. A turn that does not pass on within a few milliseconds while
-    // the flock is free (its waiters were killed or stopped, or gave up) is
-    // skipped, so the order never stalls anyone. While nobody waits, a free
-    // lock is taken as in any order and no counters are kept.
+    // Who of several exclusive waiters gets the lock next: whichever runs
+    // first when the lock is freed (flock's own way), or the one that came
+    // first, by tickets (ArrivalQueue); the flock stays what excludes. While
+    // nobody waits, a free lock is taken as in any order and no counters are
+    // kept.
     enum class Order { any, arrival };
     enum class Outcome {
         locked,      // held until release() or the object goes
@@ -39,8 +32,8 @@ class FileLock final {
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     FileLock(FileLock&& other) noexcept
-        : mode_(other.mode_), order_(other.order_), fd_(std::exchange(other.fd_, -1)),
-          place_(std::exchange(other.place_, {})) {}
+        : mode_(other.mode_), order_(other.order_), fd_(std::exchange(other.fd_, -1)), queue_(std::move(other.queue_)) {
+    }
     FileLock& operator=(FileLock&& other) noexcept;
 
     // Opens `lockFile` (created 0600; O_CLOEXEC, so a child started later
@@ -59,36 +52,11 @@ class FileLock final {
     bool held() const { return fd_ >= 0; }
     void release();
 
-    // How long a turn may stand still before its waiters stop waiting for it.
-    static constexpr double turnPatience = 0.01;
-    struct Queue; // the counters of arrival order
-    // Where the counters of an existing lock file's waiters are kept while
-    // anyone waits: a file named after the lock file's device and inode in
-    // the user's runtime folder, or in /dev/shm. The last waiter to leave
-    // removes it.
-    static std::optional<std::string> turnsFile(const std::string& lockFile);
-
   private:
-    // This object's place among the lock's waiters while it has one: the
-    // counters as mapped, its ticket, and the counters' file by name and
-    // identity, so that the last to leave removes that file and no other.
-    struct Place {
-        Queue* queue = nullptr;
-        uint32_t ticket = 0;
-        int slot = -1; // among the waiters' process ids, when there was room
-        std::string file;
-        uint64_t device = 0, inode = 0;
-    };
-
     Mode mode_;
     Order order_;
     int fd_ = -1;
-    Place place_;
-
-    bool joinQueue(bool create);
-    bool awaitTurn(std::chrono::steady_clock::time_point deadline);
-    void pass(std::optional<uint32_t> skipTo, std::optional<uint32_t> done);
-    void leaveQueue(bool held);
+    ArrivalQueue queue_; // joined while this object waits, or holds, in turn
 };
 
 } // namespace tolvane

@@ -2,6 +2,7 @@
 // a planted symlink at the lock's name can't do, and waiters served in the
 // order they came, even when some are killed or the counters are damaged,
 // with the counters gone once nobody waits.
+#include "base/ArrivalQueue.hpp"
 #include "base/FileLock.hpp"
 #include "base/Files.hpp"
 #include "TestSupport.hpp"
@@ -96,7 +97,7 @@ struct Counters {
 
 uint32_t nextTicket(const std::string& path) {
     Counters counters;
-    const auto turns = FileLock::turnsFile(path);
+    const auto turns = ArrivalQueue::turnsFile(path);
     const int fd = turns ? ::open(turns->c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd >= 0) {
         if (::pread(fd, &counters, sizeof counters, 0) != ssize_t(sizeof counters)) counters = {};
@@ -154,7 +155,7 @@ struct LockFile {
     std::string turns;
     LockFile() {
         FileLock().acquire(path, 0.0);
-        turns = FileLock::turnsFile(path).value_or("");
+        turns = ArrivalQueue::turnsFile(path).value_or("");
         ::unlink(turns.c_str()); // a reused inode's leftovers
     }
     ~LockFile() { ::unlink(turns.c_str()); }
