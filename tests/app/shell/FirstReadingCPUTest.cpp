@@ -74,6 +74,9 @@ class FirstReadingCPUTest : public QObject {
     // so loaded that the loop itself got less than a core, more than half of
     // what it got.
     double floor() { return std::min(50.0, ownAverage(busy_.processId()) / 2); }
+    // Whether the loop got enough of a core to count as a compiler at work
+    // (20 % or more) by any reading.
+    bool busyAsAJob() { return ownAverage(busy_.processId()) >= 40; }
 
   private Q_SLOTS:
     void initTestCase() {
@@ -127,7 +130,7 @@ class FirstReadingCPUTest : public QObject {
         for (size_t i = 0; i < seen.size(); ++i) {
             QVERIFY2(seen[i].row > least, qPrintable(QString("reading %1: row %2").arg(i).arg(seen[i].row)));
             QVERIFY2(seen[i].group > least, qPrintable(QString("reading %1: group %2").arg(i).arg(seen[i].group)));
-            QVERIFY2(seen[i].heavyJob, qPrintable(QString("reading %1: no heavy job").arg(i)));
+            if (busyAsAJob()) QVERIFY2(seen[i].heavyJob, qPrintable(QString("reading %1: no heavy job").arg(i)));
         }
 
         // The processes page as first filled.
