@@ -139,8 +139,14 @@ CPUMap ProcessAnalyzer::measureCPU(const ProcessTable& table, TimePoint now) {
     constexpr double shortestInterval = 0.5;
     const auto& records = table.records();
     const double dt = lastSample_ ? now - *lastSample_ : 0.0;
-    std::unordered_map<ProcessID, uint64_t, ProcessIDHash> baseline;
-    baseline.reserve(records.size() * 2);
+    // A reading this soon after the previous one (the start-up's, followed at
+    // once by the one a window asks for as it opens) has nothing to measure
+    // over: it shows what the previous one measured and leaves the baseline
+    // alone, so the next reading measures over the whole time since. A clock
+    // that went back starts a new baseline instead.
+    const bool tooSoon = lastSample_ && dt >= 0 && dt <= shortestInterval;
+    std::unordered_map<ProcessID, CPUBefore, ProcessIDHash> baseline;
+    if (!tooSoon) baseline.reserve(records.size() * 2);
     CPUMap cpu;
     cpu.reserve(records.size() * 2);
     // Start ticks count on the boot clock, exact, where the start date counts
@@ -151,9 +157,11 @@ CPUMap ProcessAnalyzer::measureCPU(const ProcessTable& table, TimePoint now) {
         if (!r.cpuNanos) continue;
         const ProcessID key{r.pid, Numbers::toInt64(r.startDate)};
         const auto before = cpuBefore_.find(key);
+        std::optional<double> percent;
         if (before != cpuBefore_.end()) {
-            if (dt > shortestInterval && *r.cpuNanos >= before->second)
-                cpu[r.pid] = double(*r.cpuNanos - before->second) / (dt * 1e9) * 100.0;
+            if (tooSoon) percent = before->second.percent;
+            else if (dt > shortestInterval && *r.cpuNanos >= before->second.nanos)
+                percent = double(*r.cpuNanos - before->second.nanos) / (dt * 1e9) * 100.0;
         } else {
             // New since the previous reading (or the first reading): all its
             // CPU time was spent since it started, as ps counts it. Without
@@ -165,10 +173,14 @@ CPUMap ProcessAnalyzer::measureCPU(const ProcessTable& table, TimePoint now) {
             // interval (a start date may read up to a second early).
             if (lastSample_ && dt > 0 && r.startDate > *lastSample_ - 1.0) lived = std::min(lived, dt);
             lived = std::max(lived, shortestInterval);
-            if (std::isfinite(lived)) cpu[r.pid] = double(*r.cpuNanos) / (lived * 1e9) * 100.0;
+            if (std::isfinite(lived)) percent = double(*r.cpuNanos) / (lived * 1e9) * 100.0;
         }
-        baseline.insert_or_assign(key, *r.cpuNanos);
+        if (percent) cpu[r.pid] = *percent;
+        // A process new at a reading that came too soon stays out of the
+        // baseline: the next reading counts it since its start again.
+        if (!tooSoon) baseline.insert_or_assign(key, CPUBefore{*r.cpuNanos, percent.value_or(0)});
     }
+    if (tooSoon) return cpu;
     cpuBefore_ = std::move(baseline);
     lastSample_ = now;
     return cpu;

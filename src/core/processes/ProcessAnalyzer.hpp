@@ -119,7 +119,12 @@ class ProcessAnalyzer final {
             return std::hash<long long>()(id.seconds) * 31 + std::hash<int32_t>()(id.pid);
         }
     };
-    std::unordered_map<ProcessID, uint64_t, ProcessIDHash> cpuBefore_; // CPU nanoseconds per process
+    // A process's CPU time at the baseline reading and the percent that reading showed.
+    struct CPUBefore {
+        uint64_t nanos;
+        double percent;
+    };
+    std::unordered_map<ProcessID, CPUBefore, ProcessIDHash> cpuBefore_;
     std::optional<TimePoint> lastSample_;
     std::unordered_map<std::string, TimePoint> lastActive_;                          // activity key → moment
     std::unordered_map<std::string, std::optional<std::string>> sessionDirectories_; // session key → directory

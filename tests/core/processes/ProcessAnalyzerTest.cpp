@@ -53,27 +53,57 @@ const ProcessRow& row(const ProcessSnapshot& s, int32_t pid) {
 
 } // namespace
 
-TEST(ProcessAnalyzer, CPURatesAgainstThePreviousReading) {
-    Harness h;
-    auto at = [&](uint64_t a, uint64_t b, TimePoint now) {
-        return h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MiB, a, 90), rec(11, 1, "/opt/b/b", 10 * MiB, b, 90)},
-                                  {}, now);
+// One process read at several moments: its CPU figure at the last reading.
+TEST(ProcessAnalyzer, CPUFigureOfAReading) {
+    struct Reading {
+        TimePoint at;
+        std::optional<uint64_t> nanos; // absent: not in this reading
     };
-    auto s = at(1'000'000'000, 500'000'000, 100);
-    EXPECT_DOUBLE_EQ(row(s, 10).cpu, 10.0) << "no baseline at the first call: since the start";
-    EXPECT_DOUBLE_EQ(row(s, 11).cpu, 5.0);
-    s = at(1'200'000'000, 500'000'000, 100.4);
-    EXPECT_EQ(row(s, 10).cpu, 0.0) << "0.4 s is too short to measure";
-    s = at(1'700'000'000, 500'000'000, 102.4);
-    EXPECT_DOUBLE_EQ(row(s, 10).cpu, 25.0) << "measured against the 0.4 s reading, over 2 s";
-    EXPECT_EQ(row(s, 11).cpu, 0.0) << "unchanged time is 0";
-    s = at(1'000'000'000, 500'000'000, 104.4);
-    EXPECT_EQ(row(s, 10).cpu, 0.0) << "a counter that went backwards";
-    s = at(2'000'000'000, 500'000'000, 103);
-    EXPECT_EQ(row(s, 10).cpu, 0.0) << "a clock that went backwards";
+    struct Case {
+        const char* name;
+        std::vector<Reading> readings;
+        double expected;
+    };
+    constexpr uint64_t s = 1'000'000'000;
+    const Case cases[] = {
+        {"first reading: since its start 10 s before", {{100, 1 * s}}, 10},
+        {"0.4 s later: the first reading's figure", {{100, 1 * s}, {100.4, 3 * s / 2}}, 10},
+        {"in the same instant: the first reading's figure", {{100, 1 * s}, {100, 3 * s / 2}}, 10},
+        {"0.6 s later: measured", {{100, 1 * s}, {100.6, 13 * s / 10}}, 50},
+        {"after a reading too soon: measured over the whole time since the first",
+         {{100, 1 * s}, {100.4, 12 * s / 10}, {102.5, 2 * s}},
+         100.0 / 2.5},
+        {"after two readings too soon", {{100, 1 * s}, {100.3, 12 * s / 10}, {100.5, 14 * s / 10}, {101, 2 * s}}, 100},
+        {"equal CPU time", {{100, 1 * s}, {102, 1 * s}}, 0},
+        {"a counter that went backwards", {{100, 1 * s}, {102, s / 2}}, 0},
+        {"a clock that went backwards", {{100, 1 * s}, {99, 2 * s}}, 0},
+        {"after a clock that went backwards: against the reading it gave",
+         {{100, 1 * s}, {99, 2 * s}, {100, 5 * s / 2}},
+         50},
+        // Started at 90 but first listed at 100.2, just after the reading at 100.
+        {"new at a reading too soon", {{100, std::nullopt}, {100.2, 3 * s}}, 3 * s / (10.2 * 1e9) * 100},
+        {"new at a reading too soon, then counted since its start again",
+         {{100, std::nullopt}, {100.2, 3 * s}, {101, 4 * s}},
+         4 * s / (11.0 * 1e9) * 100},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        ProcessSnapshot last;
+        for (const Reading& r : c.readings) {
+            std::vector<ProcessRecord> records;
+            if (r.nanos) records.push_back(rec(10, 1, "/opt/a/a", 10 * MiB, *r.nanos, 90));
+            last = h.analyzer.analyze(records, {}, r.at);
+        }
+        EXPECT_NEAR(row(last, 10).cpu, c.expected, 1e-9) << c.name;
+    }
+}
 
-    // A reused pid is a new process: measured since its own start.
-    s = h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MiB, 3'000'000'000, 105)}, {}, 110);
+// A reused pid is a new process, measured since its own start; a record
+// without a CPU counter has no figure.
+TEST(ProcessAnalyzer, CPUOfAReusedPidAndOfNoCounter) {
+    Harness h;
+    h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MiB, 2'000'000'000, 90)}, {}, 100);
+    auto s = h.analyzer.analyze({rec(10, 1, "/opt/a/a", 10 * MiB, 3'000'000'000, 105)}, {}, 110);
     EXPECT_DOUBLE_EQ(row(s, 10).cpu, 60.0);
     s = h.analyzer.analyze(
         {rec(10, 1, "/opt/a/a", 10 * MiB, 4'000'000'000, 105), rec(12, 1, "/opt/c/c", 1, std::nullopt)}, {}, 120);
