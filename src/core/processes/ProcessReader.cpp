@@ -3,6 +3,7 @@
 
 #include "base/Text.hpp"
 #include "platform/ProcFS.hpp"
+#include "processes/ReadingPlan.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -412,7 +413,7 @@ class Tracker::Reading final {
     // Reads the stat of `known` into it; false when the process is gone, is
     // a kernel thread or gives a malformed line.
     bool readStat(int32_t pid, Known& known) {
-        if (!readKept(pid, known.statFile, "stat", false, buffers_.stat)) {
+        if (!readKept(pid, known, known.statFile, "stat", false, buffers_.stat)) {
             known.seen = 0; // gone meanwhile
             return false;
         }
@@ -436,14 +437,18 @@ class Tracker::Reading final {
     // readAgainUnderANewParent), and only with the schedstat file kept open.
     // Without running a process changes only its parent (when the parent
     // ends) and its resident size (reclaim), which the memory's minute covers.
+    // A process first met in this reading has its stat read in any case, and
+    // half of those born in a storm of short commands are gone by the next
+    // one: its schedstat waits until it has lived through one interval.
     bool stillSince(int32_t pid, Known& known) {
+        if (known.born == generation_) return false;
         if (!schedstatTells() || (known.hasStat && known.stat.threads != 1) ||
             (known.schedstatFile < 0 && !roomFor(true))) {
             known.ran.clear();
             tracker_.close(known.schedstatFile, false); // the room goes to other processes
             return false;
         }
-        if (!readKept(pid, known.schedstatFile, "schedstat", true, buffers_.other)) {
+        if (!readKept(pid, known, known.schedstatFile, "schedstat", true, buffers_.other)) {
             known.ran.clear();
             return false; // stat tells whether it is gone
         }
@@ -525,7 +530,7 @@ class Tracker::Reading final {
     // in status, or whose memory is gone, which status is asked instead.
     bool readStatm(int32_t pid, Known& known, const platform::ProcFS::StatFields& stat) {
         if (!known.rssAnonKB) return false;
-        if (!readKept(pid, known.statmFile, "statm", true, buffers_.status)) return false;
+        if (!readKept(pid, known, known.statmFile, "statm", true, buffers_.status)) return false;
         const auto statm = platform::ProcFS::parseStatm(buffers_.status);
         if (!statm || statm->resident == 0 || statm->resident < statm->shared) return false;
         known.rssAnonKB = (statm->resident - statm->shared) * pageKB_;
@@ -570,20 +575,29 @@ class Tracker::Reading final {
                keptInProgram.load(std::memory_order_relaxed) + 1 <= tracker_.programFiles_;
     }
 
-    // Reads a file through the kept descriptor `kept`, keeping one when the
-    // budget allows.
-    bool readKept(int32_t pid, int& kept, const char* file, bool extra, std::string& buffer) {
+    // Reads a file of `known` through the kept descriptor `kept`, keeping
+    // one when the budget allows. The kernel hands out the lowest free
+    // descriptor, so a file can only be opened where it lands: one that lands
+    // where kept files may not stay is moved up only for a process that lived
+    // through one interval; one first met now is read once and let go, as
+    // many of those end before the next reading, and tried again then.
+    bool readKept(int32_t pid, const Known& known, int& kept, const char* file, bool extra, std::string& buffer) {
         if (kept < 0 && roomFor(extra)) {
-            kept = proc_.open(pid, file);
-            if (kept < 0) return false;
-            // The first few hundred stay where they open, cheaper; the rest
-            // move up, so the program's own files always find room below.
-            if (kept >= lowFiles && kept < tracker_.lowestFile_) {
-                const int high = ::fcntl(kept, F_DUPFD_CLOEXEC, tracker_.lowestFile_);
-                if (high >= 0) {
-                    ::close(kept);
-                    kept = high;
-                }
+            const int opened = proc_.open(pid, file);
+            if (opened < 0) return false;
+            switch (placeKeptFile(opened, lowFiles, tracker_.lowestFile_, known.born != generation_)) {
+            case KeptFilePlace::stay: kept = opened; break;
+            case KeptFilePlace::moveUp: {
+                const int high = ::fcntl(opened, F_DUPFD_CLOEXEC, tracker_.lowestFile_);
+                if (high >= 0) ::close(opened);
+                kept = high >= 0 ? high : opened;
+                break;
+            }
+            case KeptFilePlace::readOnce: {
+                const bool ok = ProcRoot::readAgain(opened, file, buffer);
+                ::close(opened);
+                return ok;
+            }
             }
             ++tracker_.openFiles_;
             if (!extra) ++tracker_.statFiles_;

@@ -773,12 +773,24 @@ TEST(ProcessReaderTracker, KeepsFilesWithinTheRaisedLimit) {
         // A program with 400 files of its own: the kept files fill the
         // descriptors up to 512 and go above 1024 past that, so half of
         // those select() can watch stay free.
+        // A process first met keeps only a file that opened where it may
+        // stay: none is moved up at the first reading, those of the
+        // processes still there are at the second.
         std::vector<int> own;
         for (int i = 0; i < 400; ++i) own.push_back(::dup(0));
+        const auto filesAbove = [](int from) {
+            int open = 0;
+            for (int fd = from; fd < from + 8192; ++fd) open += ::fcntl(fd, F_GETFD) >= 0;
+            return open;
+        };
         {
             ProcessReader::Tracker tracker(true);
+            const auto first = ProcessReader::readAll(tracker);
+            EXPECT_LE(tracker.openFiles(), first.size()) << "a schedstat file kept at the first meeting";
+            EXPECT_EQ(filesAbove(1024), 0) << "a file moved up at the first meeting";
             const auto records = ProcessReader::readAll(tracker);
             EXPECT_GE(tracker.openFiles(), std::min<size_t>(records.size(), size_t(now.rlim_cur / 2)));
+            if (records.size() > 150) EXPECT_GT(filesAbove(1024), 0);
             int free = 0;
             for (int fd = 0; fd < 1024; ++fd) free += ::fcntl(fd, F_GETFD) < 0;
             EXPECT_GE(free, 512);
