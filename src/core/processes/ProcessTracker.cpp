@@ -20,20 +20,6 @@ namespace {
 
 using namespace RecordReading;
 
-// How long a process's memory stands while its resident size in stat holds
-// still (anonymous pages may take the place of file pages one for one).
-constexpr std::chrono::seconds statusLife{60};
-// How long a process's owner stands: it changes only when a process gives
-// up (or takes) rights without starting another program, which a few
-// daemons do once, early in their life.
-constexpr std::chrono::minutes ownerLife{5};
-// How long the pids handed out since the last reading may stand for a
-// listing of /proc (see Reading::listing).
-constexpr std::chrono::seconds wholeListingLife{60};
-// The pids before the last reading's cursor looked at again: forks that had
-// their pid then but did not show in /proc yet.
-constexpr int32_t forkInFlight = 32;
-
 // Whether any process may have pages in swap: none has while the machine's
 // swap holds nothing. Unknown counts as in use.
 bool swapInUse(const ProcRoot& proc, std::string& buffer) {
@@ -156,52 +142,28 @@ class Tracker::Reading final {
 
   private:
     // The processes to read, in /proc's order (rising pids): those of the
-    // last reading, and those that may have started since.
-    //
-    // The kernel hands out pids in rising order, wrapping at pid_max, and
-    // shows the last one it handed out in the reader's pid namespace
-    // (threads included) in /proc/loadavg. So while that cursor has moved
-    // from `last` to `now` without wrapping, every process that started in
-    // between has a pid in (last, now], a pid reused by a new process
-    // included; a known process that ended shows as such on its stat file.
-    // Only those pids are looked at then, instead of listing /proc, which
-    // makes the kernel build a folder for every process. /proc is listed whole
-    // instead when:
-    //  - it is not the machine's own /proc of this pid namespace;
-    //  - the cursor went back (it wrapped), or moved farther than looking
-    //    pid by pid is worth (a look costs about what two or three listed
-    //    processes cost);
-    //  - more processes and threads were forked since the last reading
-    //    ("processes" of /proc/stat, which counts every fork since boot) than
-    //    the cursor moved: the cursor went round the whole pid space and
-    //    came back near where it was, or forks happened in another pid
-    //    namespace, or a fork that had its pid before the last reading
-    //    finished only after it (its pid lies below `last`);
-    //  - a minute has passed since the last whole listing. Forks that fail
-    //    after taking their pid (refused by a cgroup's task limit) move the
-    //    cursor without being counted, so only a lap of the pid space made
-    //    mostly of refused forks could pass the count; this bounds what it
-    //    could hide.
-    // A fork takes its pid a moment before its process shows in /proc, so the
-    // last few pids before `last` are looked at again.
+    // last reading, and those that may have started since (see planListing).
     std::vector<ProcRoot::Entry> listing() {
-        const auto now = cursor();
-        const auto last = tracker_.cursor_;
+        const bool ownProc = proc_.root().isSystem() && proc_.selfPID() == int32_t(::getpid());
+        const auto now = ownProc ? cursor() : std::nullopt;
+        const ListingPlan plan =
+            planListing({ownProc, now, tracker_.cursor_, now_ - tracker_.listedAt_, tracker_.known_.size()});
         tracker_.cursor_ = now;
-        const int32_t from = last ? last->lastPID - forkInFlight : 0;
-        const bool look =
-            now && last && now_ - tracker_.listedAt_ < wholeListingLife && from >= 0 && now->lastPID >= last->lastPID &&
-            size_t(now->lastPID - last->lastPID) <= 16 + tracker_.known_.size() / 4 && now->forks >= last->forks &&
-            now->forks - last->forks <= uint64_t(now->lastPID - last->lastPID);
-        if (!look) {
+        if (plan.whole) {
             tracker_.listedAt_ = now_;
             ++tracker_.listings_;
             return proc_.entries();
         }
+        return lookedAt(plan.from, plan.to);
+    }
+
+    // The processes of the last reading and those found among the pids in
+    // (from, to], in rising order.
+    std::vector<ProcRoot::Entry> lookedAt(int32_t from, int32_t to) const {
         std::vector<ProcRoot::Entry> entries;
         entries.reserve(tracker_.order_.size() + 16);
         auto known = tracker_.order_.begin();
-        for (int32_t pid = from + 1; pid <= now->lastPID; ++pid) {
+        for (int32_t pid = from + 1; pid <= to; ++pid) {
             const auto inode = proc_.folderInode(pid);
             if (!inode) continue;
             for (; known != tracker_.order_.end() && known->pid < pid; ++known) entries.push_back(*known);
@@ -212,20 +174,15 @@ class Tracker::Reading final {
         return entries;
     }
 
-    // The kernel's pid cursor; no value when it can't tell this reader's
-    // processes. The forks are read first: a fork counted there took its pid
-    // before the cursor is read.
-    std::optional<Cursor> cursor() {
-        if (!proc_.root().isSystem() || proc_.selfPID() != int32_t(::getpid())) return std::nullopt;
-        Cursor cursor;
+    // The kernel's pid cursor; no value when it can't be read. The forks are
+    // read first: a fork counted there took its pid before the cursor is read.
+    std::optional<PidCursor> cursor() {
         std::optional<uint64_t> forks;
         if (proc_.readMachine("stat", buffers_.other)) forks = platform::ProcFS::parseForkCount(buffers_.other);
         std::optional<int32_t> lastPID;
         if (proc_.readMachine("loadavg", buffers_.other)) lastPID = platform::ProcFS::parseLastPID(buffers_.other);
         if (!forks || !lastPID) return std::nullopt;
-        cursor.forks = *forks;
-        cursor.lastPID = *lastPID;
-        return cursor;
+        return PidCursor{*lastPID, *forks};
     }
 
     // What is kept of the process in the folder `inode` under `pid`, marked
@@ -247,10 +204,9 @@ class Tracker::Reading final {
     // (else it is what was read before, the process not having run since).
     // `again` reads the stat in any case.
     std::optional<ProcessRecord> readProcess(int32_t pid, Known& known, bool again, bool& fromStat) {
-        // A kernel thread stays one for its life, and its folder with it; a
-        // thread's id stays one.
-        if (known.kernelThread || known.thread) return std::nullopt;
-        fromStat = again || !stillSince(pid, known);
+        const auto stands = statFromBefore(pid, known, again);
+        if (!stands) return std::nullopt;
+        fromStat = !*stands;
         if (fromStat && !readStat(pid, known)) return std::nullopt;
         const platform::ProcFS::StatFields& stat = known.stat;
 
@@ -287,32 +243,34 @@ class Tracker::Reading final {
         return true;
     }
 
-    // Whether the process has not run since its stat was read, so that the
-    // stat stands: its schedstat (time on a CPU, time waiting for one, turns
-    // on one) is the same as then, read before that stat. Only for a process
-    // of one thread (schedstat is its first thread's; a second thread comes
-    // only from a run), not running then, whose parent is in this pid
-    // namespace (a parent outside is never seen ending; see
-    // readAgainUnderANewParent), and only with the schedstat file kept open.
-    // Without running a process changes only its parent (when the parent
-    // ends) and its resident size (reclaim), which the memory's minute covers.
-    // A process first met in this reading has its stat read in any case, and
-    // half of those born in a storm of short commands are gone by the next
-    // one: its schedstat waits until it has lived through one interval.
-    bool stillSince(int32_t pid, Known& known) {
-        if (known.born == generation_) return false;
-        if (!schedstatTells() || (known.hasStat && known.stat.threads != 1) ||
-            (known.schedstatFile < 0 && !roomFor(true))) {
+    // Whether the stat read before stands (see planStat and statStands); no
+    // value for a kernel thread or a thread's id, which give no record.
+    // `again` wants the stat read afresh in any case.
+    std::optional<bool> statFromBefore(int32_t pid, Known& known, bool again) {
+        const StatFacts facts{known.kernelThread,
+                              known.thread,
+                              again,
+                              known.born == generation_,
+                              !known.kernelThread && !known.thread && !again && known.born != generation_ &&
+                                  schedstatTells(),
+                              known.hasStat,
+                              known.stat.threads,
+                              known.schedstatFile >= 0,
+                              known.schedstatFile < 0 && roomFor(true)};
+        switch (planStat(facts)) {
+        case StatStep::skip: return std::nullopt;
+        case StatStep::readStat: return false;
+        case StatStep::dropSchedstat:
             known.ran.clear();
             tracker_.close(known.schedstatFile, false); // the room goes to other processes
             return false;
+        case StatStep::schedstatFirst: break;
         }
         if (!readKept(pid, known, known.schedstatFile, "schedstat", true, buffers_.other)) {
             known.ran.clear();
             return false; // stat tells whether it is gone
         }
-        const bool still = known.hasStat && known.stat.state != 'R' && known.stat.ppid > 0 && !known.ran.empty() &&
-                           buffers_.other == known.ran;
+        const bool still = statStands(known.hasStat, known.stat.state, known.stat.ppid, known.ran, buffers_.other);
         if (!still) known.ran = buffers_.other;
         return still;
     }
@@ -330,21 +288,13 @@ class Tracker::Reading final {
         return *tracker_.schedstat_;
     }
 
-    // A process's parent ends, and the kernel gives its children to another
-    // (init, or a subreaper) without them running: a process whose stat stood
-    // is read again when its parent is not the one it had when its stat was
-    // read, or has ended and waits for its own parent (a zombie).
+    // Reads again the processes whose stat stood but whose parent did not
+    // (see parentHolds).
     void readAgainUnderANewParent(std::vector<ProcessRecord>& records,
                                   const std::vector<std::pair<size_t, Known*>>& unread) {
         bool dropped = false;
         for (const auto& [index, known] : unread) {
-            const auto parent = tracker_.known_.find(known->stat.ppid);
-            if (parent != tracker_.known_.end()) {
-                const Known& p = parent->second;
-                if (p.seen == generation_ && p.born <= known->statRead && !p.kernelThread && !p.thread && p.hasStat &&
-                    p.stat.state != 'Z' && p.stat.state != 'X')
-                    continue;
-            }
+            if (parentHolds(parentOf(*known), known->statRead)) continue;
             bool fromStat = false;
             if (auto r = readProcess(records[index].pid, *known, true, fromStat)) {
                 records[index] = std::move(*r);
@@ -354,6 +304,14 @@ class Tracker::Reading final {
             }
         }
         if (dropped) std::erase_if(records, [](const ProcessRecord& r) { return r.pid == 0; });
+    }
+
+    // What this reading knows of the parent of `known`.
+    std::optional<ParentFacts> parentOf(const Known& known) const {
+        const auto parent = tracker_.known_.find(known.stat.ppid);
+        if (parent == tracker_.known_.end()) return std::nullopt;
+        const Known& p = parent->second;
+        return ParentFacts{p.seen == generation_, p.born, p.kernelThread, p.thread, p.hasStat, p.stat.state};
     }
 
     // Brings the owner and the memory of `known` up to date as far as they
@@ -366,21 +324,29 @@ class Tracker::Reading final {
     // tell, which costs less than its memory. `fromStat` tells whether the
     // stat was read in this reading, and becomes true when it is.
     bool readMemory(int32_t pid, Known& known, bool same, bool& fromStat) {
-        const bool ranSinceMemory = known.ran.empty() || known.ran != known.ranAtMemory;
-        const bool ranSinceOwner = known.ran.empty() || known.ran != known.ranAtOwner;
-        bool memoryMayHaveMoved = known.stat.rss != known.rssAtStatus || now_ - known.statusAt >= statusLife;
-        const bool ownerMayHaveChanged = !known.uid || !same || (now_ - known.uidAt >= ownerLife && ranSinceOwner);
-        if (memoryMayHaveMoved && !ownerMayHaveChanged && !ranSinceMemory && known.stat.rss == known.rssAtStatus) {
-            if (!fromStat && !readStat(pid, known)) return false;
-            fromStat = true;
-            if (known.stat.rss == known.rssAtStatus) {
-                known.statusAt = now_;
-                memoryMayHaveMoved = false;
-            }
+        MemoryFacts facts{known.uid.has_value(),
+                          same,
+                          known.ran.empty() || known.ran != known.ranAtMemory,
+                          known.ran.empty() || known.ran != known.ranAtOwner,
+                          known.stat.rss != known.rssAtStatus,
+                          now_ - known.statusAt,
+                          now_ - known.uidAt,
+                          swapped_,
+                          fromStat};
+        MemoryStep step = planMemory(facts);
+        if (step == MemoryStep::checkStat) {
+            if (!readStat(pid, known)) return false;
+            fromStat = facts.statFresh = true;
+            facts.residentMoved = known.stat.rss != known.rssAtStatus;
+            step = planMemory(facts);
         }
-        const platform::ProcFS::StatFields& stat = known.stat;
-        if (ownerMayHaveChanged || (swapped_ && memoryMayHaveMoved)) return readStatus(pid, known, stat);
-        if (memoryMayHaveMoved && !readStatm(pid, known, stat)) return readStatus(pid, known, stat);
+        switch (step) {
+        case MemoryStep::keep:
+        case MemoryStep::checkStat: return true;
+        case MemoryStep::restartMinute: known.statusAt = now_; return true;
+        case MemoryStep::statm: return readStatm(pid, known, known.stat) || readStatus(pid, known, known.stat);
+        case MemoryStep::status: return readStatus(pid, known, known.stat);
+        }
         return true;
     }
 
