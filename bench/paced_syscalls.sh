@@ -11,8 +11,10 @@
 # bench's own thread is traced, not the ps it starts nor other threads. The
 # counts don't depend on the machine's load, only on its processes and how
 # much they change between passes: run a churn of short commands beside it
-# to see what new processes cost.
-# Usage: bench/paced_syscalls.sh [build-dir]   Environment: PACE, PASSES (3).
+# to see what new processes cost. The first pass is the second reading of
+# the bench's trackers, which then open the files a process keeps only once
+# it lived through an interval for every process at once; it is left out.
+# Usage: bench/paced_syscalls.sh [build-dir]   Environment: PACE, PASSES (4, the first left out).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
@@ -22,7 +24,7 @@ command -v strace >/dev/null || { echo "strace is needed" >&2; exit 1; }
 trace=$(mktemp)
 pstrace=$(mktemp)
 trap 'rm -f "$trace" "$pstrace"' EXIT
-TOLVANE_PACE=${PACE:-10} TOLVANE_PACED_TICKS=${PASSES:-3} strace -qq -o "$trace" \
+TOLVANE_PACE=${PACE:-10} TOLVANE_PACED_TICKS=${PASSES:-4} strace -qq -o "$trace" \
   "$analyzer" --benchmark_filter='^BM_PacedTick/' >/dev/null 2>&1
 ps_processes=$(strace -f -c -o "$pstrace" ps -eo pid,ppid,uid,rss,time,comm,args | tail -n +2 | wc -l)
 python3 - "$trace" "$pstrace" "$ps_processes" <<'PY'
@@ -91,41 +93,49 @@ for line in open(sys.argv[1]):
         files["look at a pid"] += 1
 n = len(passes)
 total_calls, total_files = collections.Counter(), collections.Counter()
-for c, f, _, _ in passes:
+for c, f, _, _ in passes[1:]:
     total_calls.update(c)
     total_files.update(f)
-print(f"per paced pass (a warm reading and a whole tick), mean of {n}:")
-print(f"  {sum(total_calls.values()) / n:8.1f}  system calls")
+m = max(n - 1, 1)
+print(f"per paced pass (a warm reading and a whole tick), mean of {n - 1} after the first:")
+print(f"  {sum(total_calls.values()) / m:8.1f}  system calls")
 for label, count in sorted(total_calls.items(), key=lambda x: -x[1]):
-    if count / n >= 0.5:
-        print(f"  {count / n:8.1f}  {label}")
+    if count / m >= 0.5:
+        print(f"  {count / m:8.1f}  {label}")
 print("by file:")
 for label, count in sorted(total_files.items(), key=lambda x: -x[1]):
-    if count / n >= 0.5:
-        print(f"  {count / n:8.1f}  {label}")
-# A process first met in pass i: its calls there, and for one that ended
-# before pass i + 1, the calls of that pass on it too (a failed read, the
-# closing of its kept files).
+    if count / m >= 0.5:
+        print(f"  {count / m:8.1f}  {label}")
+# A process first met and read in pass i (after the first): its calls
+# there, and for one that ended before pass i + 1, the calls of that pass on
+# it too (a failed read, the closing of its kept files). Pids looked at and
+# found gone are counted apart.
 for which in ("reading", "tick"):
-    new = [pid for (q, pid), i in first_met.items() if q == which and i >= 1]
+    met = [(pid, i) for (q, pid), i in first_met.items() if q == which and i >= 2]
+    new = [pid for pid, i in met if (which, pid) in passes[i - 1][3]]
+    looked = len(met) - len(new)
     if not new:
         continue
-    first, short, short_calls = collections.Counter(), 0, collections.Counter()
-    for pid in new:
-        i = first_met[(which, pid)]
+    first, short, short_calls, gone = collections.Counter(), 0, collections.Counter(), 0
+    for pid, i in met:
         here = passes[i - 1][2].get((which, pid), collections.Counter())
+        if (which, pid) not in passes[i - 1][3]:
+            gone += sum(here.values())
+            continue
         first.update(here)
         if i < n and (which, pid) not in passes[i][3]:
             short += 1
             short_calls.update(here)
             short_calls.update(passes[i][2].get((which, pid), {}))
     k = len(new)
-    print(f"per process first met by the {which} ({k} over {n} passes): {sum(first.values()) / k:.1f} calls in that pass")
+    print(f"per new process read by the {which} ({k / m:.1f} a pass): {sum(first.values()) / k:.1f} calls in that pass")
     for label, count in sorted(first.items(), key=lambda x: -x[1]):
         if count / k >= 0.05:
             print(f"  {count / k:8.2f}  {label}")
     if short:
         print(f"  {short} ended before the next pass: {sum(short_calls.values()) / short:.1f} calls each in all")
+    if looked:
+        print(f"  and {looked / m:.1f} pids a pass looked at and found gone or no process: {gone / looked:.1f} calls each")
 ps_total, ps_processes = None, int(sys.argv[3])
 for line in open(sys.argv[2]):
     f = line.split()
