@@ -109,38 +109,58 @@ class Tracker::Reading final {
           swapped_(swapInUse(proc, buffers_.other)), pageKB_(platform::ProcFS::pageSize() / 1024) {}
 
     std::vector<ProcessRecord> run() {
-        const auto entries = listing();
+        Pass pass = readEach(listing());
+        readAgainUnderANewParent(pass.records, pass.unread);
+        keepOrder(pass.read);
+        forgetEnded();
+        adoptOrphans(pass.records);
+        return std::move(pass.records);
+    }
+
+  private:
+    // What one pass over the listed processes read. Known stays where it is
+    // in the map until forgetEnded().
+    struct Pass {
         std::vector<ProcessRecord> records;
-        records.reserve(entries.size());
-        // Known stays where it is in the map until forgetEnded().
         std::vector<std::pair<ProcRoot::Entry, Known*>> read;
-        read.reserve(entries.size());
         std::vector<std::pair<size_t, Known*>> unread; // records whose stat was not read again
+    };
+
+    // The record of each listed process that gives one.
+    Pass readEach(const std::vector<ProcRoot::Entry>& entries) {
+        Pass pass;
+        pass.records.reserve(entries.size());
+        pass.read.reserve(entries.size());
         for (const auto& entry : entries) {
             Known& known = track(entry.pid, entry.inode);
-            read.emplace_back(entry, &known);
+            pass.read.emplace_back(entry, &known);
             bool fromStat = false;
             if (auto r = readProcess(entry.pid, known, false, fromStat)) {
-                if (!fromStat) unread.emplace_back(records.size(), &known);
-                records.push_back(std::move(*r));
+                if (!fromStat) pass.unread.emplace_back(pass.records.size(), &known);
+                pass.records.push_back(std::move(*r));
             }
         }
-        readAgainUnderANewParent(records, unread);
+        return pass;
+    }
+
+    // The pids and folders still there, in /proc's order, for the next
+    // reading to look beside.
+    void keepOrder(const std::vector<std::pair<ProcRoot::Entry, Known*>>& read) {
         tracker_.order_.clear();
         for (const auto& [entry, known] : read)
             if (known->seen == generation_) tracker_.order_.push_back({entry.pid, known->inode});
-        forgetEnded();
-        // A parent outside the list is a kernel thread (never systemd) or gone
-        // since the listing; only the latter is asked.
-        adoptOrphans(records, [&](int32_t pid) -> std::optional<std::string> {
+    }
+
+    // A parent outside the list is a kernel thread (never systemd) or gone
+    // since the listing; only the latter is asked.
+    void adoptOrphans(std::vector<ProcessRecord>& records) {
+        RecordReading::adoptOrphans(records, [&](int32_t pid) -> std::optional<std::string> {
             const auto known = tracker_.known_.find(pid);
             if (known != tracker_.known_.end() && known->second.kernelThread) return std::nullopt;
             return commandName(proc_, pid, buffers_.other);
         });
-        return records;
     }
 
-  private:
     // The processes to read, in /proc's order (rising pids): those of the
     // last reading, and those that may have started since (see planListing).
     std::vector<ProcRoot::Entry> listing() {
