@@ -360,8 +360,8 @@ bool ProcRoot::readAgain(int fd, const char* file, std::string& buffer) {
     // out any of it, so a read that fills less than it asked for has seen the
     // end; other files (cmdline) are read until the kernel says so.
     const bool wholeInOneRead = !std::strcmp(file, "stat") || !std::strcmp(file, "status") ||
-                                !std::strcmp(file, "statm") || !std::strcmp(file, "comm") ||
-                                !std::strcmp(file, "cgroup");
+                                !std::strcmp(file, "statm") || !std::strcmp(file, "schedstat") ||
+                                !std::strcmp(file, "comm") || !std::strcmp(file, "cgroup");
     // Read through a stack chunk: growing the string to read into it would
     // clear the bytes first, which cost more than the reading itself. pread
     // from the start makes the kernel build the file afresh.

@@ -7,6 +7,7 @@
 #include "platform/ProcFS.hpp"
 #include "platform/Root.hpp"
 #include "processes/ProcessRecord.hpp"
+#include "processes/ReadingPlan.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -42,20 +43,21 @@ using ArgumentCache = std::unordered_map<std::string, CachedProgram>;
 // has swapped pages then), else from status; its owner comes from status,
 // read for each new process and again every five minutes. On the machine's
 // own /proc a reading lists /proc only when a process may have started that
-// it can't find otherwise (see Reading::listing).
+// it can't find otherwise (see planListing).
 // Optionally each process's stat file stays open between readings, which
 // saves the opening and closing that cost more than the reading itself, for
 // a caller that reads every few seconds, and so does the statm file of a
 // process whose memory moved and the schedstat file of a process of one
-// thread, while the budget keeps room for a stat file of every process. With
-// schedstat kept, the stat of a process of one thread is read only when the
-// process ran since (see Reading::stillSince), and one that has not run keeps
-// its owner and, while its resident size holds still, its memory. The open
-// files are bounded by half the descriptor limit (see raiseFileLimit), those
-// of all trackers together by three quarters of it, and when the limit
-// leaves room those past the first few hundred are kept above the first 1024
-// descriptors, the only ones select() can watch. Owned by one caller at a
-// time.
+// thread that lived through one interval, while the budget keeps room for a
+// stat file of every process. With schedstat kept, the stat of a process of
+// one thread is read only when the process ran since (see planStat), and
+// one that has not run keeps its owner and, while its resident size holds
+// still, its memory. The open files are bounded by half the descriptor limit
+// (see raiseFileLimit), those of all trackers together by three quarters of
+// it, and when the limit leaves room those past the first few hundred are
+// kept above the first 1024 descriptors, the only ones select() can watch;
+// a file of a process first met that would have to be moved there is read
+// once and not kept (see placeKeptFile). Owned by one caller at a time.
 class Tracker final {
   public:
     explicit Tracker(bool keepFilesOpen = false);
@@ -98,15 +100,10 @@ class Tracker final {
     class Reading;
     void forget(Known& known);
     void close(int& file, bool stat); // a kept file, if open
-    // The kernel's pid cursor at a reading.
-    struct Cursor {
-        int32_t lastPID = 0;
-        uint64_t forks = 0;
-    };
     std::unordered_map<int32_t, Known> known_;
     // The pids and folders of the last reading in /proc's order.
     std::vector<platform::ProcFS::ProcRoot::Entry> order_;
-    std::optional<Cursor> cursor_;                   // at the last reading
+    std::optional<PidCursor> cursor_;                // at the last reading
     std::chrono::steady_clock::time_point listedAt_; // the last whole listing
     size_t listings_ = 0;
     std::optional<bool> schedstat_; // whether schedstat tells a process that ran

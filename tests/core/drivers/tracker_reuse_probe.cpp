@@ -61,9 +61,9 @@ int main(int argc, char** argv) {
     // Clear of the first pids, below which a reading lists /proc whole.
     if (!setLastPid(1000)) return 1;
     // Forks elsewhere on the machine between two readings make a reading list
-    // /proc whole; a busy machine (a parallel test run) takes many tries for
-    // one that does not.
-    constexpr int attempts = 200;
+    // /proc whole; a few tries look for a moment when it does not, and the
+    // last one is reported either way.
+    constexpr int attempts = 20;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         ProcessReader::Tracker tracker(true);
         const pid_t base = startIdle("base");

@@ -654,9 +654,12 @@ TEST(ProcessReaderLive, ATrackerFindsProcessesThatStartAndEndBetweenReadings) {
     EXPECT_GE(withoutListing, 10u);
 }
 
-// A pid reused by a new process lies where the pid cursor moved, so a
-// reading that looks only there reads the new process afresh; set up in a
-// pid namespace of its own, where the cursor can be moved at will.
+// A pid reused by a new process between two readings gives the new process,
+// read afresh, and not the ended one, whether the reading listed /proc or
+// looked only where the pid cursor moved (which of the two it does is
+// decided by planListing, whose table holds every case; forks elsewhere on a
+// busy machine make it list); set up in a pid namespace of its own, where
+// the cursor can be moved at will.
 TEST(ProcessReaderLive, ATrackerReadsAPidReusedBetweenReadingsAfresh) {
     auto run = runInOwnPidNamespace("tracker_reuse_probe");
     if (!run.possible) GTEST_SKIP() << "no pid namespace with a settable next pid here";
@@ -666,8 +669,7 @@ TEST(ProcessReaderLive, ATrackerReadsAPidReusedBetweenReadingsAfresh) {
     EXPECT_EQ(seen["fresh"], "1") << "the new process under the reused pid is missing";
     EXPECT_EQ(seen["stale"], "0") << "the ended process is still shown";
     EXPECT_EQ(seen["others"], "1") << "a process started meanwhile is missing";
-    // What a reading shows holds either way; only a quiet moment shows it without listing /proc.
-    if (seen["looked"] != "1") GTEST_SKIP() << "every try listed /proc whole: forks elsewhere on the machine";
+    RecordProperty("looked_without_listing", seen["looked"]);
 }
 
 // A process that has not run since the last reading keeps its stat, but one
@@ -769,16 +771,36 @@ TEST(ProcessReaderTracker, KeepsFilesWithinTheRaisedLimit) {
     EXPECT_EQ(raised, uint64_t(now.rlim_cur));
     EXPECT_EQ(uint64_t(now.rlim_cur), std::min<uint64_t>(uint64_t(before.rlim_max), 4096));
     EXPECT_EQ(ProcessReader::raiseFileLimit(100), raised) << "never lowered";
+    {
+        // A process first met keeps at most its stat file: many such end
+        // before the next reading.
+        ProcessReader::Tracker tracker(true);
+        ProcessReader::readAll(tracker);
+        EXPECT_LE(tracker.openFiles(), tracker.size()) << "a schedstat file kept at the first meeting";
+    }
     if (now.rlim_cur >= 4096) {
         // A program with 400 files of its own: the kept files fill the
         // descriptors up to 512 and go above 1024 past that, so half of
         // those select() can watch stay free.
+        // A process first met keeps only a file that opened where it may
+        // stay: none is moved up at the first reading, those of the
+        // processes still there are at the second.
         std::vector<int> own;
         for (int i = 0; i < 400; ++i) own.push_back(::dup(0));
+        const auto filesAbove = [](int from) {
+            int open = 0;
+            for (int fd = from; fd < from + 8192; ++fd) open += ::fcntl(fd, F_GETFD) >= 0;
+            return open;
+        };
         {
             ProcessReader::Tracker tracker(true);
+            ProcessReader::readAll(tracker);
+            EXPECT_EQ(filesAbove(1024), 0) << "a file moved up at the first meeting";
             const auto records = ProcessReader::readAll(tracker);
             EXPECT_GE(tracker.openFiles(), std::min<size_t>(records.size(), size_t(now.rlim_cur / 2)));
+            if (records.size() > 150) {
+                EXPECT_GT(filesAbove(1024), 0);
+            }
             int free = 0;
             for (int fd = 0; fd < 1024; ++fd) free += ::fcntl(fd, F_GETFD) < 0;
             EXPECT_GE(free, 512);
