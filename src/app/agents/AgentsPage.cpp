@@ -236,6 +236,7 @@ void AgentsPage::rebuild() {
     // sections wait hidden for deletion.
     Layouts::clear(container_->sections());
     statusCells_.clear();
+    toolRows_.clear();
     openedNeed_ = 0;
 
     const auto model = AgentsModel::page(AIToolBuilder::from(monitor_.processes()), monitor_.processes().mcpServers,
@@ -291,6 +292,12 @@ void AgentsPage::fitStatusColumn() {
     width = std::max(width, leastStatus_);
     statusColumn_ = width;
     for (QLabel* cell : statusCells_) cell->setFixedWidth(width);
+    // A button is as tall as its own text asks, not its layout: a status on
+    // two lines needs the row made taller by hand.
+    if (rowWidth_ > 0)
+        for (QWidget* row : toolRows_)
+            row->setMinimumHeight(
+                std::max(row->layout()->sizeHint().height(), row->layout()->totalHeightForWidth(rowWidth_)));
 }
 
 bool AgentsPage::eventFilter(QObject* watched, QEvent* event) {
@@ -545,6 +552,7 @@ QWidget* AgentsPage::toolRow(const AITool& tool, TimePoint now) {
     // Labels inside a button would take the button's text colour.
     for (auto* label : row->findChildren<QLabel*>()) label->setForegroundRole(QPalette::WindowText);
     row->setMinimumHeight(line->sizeHint().height());
+    toolRows_.push_back(row);
     const std::string key = tool.name;
     const bool hasSessions = !tool.sessions.empty();
     connect(row, &QPushButton::clicked, this, [this, key, hasSessions] {

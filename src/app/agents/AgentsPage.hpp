@@ -99,6 +99,7 @@ class AgentsPage : public QWidget {
     bool rebuilding_ = false;
     static constexpr int statusWidth = 130; // the status column's cap
     std::vector<QLabel*> statusCells_;
+    std::vector<QWidget*> toolRows_;
     int wantedStatus_ = statusWidth;
     int leastStatus_ = statusWidth;
     int statusColumn_ = statusWidth;

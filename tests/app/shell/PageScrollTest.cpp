@@ -3,7 +3,8 @@
 // page that readings rebuild keeps where the user scrolled to when readings
 // arrive, also past the frame's last return to the top; a page opened from
 // the sidebar starts at its top; and the agents page's session lines show
-// their age and PID whole, in Vietnamese and English.
+// their age and PID whole, in Vietnamese and English (pictured under
+// build/screens/agents-sessions-*.png).
 #include "shell/MainWindow.hpp"
 
 #include "support/ShellTestSupport.hpp"
@@ -11,10 +12,12 @@
 #include "base/Localization.hpp"
 #include "processes/ProcessAnalyzer.hpp"
 #include "services/AppLanguage.hpp"
+#include "widgets/AppAppearance.hpp"
 #include "widgets/PageContainer.hpp"
 #include "widgets/TableColumns.hpp"
 
 #include <QAbstractScrollArea>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -224,6 +227,26 @@ class PageScrollTest : public QObject {
                 QTRY_COMPARE(line->text(), whole);
                 QVERIFY2(line->fontMetrics().horizontalAdvance(whole) <= line->contentsRect().width(),
                          qPrintable(QString("%1 in %2 px").arg(whole).arg(line->contentsRect().width())));
+            }
+            // Pictures of the sessions, scrolled into view, at both sizes and in both appearances.
+            QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
+            for (QSize size : {QSize(720, 480), QSize(980, 680)}) {
+                window_->resize(size);
+                QTRY_COMPARE(window_->windowHandle()->geometry().size(), size);
+                for (auto [appearance, theme] :
+                     {std::pair{AppAppearance::light, "light"}, std::pair{AppAppearance::dark, "dark"}}) {
+                    AppAppearances::apply(appearance);
+                    QCoreApplication::processEvents();
+                    auto* area = window_->page()->findChild<PageContainer*>();
+                    area->ensureWidgetVisible(lines().front(), 0, 0);
+                    QCoreApplication::processEvents();
+                    QVERIFY(window_->grab().save(
+                        QStringLiteral(TOLVANE_BINARY_DIR "/screens/agents-sessions-%1-%2-%3x%4.png")
+                            .arg(language == Language::english ? "en" : "vi", theme)
+                            .arg(size.width())
+                            .arg(size.height())));
+                }
+                AppAppearances::apply(AppAppearance::system);
             }
         }
         AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese);
