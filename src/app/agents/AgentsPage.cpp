@@ -1,7 +1,8 @@
 // AgentsPage: rebuilt from the Monitor on every change of its processes,
-// budget or thresholds and on a change of appearance; the expanded rows are
-// view state kept across rebuilds. The replaced content is deleted later, as
-// the row whose click caused the rebuild is still on the stack. "Mở Claude"
+// budget or thresholds and on a change of appearance; the expanded rows and
+// the scroll position are view state kept across rebuilds, which replace the
+// sections inside one lasting page frame. The replaced sections are deleted
+// later, as the row whose click caused the rebuild is still on the stack. "Mở Claude"
 // starts the command of the Claude desktop entry, looked up by the core's
 // desktop-entry reader on a pool thread so a click never waits on the disk.
 #include "agents/AgentsPage.hpp"
@@ -13,6 +14,7 @@
 #include "platform/DesktopEntry.hpp"
 #include "processes/MCPDetector.hpp"
 #include "widgets/IconApp.hpp"
+#include "widgets/Layouts.hpp"
 #include "widgets/PageContainer.hpp"
 #include "widgets/Panels.hpp"
 #include "widgets/SectionTitle.hpp"
@@ -31,12 +33,12 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <functional>
 
@@ -46,6 +48,16 @@ namespace {
 
 QString sizeText(uint64_t bytes) { return QString::fromStdString(Format::bytes(bytes, 1)); }
 QString cpuText(double cpu) { return QString::fromStdString(Format::number(cpu, 0) + Format::percentSign()); }
+
+// The columns right of the names, and a session row's indent (under its
+// tool's name) and right margin.
+constexpr int ramColumn = 80;
+constexpr int cpuColumn = 55;
+constexpr int columnGap = 8;
+constexpr int sessionIndent = 44;
+constexpr int rowEnd = 10;
+// What a session row takes beside its lines and its status.
+constexpr int sessionBeside = sessionIndent + rowEnd + 3 * columnGap + ramColumn + cpuColumn;
 
 QLabel* fixedRight(const QString& text, int width, const char* colour = "primaryText") {
     auto* l = new TintedLabel(text, Theme::TextStyle::callout, colour);
@@ -142,7 +154,8 @@ AgentsPage::AgentsPage(Monitor& monitor, std::function<TimePoint()> clock, QWidg
     setObjectName("agentsPage");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    container_ = nullptr;
+    container_ = new PageContainer(this);
+    layout->addWidget(container_);
     connect(&monitor_, &Monitor::processesChanged, this, &AgentsPage::rebuild);
     connect(&monitor_, &Monitor::systemChanged, this, &AgentsPage::rebuild);
     connect(&monitor_, &Monitor::thresholdsChanged, this, &AgentsPage::rebuild);
@@ -218,13 +231,13 @@ bool AgentsPage::idle(const AgentSession& s, TimePoint now) const {
 
 void AgentsPage::rebuild() {
     const TimePoint now = clock_();
-    const int scroll = container_ ? container_->verticalScrollBar()->value() : 0;
-    if (container_) {
-        container_->hide();
-        container_->deleteLater();
-    }
-    container_ = new PageContainer(this);
-    layout()->addWidget(container_);
+    // The frame stays: a new one would come on screen and scroll to its top,
+    // undoing where the user had scrolled to at every reading. The old
+    // sections wait hidden for deletion.
+    Layouts::clear(container_->sections());
+    statusCells_.clear();
+    toolRows_.clear();
+    openedNeed_ = 0;
 
     const auto model = AgentsModel::page(AIToolBuilder::from(monitor_.processes()), monitor_.processes().mcpServers,
                                          monitor_.thresholds().idleMinutes, now);
@@ -244,8 +257,59 @@ void AgentsPage::rebuild() {
         container_->addSection(empty);
     }
     container_->addSection(footer(model.offersClaude));
-    container_->show(); // at once, not when the layout gets to it
-    container_->verticalScrollBar()->setValue(scroll);
+    measureStatusColumn();
+    // Shown at once: sections left for the layout to show would be missing
+    // from its next pass, and the shorter page would pull the scroll back.
+    Layouts::showAll(container_->sections());
+}
+
+QLabel* AgentsPage::statusCell(const StatusLook& look) {
+    auto* cell = fixedRight(look.text, statusColumn_, look.colour.toLatin1().constData());
+    // Where the column gives way, a longer status takes a second line.
+    cell->setWordWrap(true);
+    statusCells_.push_back(cell);
+    return cell;
+}
+
+void AgentsPage::measureStatusColumn() {
+    const QFontMetricsF metrics(Theme::font(Theme::TextStyle::callout));
+    qreal wanted = 0;
+    qreal least = 0;
+    for (const QLabel* cell : statusCells_) {
+        wanted = std::max(wanted, metrics.horizontalAdvance(cell->text()));
+        for (const QString& word : cell->text().split(' ', Qt::SkipEmptyParts))
+            least = std::max(least, metrics.horizontalAdvance(word));
+    }
+    const auto whole = [](qreal width) { return int(std::ceil(width)) + 2; };
+    wantedStatus_ = std::min(statusWidth, whole(wanted));
+    leastStatus_ = std::min(wantedStatus_, whole(least));
+    fitStatusColumn();
+}
+
+void AgentsPage::fitStatusColumn() {
+    int width = wantedStatus_;
+    if (rowWidth_ > 0 && openedNeed_ > 0) width = std::min(width, rowWidth_ - sessionBeside - openedNeed_);
+    width = std::max(width, leastStatus_);
+    statusColumn_ = width;
+    for (QLabel* cell : statusCells_) cell->setFixedWidth(width);
+    // A button is as tall as its own text asks, not its layout: a status on
+    // two lines needs the row made taller by hand.
+    if (rowWidth_ > 0)
+        for (QWidget* row : toolRows_)
+            row->setMinimumHeight(
+                std::max(row->layout()->sizeHint().height(), row->layout()->totalHeightForWidth(rowWidth_)));
+}
+
+bool AgentsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("toolTable")) {
+        auto* table = static_cast<QWidget*>(watched);
+        // The rows stand inside the table's one-pixel frame.
+        if (table->isVisible() && table->width() - 2 != rowWidth_) {
+            rowWidth_ = table->width() - 2;
+            fitStatusColumn();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* AgentsPage::statBoxes(const AgentsModel::Page& model) {
@@ -397,6 +461,7 @@ QWidget* AgentsPage::headroomCard(const SessionHeadroom& h) {
 QWidget* AgentsPage::table(const std::vector<AITool>& tools, TimePoint now) {
     auto* frame = new RoundPanel({}, {"primaryText", 0.1}, 8);
     frame->setObjectName("toolTable");
+    frame->installEventFilter(this); // its width fits the status column
     auto* col = new QVBoxLayout(frame);
     col->setContentsMargins(1, 1, 1, 1);
     col->setSpacing(0);
@@ -478,15 +543,16 @@ QWidget* AgentsPage::toolRow(const AITool& tool, TimePoint now) {
         names->addWidget(subLabel);
     }
     line->addLayout(names, 1);
-    line->addWidget(fixedRight(sizeText(tool.footprint), 80));
-    line->addWidget(fixedRight(cpuText(tool.cpu), 55, "secondaryText"));
+    line->addWidget(fixedRight(sizeText(tool.footprint), ramColumn));
+    line->addWidget(fixedRight(cpuText(tool.cpu), cpuColumn, "secondaryText"));
     const auto look = toolStatus(tool, now);
-    QLabel* status = fixedRight(look.text, 130, look.colour.toLatin1().constData());
+    QLabel* status = statusCell(look);
     status->setObjectName("toolStatus");
     line->addWidget(status);
     // Labels inside a button would take the button's text colour.
     for (auto* label : row->findChildren<QLabel*>()) label->setForegroundRole(QPalette::WindowText);
     row->setMinimumHeight(line->sizeHint().height());
+    toolRows_.push_back(row);
     const std::string key = tool.name;
     const bool hasSessions = !tool.sessions.empty();
     connect(row, &QPushButton::clicked, this, [this, key, hasSessions] {
@@ -503,21 +569,22 @@ QWidget* AgentsPage::sessionRow(const AgentSession& s, TimePoint now) {
     row->setToolTip(s.directory ? QString::fromStdString(*s.directory) : QString());
     auto* line = new QHBoxLayout(row);
     // Indented as far as the dividers between sessions.
-    line->setContentsMargins(44, 5, 10, 5);
-    line->setSpacing(8);
+    line->setContentsMargins(sessionIndent, 5, rowEnd, 5);
+    line->setSpacing(columnGap);
     const auto& processes = monitor_.processes();
     const auto extras = AgentsModel::sessionExtras(s, processes.mcpServers, processes.memoryWarnings, now);
     auto* col = new QVBoxLayout;
     col->setSpacing(1);
     col->addLayout(projectLine(s, extras.longRunning));
-    col->addWidget(openedLabel(s, now));
+    QWidget* opened = openedLabel(s, now);
+    openedNeed_ = std::max(openedNeed_, opened->sizeHint().width());
+    col->addWidget(opened);
     if (extras.memoryWarning) col->addWidget(memoryWarning(s));
     if (!extras.mcpNames.empty()) col->addWidget(mcpLabel(extras.mcpNames, extras.mcpFootprint));
     line->addLayout(col, 1);
-    line->addWidget(fixedRight(sizeText(s.footprint), 80));
-    line->addWidget(fixedRight(cpuText(s.cpu), 55, "secondaryText"));
-    const auto look = activity(s.cpu, s.lastActive, now);
-    auto* status = fixedRight(look.text, 130, look.colour.toLatin1().constData());
+    line->addWidget(fixedRight(sizeText(s.footprint), ramColumn));
+    line->addWidget(fixedRight(cpuText(s.cpu), cpuColumn, "secondaryText"));
+    auto* status = statusCell(activity(s.cpu, s.lastActive, now));
     status->setObjectName("sessionStatus");
     line->addWidget(status);
     return row;

@@ -455,7 +455,7 @@ class AgentsPageTest : public QObject {
         h_.analyse();
 
         AgentsPage page(*h_.monitor, clock());
-        page.resize(560, 700);
+        page.resize(460, 700);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTRY_VERIFY(sessionRow(page, "c1"));
