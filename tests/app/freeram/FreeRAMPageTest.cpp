@@ -291,7 +291,9 @@ class FreeRAMPageTest : public QObject {
         FreeRAMPage page(*h_.monitor);
         page.resize(720, 480);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        // Active, so that a clicked box takes the focus as it does for a user.
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
         QElapsedTimer since;
         since.start();
         // The page's own returns to the top come first.
@@ -311,6 +313,7 @@ class FreeRAMPageTest : public QObject {
             const int top = check->mapTo(page.viewport(), QPoint(0, 0)).y();
             QTest::mouseMove(page.viewport(), at);
             QTest::mouseClick(check, Qt::LeftButton);
+            QVERIFY(check->hasFocus());
             settle();
             ticked.insert(id.toStdString());
             QCOMPARE(page.selection(), ticked);
