@@ -163,10 +163,11 @@ QVBoxLayout* CandidateRow::nameAndNote() {
         // Beside the name, not in it: a long name is cut at its end, and this is what tells the rows apart.
         auto* line = new QHBoxLayout;
         line->setSpacing(6);
-        line->addWidget(name, 1);
+        line->addWidget(name);
         auto* apartLabel = new TintedLabel(apart(*shown_.apart), Theme::TextStyle::callout, "secondaryText", this);
         apartLabel->setObjectName("candidateApart");
         line->addWidget(apartLabel);
+        line->addStretch(1);
         texts->addLayout(line);
     } else {
         texts->addWidget(name);

@@ -237,9 +237,10 @@ class FreeRAMFitTest : public QObject {
     void fitsWithEveryRowHovered_data() {
         QTest::addColumn<int>("language");
         QTest::addColumn<QSize>("size");
+        // Vietnamese first: installing it does not take an English translation out again.
         QTest::newRow("vi-720x480") << int(Language::vietnamese) << QSize(720, 480);
-        QTest::newRow("en-720x480") << int(Language::english) << QSize(720, 480);
         QTest::newRow("vi-980x680") << int(Language::vietnamese) << QSize(980, 680);
+        QTest::newRow("en-720x480") << int(Language::english) << QSize(720, 480);
         QTest::newRow("en-980x680") << int(Language::english) << QSize(980, 680);
     }
     void fitsWithEveryRowHovered() {

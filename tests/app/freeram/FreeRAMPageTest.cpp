@@ -341,6 +341,27 @@ class FreeRAMPageTest : public QObject {
         QCOMPARE(page.selection(), ticked);
     }
 
+    void pictures() {
+        ClaudeCodeSession session;
+        session.id = "s1";
+        session.footprint = 1200 * MiB;
+        h_.snapshot->sessions = {session};
+        h_.analyse();
+        h_.system->pressure = MemoryPressure::critical;
+        h_.monitor->sampleSystem();
+        QTRY_VERIFY(SlowMacPanel::shown(h_.monitor->levels()));
+        FreeRAMPage page(*h_.monitor);
+        page.resize(820, 1250);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY(find<QWidget>(page, "slowMacPanel"));
+        QVERIFY(find<QWidget>(page, "sessionsStrip"));
+        QVERIFY(pagestest::pictures(page, "free-ram"));
+        h_.system->pressure = MemoryPressure::normal;
+        h_.monitor->sampleSystem();
+    }
+
+    // Last: the English translation, once installed, stays.
     void sameNamesAreToldApart_data() {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("single");
@@ -376,27 +397,10 @@ class FreeRAMPageTest : public QObject {
         QuitConfirmation sheet(*h_.monitor, *h_.monitor->pendingConfirmation());
         h_.monitor->setPendingConfirmation(std::nullopt);
         QCOMPARE(find<QLabel>(sheet, "quitItemName")->text(), "Python (webapp) · " + group);
-        AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese);
-    }
-
-    void pictures() {
-        ClaudeCodeSession session;
-        session.id = "s1";
-        session.footprint = 1200 * MiB;
-        h_.snapshot->sessions = {session};
-        h_.analyse();
-        h_.system->pressure = MemoryPressure::critical;
-        h_.monitor->sampleSystem();
-        QTRY_VERIFY(SlowMacPanel::shown(h_.monitor->levels()));
-        FreeRAMPage page(*h_.monitor);
-        page.resize(820, 1250);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QTRY_VERIFY(find<QWidget>(page, "slowMacPanel"));
-        QVERIFY(find<QWidget>(page, "sessionsStrip"));
-        QVERIFY(pagestest::pictures(page, "free-ram"));
-        h_.system->pressure = MemoryPressure::normal;
-        h_.monitor->sampleSystem();
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        QVERIFY(pagestest::pictures(page, "free-ram-same-names-" + tag));
+        sheet.adjustSize();
+        QVERIFY(pagestest::pictures(sheet, "free-ram-same-names-confirmation-" + tag));
     }
 };
 
