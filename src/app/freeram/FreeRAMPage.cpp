@@ -297,7 +297,8 @@ void FreeRAMPage::rebuild() {
     for (QWidget* part : {top_, lists_, foot_}) Layouts::showAll(part->layout());
     restore(kept);
 
-    if (!focus) return;
+    // Only a widget the page names has a successor it can tell.
+    if (!focus || focus->name.isEmpty()) return;
     for (QWidget* w : content_->findChildren<QWidget*>(focus->name)) {
         if (!w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus) continue;
         QVariant row;
