@@ -2297,6 +2297,17 @@
         <source>%1 (PID %2)</source>
         <translation>%1 (PID %2)</translation>
     </message>
+    <message>
+        <source>PID %1</source>
+        <translation>PID %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>PID %1 · %n tiến trình</source>
+        <translation>
+            <numerusform>PID %1 · %n process</numerusform>
+            <numerusform>PID %1 · %n processes</numerusform>
+        </translation>
+    </message>
     <message numerus="yes">
         <source>%n mục bị bỏ qua</source>
         <translation>

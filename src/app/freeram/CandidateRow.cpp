@@ -13,6 +13,7 @@
 #include "widgets/Symbol.hpp"
 #include "widgets/TableColumns.hpp"
 #include "widgets/Theme.hpp"
+#include "widgets/TickBox.hpp"
 #include "widgets/TintedLabel.hpp"
 
 #include <QCheckBox>
@@ -91,10 +92,12 @@ double CandidateRow::fillWidth(double width, uint64_t footprint, uint64_t larges
 }
 
 CandidateRow::CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uint64_t largest, bool selected,
-                           TimePoint now, QWidget* parent)
-    : QWidget(parent), monitor_(monitor), candidate_(candidate), selected_(selected) {
+                           TimePoint now, QWidget* parent, Shown shown)
+    : QWidget(parent), monitor_(monitor), candidate_(candidate), shown_(std::move(shown)),
+      selected_(selected && tickable()) {
     setObjectName("candidateRow");
     setProperty("candidateId", q(candidate.id));
+    setProperty("gone", shown_.gone);
     setAttribute(Qt::WA_Hover);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(12, 9, 12, 9);
@@ -107,18 +110,23 @@ CandidateRow::CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uin
     // its height follows the note's lines at any width.
     auto* texts = nameAndNote();
     h->addLayout(texts, 1);
-    if (!candidate.blockedReason) h->addWidget(keepButton());
+    if (tickable()) h->addWidget(keepButton());
     if (auto* line = statusLine(now)) {
         texts->addSpacing(2);
         texts->addLayout(line);
     }
     h->addWidget(memoryColumn(largest));
 
-    if (candidate.blockedReason) {
+    if (!tickable()) {
         auto* fade = new QGraphicsOpacityEffect(this);
-        fade->setOpacity(0.65);
+        fade->setOpacity(shown_.gone ? 0.45 : 0.65);
         setGraphicsEffect(fade);
     }
+}
+
+QString CandidateRow::apart(const FreeRAMModel::Distinction& d) {
+    if (d.processes <= 1) return QCoreApplication::translate("Tolvane", "PID %1").arg(d.pid);
+    return QCoreApplication::translate("Tolvane", "PID %1 · %n tiến trình", nullptr, int(d.processes)).arg(d.pid);
 }
 
 QWidget* CandidateRow::lock() {
@@ -132,9 +140,10 @@ QWidget* CandidateRow::lock() {
 }
 
 QWidget* CandidateRow::tickBox() {
-    check_ = new QCheckBox(this);
+    check_ = new TickBox(this);
     check_->setObjectName("candidateCheck");
     check_->setChecked(selected_);
+    check_->setEnabled(!shown_.gone);
     check_->setFixedWidth(18);
     connect(check_, &QCheckBox::clicked, this, [this](bool on) {
         selected_ = on;
@@ -150,7 +159,19 @@ QVBoxLayout* CandidateRow::nameAndNote() {
     auto* name = new ElidedLabel(q(candidate_.name), Theme::TextStyle::body, "primaryText", this);
     name->setObjectName("candidateName");
     name->setFont(mediumBody());
-    texts->addWidget(name);
+    if (shown_.apart) {
+        // Beside the name, not in it: a long name is cut at its end, and this is what tells the rows apart.
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        line->addWidget(name);
+        auto* apartLabel = new TintedLabel(apart(*shown_.apart), Theme::TextStyle::callout, "secondaryText", this);
+        apartLabel->setObjectName("candidateApart");
+        line->addWidget(apartLabel);
+        line->addStretch(1);
+        texts->addLayout(line);
+    } else {
+        texts->addWidget(name);
+    }
     auto* note = candidate_.blockedReason
                      ? new TintedLabel(q(*candidate_.blockedReason), Theme::TextStyle::callout, "orange", this)
                      : new TintedLabel(q(candidate_.note), Theme::TextStyle::callout, "secondaryText", this);
@@ -236,7 +257,7 @@ QWidget* CandidateRow::memoryColumn(uint64_t largest) {
 }
 
 void CandidateRow::setSelected(bool on) {
-    if (candidate_.blockedReason || on == selected_) return;
+    if (!tickable() || on == selected_) return;
     selected_ = on;
     if (check_) check_->setChecked(on);
     update();
@@ -265,13 +286,13 @@ void CandidateRow::enterEvent(QEnterEvent*) { setHovering(true); }
 void CandidateRow::leaveEvent(QEvent*) { setHovering(false); }
 
 void CandidateRow::setHovering(bool on) {
-    hovering_ = on;
+    hovering_ = on && !shown_.gone;
     if (keep_) keep_->setVisible(on);
     update();
 }
 
 void CandidateRow::contextMenuEvent(QContextMenuEvent* event) {
-    if (candidate_.blockedReason) return;
+    if (!tickable()) return;
     QMenu menu(this);
     menu.setObjectName("candidateMenu");
     menu.addAction(QCoreApplication::translate("Tolvane", "Giữ mục này (không gợi ý đóng)"), this,

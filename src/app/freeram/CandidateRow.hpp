@@ -2,9 +2,13 @@
 // (or lock), icon, name and note, what is happening to it, and its memory as a
 // bar against the largest candidate. A click anywhere on an unblocked row
 // toggles it; under the pointer it offers "Giữ"; a failed quit offers the
-// force quit through Monitor::setPendingForceQuit. It quits nothing itself.
+// force quit through Monitor::setPendingForceQuit. A candidate that has
+// ended while the page held its place is greyed and cannot be ticked; one
+// whose name another candidate shares says which process it is. It quits
+// nothing itself.
 #pragma once
 
+#include "freeram/FreeRAMModel.hpp"
 #include "monitor/DerivedReadings.hpp"
 #include "monitor/Monitor.hpp"
 
@@ -28,12 +32,27 @@ class CandidateRow : public QWidget {
     // Width of the memory bar's fill in a bar `width` wide.
     static double fillWidth(double width, uint64_t footprint, uint64_t largest);
 
+    // What the page knows of the candidate beyond itself.
+    struct Shown {
+        // It has ended; the row stays, greyed, until the page lets the order go.
+        bool gone = false;
+        // Set when another candidate has the same name.
+        std::optional<FreeRAMModel::Distinction> apart;
+    };
+    // The text that tells a candidate apart from others of its name.
+    static QString apart(const FreeRAMModel::Distinction& distinction);
+
     CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uint64_t largest, bool selected, TimePoint now,
-                 QWidget* parent = nullptr);
+                 QWidget* parent, Shown shown);
+    CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uint64_t largest, bool selected, TimePoint now,
+                 QWidget* parent = nullptr)
+        : CandidateRow(monitor, candidate, largest, selected, now, parent, Shown{}) {}
 
     bool isSelected() const { return selected_; }
     void setSelected(bool on);
     bool isHovering() const { return hovering_; }
+    bool isGone() const { return shown_.gone; }
+    const std::string& candidateId() const { return candidate_.id; }
 
   Q_SIGNALS:
     // The user ticked or unticked the row.
@@ -56,9 +75,12 @@ class CandidateRow : public QWidget {
     QHBoxLayout* statusLine(TimePoint now);
     QWidget* memoryColumn(uint64_t largest);
     void setHovering(bool on);
+    // Whether the user may tick it.
+    bool tickable() const { return !candidate_.blockedReason && !shown_.gone; }
 
     Monitor& monitor_;
     QuitCandidate candidate_;
+    Shown shown_;
     bool selected_ = false;
     bool hovering_ = false;
     QCheckBox* check_ = nullptr;

@@ -72,6 +72,65 @@ uint64_t largest(const std::vector<QuitCandidate>& candidates) {
     return std::max<uint64_t>(candidates.front().footprint, 1);
 }
 
+Shown shown(const Lists& lists, const std::vector<QuitCandidate>& candidates, const Ids& kept, const Shown* before) {
+    Shown out;
+    auto fresh = [](const std::vector<QuitCandidate>& list) {
+        std::vector<Row> rows;
+        for (const auto& c : list) rows.push_back({c, false});
+        return rows;
+    };
+    if (!before) return {fresh(lists.suggested), fresh(lists.other), fresh(lists.kept)};
+
+    std::map<std::string, const QuitCandidate*> now;
+    for (const auto& c : candidates) now.emplace(c.id, &c);
+    Ids placed;
+    auto stay = [&](const std::vector<Row>& was, std::vector<Row>& into, bool keptList) {
+        for (const Row& row : was) {
+            const auto& id = row.candidate.id;
+            const auto found = now.find(id);
+            if (found == now.end()) {
+                if (!keptList) into.push_back({row.candidate, true});
+            } else if (bool(kept.count(id)) == keptList) {
+                into.push_back({*found->second, false});
+            } else continue; // moved between the kept list and the others
+            placed.insert(id);
+        }
+    };
+    stay(before->suggested, out.suggested, false);
+    stay(before->other, out.other, false);
+    stay(before->kept, out.kept, true);
+    auto join = [&](const std::vector<QuitCandidate>& list, std::vector<Row>& into) {
+        for (const auto& c : list)
+            if (placed.insert(c.id).second) into.push_back({c, false});
+    };
+    join(lists.suggested, out.suggested);
+    join(lists.other, out.other);
+    join(lists.kept, out.kept);
+    return out;
+}
+
+Lists live(const Shown& shown) {
+    auto candidates = [](const std::vector<Row>& rows) {
+        std::vector<QuitCandidate> out;
+        for (const auto& row : rows)
+            if (!row.gone) out.push_back(row.candidate);
+        return out;
+    };
+    return {candidates(shown.suggested), candidates(shown.other), candidates(shown.kept)};
+}
+
+std::map<std::string, Distinction> distinctions(const std::vector<QuitCandidate>& candidates) {
+    std::map<std::string, Ids> idsByName;
+    for (const auto& c : candidates) idsByName[c.name].insert(c.id);
+    std::map<std::string, Distinction> out;
+    for (const auto& c : candidates) {
+        if (idsByName[c.name].size() < 2) continue;
+        const auto processes = identities(c);
+        if (!processes.empty()) out[c.id] = {processes.front().pid, processes.size()};
+    }
+    return out;
+}
+
 bool Selection::appear(const std::optional<Ids>& request, const std::vector<QuitCandidate>& candidates, const Ids& kept,
                        double idleSeconds, TimePoint now) {
     if (request) {

@@ -1,8 +1,9 @@
 // What the free-RAM page decides from the Monitor's candidates: the suggested,
-// other and kept lists, the totals, the page's selection (first preselection,
-// preselection requests, what leaves it as readings, keeps and quits come in)
-// and the list handed to the confirmation. Pure: no widgets, no Monitor; the
-// page passes its state in.
+// other and kept lists, the order they keep while the user points at them,
+// what tells apart candidates of the same name, the totals, the page's
+// selection (first preselection, preselection requests, what leaves it as
+// readings, keeps and quits come in) and the list handed to the confirmation.
+// Pure: no widgets, no Monitor; the page passes its state in.
 #pragma once
 
 #include "base/Time.hpp"
@@ -46,6 +47,40 @@ std::vector<ProcessIdentity> identities(const QuitCandidate& candidate);
 std::vector<QuitCandidate> confirmList(const std::vector<QuitCandidate>& candidates, const Ids& selection);
 // The footprint that fills a whole row bar: the first (largest) candidate's, or 1.
 uint64_t largest(const std::vector<QuitCandidate>& candidates);
+
+// A row of the page's lists as shown: `gone` once its candidate has ended
+// while the order was held (shown greyed, with its last figures).
+struct Row {
+    QuitCandidate candidate;
+    bool gone = false;
+    bool operator==(const Row&) const = default;
+};
+struct Shown {
+    std::vector<Row> suggested;
+    std::vector<Row> other;
+    std::vector<Row> kept;
+};
+
+// The lists as the page shows them. Without `before`: `lists` as they are.
+// Held (`before` is what was shown last): every row shown before keeps its
+// list and its place with the candidate's figures of now; one whose candidate
+// has ended stays there, gone (a kept one leaves); one kept or unkept since
+// leaves its list and joins the end of its new one; new candidates join the
+// end of their list. A click therefore lands on the row the user aimed at.
+Shown shown(const Lists& lists, const std::vector<QuitCandidate>& candidates, const Ids& kept, const Shown* before);
+// The shown rows whose candidates still run.
+Lists live(const Shown& shown);
+
+// What tells one candidate apart from others of the same name: the process
+// it stops (the first one for several) and how many processes it stops.
+struct Distinction {
+    int32_t pid = 0;
+    size_t processes = 0;
+    bool operator==(const Distinction&) const = default;
+};
+// For each candidate of `candidates` whose name another one there shares
+// (by id), what tells it apart; candidates that name no process have none.
+std::map<std::string, Distinction> distinctions(const std::vector<QuitCandidate>& candidates);
 
 // The page's selection over its lifetime.
 struct Selection {

@@ -1,5 +1,6 @@
 // The free-RAM page's sections, rebuilt from the Monitor's state at every
-// change; the selection is the only state it keeps.
+// change; the selection, and the rows' order while held, are the only state
+// it keeps.
 #include "freeram/FreeRAMPage.hpp"
 #include "services/QtText.hpp"
 
@@ -18,6 +19,7 @@
 #include "widgets/Theme.hpp"
 #include "widgets/TintedLabel.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
@@ -25,8 +27,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
+#include <QVariant>
 #include <QVBoxLayout>
 
 namespace tolvane {
@@ -61,6 +65,20 @@ class WandCircle : public QWidget {
     std::pair<QColor, QColor> tones_;
 };
 
+QWidget* column(QWidget* parent, int spacing) {
+    auto* w = new QWidget(parent);
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(spacing);
+    return w;
+}
+
+// The focused widget's name and row, to find its successor after a rebuild.
+struct FocusMark {
+    QString name;
+    QVariant row;
+};
+
 } // namespace
 
 bool FreeRAMPage::read(const Monitor& monitor) { return monitor.processes().timestamp != distantPast; }
@@ -72,7 +90,22 @@ FreeRAMPage::FreeRAMPage(Monitor& monitor, QWidget* parent) : PageContainer(pare
     new QVBoxLayout(content_);
     content_->layout()->setContentsMargins(0, 0, 0, 0);
     static_cast<QVBoxLayout*>(content_->layout())->setSpacing(16);
+    top_ = column(content_, 16);
+    lists_ = column(content_, 16);
+    lists_->setObjectName("freeRAMLists");
+    foot_ = column(content_, 0);
+    for (QWidget* part : {top_, lists_, foot_}) content_->layout()->addWidget(part);
     addSection(content_);
+    // The pointer over the lists holds the rows' order; it catches up a moment after the pointer leaves.
+    lists_->installEventFilter(this);
+    release_ = new QTimer(this);
+    release_->setSingleShot(true);
+    release_->setInterval(holdAfterLeave);
+    connect(release_, &QTimer::timeout, this, [this] {
+        if (lists_->underMouse()) return; // back over the lists: the next leave releases
+        held_ = false;
+        scheduleRebuild();
+    });
     // Quits that ended before the page was made say nothing about what the user ticks on it.
     follow();
 
@@ -111,6 +144,43 @@ void FreeRAMPage::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) scheduleRebuild();
 }
 
+bool FreeRAMPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lists_ && event->type() == QEvent::Enter) {
+        release_->stop();
+        held_ = true;
+    } else if (watched == lists_ && event->type() == QEvent::Leave) {
+        release_->start();
+    }
+    return PageContainer::eventFilter(watched, event);
+}
+
+FreeRAMPage::Anchor FreeRAMPage::anchor(const std::string& id) const {
+    Anchor a;
+    a.value = verticalScrollBar()->value();
+    for (auto* row : lists_->findChildren<CandidateRow*>("candidateRow")) {
+        if (!row->isVisible() || (id.empty() ? !row->underMouse() : row->candidateId() != id)) continue;
+        a.id = row->candidateId();
+        a.y = row->mapTo(viewport(), QPoint(0, 0)).y();
+        break;
+    }
+    return a;
+}
+
+void FreeRAMPage::restore(const Anchor& a) {
+    if (!isVisible()) return; // laid out, and scrolled, once shown
+    // The new rows' sizes reach the scroll area through a chain of layout
+    // requests, each posted by the one before.
+    for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(a.value);
+    if (a.id.empty()) return;
+    for (auto* row : lists_->findChildren<CandidateRow*>("candidateRow"))
+        if (row->isVisible() && row->candidateId() == a.id) {
+            bar->setValue(bar->value() + row->mapTo(viewport(), QPoint(0, 0)).y() - a.y);
+            return;
+        }
+}
+
 void FreeRAMPage::scheduleRebuild() {
     // A row that caused the change may still be on the stack.
     rebuildLater_.request();
@@ -126,7 +196,23 @@ void FreeRAMPage::follow() {
 
 void FreeRAMPage::toggle(const std::string& id, bool on) {
     selection_.toggle(id, on);
-    scheduleRebuild();
+    // The row has drawn its tick; nothing else of the lists moves.
+    refreshSelection(id);
+}
+
+void FreeRAMPage::refreshSelection(const std::string& id) {
+    const Anchor kept = anchor(id);
+    const auto lists = FreeRAMModel::live(shown_);
+    QWidget* header = this->header(lists);
+    delete top_->layout()->replaceWidget(header_, header);
+    header_->hide();
+    header_->deleteLater();
+    header_ = header;
+    header_->show();
+    Layouts::clear(foot_->layout());
+    foot_->layout()->addWidget(bottomBar());
+    Layouts::showAll(foot_->layout());
+    restore(kept);
 }
 
 void FreeRAMPage::confirm() {
@@ -134,20 +220,39 @@ void FreeRAMPage::confirm() {
 }
 
 void FreeRAMPage::rebuild() {
-    auto* layout = static_cast<QVBoxLayout*>(content_->layout());
-    Layouts::clear(layout);
+    const Anchor kept = anchor();
+    // The focused widget is about to go, and the focus passed on to the next
+    // one would scroll the page to it: the page keeps the focus meanwhile.
+    std::optional<FocusMark> focus;
+    if (QWidget* f = QApplication::focusWidget(); f && content_->isAncestorOf(f)) {
+        focus = FocusMark{f->objectName(), {}};
+        for (QWidget* w = f; w && w != content_; w = w->parentWidget())
+            if (auto* row = qobject_cast<CandidateRow*>(w)) focus->row = row->property("candidateId");
+        setFocus(Qt::OtherFocusReason);
+    }
+    for (QWidget* part : {top_, lists_, foot_}) Layouts::clear(part->layout());
+
     const auto& candidates = monitor_.candidates();
     const double idle = monitor_.thresholds().idleMinutes * 60;
     const TimePoint at = monitor_.readingTime();
-    const auto lists = FreeRAMModel::lists(candidates, monitor_.keptIDs(), selection_.ids, idle, at);
+    shown_ = FreeRAMModel::shown(FreeRAMModel::lists(candidates, monitor_.keptIDs(), selection_.ids, idle, at),
+                                 candidates, monitor_.keptIDs(), held_ ? &shown_ : nullptr);
+    const auto lists = FreeRAMModel::live(shown_);
+    std::vector<QuitCandidate> named;
+    for (const auto* rows : {&shown_.suggested, &shown_.other, &shown_.kept})
+        for (const auto& row : *rows) named.push_back(row.candidate);
+    const auto apart = FreeRAMModel::distinctions(named);
     const QString minutes = q(Format::number(monitor_.thresholds().idleMinutes, 0));
 
-    layout->addWidget(header(lists));
-    if (SlowMacPanel::shown(monitor_.levels())) layout->addWidget(new SlowMacPanel(monitor_, content_));
-    if (!monitor_.processes().sessions.empty()) layout->addWidget(sessionsStrip());
+    auto* top = static_cast<QVBoxLayout*>(top_->layout());
+    header_ = header(lists);
+    top->addWidget(header_);
+    if (SlowMacPanel::shown(monitor_.levels())) top->addWidget(new SlowMacPanel(monitor_, top_));
+    if (!monitor_.processes().sessions.empty()) top->addWidget(sessionsStrip());
 
+    auto* layout = static_cast<QVBoxLayout*>(lists_->layout());
     auto note = [&](const QString& text, const char* name) {
-        auto* label = new TintedLabel(text, Theme::TextStyle::callout, "secondaryText", content_);
+        auto* label = new TintedLabel(text, Theme::TextStyle::callout, "secondaryText", lists_);
         label->setObjectName(name);
         label->setWordWrap(true);
         layout->addWidget(label);
@@ -157,45 +262,58 @@ void FreeRAMPage::rebuild() {
                          QCoreApplication::translate("Tolvane", "Ít hoạt động trên %1 phút, từ 200 MB").arg(minutes)));
     if (!read(monitor_)) {
         note(QCoreApplication::translate("Tolvane", "Đang đọc…"), "freeRAMReading");
-    } else if (lists.suggested.empty()) {
+    } else if (shown_.suggested.empty()) {
         note(idle > at - monitor_.monitoringStart()
                  ? QCoreApplication::translate("Tolvane",
                                                "Đang theo dõi. Chỉ gợi ý mục ít hoạt động đủ %1 phút và giữ từ 200 MB.")
                        .arg(minutes)
-             : lists.other.empty()
+             : shown_.other.empty()
                  ? QCoreApplication::translate("Tolvane", "Chưa có mục phù hợp tiêu chí gợi ý.")
                  : QCoreApplication::translate(
                        "Tolvane", "Chưa có mục phù hợp tiêu chí gợi ý. Bạn vẫn có thể xem danh sách dưới."),
              "suggestedEmpty");
     } else {
-        auto* t = table(lists.suggested);
+        auto* t = table(shown_.suggested, apart);
         t->setObjectName("suggestedTable");
         layout->addWidget(t);
     }
     layout->addWidget(new SectionTitle(QCoreApplication::translate("Tolvane", "Đang chạy khác")));
     if (!read(monitor_)) {
         // One "reading" line is enough.
-    } else if (lists.other.empty()) {
+    } else if (shown_.other.empty()) {
         note(QCoreApplication::translate("Tolvane", "Không có app hay tiến trình nào khác dùng từ 50 MB."),
              "otherEmpty");
     } else {
-        auto* other = table(lists.other);
+        auto* other = table(shown_.other, apart);
         other->setObjectName("otherTable");
         layout->addWidget(other);
     }
-    if (!lists.kept.empty()) {
+    if (!shown_.kept.empty()) {
         layout->addWidget(new SectionTitle(QCoreApplication::translate("Tolvane", "Đang giữ"),
                                            QCoreApplication::translate("Tolvane", "Không gợi ý đóng, không chọn sẵn")));
-        layout->addWidget(keptCard(lists.kept));
+        layout->addWidget(keptCard(shown_.kept, apart));
     }
-    layout->addWidget(bottomBar());
-    Layouts::showAll(layout);
+    foot_->layout()->addWidget(bottomBar());
+    for (QWidget* part : {top_, lists_, foot_}) Layouts::showAll(part->layout());
+    restore(kept);
+
+    // Only a widget the page names has a successor it can tell.
+    if (!focus || focus->name.isEmpty()) return;
+    for (QWidget* w : content_->findChildren<QWidget*>(focus->name)) {
+        if (!w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus) continue;
+        QVariant row;
+        for (QWidget* p = w; p && p != content_; p = p->parentWidget())
+            if (qobject_cast<CandidateRow*>(p)) row = p->property("candidateId");
+        if (row != focus->row) continue;
+        w->setFocus(Qt::OtherFocusReason);
+        break;
+    }
 }
 
 QWidget* FreeRAMPage::header(const FreeRAMModel::Lists& lists) {
     const bool none = selection_.ids.empty();
     const auto& candidates = monitor_.candidates();
-    auto* card = new RoundPanel({"cardBackground"}, {"primaryText", 0.07}, 16, content_);
+    auto* card = new RoundPanel({"cardBackground"}, {"primaryText", 0.07}, 16, top_);
     card->setObjectName("freeRAMHeader");
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(22, 22, 22, 22);
@@ -267,7 +385,7 @@ QWidget* FreeRAMPage::sessionsStrip() {
     const auto& sessions = monitor_.processes().sessions;
     uint64_t total = 0;
     for (const auto& s : sessions) total += s.footprint;
-    auto* strip = new RoundPanel({"primaryText", 0.04}, 8, content_);
+    auto* strip = new RoundPanel({"primaryText", 0.04}, 8, top_);
     strip->setObjectName("sessionsStrip");
     auto* h = new QHBoxLayout(strip);
     h->setContentsMargins(10, 10, 10, 10);
@@ -294,18 +412,21 @@ QWidget* FreeRAMPage::sessionsStrip() {
     return strip;
 }
 
-QWidget* FreeRAMPage::table(const std::vector<QuitCandidate>& items) {
-    auto* card = new Card(4, content_);
+QWidget* FreeRAMPage::table(const std::vector<FreeRAMModel::Row>& rows,
+                            const std::map<std::string, FreeRAMModel::Distinction>& apart) {
+    auto* card = new Card(4, lists_);
     // The card is exactly as tall as its rows at its width. Aligned to the
     // top, it would measure them at their preferred width instead, where the
     // notes wrap to fewer lines, and cut them.
     card->layout()->setAlignment(Qt::Alignment());
     const uint64_t largest = FreeRAMModel::largest(monitor_.candidates());
     const TimePoint at = monitor_.readingTime();
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) card->layout()->addWidget(new Divider(74, card));
-        const auto& c = items[i];
-        auto* row = new CandidateRow(monitor_, c, largest, selection_.ids.count(c.id) > 0, at, card);
+        const auto& c = rows[i].candidate;
+        CandidateRow::Shown shown{rows[i].gone, {}};
+        if (const auto found = apart.find(c.id); found != apart.end()) shown.apart = found->second;
+        auto* row = new CandidateRow(monitor_, c, largest, selection_.ids.count(c.id) > 0, at, card, shown);
         const std::string id = c.id;
         connect(row, &CandidateRow::toggled, this, [this, id](bool on) { toggle(id, on); });
         card->layout()->addWidget(row);
@@ -313,13 +434,14 @@ QWidget* FreeRAMPage::table(const std::vector<QuitCandidate>& items) {
     return card;
 }
 
-QWidget* FreeRAMPage::keptCard(const std::vector<QuitCandidate>& items) {
-    auto* card = new Card(4, content_);
+QWidget* FreeRAMPage::keptCard(const std::vector<FreeRAMModel::Row>& rows,
+                               const std::map<std::string, FreeRAMModel::Distinction>& apart) {
+    auto* card = new Card(4, lists_);
     card->setObjectName("keptCard");
     const QColor light = AccentChoices::tones(AccentChoices::current(monitor_.settings())).second;
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) card->layout()->addWidget(new Divider(50, card));
-        const auto& c = items[i];
+        const auto& c = rows[i].candidate;
         auto* row = new QWidget(card);
         row->setObjectName("keptRow");
         row->setProperty("candidateId", q(c.id));
@@ -334,6 +456,12 @@ QWidget* FreeRAMPage::keptCard(const std::vector<QuitCandidate>& items) {
         auto* name = new ElidedLabel(q(c.name), Theme::TextStyle::body, "primaryText", row);
         name->setObjectName("keptName");
         h->addWidget(name, 1);
+        if (const auto found = apart.find(c.id); found != apart.end()) {
+            auto* label =
+                new TintedLabel(CandidateRow::apart(found->second), Theme::TextStyle::callout, "secondaryText", row);
+            label->setObjectName("keptApart");
+            h->addWidget(label);
+        }
         h->addWidget(new TintedLabel(q(Format::bytes(c.footprint)), Theme::TextStyle::body, "secondaryText", row));
         auto* unkeep = new QPushButton(QCoreApplication::translate("Tolvane", "Bỏ giữ"), row);
         unkeep->setObjectName("keptUnkeep");
@@ -347,7 +475,7 @@ QWidget* FreeRAMPage::keptCard(const std::vector<QuitCandidate>& items) {
 
 QWidget* FreeRAMPage::bottomBar() {
     const bool none = selection_.ids.empty();
-    auto* bar = new QWidget(content_);
+    auto* bar = new QWidget(foot_);
     bar->setObjectName("freeRAMBottom");
     // The note above, the buttons under it on the right: both buttons keep
     // their text at the narrowest window.

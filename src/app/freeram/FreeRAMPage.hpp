@@ -3,6 +3,10 @@
 // bar, the slow-machine strip, the Claude Code sessions strip, the suggested,
 // other and kept tables and the bottom bar. Its only effects are its own
 // selection, Monitor::keep, the page switch and the pending confirmation.
+// While the pointer is over the lists (and a moment after it leaves) their
+// rows keep their places, so that a click ticks the row the user aimed at;
+// a tick redraws its row, the header and the bottom bar only, and a rebuild
+// keeps the scroll position and the row under the pointer where they were.
 #pragma once
 
 #include "monitor/Monitor.hpp"
@@ -10,11 +14,19 @@
 #include "widgets/Layouts.hpp"
 #include "widgets/PageContainer.hpp"
 
+#include <map>
+#include <string>
+
+class QTimer;
+
 namespace tolvane {
 
 class FreeRAMPage : public PageContainer {
     Q_OBJECT
   public:
+    // How long the rows keep their places after the pointer leaves the lists.
+    static constexpr int holdAfterLeave = 1500; // ms
+
     explicit FreeRAMPage(Monitor& monitor, QWidget* parent = nullptr);
 
     const FreeRAMModel::Ids& selection() const { return selection_.ids; }
@@ -22,27 +34,54 @@ class FreeRAMPage : public PageContainer {
     void confirm();
     // Whether a process reading has come in, so that an empty list means empty.
     static bool read(const Monitor& monitor);
+    bool held() const { return held_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
     // Colours resolved while building follow a new appearance.
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // A row's place in the window, to be kept across a change of the page.
+    struct Anchor {
+        int value = 0; // the scroll bar's
+        std::string id;
+        int y = 0; // the row's top in the viewport
+    };
+    // The row `id`, or else the one under the pointer, where it is now.
+    Anchor anchor(const std::string& id = {}) const;
+    // Scrolls so that the anchor's row is back where it was, or else to the
+    // value it had, once the page has taken its new size.
+    void restore(const Anchor& anchor);
     void scheduleRebuild();
     void rebuild();
+    // The header and the bottom bar after the selection changed.
+    void refreshSelection(const std::string& id);
     // The selection after a change of the candidates, the kept set or the quits' states.
     void follow();
     void toggle(const std::string& id, bool on);
     QWidget* header(const FreeRAMModel::Lists& lists);
     QWidget* sessionsStrip();
-    QWidget* table(const std::vector<QuitCandidate>& items);
-    QWidget* keptCard(const std::vector<QuitCandidate>& items);
+    QWidget* table(const std::vector<FreeRAMModel::Row>& rows,
+                   const std::map<std::string, FreeRAMModel::Distinction>& apart);
+    QWidget* keptCard(const std::vector<FreeRAMModel::Row>& rows,
+                      const std::map<std::string, FreeRAMModel::Distinction>& apart);
     QWidget* bottomBar();
 
     Monitor& monitor_;
     FreeRAMModel::Selection selection_;
     QWidget* content_ = nullptr;
+    // Rebuilt inside, so that the pointer stays over them: the header and the
+    // strips; the lists; the bottom bar.
+    QWidget* top_ = nullptr;
+    QWidget* lists_ = nullptr;
+    QWidget* foot_ = nullptr;
+    QWidget* header_ = nullptr;
+    QTimer* release_ = nullptr;
+    bool held_ = false;
+    // The rows as shown last, kept in place while held.
+    FreeRAMModel::Shown shown_;
     RebuildLater rebuildLater_{this, [this] { rebuild(); }};
 };
 

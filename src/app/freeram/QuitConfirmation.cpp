@@ -3,9 +3,12 @@
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"
+#include "freeram/CandidateRow.hpp"
+#include "freeram/FreeRAMModel.hpp"
 #include "widgets/CandidateIcon.hpp"
 #include "widgets/Sheet.hpp"
 #include "widgets/Theme.hpp"
+#include "widgets/TickBox.hpp"
 #include "widgets/TintedLabel.hpp"
 
 #include <QCheckBox>
@@ -56,8 +59,22 @@ std::vector<QuitCandidate> QuitConfirmation::toEnd(const std::vector<QuitCandida
     return out;
 }
 
+std::map<std::string, QString> QuitConfirmation::apart(const std::vector<QuitCandidate>& items,
+                                                       const std::vector<QuitCandidate>& others) {
+    // A name shared with a candidate left unticked is as ambiguous as one shared in the list.
+    std::vector<QuitCandidate> all = items;
+    for (const auto& c : others)
+        if (std::none_of(items.begin(), items.end(), [&](const QuitCandidate& i) { return i.id == c.id; }))
+            all.push_back(c);
+    std::map<std::string, QString> out;
+    for (const auto& [id, distinction] : FreeRAMModel::distinctions(all))
+        if (std::any_of(items.begin(), items.end(), [&](const QuitCandidate& i) { return i.id == id; }))
+            out[id] = CandidateRow::apart(distinction);
+    return out;
+}
+
 QuitConfirmation::QuitConfirmation(Monitor& monitor, std::vector<QuitCandidate> items, QWidget* parent)
-    : QWidget(parent), monitor_(monitor), items_(std::move(items)) {
+    : QWidget(parent), monitor_(monitor), items_(std::move(items)), apart_(apart(items_, monitor_.candidates())) {
     setObjectName("quitConfirmation");
     for (const auto& c : items_)
         if (!c.blockedReason) selection_.insert(c.id);
@@ -111,7 +128,7 @@ QWidget* QuitConfirmation::itemRow(const QuitCandidate& c, QWidget* rows) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
-    auto* check = new QCheckBox(row);
+    auto* check = new TickBox(row);
     check->setObjectName("quitItemCheck");
     check->setProperty("candidateId", q(c.id));
     check->setChecked(selection_.count(c.id));
@@ -120,7 +137,9 @@ QWidget* QuitConfirmation::itemRow(const QuitCandidate& c, QWidget* rows) {
     h->addWidget(new CandidateIcon(c, 26, row));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* name = new QLabel(q(c.name), row);
+    const auto found = apart_.find(c.id);
+    auto* name = new QLabel(found == apart_.end() ? q(c.name) : q(c.name) + QStringLiteral(" · ") + found->second, row);
+    name->setObjectName("quitItemName");
     name->setEnabled(!c.blockedReason);
     name->setWordWrap(true); // a long command line must not widen the sheet
     texts->addWidget(name);

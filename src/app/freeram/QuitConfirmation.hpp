@@ -1,7 +1,8 @@
 // The sheet in which the user confirms what is about to be quit or stopped:
 // the items it was opened with (fixed for its life), a tick per item (blocked
 // ones greyed with their reason), the memory the ticked ones hold, and the one
-// button that hands the ticked, unblocked items to Monitor::quitAll.
+// button that hands the ticked, unblocked items to Monitor::quitAll. An item
+// whose name another candidate shares says which process it is.
 #pragma once
 
 #include "monitor/Monitor.hpp"
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +35,10 @@ class QuitConfirmation : public QWidget {
     static QString explanation(uint64_t bytes, bool allProcesses);
     static QString confirmText(bool allProcesses);
     // The ticked items without a blocked reason, in the items' order.
+    // For the items whose name another item or one of `others` shares, what
+    // tells them apart.
+    static std::map<std::string, QString> apart(const std::vector<QuitCandidate>& items,
+                                                const std::vector<QuitCandidate>& others);
     static std::vector<QuitCandidate> toEnd(const std::vector<QuitCandidate>& items,
                                             const std::set<std::string>& selection);
 
@@ -53,6 +59,7 @@ class QuitConfirmation : public QWidget {
 
     Monitor& monitor_;
     const std::vector<QuitCandidate> items_;
+    const std::map<std::string, QString> apart_;
     std::set<std::string> selection_;
     QLabel* title_ = nullptr;
     QLabel* explanation_ = nullptr;

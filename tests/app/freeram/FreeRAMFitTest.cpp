@@ -3,7 +3,8 @@
 // activity labels, a running app, a quit that did not end ("Buộc thoát…"), a
 // long name, and the pointer over each row in turn (its "Giữ" shown). Nothing
 // of the page lies past the window's right edge, no row's texts overlap or
-// are cut, and the page keeps its width as the pointer crosses the rows.
+// are cut, the page keeps its width as the pointer crosses the rows, and an
+// unticked box stands out from its card in both appearances.
 // Pictures go to build/screens/free-ram-fit-*.png.
 #include "support/PagesTestSupport.hpp"
 
@@ -11,8 +12,12 @@
 #include "freeram/FreeRAMPage.hpp"
 #include "services/AppLanguage.hpp"
 #include "shell/MainWindow.hpp"
+#include "widgets/AppAppearance.hpp"
+#include "widgets/TickBox.hpp"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QStyleOptionButton>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
@@ -91,6 +96,46 @@ CandidateRow* rowOf(QWidget& page, const char* id) {
     return nullptr;
 }
 
+// An unticked box whose frame has less than the least contrast with the
+// card face beside it, in either appearance, as the window draws it.
+QStringList faintBoxes(QWidget& window, FreeRAMPage& page) {
+    QStringList found;
+    for (auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+        AppAppearances::apply(appearance);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCheckBox* box = nullptr;
+        for (auto* row : page.findChildren<CandidateRow*>("candidateRow"))
+            if (row->isVisibleTo(&page) && !row->isSelected() && !row->isHovering())
+                if (auto* check = row->findChild<QCheckBox*>("candidateCheck"); check && check->isEnabled())
+                    box = check;
+        if (!box) {
+            found << "no unticked box to measure";
+            continue;
+        }
+        page.ensureWidgetVisible(box, 0, 40);
+        QCoreApplication::processEvents();
+        const QImage image = window.grab().toImage();
+        const double ratio = image.devicePixelRatio();
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()
+                                    ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
+                                    .translated(box->mapTo(&window, QPoint(0, 0)));
+        auto pixel = [&](int x, int y) { return image.pixelColor(int(x * ratio), int(y * ratio)); };
+        const QColor edge = pixel(indicator.left(), indicator.center().y());
+        const QColor face = pixel(indicator.left() - 4, indicator.center().y());
+        const double contrast = TickBox::contrast(edge, face);
+        if (contrast < TickBox::leastContrast)
+            found << QStringLiteral("%1: an unticked box's frame %2 on %3 has a contrast of %4")
+                         .arg(appearance == AppAppearance::dark ? "dark" : "light", edge.name(), face.name())
+                         .arg(contrast, 0, 'f', 2);
+    }
+    AppAppearances::apply(AppAppearance::system);
+    QCoreApplication::processEvents();
+    return found;
+}
+
 } // namespace
 
 class FreeRAMFitTest : public QObject {
@@ -164,6 +209,7 @@ class FreeRAMFitTest : public QObject {
                              .arg(page->widget()->width());
             if (id == ids.first()) QVERIFY(pictures(window, "free-ram-fit-hover-" + tag));
         }
+        for (const QString& fault : faintBoxes(window, *page)) found << fault;
         page->ensureWidgetVisible(page->findChild<QWidget*>("freeRAMQuit"));
         QVERIFY(pictures(window, "free-ram-fit-bottom-" + tag));
         for (const QString& fault : found) qInfo().noquote() << fault;
@@ -191,9 +237,10 @@ class FreeRAMFitTest : public QObject {
     void fitsWithEveryRowHovered_data() {
         QTest::addColumn<int>("language");
         QTest::addColumn<QSize>("size");
+        // Vietnamese first: installing it does not take an English translation out again.
         QTest::newRow("vi-720x480") << int(Language::vietnamese) << QSize(720, 480);
-        QTest::newRow("en-720x480") << int(Language::english) << QSize(720, 480);
         QTest::newRow("vi-980x680") << int(Language::vietnamese) << QSize(980, 680);
+        QTest::newRow("en-720x480") << int(Language::english) << QSize(720, 480);
         QTest::newRow("en-980x680") << int(Language::english) << QSize(980, 680);
     }
     void fitsWithEveryRowHovered() {

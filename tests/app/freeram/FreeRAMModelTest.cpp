@@ -1,7 +1,8 @@
 // The free-RAM page's rules without widgets: which candidate is suggested at
 // each boundary, where each one is listed, the totals, the first selection,
 // preselection requests, what leaves the selection as readings, keeps and
-// quits come in, and the list handed to the confirmation.
+// quits come in, the list handed to the confirmation, the order the lists
+// keep while held, and what tells apart candidates of the same name.
 #include "freeram/FreeRAMModel.hpp"
 #include "ByteSizes.hpp"
 
@@ -43,6 +44,16 @@ QuitCandidate running(const std::string& id, const std::vector<int32_t>& pids) {
 std::vector<std::string> ids(const std::vector<QuitCandidate>& list) {
     std::vector<std::string> out;
     for (const auto& c : list) out.push_back(c.id);
+    return out;
+}
+
+// Each list's ids, a gone row marked with a trailing "†".
+std::vector<std::vector<std::string>> rows(const Shown& shown) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto* list : {&shown.suggested, &shown.other, &shown.kept}) {
+        out.emplace_back();
+        for (const auto& row : *list) out.back().push_back(row.candidate.id + (row.gone ? "†" : ""));
+    }
     return out;
 }
 
@@ -200,6 +211,49 @@ class FreeRAMModelTest : public QObject {
         for (const auto& id : retick) s.toggle(id, true);
         for (const auto& states : then) s.follow(candidates, kept, states);
         QCOMPARE(s.ids, selected);
+    }
+
+    // Two same-named candidates trading sizes, one ending, one kept, one new,
+    // one growing into the suggestions: held, only the new ones move.
+    void heldListsKeepTheirRowsInPlace() {
+        const auto active = [](const std::string& id, uint64_t footprint) { return make(id, footprint, 50, now); };
+        const std::vector<QuitCandidate> first{make("idle", 900 * MiB),      active("py-a", 260 * MiB),
+                                               active("py-b", 200 * MiB),    active("soon-gone", 120 * MiB),
+                                               active("to-keep", 100 * MiB), make("growing", 150 * MiB)};
+        const Ids noneKept;
+        const auto before = shown(lists(first, noneKept, {}, idle, now), first, noneKept, nullptr);
+        QCOMPARE(rows(before), (std::vector<std::vector<std::string>>{
+                                   {"idle"}, {"py-a", "py-b", "soon-gone", "to-keep", "growing"}, {}}));
+
+        const std::vector<QuitCandidate> later{make("growing", 950 * MiB), make("idle", 900 * MiB),
+                                               active("py-b", 260 * MiB),  active("new", 210 * MiB),
+                                               active("py-a", 150 * MiB),  active("to-keep", 100 * MiB)};
+        const Ids kept{"to-keep"};
+        const auto listsNow = lists(later, kept, {}, idle, now);
+        QCOMPARE(rows(shown(listsNow, later, kept, &before)),
+                 (std::vector<std::vector<std::string>>{
+                     {"idle"}, {"py-a", "py-b", "soon-gone†", "growing", "new"}, {"to-keep"}}));
+        // The figures are today's, the gone row's its last.
+        const auto held = shown(listsNow, later, kept, &before);
+        QCOMPARE(held.other[0].candidate.footprint, 150 * MiB);
+        QCOMPARE(held.other[2].candidate.footprint, 120 * MiB);
+        QCOMPARE(ids(live(held).other), (std::vector<std::string>{"py-a", "py-b", "growing", "new"}));
+        // Let go, the lists are as the candidates are.
+        QCOMPARE(rows(shown(listsNow, later, kept, nullptr)),
+                 (std::vector<std::vector<std::string>>{{"growing", "idle"}, {"py-b", "new", "py-a"}, {"to-keep"}}));
+    }
+
+    void sameNamesAreToldApart() {
+        auto a = running("dev:a", {7108});
+        auto b = running("dev:b", {7200, 7201, 7202});
+        auto other = running("dev:c", {300});
+        auto nothingNamed = make("app:x", 100 * MiB);
+        auto nothingNamedToo = make("app:y", 100 * MiB);
+        a.name = b.name = "Python (webapp)";
+        other.name = "node (api)";
+        nothingNamed.name = nothingNamedToo.name = "Same";
+        const auto found = distinctions({a, b, other, nothingNamed, nothingNamedToo});
+        QCOMPARE(found, (std::map<std::string, Distinction>{{"dev:a", {7108, 1}}, {"dev:b", {7200, 3}}}));
     }
 };
 

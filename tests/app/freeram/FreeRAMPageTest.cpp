@@ -2,17 +2,24 @@
 // preselection request (blocked and kept ids dropped, request consumed),
 // kept, ended and quit rows leaving the selection, the buttons and
 // Ctrl+Backspace, the empty-list text, the header's figure as the sum of the listed rows, empty lists and the time
-// before the first reading saying so, and pictures with suggested, other,
-// kept and blocked rows and the slow strip.
+// before the first reading saying so, rows that keep their places under a
+// resting pointer, a tick in a scrolled list that moves nothing, same-named
+// candidates told apart in the rows and the confirmation, and pictures with
+// suggested, other, kept and blocked rows and the slow strip.
 #include "support/PagesTestSupport.hpp"
 
 #include "freeram/BeforeAfterBar.hpp"
 #include "freeram/CandidateRow.hpp"
 #include "freeram/FreeRAMPage.hpp"
+#include "freeram/QuitConfirmation.hpp"
 #include "freeram/SlowMacPanel.hpp"
+#include "services/AppLanguage.hpp"
 
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 using namespace tolvane;
 using namespace tolvane::pagestest;
@@ -24,6 +31,45 @@ std::vector<std::string> ids(const std::optional<std::vector<QuitCandidate>>& li
     if (list)
         for (const auto& c : *list) out.push_back(c.id);
     return out;
+}
+
+// One of two busy "Python (webapp)" servers, told apart by their folders' paths.
+AppUsage twin(const std::string& path, uint64_t footprint, int32_t pid, int others = 0) {
+    auto a = app("Python (webapp)", footprint, 40, 0);
+    a.app.bundlePath = "/opt/" + path;
+    a.app.pid = pid;
+    a.identity = ProcessIdentity(pid, 1, 0);
+    for (int i = 1; i <= others; ++i) a.otherInstances.push_back(ProcessIdentity(pid + i, 1, 0));
+    return a;
+}
+
+CandidateRow* rowOf(QWidget& page, const char* id) {
+    for (auto* row : page.findChildren<CandidateRow*>("candidateRow"))
+        if (row->isVisibleTo(&page) && row->property("candidateId") == id) return row;
+    return nullptr;
+}
+
+// The row drawn at `at` in the page's viewport.
+QString rowAt(FreeRAMPage& page, QPoint at) {
+    for (QWidget* w = page.viewport()->childAt(at); w; w = w->parentWidget())
+        if (auto* row = qobject_cast<CandidateRow*>(w)) return row->property("candidateId").toString();
+    return {};
+}
+
+// The shown rows of one table, top to bottom.
+QStringList order(QWidget& page, const char* table) {
+    QStringList out;
+    if (auto* t = shown<QWidget>(page, table))
+        for (auto* row : t->findChildren<CandidateRow*>("candidateRow")) out << row->property("candidateId").toString();
+    return out;
+}
+
+// Lets every pending rebuild and scroll run.
+void settle() {
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace
@@ -195,6 +241,106 @@ class FreeRAMPageTest : public QObject {
         QVERIFY(!find<QLabel>(page, "otherEmpty") && !find<QLabel>(page, "suggestedEmpty"));
     }
 
+    // Two same-named servers trade places in size every reading while the
+    // pointer rests on the second: it stays the second, under the pointer.
+    void rowsHoldTheirPlacesUnderThePointer() {
+        auto python = [&](uint64_t a, uint64_t b, bool withA = true) {
+            h_.snapshot->apps = {app("Firefox", 300 * MiB, 40, 0), twin("webapp-b", b, 4102)};
+            if (withA) h_.snapshot->apps.push_back(twin("webapp-a", a, 4101));
+            h_.analyse();
+        };
+        python(260 * MiB, 200 * MiB);
+        FreeRAMPage page(*h_.monitor);
+        page.resize(800, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QStringList first{"app:/opt/Firefox", "app:/opt/webapp-a", "app:/opt/webapp-b"};
+        QTRY_COMPARE(order(page, "otherTable"), first);
+        CandidateRow* second = rowOf(page, "app:/opt/webapp-b");
+        const QPoint at = second->mapTo(page.viewport(), second->rect().center());
+        QTest::mouseMove(page.viewport(), at);
+        QTRY_VERIFY(page.held());
+        for (auto [a, b] : {std::pair{150 * MiB, 260 * MiB}, {260 * MiB, 150 * MiB}, {150 * MiB, 260 * MiB}}) {
+            python(a, b);
+            const QString size = QString::fromStdString(Format::bytes(b));
+            QTRY_COMPARE(rowOf(page, "app:/opt/webapp-b")->findChild<QLabel*>("candidateSize")->text(), size);
+            QCOMPARE(order(page, "otherTable"), first);
+            QCOMPARE(rowAt(page, at), QString("app:/opt/webapp-b"));
+        }
+        // One that ends while held stays in its place, greyed, and cannot be ticked.
+        python(0, 260 * MiB, false);
+        QTRY_VERIFY(rowOf(page, "app:/opt/webapp-a") && rowOf(page, "app:/opt/webapp-a")->isGone());
+        QCOMPARE(order(page, "otherTable"), first);
+        QTest::mouseClick(rowOf(page, "app:/opt/webapp-a"), Qt::LeftButton);
+        QVERIFY(!page.selection().count("app:/opt/webapp-a"));
+        QVERIFY(!rowOf(page, "app:/opt/webapp-a")->findChild<QCheckBox*>("candidateCheck")->isEnabled());
+        // The pointer leaves the lists: the order catches up a moment later.
+        QTest::mouseMove(page.viewport(), shown<QWidget>(page, "freeRAMHeader")->geometry().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.held(), 10000);
+        QTRY_COMPARE(order(page, "otherTable"), (QStringList{"app:/opt/Firefox", "app:/opt/webapp-b"}));
+    }
+
+    // Ticks in the middle of a long list at the smallest window: each ticks
+    // the row clicked, which stays under the pointer; a reading keeps the row
+    // under the pointer.
+    void aTickMovesNothing() {
+        h_.snapshot->apps.clear();
+        for (int i = 1; i <= 14; ++i)
+            h_.snapshot->apps.push_back(app("worker-" + std::to_string(i), (100 + 10 * i) * MiB, 40, 0));
+        h_.analyse();
+        FreeRAMPage page(*h_.monitor);
+        page.resize(720, 480);
+        page.show();
+        // Active, so that a clicked box takes the focus as it does for a user.
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QElapsedTimer since;
+        since.start();
+        // The page's own returns to the top come first.
+        QTRY_VERIFY_WITH_TIMEOUT(since.elapsed() > PageContainer::topDelays.back() + 300, 10000);
+        QScrollBar* bar = page.verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        settle();
+        FreeRAMModel::Ids ticked;
+        for (int y :
+             {page.viewport()->height() / 3, page.viewport()->height() / 2, 2 * page.viewport()->height() / 3}) {
+            const int value = bar->value();
+            const QString id = rowAt(page, QPoint(page.viewport()->width() / 2, y));
+            QVERIFY2(!id.isEmpty(), "no row there");
+            auto* check = rowOf(page, id.toUtf8().constData())->findChild<QCheckBox*>("candidateCheck");
+            const QPoint at = check->mapTo(page.viewport(), check->rect().center());
+            const int top = check->mapTo(page.viewport(), QPoint(0, 0)).y();
+            QTest::mouseMove(page.viewport(), at);
+            QTest::mouseClick(check, Qt::LeftButton);
+            QVERIFY(check->hasFocus());
+            settle();
+            ticked.insert(id.toStdString());
+            QCOMPARE(page.selection(), ticked);
+            QCOMPARE(rowAt(page, at), id);
+            check = rowOf(page, id.toUtf8().constData())->findChild<QCheckBox*>("candidateCheck");
+            QCOMPARE(check->mapTo(page.viewport(), QPoint(0, 0)).y(), top);
+            // The first tick lengthens the header's memory line above: the
+            // view follows it by exactly that much. Later ones move nothing.
+            if (ticked.size() > 1) QCOMPARE(bar->value(), value);
+            QTRY_COMPARE(shown<QLabel>(page, "freeRAMCount")->text(), QString("Đã chọn %1 mục").arg(ticked.size()));
+        }
+        // A reading rebuilds the rows: the one under the pointer stays there.
+        const QPoint at = page.viewport()->mapFromGlobal(QCursor::pos());
+        const QString under = rowAt(page, at);
+        auto topOf = [&] {
+            auto* row = rowOf(page, under.toUtf8().constData());
+            return row->mapTo(page.viewport(), QPoint(0, 0)).y();
+        };
+        const int top = topOf();
+        for (auto& a : h_.snapshot->apps) a.footprint += 5 * MiB;
+        h_.analyse();
+        settle();
+        QCOMPARE(rowAt(page, at), under);
+        QCOMPARE(topOf(), top);
+        QCOMPARE(page.selection(), ticked);
+    }
+
     void pictures() {
         ClaudeCodeSession session;
         session.id = "s1";
@@ -213,6 +359,48 @@ class FreeRAMPageTest : public QObject {
         QVERIFY(pagestest::pictures(page, "free-ram"));
         h_.system->pressure = MemoryPressure::normal;
         h_.monitor->sampleSystem();
+    }
+
+    // Last: the English translation, once installed, stays.
+    void sameNamesAreToldApart_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("single");
+        QTest::addColumn<QString>("group");
+        QTest::newRow("vi") << int(Language::vietnamese) << "PID 4101"
+                            << "PID 4102 · 3 tiến trình";
+        QTest::newRow("en") << int(Language::english) << "PID 4101"
+                            << "PID 4102 · 3 processes";
+    }
+    void sameNamesAreToldApart() {
+        QFETCH(int, language);
+        QFETCH(QString, single);
+        QFETCH(QString, group);
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language(language)));
+        h_.snapshot->apps = {twin("webapp-a", 260 * MiB, 4101), twin("webapp-b", 200 * MiB, 4102, 2),
+                             app("Firefox", 300 * MiB, 40, 0)};
+        h_.analyse();
+        FreeRAMPage page(*h_.monitor);
+        page.resize(800, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY(rowOf(page, "app:/opt/webapp-b"));
+        auto apart = [&](const char* id) {
+            auto* label = rowOf(page, id)->findChild<QLabel*>("candidateApart");
+            return label ? label->text() : QString();
+        };
+        QCOMPARE(apart("app:/opt/webapp-a"), single);
+        QCOMPARE(apart("app:/opt/webapp-b"), group);
+        QCOMPARE(apart("app:/opt/Firefox"), QString());
+        // Only one of them ticked: the confirmation still says which.
+        rowOf(page, "app:/opt/webapp-b")->setSelected(true);
+        page.confirm();
+        QuitConfirmation sheet(*h_.monitor, *h_.monitor->pendingConfirmation());
+        h_.monitor->setPendingConfirmation(std::nullopt);
+        QCOMPARE(find<QLabel>(sheet, "quitItemName")->text(), "Python (webapp) · " + group);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        QVERIFY(pagestest::pictures(page, "free-ram-same-names-" + tag));
+        sheet.adjustSize();
+        QVERIFY(pagestest::pictures(sheet, "free-ram-same-names-confirmation-" + tag));
     }
 };
 
