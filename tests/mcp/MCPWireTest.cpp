@@ -1,5 +1,6 @@
 // The wire form of the MCP server and its tool table.
 #include "mcp/MCPCatalogue.hpp"
+#include "base/JSONReader.hpp"
 #include "mcp/MCPWire.hpp"
 
 #include <cmath>
@@ -59,8 +60,8 @@ TEST(MCPWire, RefusesInputNestedTooDeepToHandleSafely) {
     const auto nested = [](size_t depth, const std::string& inner = "") {
         return R"({"id":)" + std::string(depth - 1, '[') + inner + std::string(depth - 1, ']') + "}";
     };
-    EXPECT_TRUE(MCPWire::parseObject(nested(MCPWire::maxDepth)));
-    EXPECT_FALSE(MCPWire::parseObject(nested(MCPWire::maxDepth + 1)));
+    EXPECT_TRUE(MCPWire::parseObject(nested(JSONReader::maxDepth)));
+    EXPECT_FALSE(MCPWire::parseObject(nested(JSONReader::maxDepth + 1)));
     EXPECT_FALSE(MCPWire::parseObject(nested(200000)));
     // Brackets inside strings are text, not nesting.
     EXPECT_TRUE(MCPWire::parseObject(R"({"t":")" + std::string(5000, '[') + R"(\"{"})"));

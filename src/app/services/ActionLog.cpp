@@ -5,6 +5,7 @@
 #include "services/ActionLog.hpp"
 
 #include "base/FileTail.hpp"
+#include "base/JSONReader.hpp"
 #include "base/Files.hpp"
 #include "hub/HubRecords.hpp"
 #include "platform/DataPaths.hpp"
@@ -175,8 +176,9 @@ QByteArray encode(const LogEntry& entry) {
 
 std::optional<LogEntry> decode(const QByteArray& line) {
     // The parser rejects bytes that are not UTF-8, so a garbled line fails here.
-    const auto j = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
-    if (!j.is_object()) return std::nullopt;
+    const auto parsed = JSONReader::parse(std::string_view(line.constData(), size_t(line.size())));
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const nlohmann::json& j = *parsed;
     const auto text = [&](const char* key) -> std::optional<std::string> {
         const auto it = j.find(key);
         if (it == j.end() || !it->is_string()) return std::nullopt;

@@ -4,6 +4,7 @@
 #include "services/Inbox.hpp"
 
 #include "base/Files.hpp"
+#include "base/JSONReader.hpp"
 #include "platform/DataPaths.hpp"
 
 #include <QCoreApplication>
@@ -335,8 +336,11 @@ QByteArray Inbox::encode(const std::vector<InboxEntry>& entries) {
 }
 
 std::optional<std::vector<InboxEntry>> Inbox::decode(const QByteArray& bytes) {
-    const auto j = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!j.is_array()) return std::nullopt;
+    // A notice's text nests one level per value and is read one call per
+    // level: the bounded parse keeps a text nested thousands deep out.
+    const auto parsed = JSONReader::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (!parsed || !parsed->is_array()) return std::nullopt;
+    const nlohmann::json& j = *parsed;
     std::vector<InboxEntry> entries;
     entries.reserve(j.size());
     for (const auto& item : j) {

@@ -9,6 +9,7 @@
 #include "services/Settings.hpp"
 
 #include "base/Files.hpp"
+#include "base/JSONReader.hpp"
 #include "base/Time.hpp"
 
 #include <QDir>
@@ -85,9 +86,9 @@ std::optional<Thresholds> decodeThresholds(const QVariant& stored) {
     if (stored.typeId() == QMetaType::QByteArray) text = stored.toByteArray();
     else if (stored.typeId() == QMetaType::QString) text = stored.toString().toUtf8();
     else return std::nullopt; // a list (an INI line with commas) is no JSON text
-    const auto json = nlohmann::json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-    if (json.is_discarded()) return std::nullopt;
-    return Thresholds::fromJSON(json);
+    const auto json = JSONReader::parse(std::string_view(text.constData(), size_t(text.size())));
+    if (!json) return std::nullopt;
+    return Thresholds::fromJSON(*json);
 }
 
 QString encodeThresholds(const Thresholds& thresholds) { return QString::fromStdString(thresholds.toJSON().dump()); }

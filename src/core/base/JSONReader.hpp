@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -137,7 +138,17 @@ class JSONReader {
         }
     }
 
-    // The JSON text `bytes`; no value when it is not valid JSON.
+    // How deep arrays and objects may nest in a document we read (the
+    // outermost one is level 1). Our own files and the configurations we edit
+    // nest a few levels; copying, comparing, writing and the records' own
+    // decoders go one call deeper per level, so a document nested thousands
+    // deep would overflow the stack in any of them.
+    static constexpr size_t maxDepth = 128;
+
+    // The JSON text `bytes`; no value when it is not valid JSON or nests
+    // deeper than maxDepth. Every document read from a file or a peer comes
+    // through here: the depth is checked as the text is read, so nothing
+    // recurses over a document that is too deep, not even its destruction.
     static std::optional<nlohmann::json> parse(std::string_view bytes);
 
     // Throws Damaged, for what a record checks beyond the kinds: an unknown

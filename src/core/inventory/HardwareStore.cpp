@@ -3,6 +3,7 @@
 
 #include "platform/DataPaths.hpp"
 #include "base/Files.hpp"
+#include "base/JSONReader.hpp"
 
 #include <sys/stat.h>
 
@@ -13,9 +14,9 @@ std::string HardwareStore::defaultFile() { return Files::join(platform::DataPath
 std::optional<HardwareInfo> HardwareStore::load() const {
     auto bytes = Files::read(file);
     if (!bytes) return std::nullopt;
-    auto json = nlohmann::json::parse(*bytes, nullptr, false);
-    if (json.is_discarded()) return std::nullopt;
-    return HardwareInfo::fromJSON(json);
+    const auto json = JSONReader::parse(*bytes);
+    if (!json) return std::nullopt;
+    return HardwareInfo::fromJSON(*json);
 }
 
 void HardwareStore::save(const HardwareInfo& info) const {

@@ -122,9 +122,9 @@ std::vector<ToolInfo> tools(const platform::Root& root) {
             ToolInfo info{app.name, std::nullopt, candidate};
             if (!app.versionFile.empty()) {
                 if (auto text = Files::read(platform::pathUnder(root.folder(), candidate + app.versionFile))) {
-                    auto json = nlohmann::json::parse(*text, nullptr, false);
-                    if (json.is_object())
-                        if (auto v = json.find("version"); v != json.end() && v->is_string())
+                    const auto json = JSONReader::parse(*text);
+                    if (json && json->is_object())
+                        if (auto v = json->find("version"); v != json->end() && v->is_string())
                             info.version = Text::sanitizeUTF8(v->get<std::string>());
                 }
             }

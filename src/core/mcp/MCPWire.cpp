@@ -1,6 +1,7 @@
 // Compact, sorted, UTF-8 JSON for the MCP wire, and typed tool arguments.
 #include "mcp/MCPWire.hpp"
 
+#include "base/JSONReader.hpp"
 #include "base/Text.hpp"
 
 #include <algorithm>
@@ -68,26 +69,6 @@ bool write(std::string& out, const json& value) {
     return false;
 }
 
-// The deepest nesting of arrays and objects in a JSON text, strings skipped.
-size_t nestingDepth(std::string_view text) {
-    size_t depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 } // namespace
 
 std::optional<std::string> MCPWire::serialize(const json& value) {
@@ -99,10 +80,9 @@ std::optional<std::string> MCPWire::serialize(const json& value) {
 
 std::optional<MCPWire::json> MCPWire::parseObject(std::string_view line) {
     // Copying and writing a value recurse once per level: a line nested
-    // thousands deep (an id of [[[[…]]]]) would overflow the stack.
-    if (nestingDepth(line) > maxDepth) return std::nullopt;
-    json value = json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded() || !value.is_object()) return std::nullopt;
+    // thousands deep (an id of [[[[…]]]]) is refused while it is read.
+    auto value = JSONReader::parse(line);
+    if (!value || !value->is_object()) return std::nullopt;
     return value;
 }
 

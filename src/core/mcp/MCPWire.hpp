@@ -21,11 +21,8 @@ using json = nlohmann::json;
 // 8.0 GiB reads "8" as every other integer does.
 std::optional<std::string> serialize(const json& value);
 
-// Deepest nesting of arrays and objects accepted in an input line.
-inline constexpr size_t maxDepth = 128;
-
 // One input line parsed as a JSON object; no value for anything else (invalid
-// JSON, a scalar, an array, nesting deeper than maxDepth).
+// JSON, a scalar, an array, nesting deeper than JSONReader::maxDepth).
 std::optional<json> parseObject(std::string_view line);
 
 } // namespace MCPWire

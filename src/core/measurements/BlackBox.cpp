@@ -3,6 +3,7 @@
 
 #include "platform/DataPaths.hpp"
 #include "base/Files.hpp"
+#include "base/JSONReader.hpp"
 #include "measurements/MeasurementStore.hpp"
 #include "measurements/MinuteRow.hpp"
 #include "base/Numbers.hpp"
@@ -105,10 +106,10 @@ std::string Incident::encodeList(const std::vector<Incident>& incidents) {
 }
 
 std::optional<std::vector<Incident>> Incident::decodeList(std::string_view text) {
-    const auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_array()) return std::nullopt;
+    const auto json = JSONReader::parse(text);
+    if (!json || !json->is_array()) return std::nullopt;
     std::vector<Incident> out;
-    for (const auto& o : json) {
+    for (const auto& o : *json) {
         if (!o.is_object()) return std::nullopt;
         const auto kind = o.find("kind");
         const auto start = o.find("start");

@@ -1,6 +1,7 @@
 // Finds the members of a JSON object and their positions in the text.
 #include "setup/JSONScanner.hpp"
 
+#include "base/JSONReader.hpp"
 #include "setup/MCPConfigError.hpp"
 
 #include <nlohmann/json.hpp>
@@ -12,8 +13,8 @@ namespace {
 bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
 
 std::string decodeKey(std::string_view quoted) {
-    const auto value = nlohmann::json::parse(quoted, nullptr, false);
-    return value.is_string() ? value.get<std::string>() : std::string();
+    const auto value = JSONReader::parse(quoted);
+    return value && value->is_string() ? value->get<std::string>() : std::string();
 }
 
 } // namespace

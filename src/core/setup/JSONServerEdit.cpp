@@ -2,7 +2,11 @@
 #include "setup/JSONServerEdit.hpp"
 
 #include "setup/MCPConfigError.hpp"
+#include "base/JSONReader.hpp"
 #include "base/Text.hpp"
+
+#include <optional>
+#include <utility>
 
 namespace tolvane::JSONServerEdit {
 
@@ -38,29 +42,6 @@ std::string splice(std::string_view c, size_t from, size_t to, std::string_view 
     return out;
 }
 
-// No configuration nests this deep; a file that does would crash the edit's
-// check, which copies and compares documents one level per call. Brackets
-// inside strings don't count.
-bool nestsTooDeep(std::string_view text) {
-    constexpr int maxDepth = 512;
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        if (inString) {
-            if (ch == '\\') ++i;
-            else if (ch == '"') inString = false;
-        } else if (ch == '"') {
-            inString = true;
-        } else if (ch == '{' || ch == '[') {
-            if (++depth > maxDepth) return true;
-        } else if (ch == '}' || ch == ']') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 nlohmann::json serversOf(const nlohmann::json& document) {
     const auto it = document.find(servers);
     if (it == document.end() || !it->is_object()) return nlohmann::json::object();
@@ -71,12 +52,13 @@ nlohmann::json serversOf(const nlohmann::json& document) {
 
 nlohmann::json parse(std::string_view text) {
     if (isBlank(text)) return nlohmann::json::object();
-    if (nestsTooDeep(text)) fail(MCPConfigErrorCode::corrupt);
-    nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+    // The edit's check copies and compares documents one level per call: a
+    // file nested deeper than any configuration does is refused as corrupt.
+    std::optional<nlohmann::json> value = JSONReader::parse(text);
     // A bare scalar at the top level is not a configuration either.
-    if (value.is_discarded() || !(value.is_object() || value.is_array())) fail(MCPConfigErrorCode::corrupt);
-    if (!value.is_object()) fail(MCPConfigErrorCode::notAnObject);
-    return value;
+    if (!value || !(value->is_object() || value->is_array())) fail(MCPConfigErrorCode::corrupt);
+    if (!value->is_object()) fail(MCPConfigErrorCode::notAnObject);
+    return std::move(*value);
 }
 
 bool contains(std::string_view text) {

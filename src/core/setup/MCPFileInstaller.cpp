@@ -3,6 +3,7 @@
 
 #include "platform/DataPaths.hpp"
 #include "base/Files.hpp"
+#include "base/JSONReader.hpp"
 #include "setup/JSONServerEdit.hpp"
 #include "setup/TOMLServerEdit.hpp"
 #include "base/Text.hpp"
@@ -110,10 +111,10 @@ Outcome apply(const MCPClient& client, bool install, const std::string& server, 
 Ledger loadLedger(const std::string& path) {
     const auto bytes = Files::read(path);
     if (!bytes) return {};
-    const nlohmann::json document = nlohmann::json::parse(*bytes, nullptr, false);
-    if (!document.is_object()) return {};
+    const auto document = JSONReader::parse(*bytes);
+    if (!document || !document->is_object()) return {};
     Ledger ledger;
-    for (const auto& [file, value] : document.items()) {
+    for (const auto& [file, value] : document->items()) {
         if (!value.is_object()) return {};
         const auto origin = value.find("origin");
         if (origin == value.end() || !origin->is_string()) return {};

@@ -2,9 +2,12 @@
 #include "setup/TOMLServerEdit.hpp"
 
 #include "setup/MCPConfigError.hpp"
+#include "base/JSONReader.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <toml++/toml.h>
+#include <vector>
 
 namespace tolvane::TOMLServerEdit {
 
@@ -13,7 +16,123 @@ namespace {
 constexpr std::string_view serversKey = "mcp_servers";
 constexpr std::string_view serverKey = "tolvane";
 
+// The end of the string that opens at `i` ("basic", 'literal', or either
+// tripled for many lines): the index just past its closing quotes, or the
+// end of the text.
+size_t stringEnd(std::string_view s, size_t i) {
+    const char quote = s[i];
+    const bool tripled = s.substr(i, 3) == std::string(3, quote);
+    size_t j = i + (tripled ? 3 : 1);
+    while (j < s.size()) {
+        if (quote == '"' && s[j] == '\\') {
+            j += 2;
+        } else if (s[j] == quote && (!tripled || s.substr(j, 3) == std::string(3, quote))) {
+            // A tripled string may end in up to two more quotes of its own.
+            if (!tripled) return j + 1;
+            j += 3;
+            while (j < s.size() && s[j] == quote) ++j;
+            return j;
+        } else if (!tripled && s[j] == '\n') {
+            return j;
+        } else {
+            ++j;
+        }
+    }
+    return j;
+}
+
+// How deep tables and arrays nest in a TOML text, read from its shape alone:
+// every part of a [table] header or a dotted key is a level, and so is every
+// inline table and array. toml++ bounds inline values itself but not keys,
+// and its tables are copied, compared and destroyed one call per level, so
+// a text of `a.a.a.…` thousands deep would overflow the stack.
+size_t nestingDepth(std::string_view s) {
+    struct Open {
+        char bracket; // '[' or '{'
+        size_t depth; // of the container itself
+    };
+    std::vector<Open> open;
+    enum class At { lineStart, keyStart, key, value, rest } at = At::lineStart;
+    size_t header = 0, key = 0, value = 0, deepest = 0;
+    const auto reach = [&deepest](size_t depth) { deepest = std::max(deepest, depth); };
+    for (size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        if (c == '#') {
+            while (i < s.size() && s[i] != '\n') ++i;
+            continue;
+        }
+        if (c == '\n') {
+            if (open.empty()) at = At::lineStart;
+            ++i;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (at == At::lineStart && c == '[') {
+            // A header: its parts (and the array an [[array.of.tables]] adds).
+            header = s.substr(i, 2) == "[[" ? 2 : 1;
+            for (++i; i < s.size() && s[i] != ']' && s[i] != '\n';) {
+                if (s[i] == '"' || s[i] == '\'') {
+                    i = stringEnd(s, i);
+                    continue;
+                }
+                if (s[i] == '.') ++header;
+                ++i;
+            }
+            reach(header);
+            at = At::rest;
+            continue;
+        }
+        if (at == At::lineStart || at == At::keyStart) {
+            if (c == '}' && !open.empty()) {
+                at = At::value; // an empty inline table closes below
+            } else {
+                key = (open.empty() ? header : open.back().depth) + 1;
+                at = At::key;
+            }
+        }
+        if (c == '"' || c == '\'') {
+            i = stringEnd(s, i);
+            continue;
+        }
+        if (at == At::key) {
+            if (c == '.') ++key;
+            if (c == '=') {
+                reach(key);
+                value = key;
+                at = At::value;
+            }
+            ++i;
+            continue;
+        }
+        if (at == At::value) {
+            if (c == '{' || c == '[') {
+                open.push_back({c, value});
+                if (c == '{') {
+                    at = At::keyStart;
+                } else {
+                    value = open.back().depth + 1;
+                    reach(value);
+                }
+            } else if ((c == '}' || c == ']') && !open.empty()) {
+                open.pop_back();
+                if (open.empty()) at = At::rest;
+                else if (open.back().bracket == '[') value = open.back().depth + 1;
+            } else if (c == ',' && !open.empty()) {
+                if (open.back().bracket == '{') at = At::keyStart;
+                else value = open.back().depth + 1;
+            }
+        }
+        ++i;
+    }
+    return deepest;
+}
+
 toml::table parseOrThrow(std::string_view text, MCPConfigErrorCode code) {
+    // The same bound as for every JSON document we read.
+    if (nestingDepth(text) > JSONReader::maxDepth) fail(code);
     try {
         return toml::parse(text);
     } catch (const toml::parse_error&) {
