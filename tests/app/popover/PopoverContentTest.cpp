@@ -211,6 +211,15 @@ class PopoverContentTest : public QObject {
         QCOMPARE(alert->text(), QString("Ổ đĩa: cảnh báo"));
         MainWindow window(*h_.monitor);
         QCOMPARE(find<QLabel>(window, "scoreText")->text(), alert->text());
+        QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
+        for (auto [appearance, suffix] :
+             {std::pair{AppAppearance::light, "-light.png"}, std::pair{AppAppearance::dark, "-dark.png"}}) {
+            AppAppearances::apply(appearance);
+            QCoreApplication::processEvents();
+            QVERIFY(LaunchTask::capturePopover(*h_.monitor,
+                                               QString(TOLVANE_BINARY_DIR) + "/screens/popover-alert" + suffix));
+        }
+        AppAppearances::apply(AppAppearance::system);
 
         // Once the disk has room again the score speaks alone.
         h_.system->disk.free = free;
