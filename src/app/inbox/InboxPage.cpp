@@ -191,6 +191,11 @@ void InboxPage::rebuild() {
     auto* card = new Card(0, body_);
     card->setObjectName("inboxList");
     card->layout()->setSpacing(0);
+    // An aligned layout lays its rows out in its preferred height, which
+    // counts a wrapped body at a width wider than the row's: in a long list the
+    // bodies would be squeezed to one line. The card is exactly as tall as its
+    // rows, so nothing needs aligning.
+    card->layout()->setAlignment({});
     bool first = true;
     for (const InboxEntry& entry : inbox_.entries()) {
         if (!first) {
@@ -216,7 +221,6 @@ QWidget* InboxPage::row(const InboxEntry& entry) {
     auto* h = new QHBoxLayout(r);
     h->setContentsMargins(14, 11, 14, 11);
     h->setSpacing(12);
-    h->setAlignment(Qt::AlignTop);
     h->addWidget(rowIcon(entry, colour, r), 0, Qt::AlignTop);
     auto* column = rowTexts(entry, r);
     column->addLayout(rowActions(entry, r));

@@ -104,16 +104,20 @@ QString verdict(int score, const std::map<Metric, Level>& levels) {
     return QString::fromStdString(HealthScore::summary(verdictScore(score, levels)));
 }
 
+std::optional<VerdictAlert> graverAlert(int score, const std::map<Metric, Level>& levels) {
+    if (verdictScore(score, levels) >= score) return std::nullopt;
+    const Level gravest = worst(levels);
+    // The machine's own slowness first: it says most.
+    if (const auto slow = levels.find(Metric::slowMac); slow != levels.end() && slow->second == gravest)
+        return VerdictAlert{gravest, Notifier::alertTitle(Metric::slowMac, gravest)};
+    for (const Metric metric : Metrics::all)
+        if (const auto it = levels.find(metric); it != levels.end() && it->second == gravest)
+            return VerdictAlert{gravest, Notifier::alertTitle(metric, gravest)};
+    return std::nullopt;
+}
+
 QString verdictCause(int score, const std::map<Metric, Level>& levels) {
-    if (verdictScore(score, levels) < score) {
-        const Level gravest = worst(levels);
-        // The machine's own slowness first: it says most; then the metrics in their order.
-        if (const auto slow = levels.find(Metric::slowMac); slow != levels.end() && slow->second == gravest)
-            return Notifier::alertTitle(Metric::slowMac, gravest);
-        for (const Metric metric : Metrics::all)
-            if (const auto it = levels.find(metric); it != levels.end() && it->second == gravest)
-                return Notifier::alertTitle(metric, gravest);
-    }
+    if (const auto alert = graverAlert(score, levels)) return alert->title;
     return QCoreApplication::translate("Tolvane", "Điểm %1").arg(score);
 }
 

@@ -62,9 +62,18 @@ namespace AdviceRules {
 // reading or an alert just filed.
 int verdictScore(int score, const std::map<Metric, Level>& levels);
 QString verdict(int score, const std::map<Metric, Level>& levels);
-// The line under the verdict: "Điểm N", unless an alert made the verdict
-// graver than that score reads: then the alert that did ("Ổ đĩa: cảnh báo",
-// "Máy đang chậm"), so the two lines never contradict each other.
+// The alert that made the verdict graver than `score` reads, with its level
+// ("Ổ đĩa: cảnh báo", "Máy đang chậm"): the machine's own slowness first, then
+// the metrics in their order. None while the score speaks for itself. Every
+// view that shows a score beside the verdict names this alert, so that the
+// two never contradict each other.
+struct VerdictAlert {
+    Level level = Level::warning;
+    QString title;
+    bool operator==(const VerdictAlert&) const = default;
+};
+std::optional<VerdictAlert> graverAlert(int score, const std::map<Metric, Level>& levels);
+// The line under the verdict: the graver alert's title, else "Điểm N".
 QString verdictCause(int score, const std::map<Metric, Level>& levels);
 
 // Beyond this many more agent sessions the estimate is too loose to name:

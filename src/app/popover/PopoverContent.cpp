@@ -212,6 +212,13 @@ QWidget* PopoverContent::head(const PopoverModel& model) {
     bold.setBold(true);
     verdict->setFont(bold);
     words->addWidget(verdict);
+    // Beside a good score, the alert that made the verdict grave says why.
+    if (!model.alert.empty()) {
+        auto* alert = text(q(model.alert), Theme::TextStyle::callout, model.alertColourName.c_str(), row);
+        alert->setObjectName("popoverAlert");
+        alert->setWordWrap(true);
+        words->addWidget(alert);
+    }
     if (model.sampled) {
         auto* line =
             text(QCoreApplication::translate("Tolvane", "Swap %1 · RAM %2").arg(q(model.swapUsed), q(model.ramUsed)),

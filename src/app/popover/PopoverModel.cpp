@@ -39,6 +39,10 @@ PopoverModel PopoverModel::make(const Input& input) {
     PopoverModel model;
     model.score = input.score;
     model.verdict = AdviceRules::verdict(input.score, input.levels).toStdString();
+    if (const auto alert = AdviceRules::graverAlert(input.score, input.levels)) {
+        model.alert = alert->title.toStdString();
+        model.alertColourName = alert->level == Level::critical ? "red" : "orange";
+    }
     if (!input.system) return model;
     const SystemSnapshot& system = *input.system;
     model.sampled = true;

@@ -1,5 +1,5 @@
 // Everything the tray popover shows, worked out from the Monitor's published
-// state without any widget: the head line, the three figure cells, the swap
+// state without any widget: the head lines, the three figure cells, the swap
 // history with its colour and the four largest items with the candidate each
 // one may be closed through. Rebuilt on every change; nothing is cached.
 #pragma once
@@ -45,6 +45,10 @@ struct PopoverModel {
 
     int score = 100;
     std::string verdict;
+    // The alert that made the verdict graver than the score, as the sidebar
+    // names it, in its level's colour; empty while the score speaks for itself.
+    std::string alert;
+    std::string alertColourName;
     bool sampled = false; // a system snapshot exists: cells, chart and top rows show
     // Filled only when sampled.
     std::string swapUsed;

@@ -1,9 +1,7 @@
 // The window is one QMainWindow: a splitter of the sidebar column and the
-// detail, the palette layer over the whole central widget and the result card
-// over the bottom of the detail, both laid out by hand on every resize; the
-// card fades in and rises from the bottom edge unless motion is reduced. The
-// welcome, the quit confirmation and the force-quit question are sheets over
-// the whole window, their panels centred on the detail beside the sidebar.
+// detail, the palette layer over the whole central widget laid out by hand on
+// every resize, and the result card's layer over the detail. The welcome, the quit confirmation and the force-quit
+// question are sheets over the whole window, their panels centred on the detail beside the sidebar.
 #include "shell/MainWindow.hpp"
 
 #include "widgets/Product.hpp"
@@ -14,6 +12,7 @@
 #include "widgets/AppAppearance.hpp"
 #include "shell/ForceQuitDialog.hpp"
 #include "shell/PageTable.hpp"
+#include "shell/ResultCardLayer.hpp"
 #include "shell/SettingsMenuItem.hpp"
 #include "widgets/Sheet.hpp"
 #include "widgets/ThemedRoot.hpp"
@@ -24,9 +23,7 @@
 #include <algorithm>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QEasingCurve>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -36,10 +33,7 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QTreeWidget>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace tolvane {
 
@@ -154,7 +148,6 @@ MainWindow::MainWindow(Monitor& monitor, AppLanguage::Relauncher relaunch, QWidg
     connect(&monitor_, &Monitor::showWelcomeChanged, this, &MainWindow::updateWelcome);
     connect(&monitor_, &Monitor::pendingConfirmationChanged, this, &MainWindow::updateQuitSheet);
     connect(&monitor_, &Monitor::pendingForceQuitChanged, this, &MainWindow::updateForceQuit);
-    connect(&monitor_, &Monitor::lastFreedChanged, this, &MainWindow::updateResultCard);
 
     updateHeader();
     updateBadge();
@@ -164,7 +157,8 @@ MainWindow::MainWindow(Monitor& monitor, AppLanguage::Relauncher relaunch, QWidg
     updateWelcome();
     updateQuitSheet();
     updateForceQuit();
-    updateResultCard();
+    // Last, so that the first card lies over the first page.
+    results_ = new ResultCardLayer(monitor_, *detail_, this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -175,6 +169,10 @@ void MainWindow::present() {
     raise();
     activateWindow();
 }
+
+QWidget* MainWindow::resultCard() const { return results_ ? results_->card() : nullptr; }
+
+std::function<void()> MainWindow::resultCardClose() const { return results_ ? results_->close() : nullptr; }
 
 QString MainWindow::scoreColourName(int score) {
     if (score >= 85) return "green";
@@ -352,7 +350,7 @@ void MainWindow::showPage() {
     static_cast<QVBoxLayout*>(detail_->layout())->addWidget(page_);
     page_->show();
     setWindowTitle(Pages::name(monitor_.page()));
-    if (resultCard_) resultCard_->raise();
+    if (results_) results_->raise();
 }
 
 void MainWindow::updateHeader() {
@@ -478,83 +476,6 @@ void MainWindow::updateMenus() {
     menuBar()->setEnabled(!welcomeSheet_ && !quitSheet_ && !forceQuitDialog_);
 }
 
-void MainWindow::updateResultCard() {
-    const auto& summary = monitor_.lastFreed();
-    if (summary && resultCard_ && resultCardID_ == summary->id) return;
-    if (resultCard_) {
-        // The old card leaves on its own; a new one may already be entering.
-        QWidget* leaving = resultCard_;
-        resultCard_ = nullptr;
-        leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
-        slideResultCard(leaving, 0, [leaving] { leaving->deleteLater(); });
-    }
-    resultCardClose_ = nullptr;
-    resultCardID_.clear();
-    if (!summary) return;
-    const QString id = summary->id;
-    // Clears only this card's summary: a newer one stays.
-    auto close = [this, id] {
-        if (monitor_.lastFreed() && monitor_.lastFreed()->id == id) monitor_.setLastFreed(std::nullopt);
-    };
-    auto openLog = [this] {
-        monitor_.setPage(Page::log);
-        monitor_.setLastFreed(std::nullopt);
-    };
-    // A bare wrapper: the card paints its own panel and shadow, the wrapper
-    // carries the fade (a widget takes one graphics effect) and the slide.
-    auto* wrapper = new QWidget(detail_);
-    wrapper->setObjectName("resultCard");
-    auto* layout = new QVBoxLayout(wrapper);
-    layout->setContentsMargins(0, 0, 0, 0);
-    QWidget* content = PageTable::resultCard(monitor_, *summary, close, openLog);
-    content->setParent(wrapper);
-    layout->addWidget(content);
-    wrapper->setGraphicsEffect(new QGraphicsOpacityEffect(wrapper));
-    // A card whose lines grow (a wrapped line, a line shown later) is placed again.
-    wrapper->installEventFilter(this);
-    resultCard_ = wrapper;
-    resultCard_->setProperty("summaryId", id);
-    resultCardID_ = id;
-    resultCardClose_ = close;
-    wrapper->setProperty("shown", 0.0);
-    placeOverlays();
-    resultCard_->show();
-    resultCard_->raise();
-    slideResultCard(wrapper, 1, {});
-}
-
-void MainWindow::slideResultCard(QWidget* wrapper, double to, std::function<void()> done) {
-    auto set = [this, wrapper](double shown) {
-        wrapper->setProperty("shown", shown);
-        if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(wrapper->graphicsEffect())) fade->setOpacity(shown);
-        placeResultCard(wrapper);
-    };
-    if (DesktopScheme::shared().reduceMotion()) {
-        set(to);
-        if (done) done();
-        return;
-    }
-    auto* slide = new QVariantAnimation(wrapper);
-    slide->setStartValue(wrapper->property("shown").toDouble());
-    slide->setEndValue(to);
-    slide->setDuration(450);
-    slide->setEasingCurve(to > 0 ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
-    connect(slide, &QVariantAnimation::valueChanged, wrapper, [set](const QVariant& v) { set(v.toDouble()); });
-    if (done) connect(slide, &QVariantAnimation::finished, wrapper, std::move(done));
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void MainWindow::placeResultCard(QWidget* wrapper) {
-    const int width = std::min(460, detail_->width() - 40);
-    // Wrapped lines need the height for this width, not the preferred one.
-    const int height = wrapper->hasHeightForWidth() ? wrapper->heightForWidth(width) : wrapper->sizeHint().height();
-    const int rest = detail_->height() - 20 - height;
-    // Hidden, the card waits just below the bottom edge.
-    const double shown = wrapper->property("shown").toDouble();
-    const int y = int(std::lround(rest + (1 - shown) * (detail_->height() - rest)));
-    wrapper->setGeometry((detail_->width() - width) / 2, y, width, height);
-}
-
 void MainWindow::placeOverlays() {
     if (paletteLayer_) {
         paletteLayer_->setGeometry(central_->rect());
@@ -578,8 +499,6 @@ void MainWindow::placeOverlays() {
             }
         }
     }
-    for (QWidget* child : detail_->findChildren<QWidget*>("resultCard", Qt::FindDirectChildrenOnly))
-        placeResultCard(child);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -594,7 +513,6 @@ void MainWindow::changeEvent(QEvent* event) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == central_ || watched == detail_) && event->type() == QEvent::Resize) placeOverlays();
-    if (watched == resultCard_ && event->type() == QEvent::LayoutRequest) placeResultCard(resultCard_);
     return QMainWindow::eventFilter(watched, event);
 }
 

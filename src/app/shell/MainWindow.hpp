@@ -24,6 +24,7 @@ class QTreeWidgetItem;
 
 namespace tolvane {
 
+class ResultCardLayer;
 class ThemedRoot;
 class VisibilityTracker;
 
@@ -52,10 +53,10 @@ class MainWindow final : public QMainWindow {
     QDialog* quitSheet() const { return quitSheet_; }
     QDialog* welcomeSheet() const { return welcomeSheet_; }
     ForceQuitDialog* forceQuitDialog() const { return forceQuitDialog_; }
-    QWidget* resultCard() const { return resultCard_; }
+    QWidget* resultCard() const;
     QWidget* paletteLayer() const { return paletteLayer_; }
     // The close action of the card now shown (empty without a card).
-    std::function<void()> resultCardClose() const { return resultCardClose_; }
+    std::function<void()> resultCardClose() const;
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -74,11 +75,7 @@ class MainWindow final : public QMainWindow {
     void updateQuitSheet();
     void updateForceQuit();
     void updateMenus();
-    void updateResultCard();
     void placeOverlays();
-    // Fades and moves the card's wrapper to `to` (0 below the bottom edge, 1 in place).
-    void slideResultCard(QWidget* wrapper, double to, std::function<void()> done);
-    void placeResultCard(QWidget* wrapper);
     void rebuild();
 
     Monitor& monitor_;
@@ -96,9 +93,7 @@ class MainWindow final : public QMainWindow {
     QPointer<QDialog> quitSheet_;
     QString quitSheetID_;
     QPointer<ForceQuitDialog> forceQuitDialog_;
-    QPointer<QWidget> resultCard_;
-    QString resultCardID_;
-    std::function<void()> resultCardClose_;
+    ResultCardLayer* results_ = nullptr;
     VisibilityTracker* tracker_ = nullptr;
     ThemedRoot* themed_ = nullptr;
     bool updatingSidebar_ = false;

@@ -1,19 +1,25 @@
 // The inbox page and strip over a real inbox file: inbox times in both
 // languages, header and empty state, row icons and tints, marking read (one
 // write, none when nothing changes), opening an entry's page, the strip's
-// choice of entry, its "+N", and its close button versus a click elsewhere.
+// choice of entry, its "+N", and its close button versus a click elsewhere;
+// rows of a full, scrolling inbox as tall as their wrapped bodies.
 #include "inbox/InboxPage.hpp"
 #include "inbox/InboxStrip.hpp"
 #include "services/Settings.hpp"
 
 #include "support/ShellTestSupport.hpp"
 #include "base/Localization.hpp"
+#include "services/AppLanguage.hpp"
+#include "shell/MainWindow.hpp"
 #include "widgets/Theme.hpp"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -191,6 +197,78 @@ class InboxPageTest : public QObject {
         rowOf(page, "S")->findChild<QPushButton*>("inboxRowOpen")->click();
         QCOMPARE(monitor_->page(), Page::settings);
         QCOMPARE(monitor_->settings().settingsTab(), QString("agents"));
+    }
+
+    // A full inbox scrolls; every row still gets the height its wrapped
+    // body needs, at the widths where the body wraps onto several lines.
+    void rowsAreAsTallAsTheirWrappedBody_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("en 1100 wide")
+            << int(Language::english) << QSize(1100, 680)
+            << "Swap has grown past the red line while memory pressure stays high. Close an app you are not "
+               "using, or end an agent session that has been idle for hours, to give the memory back before "
+               "the machine starts to stall.";
+        QTest::newRow("vi 720x480")
+            << int(Language::vietnamese) << QSize(720, 480)
+            << "Swap đã vượt ngưỡng đỏ trong khi áp lực bộ nhớ vẫn cao. Hãy đóng một app không dùng đến, "
+               "hoặc kết thúc một phiên agent đã ngồi yên nhiều giờ, để trả lại bộ nhớ trước khi máy bắt "
+               "đầu đứng hình.";
+    }
+    void rowsAreAsTallAsTheirWrappedBody() {
+        QFETCH(int, language);
+        QFETCH(QSize, size);
+        QFETCH(QString, body);
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language(language)));
+        auto restore = qScopeGuard([] {
+            AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese);
+            Inbox::shared().setEntries({});
+        });
+        std::vector<InboxEntry> entries;
+        for (int i = 0; i < 100; ++i) {
+            InboxEntry e =
+                entry(QString::number(i), i % 3, i % 4 == 0, i % 5 == 0 ? std::optional(now - 30) : std::nullopt);
+            // Short bodies and long ones of two to four lines mixed.
+            if (i % 3 != 1) e.body = (body + ' ' + body).left(body.size() * (2 + i % 4) / 2);
+            entries.push_back(std::move(e));
+        }
+        Inbox::shared().setEntries(std::move(entries));
+        monitor_->setPage(Page::inbox);
+        MainWindow window(*monitor_);
+        window.resize(size);
+        window.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* scroll = window.page()->findChild<QScrollArea*>("pageContainer");
+        QVERIFY(scroll);
+        const auto squeezed = [&] {
+            QStringList out;
+            for (auto* row : window.page()->findChildren<QWidget*>("inboxRow")) {
+                if (row->visibleRegion().isEmpty()) continue;
+                auto* text = row->findChild<QLabel*>("inboxRowBody");
+                const int needed = text->heightForWidth(text->width());
+                if (text->height() < needed)
+                    out << QString("%1: %2 < %3")
+                               .arg(row->property("entryId").toString())
+                               .arg(text->height())
+                               .arg(needed);
+            }
+            return out.join(", ");
+        };
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        // The bodies must wrap for the check to mean anything.
+        auto* first = window.page()->findChildren<QLabel*>("inboxRowBody").first();
+        QVERIFY(first->heightForWidth(first->width()) >= 2 * first->fontMetrics().lineSpacing());
+        QTRY_COMPARE(squeezed(), QString());
+        for (int at : {scroll->verticalScrollBar()->maximum() / 2, scroll->verticalScrollBar()->maximum()}) {
+            scroll->verticalScrollBar()->setValue(at);
+            QTRY_COMPARE(squeezed(), QString());
+        }
+        QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
+        window.grab().save(QStringLiteral(TOLVANE_BINARY_DIR "/screens/inbox-full-%1-%2x%3.png")
+                               .arg(Language(language) == Language::english ? "en" : "vi")
+                               .arg(size.width())
+                               .arg(size.height()));
     }
 
     void stripShowsNewestUnresolvedUnread() {

@@ -1,7 +1,8 @@
 // The popover's controls over a real Monitor: each sets the page, the
 // preselection or the palette before (the palette: after) the main window
 // opens; the inbox strip and the advice lead to their pages; the top rows
-// carry either the lock or the close button; Quit ends the event loop. The
+// carry either the lock or the close button; the head names an alert graver
+// than the score as the sidebar does; Quit ends the event loop. The
 // popup window closes on Escape and on a click outside, reporting its
 // visibility. Pictures of the popover as the capture option draws it, in the
 // stored accent.
@@ -12,6 +13,7 @@
 #include "processes/QuitCandidate.hpp"
 #include "services/Inbox.hpp"
 #include "shell/LaunchTask.hpp"
+#include "shell/MainWindow.hpp"
 #include "services/Settings.hpp"
 #include "widgets/AccentChoice.hpp"
 #include "widgets/AppAppearance.hpp"
@@ -188,6 +190,42 @@ class PopoverContentTest : public QObject {
         QCOMPARE(opened_.count, 1);
         QCOMPARE(opened_.page, Page::freeRAM);
         QVERIFY(opened_.preselect && opened_.preselect->count("app:/opt/Slack"));
+    }
+
+    // A disk just under its warning line costs the score little: the verdict
+    // follows the alert, and the head names it as the sidebar does.
+    void headNamesTheAlertGraverThanTheScore() {
+        const uint64_t free = h_.system->disk.free;
+        auto restore = qScopeGuard([&] {
+            h_.system->disk.free = free;
+            h_.monitor->sampleSystem();
+        });
+        h_.system->disk.free = uint64_t((h_.monitor->thresholds().diskFreeYellowGB - 0.5) * Format::GB);
+        h_.monitor->sampleSystem();
+        QCOMPARE(h_.monitor->levels().at(Metric::disk), Level::warning);
+        QVERIFY2(h_.monitor->score() >= 85, qPrintable(QString::number(h_.monitor->score())));
+        PopoverContent content(*h_.monitor, recorder());
+        QCOMPARE(find<QLabel>(content, "popoverVerdict")->text(), QString("Máy hơi nặng"));
+        auto* alert = find<QLabel>(content, "popoverAlert");
+        QVERIFY(alert);
+        QCOMPARE(alert->text(), QString("Ổ đĩa: cảnh báo"));
+        MainWindow window(*h_.monitor);
+        QCOMPARE(find<QLabel>(window, "scoreText")->text(), alert->text());
+        QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
+        for (auto [appearance, suffix] :
+             {std::pair{AppAppearance::light, "-light.png"}, std::pair{AppAppearance::dark, "-dark.png"}}) {
+            AppAppearances::apply(appearance);
+            QCoreApplication::processEvents();
+            QVERIFY(LaunchTask::capturePopover(*h_.monitor,
+                                               QString(TOLVANE_BINARY_DIR) + "/screens/popover-alert" + suffix));
+        }
+        AppAppearances::apply(AppAppearance::system);
+
+        // Once the disk has room again the score speaks alone.
+        h_.system->disk.free = free;
+        h_.monitor->sampleSystem();
+        content.rebuild();
+        QVERIFY(!shown<QLabel>(content, "popoverAlert"));
     }
 
     void viewClosesOnEscapeAndReportsVisibility() {

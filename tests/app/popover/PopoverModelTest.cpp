@@ -1,6 +1,6 @@
 // The popover's values from fixed inputs: the head before and after the first
-// sample, the bars' shares and colours, the chart's collecting state and the
-// top rows with their candidates.
+// sample and beside a graver alert, the bars' shares and colours, the chart's
+// collecting state and the top rows with their candidates.
 #include "popover/PopoverModel.hpp"
 
 #include "base/Format.hpp"
@@ -59,8 +59,19 @@ class PopoverModelTest : public QObject {
         PopoverModel::Input input;
         input.score = 91;
         QCOMPARE(PopoverModel::make(input).verdict, std::string("Máy đang mượt"));
+        QCOMPARE(PopoverModel::make(input).alert, std::string());
         input.levels = {{Metric::load, Level::warning}, {Metric::slowMac, Level::critical}};
         QCOMPARE(PopoverModel::make(input).verdict, std::string("Máy đang chậm"));
+        // Beside a good score the head says which alert made the verdict grave.
+        QCOMPARE(PopoverModel::make(input).alert, std::string("Máy đang chậm"));
+        QCOMPARE(PopoverModel::make(input).alertColourName, std::string("red"));
+        input.levels = {{Metric::disk, Level::warning}};
+        QCOMPARE(PopoverModel::make(input).alert, std::string("Ổ đĩa: cảnh báo"));
+        QCOMPARE(PopoverModel::make(input).alertColourName, std::string("orange"));
+        // A score already as grave as the alert says it alone.
+        input.score = 70;
+        QCOMPARE(PopoverModel::make(input).verdict, std::string("Máy hơi nặng"));
+        QCOMPARE(PopoverModel::make(input).alert, std::string());
     }
 
     void bars_data() {
