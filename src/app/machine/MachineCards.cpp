@@ -112,6 +112,12 @@ QString profileName(const OptimizationProfile& p) { return QCoreApplication::tra
 
 namespace MachineCards {
 
+// A layout aligned to the top is laid out at the height of its size hint,
+// which for a label wrapped to more lines than its hint is too short: the
+// cards here are always given their height for their width, so they need no
+// alignment of their own.
+void heightFollowsText(Card* card) { card->layout()->setAlignment(Qt::Alignment()); }
+
 QWidget* row(const QString& label, const std::optional<QString>& value, QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setObjectName("machineRow");
@@ -141,6 +147,7 @@ Card* gridCard(const char* name, const QString& title, std::string_view symbol, 
     auto* card = new Card(16, parent);
     card->setObjectName(name);
     card->layout()->setSpacing(8);
+    heightFollowsText(card);
     auto* head = new QWidget(card);
     auto* h = new QHBoxLayout(head);
     h->setContentsMargins(0, 0, 0, 2);
@@ -297,11 +304,16 @@ QWidget* tools(const HardwareInfo& h, QWidget* parent) {
         th->addWidget(new IconApp(q(tool.path), 32, tile));
         auto* col = new QVBoxLayout;
         col->setSpacing(1);
-        col->addWidget(new QLabel(QCoreApplication::translate("Tolvane", tool.name.c_str()), tile));
+        auto* name = new QLabel(QCoreApplication::translate("Tolvane", tool.name.c_str()), tile);
+        name->setTextFormat(Qt::PlainText);
+        name->setWordWrap(true);
+        col->addWidget(name);
         auto* version = new TintedLabel(tool.version ? q(*tool.version)
                                                      : QCoreApplication::translate("Tolvane", "có, không rõ phiên bản"),
                                         Theme::TextStyle::callout, "secondaryText", tile);
         version->setObjectName("machineToolVersion");
+        version->setTextFormat(Qt::PlainText);
+        version->setWordWrap(true);
         col->addWidget(version);
         th->addLayout(col, 1);
         layout->addWidget(tile);
@@ -313,6 +325,7 @@ QWidget* tools(const HardwareInfo& h, QWidget* parent) {
 QWidget* profile(const OptimizationProfile& p, const QColor& accent, QWidget* parent) {
     auto* c = new Card(16, parent);
     c->setObjectName("machineProfileCard");
+    heightFollowsText(c);
     c->layout()->setSpacing(12);
     auto* head = new QWidget(c);
     auto* h = new QHBoxLayout(head);

@@ -45,8 +45,14 @@ QString profileName(const OptimizationProfile& profile);
 
 } // namespace tolvane::MachineTexts
 
+namespace tolvane {
+class Card;
+}
+
 namespace tolvane::MachineCards {
 
+// Lets `card` give its wrapped texts the height they wrap to.
+void heightFollowsText(Card* card);
 // A label and value line; an absent value reads "Không đọc được".
 QWidget* row(const QString& label, const std::optional<QString>& value, QWidget* parent);
 

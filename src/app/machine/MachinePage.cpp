@@ -265,9 +265,12 @@ QWidget* MachinePage::hero() {
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
     column->addWidget(name);
-    auto* line = new TintedLabel(MachineTexts::heroLine(h), Theme::TextStyle::title3, "secondaryText", w);
+    auto* line =
+        new TintedLabel(keepSizesTogether(MachineTexts::heroLine(h)), Theme::TextStyle::title3, "secondaryText", w);
     line->setObjectName("machineHeroLine");
     line->setTextFormat(Qt::PlainText);
+    // A server's processor name alone can be wider than the smallest window's page.
+    line->setWordWrap(true);
     column->addWidget(line);
     auto* pills = new QHBoxLayout;
     pills->setSpacing(8);
@@ -292,25 +295,33 @@ QWidget* MachinePage::summaryCards() {
                     const std::optional<QString>& detail, std::optional<double> ratio) {
         auto* c = new Card(14, grid);
         c->setObjectName(name);
+        MachineCards::heightFollowsText(c);
         c->layout()->setSpacing(6);
         auto* head = new QHBoxLayout;
         head->setSpacing(6);
         auto* icon = new QLabel(c);
         icon->setPixmap(Symbol::pixmap(symbol, Theme::colour("secondaryText"), 14, devicePixelRatioF()));
-        head->addWidget(icon);
-        head->addWidget(new TintedLabel(QCoreApplication::translate("Tolvane", title), Theme::TextStyle::callout,
-                                        "secondaryText", c),
-                        1);
+        head->addWidget(icon, 0, Qt::AlignTop);
+        auto* t = new TintedLabel(QCoreApplication::translate("Tolvane", title), Theme::TextStyle::callout,
+                                  "secondaryText", c);
+        t->setWordWrap(true);
+        head->addWidget(t, 1);
         c->layout()->addLayout(head);
         auto* v = new QLabel(value, c);
         v->setObjectName("machineSummaryValue");
         QFont vf = Theme::font(Theme::TextStyle::title2);
         vf.setWeight(QFont::DemiBold);
         v->setFont(vf);
+        v->setTextFormat(Qt::PlainText);
+        v->setWordWrap(true);
         c->layout()->addWidget(v);
-        auto* d = new TintedLabel(detail.value_or(QCoreApplication::translate("Tolvane", "Không đọc được")),
-                                  Theme::TextStyle::callout, "secondaryText", c);
+        auto* d = new TintedLabel(
+            keepSizesTogether(detail.value_or(QCoreApplication::translate("Tolvane", "Không đọc được"))),
+            Theme::TextStyle::callout, "secondaryText", c);
         d->setObjectName("machineSummaryDetail");
+        // The chip's detail is its full name: the cards' columns are narrower than many.
+        d->setTextFormat(Qt::PlainText);
+        d->setWordWrap(true);
         c->layout()->addWidget(d);
         if (ratio) c->layout()->addWidget(ratioBar(*ratio, accent(monitor_), c));
         layout->addWidget(c);
@@ -357,6 +368,7 @@ QWidget* MachinePage::summaryCards() {
 QWidget* MachinePage::memoryCard() {
     auto* c = new Card(16, content_);
     c->setObjectName("machineMemoryCard");
+    MachineCards::heightFollowsText(c);
     c->layout()->setSpacing(12);
     auto* head = new QHBoxLayout;
     auto* title = new QLabel(QCoreApplication::translate("Tolvane", "Bộ nhớ"), c);
@@ -407,9 +419,10 @@ QWidget* MachinePage::scanFooter() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     if (const auto& notice = monitor_.hardwareNotice()) {
-        auto* n = new TintedLabel(*notice, Theme::TextStyle::body, "green", w);
+        auto* n = new TintedLabel(keepSizesTogether(*notice), Theme::TextStyle::body, "green", w);
         n->setObjectName("machineNotice");
         n->setTextFormat(Qt::PlainText);
+        n->setWordWrap(true); // it names the model, as long as the firmware has it
         column->addWidget(n);
     }
     auto* row = new QHBoxLayout;

@@ -2,6 +2,7 @@
 #include "machine/MachineSummaryRow.hpp"
 
 #include "monitor/Monitor.hpp"
+#include "services/QtText.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 
@@ -23,12 +24,13 @@ MachineSummaryRow::MachineSummaryRow(Monitor& monitor, QWidget* parent)
     summary_ = new QLabel(this);
     summary_->setObjectName("machineSummaryText");
     summary_->setTextFormat(Qt::PlainText);
+    summary_->setWordWrap(true); // the model's name can be longer than the row
     row->addWidget(summary_, 1);
     auto* button = new QPushButton(QCoreApplication::translate("Tolvane", "Xem cấu hình máy"), this);
     button->setObjectName("machineSummaryOpen");
     connect(button, &QPushButton::clicked, this, [this] { monitor_.setPage(Page::machine); });
     row->addWidget(button);
-    auto refresh = [this] { summary_->setText(QString::fromStdString(monitor_.hardware().summary())); };
+    auto refresh = [this] { summary_->setText(keepSizesTogether(q(monitor_.hardware().summary()))); };
     connect(&monitor_, &Monitor::hardwareChanged, this, refresh);
     refresh();
 }

@@ -64,6 +64,49 @@ HardwareInfo laptop() {
     return h;
 }
 
+// A workstation whose names are as long as firmware and drives give them.
+HardwareInfo longNames(const std::string& chip) {
+    HardwareInfo h = laptop();
+    h.chip = chip;
+    h.modelName = "ThinkPad P16s Gen 2 Mobile Workstation (Intel)";
+    h.model = "21HKCTO1WW ThinkPad P16s Gen 2 Mobile Workstation";
+    h.diskModel = "SAMSUNG MZVL21T0HCLR-00BL7 NVMe Solid State Drive";
+    h.architecture = "x86_64";
+    h.toolDetails = std::vector<ToolInfo>{{"Docker", "Docker version 27.1.1, build 6312585", "/usr/bin/docker"},
+                                          {"Android Studio", "2024.1.2 Koala Feature Drop Patch 1", "/opt/studio"}};
+    return h;
+}
+
+// Whatever of `page` is cut, wider than its page or clipped at its width.
+QStringList clipped(MachinePage& page) {
+    QStringList found;
+    auto* container = page.findChild<PageContainer*>();
+    QWidget* content = container->widget();
+    if (content->width() > container->viewport()->width())
+        found << QString("the page is %1 px wide in a %2 px view")
+                     .arg(content->width())
+                     .arg(container->viewport()->width());
+    for (auto* label : content->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(content) || label->text().isEmpty() || !label->pixmap().isNull()) continue;
+        const QRect r(label->mapTo(content, QPoint(0, 0)), label->size());
+        if (r.left() < 0 || r.right() >= content->width())
+            found << QString("\"%1\" spans %2…%3 of %4 px")
+                         .arg(label->text())
+                         .arg(r.left())
+                         .arg(r.right())
+                         .arg(content->width());
+        if (label->wordWrap()
+                ? label->heightForWidth(label->width()) > label->height() + 1
+                : QFontMetrics(label->font()).horizontalAdvance(label->text()) > label->contentsRect().width() + 1)
+            found << QString("\"%1\" is cut at %2×%3 px").arg(label->text()).arg(label->width()).arg(label->height());
+    }
+    return found;
+}
+
+} // namespace
+
+namespace {
+
 MacLive laptopLive() {
     MacLive live;
     BatteryInfo b;
@@ -317,7 +360,7 @@ class MachinePageTest : public QObject {
         // Rescan replaces the notice; the summary row follows the hardware.
         QVERIFY(visibleChild(page, "machineNotice"));
         MachineSummaryRow row(*monitor_);
-        QCOMPARE(row.findChild<QLabel*>("machineSummaryText")->text(), "ThinkPad X1 Carbon, 16 GB");
+        QCOMPARE(row.findChild<QLabel*>("machineSummaryText")->text(), QString("ThinkPad X1 Carbon, 16\u00a0GB"));
         monitor_->setPage(Page::about);
         row.findChild<QPushButton*>("machineSummaryOpen")->click();
         QCOMPARE(monitor_->page(), Page::machine);
@@ -382,6 +425,35 @@ class MachinePageTest : public QObject {
                                         .arg(bottom->y() + 20)));
             QVERIFY(container->verticalScrollBar()->maximum() > 0);
         }
+    }
+
+    // Long processor, model, drive, display and tool names wrap within their
+    // cards at the smallest window's page width and the default one, in both
+    // languages: nothing is cut and the page never grows wider than its view.
+    void longNamesWrapWithinThePage_data() {
+        QTest::addColumn<QString>("chip");
+        QTest::newRow("Xeon Platinum") << "Intel(R) Xeon(R) Platinum 8375C CPU @ 2.90GHz";
+        QTest::newRow("Xeon") << "Intel(R) Xeon(R) Processor @ 2.00GHz";
+        QTest::newRow("Threadripper") << "AMD Ryzen Threadripper PRO 7995WX 96-Cores";
+    }
+    void longNamesWrapWithinThePage() {
+        QFETCH(QString, chip);
+        useHardware(longNames(chip.toStdString()));
+        MacLive reading = laptopLive();
+        reading.displays.push_back({false, 5120, 2880, 2560, 1440, 143.86});
+        for (Language language : {Language::vietnamese, Language::english}) {
+            QVERIFY(AppLanguage::install(*QCoreApplication::instance(), language));
+            MachinePage page(*monitor_, [reading](TimePoint) { return reading; }, {});
+            page.resize(480, 480);
+            page.show();
+            QTRY_VERIFY(page.live());
+            for (QSize size : {QSize(480, 480), QSize(760, 680)}) {
+                page.resize(size);
+                QTRY_VERIFY2(clipped(page).isEmpty(),
+                             qPrintable(QString("%1 px wide: %2").arg(size.width()).arg(clipped(page).join("; "))));
+            }
+        }
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese));
     }
 
     // The page goes while its reading is still on the pool: the reading ends
