@@ -181,18 +181,22 @@ targets = {"paced read": ("paced warm reading / ps", 0.1 if extra else 0.06),
            "paced tick/paced ps": ("paced whole tick / paced ps", None),
            "read": ("back-to-back warm reading / ps", None),
            "tick": ("back-to-back whole tick / ps", None)}
-missed = False
+def summarise(ratios, targets, width):
+    """Prints each ratio's median and range against its target; True when a target is missed."""
+    missed = False
+    for key, values in ratios.items():
+        name, target = targets[key]
+        median = statistics.median(values)
+        verdict = ""
+        if target is not None:
+            ok = median <= target
+            missed = missed or not ok
+            verdict = f"  target {target}  {'met' if ok else 'MISSED'}"
+        print(f"  {name:{width}s} {median:.3f}  [{min(values):.3f} .. {max(values):.3f}]{verdict}")
+    return missed
+
 print("summary over the rounds (median, range):")
-for key, values in ratios.items():
-    name, target = targets[key]
-    median = statistics.median(values)
-    verdict = ""
-    if target is not None:
-        ok = median <= target
-        missed = missed or not ok
-        verdict = f"  target {target}  {'met' if ok else 'MISSED'}"
-    print(f"  {name:32s} {median:.3f}  [{min(values):.3f} .. {max(values):.3f}]{verdict}")
-print("all targets met" if not missed else "TARGET MISSED")
+print("all targets met" if not summarise(ratios, targets, 32) else "TARGET MISSED")
 
 churned = [l.strip().split("|") for l in open(sys.argv[5]) if l.strip()]
 if churned:
@@ -215,16 +219,7 @@ if churned:
                 "tick": ("churn: paced whole tick / ps", None if extra else 0.15),
                 "read/paced ps": ("churn: paced warm reading / paced ps", None),
                 "tick/paced ps": ("churn: paced whole tick / paced ps", None)}
-    missed = False
     print("summary under churn over the rounds (median, range):")
-    for key, values in cratios.items():
-        name, target = ctargets[key]
-        median = statistics.median(values)
-        verdict = ""
-        if target is not None:
-            ok = median <= target
-            missed = missed or not ok
-            verdict = f"  target {target}  {'met' if ok else 'MISSED'}"
-        print(f"  {name:38s} {median:.3f}  [{min(values):.3f} .. {max(values):.3f}]{verdict}")
+    missed = summarise(cratios, ctargets, 38)
     print("under churn: all targets met" if not missed else "under churn: TARGET MISSED")
 PY
