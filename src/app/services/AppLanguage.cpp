@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QTranslator>
 
@@ -17,13 +18,22 @@ Language decide(std::optional<Language> chosen) { return chosen ? *chosen : Loca
 
 bool install(QCoreApplication& app, Language language) {
     Localization::setLanguage(language);
+    // The English translation installed by an earlier call, so a later call
+    // for Vietnamese takes it away again instead of leaving texts English.
+    static QPointer<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
     bool loaded = true;
     if (language == Language::english) {
         // Parented to the app, so it lives as long as the lookups that use it.
         auto* translator = new QTranslator(&app);
         loaded = translator->load(QStringLiteral(":/i18n/tolvane_en.qm"));
-        if (loaded) QCoreApplication::installTranslator(translator);
-        else delete translator;
+        if (loaded) {
+            QCoreApplication::installTranslator(translator);
+            installed = translator;
+        } else delete translator;
     }
     // The core asks from any thread; QCoreApplication::translate is thread-safe.
     Localization::setTranslator([](std::string_view context, std::string_view key) {

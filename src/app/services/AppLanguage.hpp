@@ -28,8 +28,9 @@ Language decide(std::optional<Language> chosen);
 
 // Settles `language` for the process: the core's language, the English
 // translator (embedded) when English, and the core's translation hooks (its
-// counted texts too) answered by QCoreApplication::translate. Call once,
-// before any text is formatted.
+// counted texts too) answered by QCoreApplication::translate. Call before
+// any text is formatted; a later call replaces the language (texts already
+// formatted stay as they were).
 // Returns false when the English translation could not be loaded.
 bool install(QCoreApplication& app, Language language);
 

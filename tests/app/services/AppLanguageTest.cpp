@@ -47,6 +47,18 @@ class AppLanguageTest : public QObject {
                  "Another program just changed a. Nothing was written; try again.");
     }
 
+    // Tests (and any second call) switch back and forth in one process: the
+    // English translation must go when Vietnamese comes back.
+    void vietnameseAfterEnglishIsVietnameseAgain() {
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::english));
+            QCOMPARE(Pages::name(Page::overview), "Overview");
+            QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese));
+            QCOMPARE(Pages::name(Page::overview), "Tổng quan");
+            QCOMPARE(translate("TolvaneCore", "%1 phút", {"5"}), "5 phút");
+        }
+    }
+
     void everyKeyOfTheTranslationHasEnglish() {
         QFile ts(QStringLiteral(TOLVANE_FIXTURES_DIR "/../../translations/tolvane_en.ts"));
         QVERIFY(ts.open(QIODevice::ReadOnly));
