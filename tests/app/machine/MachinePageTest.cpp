@@ -377,7 +377,7 @@ class MachinePageTest : public QObject {
             page.show();
             QVERIFY(QTest::qWaitForWindowExposed(&page));
             QMap<int, int> rows; // by page width
-            for (int width : {900, 600}) {
+            for (int width : {900, 480}) {
                 page.resize(width, 1400);
                 QWidget* legend = nullptr;
                 QTRY_VERIFY((legend = visibleChild(page, "machineMemoryLegend")) && legend->width() < width);
@@ -397,7 +397,7 @@ class MachinePageTest : public QObject {
                 rows[width] = int(tops.size());
             }
             QCOMPARE(rows[900], 1);
-            QVERIFY(rows[600] > 1);
+            QVERIFY(rows[480] > 1);
         }
         QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese));
     }
