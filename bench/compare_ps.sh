@@ -154,6 +154,15 @@ import statistics, sys
 rows = [l.strip().split("|") for l in open(sys.argv[1]) if l.strip()]
 pace, ticks, extra = sys.argv[2], sys.argv[3], int(sys.argv[4])
 print(f"paced: a pass every {pace} s, {ticks} passes per round" + (f"; {extra} extra sleeping processes" if extra else ""))
+def paced(ratios, pread, ptick, ps, pps):
+    """Prints a round's paced reading and tick and keeps their ratios to ps, back to back and paced."""
+    print(f"  paced reading, warm:          {pread:8.3f} ms  ratio to ps {pread/ps:.3f}  (to paced ps {pread/pps:.3f})")
+    print(f"  paced whole tick:             {ptick:8.3f} ms  ratio to ps {ptick/ps:.3f}  (to paced ps {ptick/pps:.3f})")
+    ratios["paced read"].append(pread / ps)
+    ratios["paced tick"].append(ptick / ps)
+    ratios["paced read/paced ps"].append(pread / pps)
+    ratios["paced tick/paced ps"].append(ptick / pps)
+
 ratios = {k: [] for k in ("paced read", "paced tick", "read", "tick", "paced read/paced ps", "paced tick/paced ps")}
 for r in rows:
     rnd, load, runs = r[0], r[1], int(r[2])
@@ -163,18 +172,13 @@ for r in rows:
     print(f"round {rnd} (load {load}, {procs:.0f} processes):")
     print(f"  ps -eo ... back to back:      {ps:8.3f} ms  (of which starting a program {start:.3f} ms)")
     print(f"  ps -eo ... at the pace:       {pps:8.3f} ms")
-    print(f"  paced reading, warm:          {pread:8.3f} ms  ratio to ps {pread/ps:.3f}  (to paced ps {pread/pps:.3f})")
-    print(f"  paced whole tick:             {ptick:8.3f} ms  ratio to ps {ptick/ps:.3f}  (to paced ps {ptick/pps:.3f})")
+    paced(ratios, pread, ptick, ps, pps)
     print(f"  back-to-back reading, warm:   {read:8.3f} ms  ratio to ps {read/ps:.3f}")
     print(f"  back-to-back first reading:   {cold:8.3f} ms  ratio to ps {cold/ps:.3f}")
     print(f"  back-to-back analysis only:   {analyze:8.3f} ms")
     print(f"  back-to-back whole tick:      {tick:8.3f} ms  ratio to ps {tick/ps:.3f}")
-    ratios["paced read"].append(pread / ps)
-    ratios["paced tick"].append(ptick / ps)
     ratios["read"].append(read / ps)
     ratios["tick"].append(tick / ps)
-    ratios["paced read/paced ps"].append(pread / pps)
-    ratios["paced tick/paced ps"].append(ptick / pps)
 targets = {"paced read": ("paced warm reading / ps", 0.1 if extra else 0.06),
            "paced tick": ("paced whole tick / ps", None if extra else 0.1),
            "paced read/paced ps": ("paced warm reading / paced ps", None),
@@ -201,7 +205,7 @@ print("all targets met" if not summarise(ratios, targets, 32) else "TARGET MISSE
 churned = [l.strip().split("|") for l in open(sys.argv[5]) if l.strip()]
 if churned:
     print(f"under churn: about {sys.argv[6]} processes started every 10 s, paced as above")
-    cratios = {"read": [], "tick": [], "read/paced ps": [], "tick/paced ps": []}
+    cratios = {"paced read": [], "paced tick": [], "paced read/paced ps": [], "paced tick/paced ps": []}
     for r in churned:
         rnd, load, runs = r[0], r[1], int(r[2])
         ps_user, ps_sys, pread, ptick, pps, procs, spawned, seconds = map(float, r[3:])
@@ -209,16 +213,11 @@ if churned:
         print(f"round {rnd} under churn (load {load}, {procs:.0f} processes, {spawned:.0f} started in {seconds:.0f} s):")
         print(f"  ps -eo ... back to back:      {ps:8.3f} ms")
         print(f"  ps -eo ... at the pace:       {pps:8.3f} ms")
-        print(f"  paced reading, warm:          {pread:8.3f} ms  ratio to ps {pread/ps:.3f}  (to paced ps {pread/pps:.3f})")
-        print(f"  paced whole tick:             {ptick:8.3f} ms  ratio to ps {ptick/ps:.3f}  (to paced ps {ptick/pps:.3f})")
-        cratios["read"].append(pread / ps)
-        cratios["tick"].append(ptick / ps)
-        cratios["read/paced ps"].append(pread / pps)
-        cratios["tick/paced ps"].append(ptick / pps)
-    ctargets = {"read": ("churn: paced warm reading / ps", 0.1),
-                "tick": ("churn: paced whole tick / ps", None if extra else 0.15),
-                "read/paced ps": ("churn: paced warm reading / paced ps", None),
-                "tick/paced ps": ("churn: paced whole tick / paced ps", None)}
+        paced(cratios, pread, ptick, ps, pps)
+    ctargets = {"paced read": ("churn: paced warm reading / ps", 0.1),
+                "paced tick": ("churn: paced whole tick / ps", None if extra else 0.15),
+                "paced read/paced ps": ("churn: paced warm reading / paced ps", None),
+                "paced tick/paced ps": ("churn: paced whole tick / paced ps", None)}
     print("summary under churn over the rounds (median, range):")
     missed = summarise(cratios, ctargets, 38)
     print("under churn: all targets met" if not missed else "under churn: TARGET MISSED")
