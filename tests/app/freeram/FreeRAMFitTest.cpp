@@ -104,17 +104,22 @@ QStringList faintBoxes(QWidget& window, FreeRAMPage& page) {
         AppAppearances::apply(appearance);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        QCheckBox* box = nullptr;
-        for (auto* row : page.findChildren<CandidateRow*>("candidateRow"))
-            if (row->isVisibleTo(&page) && !row->isSelected() && !row->isHovering())
-                if (auto* check = row->findChild<QCheckBox*>("candidateCheck"); check && check->isEnabled())
-                    box = check;
+        // A rebuild the theme switch queued may replace the rows while the box is brought into view:
+        // look again until the box found is still there to be measured.
+        QPointer<QCheckBox> box;
+        for (int attempt = 0; attempt < 5 && !box; ++attempt) {
+            for (auto* row : page.findChildren<CandidateRow*>("candidateRow"))
+                if (row->isVisibleTo(&page) && !row->isSelected() && !row->isHovering())
+                    if (auto* check = row->findChild<QCheckBox*>("candidateCheck"); check && check->isEnabled())
+                        box = check;
+            if (!box) break;
+            page.ensureWidgetVisible(box, 0, 40);
+            QCoreApplication::processEvents();
+        }
         if (!box) {
             found << "no unticked box to measure";
             continue;
         }
-        page.ensureWidgetVisible(box, 0, 40);
-        QCoreApplication::processEvents();
         const QImage image = window.grab().toImage();
         const double ratio = image.devicePixelRatio();
         QStyleOptionButton option;
