@@ -5,6 +5,7 @@
 #pragma once
 
 #include "agents/AgentsModel.hpp"
+#include "agents/AgentsToolTable.hpp"
 #include "monitor/Monitor.hpp"
 #include "processes/AITool.hpp"
 #include "processes/SessionHeadroom.hpp"
@@ -68,7 +69,6 @@ class AgentsPage : public QWidget {
     void toggleShowAll(const std::string& tool);
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -78,15 +78,6 @@ class AgentsPage : public QWidget {
     QWidget* statBoxes(const AgentsModel::Page& model);
     QWidget* duplicateMCPCard(const std::vector<MCPDuplicate>& duplicates);
     QWidget* footer(bool offersClaude);
-    QWidget* table(const std::vector<AITool>& tools, TimePoint now);
-    QWidget* toolRow(const AITool& tool, TimePoint now);
-    QWidget* sessionRow(const AgentSession& session, TimePoint now);
-    QLabel* statusCell(const StatusLook& look);
-    // The status column is as wide as its longest status, up to its cap;
-    // where a session line needs the room to show its age and PID whole, it
-    // gives way, down to its longest word.
-    void measureStatusColumn();
-    void fitStatusColumn();
     bool idle(const AgentSession& session, TimePoint now) const;
     static void openClaude();
 
@@ -97,14 +88,7 @@ class AgentsPage : public QWidget {
     std::set<std::string> showAllSessions_;
     bool didAutoExpand_ = false;
     bool rebuilding_ = false;
-    static constexpr int statusWidth = 130; // the status column's cap
-    std::vector<QLabel*> statusCells_;
-    std::vector<QWidget*> toolRows_;
-    int wantedStatus_ = statusWidth;
-    int leastStatus_ = statusWidth;
-    int statusColumn_ = statusWidth;
-    int openedNeed_ = 0; // the widest session line of age and PID, whole
-    int rowWidth_ = 0;   // the tables' rows, once laid out
+    AgentsToolTable tables_;
 };
 
 } // namespace tolvane
