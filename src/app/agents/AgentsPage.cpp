@@ -2,11 +2,14 @@
 // budget or thresholds and on a change of appearance; the expanded rows and
 // the scroll position are view state kept across rebuilds, which replace the
 // sections inside one lasting page frame. The replaced sections are deleted
-// later, as the row whose click caused the rebuild is still on the stack. "Mở Claude"
-// starts the command of the Claude desktop entry, looked up by the core's
-// desktop-entry reader on a pool thread so a click never waits on the disk.
+// later, as the row whose click caused the rebuild is still on the stack.
+// "Mở Claude" shows only where the Claude app is found, looked for again at
+// every visit; the lookup and the start run on a pool thread so that neither
+// showing the page nor a click waits on the disk, and a start that fails says
+// so under the button.
 #include "agents/AgentsPage.hpp"
 #include "agents/AgentsModel.hpp"
+#include "agents/ClaudeApp.hpp"
 #include "monitor/Advice.hpp"
 #include "services/QtText.hpp"
 
@@ -25,14 +28,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
-#include <QThreadPool>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
@@ -94,6 +96,10 @@ AgentsPage::HeadroomLook AgentsPage::headroomLook(const SessionHeadroom& h) {
 
 void AgentsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // A new visit starts without the last one's failure, and the app may
+    // have been installed or removed since.
+    if (claudeFailed_) showClaude(claudeFound_, false);
+    lookForClaude();
     if (didAutoExpand_) return;
     didAutoExpand_ = true; // tried once per visit, even with no sessions yet
     if (auto name = autoExpandChoice(AIToolBuilder::from(monitor_.processes()))) {
@@ -151,7 +157,8 @@ void AgentsPage::rebuild() {
         empty->setObjectName("agentsEmpty");
         container_->addSection(empty);
     }
-    container_->addSection(footer(model.offersClaude));
+    offersClaude_ = model.offersClaude;
+    container_->addSection(footer());
     tables_.measureStatusColumn();
     // Shown at once: sections left for the layout to show would be missing
     // from its next pass, and the shorter page would pull the scroll back.
@@ -219,7 +226,7 @@ QWidget* AgentsPage::duplicateMCPCard(const std::vector<MCPDuplicate>& duplicate
     return card;
 }
 
-QWidget* AgentsPage::footer(bool offersClaude) {
+QWidget* AgentsPage::footer() {
     auto* footer = new QWidget;
     auto* footRow = new QHBoxLayout(footer);
     footRow->setContentsMargins(0, 0, 0, 0);
@@ -229,8 +236,20 @@ QWidget* AgentsPage::footer(bool offersClaude) {
                                        "Kết thúc phiên tại Terminal hoặc app nơi bạn mở nó."),
                         Theme::TextStyle::callout, "secondaryText");
     note->setWordWrap(true);
-    footRow->addWidget(note, 1);
-    if (offersClaude) {
+    if (!claudeFailed_) {
+        footRow->addWidget(note, 1);
+    } else {
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(6);
+        texts->addWidget(note);
+        auto* error = new TintedLabel(QCoreApplication::translate("Tolvane", "Không mở được app Claude."),
+                                      Theme::TextStyle::callout, "red");
+        error->setObjectName("openClaudeError");
+        error->setWordWrap(true);
+        texts->addWidget(error);
+        footRow->addLayout(texts, 1);
+    }
+    if (offersClaude_ && claudeFound_) {
         auto* open = new QPushButton(QCoreApplication::translate("Tolvane", "Mở Claude"));
         open->setObjectName("openClaude");
         connect(open, &QPushButton::clicked, this, &AgentsPage::openClaude);
@@ -333,22 +352,54 @@ std::optional<QStringList> AgentsPage::execArguments(const QString& exec) {
 std::optional<QStringList> AgentsPage::claudeCommand(const QStringList& folders) {
     std::vector<std::string> paths;
     for (const QString& folder : folders) paths.push_back(folder.toStdString());
-    const auto entry = platform::DesktopEntry::findByName(paths, "Claude");
-    const auto args = entry ? entry->command() : std::nullopt;
+    const auto args = ClaudeApp::entryCommand(paths);
     if (!args) return std::nullopt;
     QStringList out;
     for (const std::string& arg : *args) out << QString::fromStdString(arg);
     return out;
 }
 
-void AgentsPage::openClaude() {
-    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-    QThreadPool::globalInstance()->start([folders] {
-        auto command = claudeCommand(folders);
-        if (!command) return; // no Claude app: nothing to open
-        const QString program = command->takeFirst();
-        QProcess::startDetached(program, *command);
+void AgentsPage::lookForClaude() {
+    auto* watcher = new QFutureWatcher<bool>(this);
+    const unsigned lookup = ++claudeLookups_;
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, lookup] {
+        watcher->deleteLater();
+        // A later lookup, or a start, has the newer answer.
+        if (lookup != claudeLookups_) return;
+        showClaude(watcher->result(), claudeFailed_);
     });
+    watcher->setFuture(QtConcurrent::run(
+        [environment = ClaudeApp::Environment::current()] { return ClaudeApp::command(environment).has_value(); }));
+}
+
+void AgentsPage::openClaude() {
+    struct Start {
+        bool found = false;
+        bool started = false;
+    };
+    auto* watcher = new QFutureWatcher<Start>(this);
+    const unsigned lookup = ++claudeLookups_;
+    connect(watcher, &QFutureWatcher<Start>::finished, this, [this, watcher, lookup] {
+        watcher->deleteLater();
+        const Start start = watcher->result();
+        showClaude(lookup == claudeLookups_ ? start.found : claudeFound_, !start.started);
+    });
+    // Looked for anew: the app may have gone since the page was shown.
+    watcher->setFuture(QtConcurrent::run([environment = ClaudeApp::Environment::current()] {
+        auto command = ClaudeApp::command(environment);
+        if (!command) return Start{};
+        QStringList args;
+        for (const std::string& arg : *command) args << QString::fromStdString(arg);
+        const QString program = args.takeFirst();
+        return Start{true, QProcess::startDetached(program, args)};
+    }));
+}
+
+void AgentsPage::showClaude(bool found, bool failed) {
+    if (found == claudeFound_ && failed == claudeFailed_) return;
+    claudeFound_ = found;
+    claudeFailed_ = failed;
+    rebuild();
 }
 
 } // namespace tolvane

@@ -1,7 +1,8 @@
 // The agents page: the AI coding tools running on the machine with their
 // agent sessions, how many more sessions fit in RAM, idle sessions, the AI
 // tools' memory and MCP servers running in several copies. Read-only: its
-// only actions expand rows, open the free-RAM page and start the Claude app.
+// only actions expand rows, open the free-RAM page and start the Claude app,
+// offered only where it is installed.
 #pragma once
 
 #include "agents/AgentsModel.hpp"
@@ -77,9 +78,13 @@ class AgentsPage : public QWidget {
     QWidget* headroomCard(const SessionHeadroom& headroom);
     QWidget* statBoxes(const AgentsModel::Page& model);
     QWidget* duplicateMCPCard(const std::vector<MCPDuplicate>& duplicates);
-    QWidget* footer(bool offersClaude);
+    QWidget* footer();
     bool idle(const AgentSession& session, TimePoint now) const;
-    static void openClaude();
+    // Looks for the Claude app off the GUI thread; the button follows.
+    void lookForClaude();
+    // Starts the app off the GUI thread; a failure is shown under the button.
+    void openClaude();
+    void showClaude(bool found, bool failed);
 
     Monitor& monitor_;
     std::function<TimePoint()> clock_;
@@ -89,6 +94,10 @@ class AgentsPage : public QWidget {
     bool didAutoExpand_ = false;
     bool rebuilding_ = false;
     AgentsToolTable tables_;
+    bool offersClaude_ = false; // Claude Code runs
+    bool claudeFound_ = false;  // the app is there to open
+    bool claudeFailed_ = false; // the last start failed, this visit
+    unsigned claudeLookups_ = 0;
 };
 
 } // namespace tolvane
