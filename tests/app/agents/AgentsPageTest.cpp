@@ -7,7 +7,8 @@
 // boundary, rows without a folder, memory warnings and MCP lines); a narrow
 // session row that cuts its names instead of widening the page, and a page
 // that scrolls no further than its content after the window grows; the Claude
-// desktop entry's command, started for real; and the pictures.
+// desktop entry's command, started for real; "Mở Claude" only where the app
+// is installed, and a start that fails said on the page; and the pictures.
 #include "support/PagesTestSupport.hpp"
 
 #include "agents/AgentsPage.hpp"
