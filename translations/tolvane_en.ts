@@ -848,6 +848,10 @@
         <translation>Open Claude</translation>
     </message>
     <message>
+        <source>Không mở được app Claude.</source>
+        <translation>Could not open the Claude app.</translation>
+    </message>
+    <message>
         <source>Các app đang cần hơn RAM máy khoảng %1. Đóng bớt phiên hoặc app không dùng trước.</source>
         <translation>Apps need about %1 more than the machine&apos;s RAM. Close unused sessions or apps first.</translation>
     </message>

@@ -32,7 +32,7 @@ struct Page {
     std::vector<MCPDuplicate> duplicates;
     std::vector<Group> groups; // kinds in their order, only those with tools
     bool empty = false;        // no tool at all: the page says so
-    bool offersClaude = false; // Claude Code runs: the footer opens the Claude app
+    bool offersClaude = false; // Claude Code runs: the footer offers the Claude app, where installed
 };
 
 Page page(const std::vector<AITool>& tools, const std::vector<MCPServer>& mcpServers, double idleMinutes,

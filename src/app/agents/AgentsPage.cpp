@@ -2,25 +2,25 @@
 // budget or thresholds and on a change of appearance; the expanded rows and
 // the scroll position are view state kept across rebuilds, which replace the
 // sections inside one lasting page frame. The replaced sections are deleted
-// later, as the row whose click caused the rebuild is still on the stack. "Mở Claude"
-// starts the command of the Claude desktop entry, looked up by the core's
-// desktop-entry reader on a pool thread so a click never waits on the disk.
+// later, as the row whose click caused the rebuild is still on the stack.
+// "Mở Claude" shows only where the Claude app is found, looked for again at
+// every visit; the lookup and the start run on a pool thread so that neither
+// showing the page nor a click waits on the disk, and a start that fails says
+// so under the button.
 #include "agents/AgentsPage.hpp"
 #include "agents/AgentsModel.hpp"
+#include "agents/ClaudeApp.hpp"
 #include "monitor/Advice.hpp"
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"
 #include "platform/DesktopEntry.hpp"
-#include "processes/MCPDetector.hpp"
-#include "widgets/IconApp.hpp"
 #include "widgets/Layouts.hpp"
 #include "widgets/PageContainer.hpp"
 #include "widgets/Panels.hpp"
 #include "widgets/SectionTitle.hpp"
 #include "widgets/AdaptiveGridLayout.hpp"
 #include "widgets/StatBox.hpp"
-#include "widgets/StatusPill.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/TableColumns.hpp"
 #include "widgets/Theme.hpp"
@@ -28,17 +28,15 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
-#include <QThreadPool>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
 #include <functional>
 
@@ -47,110 +45,11 @@ namespace tolvane {
 namespace {
 
 QString sizeText(uint64_t bytes) { return QString::fromStdString(Format::bytes(bytes, 1)); }
-QString cpuText(double cpu) { return QString::fromStdString(Format::number(cpu, 0) + Format::percentSign()); }
-
-// The columns right of the names, and a session row's indent (under its
-// tool's name) and right margin.
-constexpr int ramColumn = 80;
-constexpr int cpuColumn = 55;
-constexpr int columnGap = 8;
-constexpr int sessionIndent = 44;
-constexpr int rowEnd = 10;
-// What a session row takes beside its lines and its status.
-constexpr int sessionBeside = sessionIndent + rowEnd + 3 * columnGap + ramColumn + cpuColumn;
-
-QLabel* fixedRight(const QString& text, int width, const char* colour = "primaryText") {
-    auto* l = new TintedLabel(text, Theme::TextStyle::callout, colour);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    l->setFixedWidth(width);
-    return l;
-}
-
-// The session's project, cut in the middle so that a long name keeps both
-// ends, and the "lâu ngày" pill.
-QHBoxLayout* projectLine(const AgentSession& s, bool longRunning) {
-    const auto project = s.projectName();
-    const QString projectText = s.directory && project ? QString::fromStdString(*project)
-                                                       : QCoreApplication::translate("Tolvane", "Không rõ thư mục");
-    auto* projectLabel = new ElidedLabel(projectText, Theme::TextStyle::callout, "primaryText", nullptr,
-                                         [projectText](const QFontMetrics& metrics, int room) {
-                                             return metrics.elidedText(projectText, Qt::ElideMiddle, room);
-                                         });
-    projectLabel->setMinimumWidth(projectLabel->fontMetrics().horizontalAdvance(QChar(0x2026)) * 2);
-    projectLabel->setObjectName("sessionProject");
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
-    top->addWidget(projectLabel);
-    if (longRunning) {
-        auto* pill = new StatusPill(QCoreApplication::translate("Tolvane", "lâu ngày"), Theme::colour("orange"));
-        pill->setObjectName("longRunningPill");
-        top->addWidget(pill);
-    }
-    top->addStretch(1);
-    return top;
-}
-
-// Where narrow, the age is cut before the PID, which stays whole.
-QWidget* openedLabel(const AgentSession& s, TimePoint now) {
-    const auto openedLine = [pid = s.pid](const QString& duration) {
-        return QCoreApplication::translate("Tolvane", "Mở %1 · PID %2").arg(duration).arg(pid);
-    };
-    const QString duration = QString::fromStdString(Format::duration(now - s.startDate));
-    auto* opened = new ElidedLabel(openedLine(duration), Theme::TextStyle::callout, "secondaryText", nullptr,
-                                   [openedLine, duration](const QFontMetrics& metrics, int room) {
-                                       const int forDuration = room - metrics.horizontalAdvance(openedLine(QString()));
-                                       const QString cut =
-                                           metrics.elidedText(duration, Qt::ElideRight, std::max(0, forDuration));
-                                       return openedLine(cut.isEmpty() ? QString(QChar(0x2026)) : cut);
-                                   });
-    opened->setMinimumWidth(opened->fontMetrics().horizontalAdvance(openedLine(QString(QChar(0x2026)))));
-    opened->setObjectName("sessionOpened");
-    return opened;
-}
-
-QWidget* memoryWarning(const AgentSession& s) {
-    auto* warning = new TintedLabel(
-        s.tool == "Claude Code"
-            ? QCoreApplication::translate("Tolvane", "RAM đang phình: gõ /exit rồi mở lại bằng claude -c")
-            : QCoreApplication::translate("Tolvane", "RAM đang phình: thoát phiên rồi mở lại"),
-        Theme::TextStyle::callout, "orange");
-    warning->setObjectName("sessionMemoryWarning");
-    warning->setWordWrap(true); // the advice is read whole, on two lines where narrow
-    return warning;
-}
-
-// Narrow, the server names are cut before the count and the size.
-QWidget* mcpLabel(const std::vector<std::string>& serverNames, uint64_t footprint) {
-    QStringList mcpNames;
-    for (const auto& name : serverNames) mcpNames << QString::fromStdString(name);
-    const QString names = mcpNames.join(", ");
-    const auto mcpLine = [count = mcpNames.size(), size = sizeText(footprint)](const QString& shownNames) {
-        return QCoreApplication::translate("Tolvane", "%1 MCP (%2) · %3").arg(count).arg(shownNames, size);
-    };
-    auto* mcp = new ElidedLabel(mcpLine(names), Theme::TextStyle::callout, "secondaryText", nullptr,
-                                [mcpLine, names](const QFontMetrics& metrics, int room) {
-                                    int forNames = room - metrics.horizontalAdvance(mcpLine(QString()));
-                                    QString shown;
-                                    // Kerning across the joins can make the whole a pixel or two wider
-                                    // than its parts: take that off the names and try again.
-                                    for (int attempt = 0; attempt < 3; ++attempt) {
-                                        const QString cut =
-                                            metrics.elidedText(names, Qt::ElideRight, std::max(0, forNames));
-                                        shown = mcpLine(cut.isEmpty() ? QString(QChar(0x2026)) : cut);
-                                        const int over = metrics.horizontalAdvance(shown) - room;
-                                        if (over <= 0 || cut.isEmpty()) break;
-                                        forNames -= over;
-                                    }
-                                    return shown;
-                                });
-    mcp->setObjectName("sessionMCP");
-    return mcp;
-}
 
 } // namespace
 
 AgentsPage::AgentsPage(Monitor& monitor, std::function<TimePoint()> clock, QWidget* parent)
-    : QWidget(parent), monitor_(monitor), clock_(clock ? std::move(clock) : Time::now) {
+    : QWidget(parent), monitor_(monitor), clock_(clock ? std::move(clock) : Time::now), tables_(*this, monitor) {
     setObjectName("agentsPage");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -197,6 +96,10 @@ AgentsPage::HeadroomLook AgentsPage::headroomLook(const SessionHeadroom& h) {
 
 void AgentsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // A new visit starts without the last one's failure, and the app may
+    // have been installed or removed since.
+    if (claudeFailed_) showClaude(claudeFound_, false);
+    lookForClaude();
     if (didAutoExpand_) return;
     didAutoExpand_ = true; // tried once per visit, even with no sessions yet
     if (auto name = autoExpandChoice(AIToolBuilder::from(monitor_.processes()))) {
@@ -235,9 +138,7 @@ void AgentsPage::rebuild() {
     // undoing where the user had scrolled to at every reading. The old
     // sections wait hidden for deletion.
     Layouts::clear(container_->sections());
-    statusCells_.clear();
-    toolRows_.clear();
-    openedNeed_ = 0;
+    tables_.clear();
 
     const auto model = AgentsModel::page(AIToolBuilder::from(monitor_.processes()), monitor_.processes().mcpServers,
                                          monitor_.thresholds().idleMinutes, now);
@@ -248,7 +149,7 @@ void AgentsPage::rebuild() {
     if (!model.duplicates.empty()) container_->addSection(duplicateMCPCard(model.duplicates));
     for (const auto& group : model.groups) {
         container_->addSection(new SectionTitle(QString::fromStdString(AIToolKind::name(group.kind))));
-        container_->addSection(table(group.tools, now));
+        container_->addSection(tables_.table(group.tools, now));
     }
     if (model.empty) {
         auto* empty = new TintedLabel(QCoreApplication::translate("Tolvane", "Chưa thấy công cụ AI nào đang mở."),
@@ -256,60 +157,12 @@ void AgentsPage::rebuild() {
         empty->setObjectName("agentsEmpty");
         container_->addSection(empty);
     }
-    container_->addSection(footer(model.offersClaude));
-    measureStatusColumn();
+    offersClaude_ = model.offersClaude;
+    container_->addSection(footer());
+    tables_.measureStatusColumn();
     // Shown at once: sections left for the layout to show would be missing
     // from its next pass, and the shorter page would pull the scroll back.
     Layouts::showAll(container_->sections());
-}
-
-QLabel* AgentsPage::statusCell(const StatusLook& look) {
-    auto* cell = fixedRight(look.text, statusColumn_, look.colour.toLatin1().constData());
-    // Where the column gives way, a longer status takes a second line.
-    cell->setWordWrap(true);
-    statusCells_.push_back(cell);
-    return cell;
-}
-
-void AgentsPage::measureStatusColumn() {
-    const QFontMetricsF metrics(Theme::font(Theme::TextStyle::callout));
-    qreal wanted = 0;
-    qreal least = 0;
-    for (const QLabel* cell : statusCells_) {
-        wanted = std::max(wanted, metrics.horizontalAdvance(cell->text()));
-        for (const QString& word : cell->text().split(' ', Qt::SkipEmptyParts))
-            least = std::max(least, metrics.horizontalAdvance(word));
-    }
-    const auto whole = [](qreal width) { return int(std::ceil(width)) + 2; };
-    wantedStatus_ = std::min(statusWidth, whole(wanted));
-    leastStatus_ = std::min(wantedStatus_, whole(least));
-    fitStatusColumn();
-}
-
-void AgentsPage::fitStatusColumn() {
-    int width = wantedStatus_;
-    if (rowWidth_ > 0 && openedNeed_ > 0) width = std::min(width, rowWidth_ - sessionBeside - openedNeed_);
-    width = std::max(width, leastStatus_);
-    statusColumn_ = width;
-    for (QLabel* cell : statusCells_) cell->setFixedWidth(width);
-    // A button is as tall as its own text asks, not its layout: a status on
-    // two lines needs the row made taller by hand.
-    if (rowWidth_ > 0)
-        for (QWidget* row : toolRows_)
-            row->setMinimumHeight(
-                std::max(row->layout()->sizeHint().height(), row->layout()->totalHeightForWidth(rowWidth_)));
-}
-
-bool AgentsPage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("toolTable")) {
-        auto* table = static_cast<QWidget*>(watched);
-        // The rows stand inside the table's one-pixel frame.
-        if (table->isVisible() && table->width() - 2 != rowWidth_) {
-            rowWidth_ = table->width() - 2;
-            fitStatusColumn();
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* AgentsPage::statBoxes(const AgentsModel::Page& model) {
@@ -360,7 +213,7 @@ QWidget* AgentsPage::duplicateMCPCard(const std::vector<MCPDuplicate>& duplicate
                 Theme::TextStyle::body, "primaryText"),
             1);
         line->addStretch(1);
-        line->addWidget(fixedRight(sizeText(d.footprint), 80, "secondaryText"));
+        line->addWidget(AgentsToolTable::fixedRight(sizeText(d.footprint), 80, "secondaryText"));
         col->addLayout(line);
     }
     auto* note =
@@ -373,7 +226,7 @@ QWidget* AgentsPage::duplicateMCPCard(const std::vector<MCPDuplicate>& duplicate
     return card;
 }
 
-QWidget* AgentsPage::footer(bool offersClaude) {
+QWidget* AgentsPage::footer() {
     auto* footer = new QWidget;
     auto* footRow = new QHBoxLayout(footer);
     footRow->setContentsMargins(0, 0, 0, 0);
@@ -383,8 +236,20 @@ QWidget* AgentsPage::footer(bool offersClaude) {
                                        "Kết thúc phiên tại Terminal hoặc app nơi bạn mở nó."),
                         Theme::TextStyle::callout, "secondaryText");
     note->setWordWrap(true);
-    footRow->addWidget(note, 1);
-    if (offersClaude) {
+    if (!claudeFailed_) {
+        footRow->addWidget(note, 1);
+    } else {
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(6);
+        texts->addWidget(note);
+        auto* error = new TintedLabel(QCoreApplication::translate("Tolvane", "Không mở được app Claude."),
+                                      Theme::TextStyle::callout, "red");
+        error->setObjectName("openClaudeError");
+        error->setWordWrap(true);
+        texts->addWidget(error);
+        footRow->addLayout(texts, 1);
+    }
+    if (offersClaude_ && claudeFound_) {
         auto* open = new QPushButton(QCoreApplication::translate("Tolvane", "Mở Claude"));
         open->setObjectName("openClaude");
         connect(open, &QPushButton::clicked, this, &AgentsPage::openClaude);
@@ -458,138 +323,6 @@ QWidget* AgentsPage::headroomCard(const SessionHeadroom& h) {
     return card;
 }
 
-QWidget* AgentsPage::table(const std::vector<AITool>& tools, TimePoint now) {
-    auto* frame = new RoundPanel({}, {"primaryText", 0.1}, 8);
-    frame->setObjectName("toolTable");
-    frame->installEventFilter(this); // its width fits the status column
-    auto* col = new QVBoxLayout(frame);
-    col->setContentsMargins(1, 1, 1, 1);
-    col->setSpacing(0);
-    for (size_t i = 0; i < tools.size(); ++i) {
-        const AITool& tool = tools[i];
-        if (i > 0) col->addWidget(new Divider(0));
-        col->addWidget(toolRow(tool, now));
-        if (!expanded_.count(tool.name)) continue;
-        auto sorted = tool.sessions;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const auto& a, const auto& b) { return a.footprint > b.footprint; });
-        const bool all = showAllSessions_.count(tool.name) || sorted.size() <= 10;
-        const size_t shown = all ? sorted.size() : 8;
-        for (size_t k = 0; k < shown; ++k) {
-            col->addWidget(new Divider(44));
-            col->addWidget(sessionRow(sorted[k], now));
-        }
-        if (sorted.size() > 10) {
-            col->addWidget(new Divider(44));
-            auto* more =
-                new QPushButton(showAllSessions_.count(tool.name)
-                                    ? QCoreApplication::translate("Tolvane", "Thu gọn")
-                                    : QCoreApplication::translate("Tolvane", "Hiện cả %1 phiên").arg(sorted.size()));
-            more->setObjectName("showAllSessions");
-            more->setProperty("tool", QString::fromStdString(tool.name));
-            more->setFlat(true);
-            more->setFont(Theme::font(Theme::TextStyle::callout));
-            more->setCursor(Qt::PointingHandCursor);
-            more->setStyleSheet(QString("text-align: left; padding: 7px 0 7px 44px; border: none; color: %1;")
-                                    .arg(palette().color(QPalette::Link).name()));
-            const std::string name = tool.name;
-            connect(more, &QPushButton::clicked, this, [this, name] { toggleShowAll(name); });
-            col->addWidget(more);
-        }
-    }
-    return frame;
-}
-
-QWidget* AgentsPage::toolRow(const AITool& tool, TimePoint now) {
-    auto* row = new QPushButton;
-    row->setObjectName("toolRow");
-    row->setProperty("tool", QString::fromStdString(tool.name));
-    row->setFlat(true);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(10, 7, 10, 7);
-    line->setSpacing(8);
-    auto* chevron = new QLabel;
-    chevron->setFixedWidth(10);
-    if (!tool.sessions.empty())
-        chevron->setPixmap(Symbol::pixmap(expanded_.count(tool.name) ? "chevron.down" : "chevron.right",
-                                          Theme::colour("secondaryText"), 10, devicePixelRatioF()));
-    line->addWidget(chevron);
-    if (tool.bundlePath) {
-        line->addWidget(new IconApp(QString::fromStdString(*tool.bundlePath), 22));
-    } else {
-        auto* icon = new QLabel;
-        icon->setFixedSize(22, 22);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(Symbol::pixmap(tool.name == "Claude Code" ? "sparkles" : "terminal",
-                                       Theme::colour("primaryText"), 16, devicePixelRatioF()));
-        line->addWidget(icon);
-    }
-    auto* names = new QVBoxLayout;
-    names->setSpacing(1);
-    // The names give way to the figures: cut, never wider than the row has room for.
-    auto* name = new ElidedLabel(QString::fromStdString(tool.name), Theme::TextStyle::body, "primaryText");
-    name->setObjectName("toolName");
-    QFont f = name->font();
-    f.setWeight(QFont::Medium);
-    name->setFont(f);
-    names->addWidget(name);
-    QString sub = !tool.sessions.empty()
-                      ? QCoreApplication::translate("Tolvane", "%n phiên", nullptr, int(tool.sessions.size()))
-                  : tool.note ? QString::fromStdString(*tool.note)
-                              : QString();
-    if (!sub.isEmpty()) {
-        auto* subLabel = new ElidedLabel(sub, Theme::TextStyle::callout, "secondaryText");
-        subLabel->setObjectName("toolNote");
-        names->addWidget(subLabel);
-    }
-    line->addLayout(names, 1);
-    line->addWidget(fixedRight(sizeText(tool.footprint), ramColumn));
-    line->addWidget(fixedRight(cpuText(tool.cpu), cpuColumn, "secondaryText"));
-    const auto look = toolStatus(tool, now);
-    QLabel* status = statusCell(look);
-    status->setObjectName("toolStatus");
-    line->addWidget(status);
-    // Labels inside a button would take the button's text colour.
-    for (auto* label : row->findChildren<QLabel*>()) label->setForegroundRole(QPalette::WindowText);
-    row->setMinimumHeight(line->sizeHint().height());
-    toolRows_.push_back(row);
-    const std::string key = tool.name;
-    const bool hasSessions = !tool.sessions.empty();
-    connect(row, &QPushButton::clicked, this, [this, key, hasSessions] {
-        if (hasSessions) toggle(key);
-    });
-    return row;
-}
-
-QWidget* AgentsPage::sessionRow(const AgentSession& s, TimePoint now) {
-    auto* row = new QWidget;
-    row->setObjectName("sessionRow");
-    row->setProperty("tool", QString::fromStdString(s.tool));
-    row->setProperty("session", QString::fromStdString(s.id));
-    row->setToolTip(s.directory ? QString::fromStdString(*s.directory) : QString());
-    auto* line = new QHBoxLayout(row);
-    // Indented as far as the dividers between sessions.
-    line->setContentsMargins(sessionIndent, 5, rowEnd, 5);
-    line->setSpacing(columnGap);
-    const auto& processes = monitor_.processes();
-    const auto extras = AgentsModel::sessionExtras(s, processes.mcpServers, processes.memoryWarnings, now);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(1);
-    col->addLayout(projectLine(s, extras.longRunning));
-    QWidget* opened = openedLabel(s, now);
-    openedNeed_ = std::max(openedNeed_, opened->sizeHint().width());
-    col->addWidget(opened);
-    if (extras.memoryWarning) col->addWidget(memoryWarning(s));
-    if (!extras.mcpNames.empty()) col->addWidget(mcpLabel(extras.mcpNames, extras.mcpFootprint));
-    line->addLayout(col, 1);
-    line->addWidget(fixedRight(sizeText(s.footprint), ramColumn));
-    line->addWidget(fixedRight(cpuText(s.cpu), cpuColumn, "secondaryText"));
-    auto* status = statusCell(activity(s.cpu, s.lastActive, now));
-    status->setObjectName("sessionStatus");
-    line->addWidget(status);
-    return row;
-}
-
 AgentsPage::StatusLook AgentsPage::toolStatus(const AITool& tool, TimePoint now) const {
     if (tool.isFrontmost) return {QCoreApplication::translate("Tolvane", "Đang dùng"), "green"};
     const auto idleCount =
@@ -619,22 +352,54 @@ std::optional<QStringList> AgentsPage::execArguments(const QString& exec) {
 std::optional<QStringList> AgentsPage::claudeCommand(const QStringList& folders) {
     std::vector<std::string> paths;
     for (const QString& folder : folders) paths.push_back(folder.toStdString());
-    const auto entry = platform::DesktopEntry::findByName(paths, "Claude");
-    const auto args = entry ? entry->command() : std::nullopt;
+    const auto args = ClaudeApp::entryCommand(paths);
     if (!args) return std::nullopt;
     QStringList out;
     for (const std::string& arg : *args) out << QString::fromStdString(arg);
     return out;
 }
 
-void AgentsPage::openClaude() {
-    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-    QThreadPool::globalInstance()->start([folders] {
-        auto command = claudeCommand(folders);
-        if (!command) return; // no Claude app: nothing to open
-        const QString program = command->takeFirst();
-        QProcess::startDetached(program, *command);
+void AgentsPage::lookForClaude() {
+    auto* watcher = new QFutureWatcher<bool>(this);
+    const unsigned lookup = ++claudeLookups_;
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, lookup] {
+        watcher->deleteLater();
+        // A later lookup, or a start, has the newer answer.
+        if (lookup != claudeLookups_) return;
+        showClaude(watcher->result(), claudeFailed_);
     });
+    watcher->setFuture(QtConcurrent::run(
+        [environment = ClaudeApp::Environment::current()] { return ClaudeApp::command(environment).has_value(); }));
+}
+
+void AgentsPage::openClaude() {
+    struct Start {
+        bool found = false;
+        bool started = false;
+    };
+    auto* watcher = new QFutureWatcher<Start>(this);
+    const unsigned lookup = ++claudeLookups_;
+    connect(watcher, &QFutureWatcher<Start>::finished, this, [this, watcher, lookup] {
+        watcher->deleteLater();
+        const Start start = watcher->result();
+        showClaude(lookup == claudeLookups_ ? start.found : claudeFound_, !start.started);
+    });
+    // Looked for anew: the app may have gone since the page was shown.
+    watcher->setFuture(QtConcurrent::run([environment = ClaudeApp::Environment::current()] {
+        auto command = ClaudeApp::command(environment);
+        if (!command) return Start{};
+        QStringList args;
+        for (const std::string& arg : *command) args << QString::fromStdString(arg);
+        const QString program = args.takeFirst();
+        return Start{true, QProcess::startDetached(program, args)};
+    }));
+}
+
+void AgentsPage::showClaude(bool found, bool failed) {
+    if (found == claudeFound_ && failed == claudeFailed_) return;
+    claudeFound_ = found;
+    claudeFailed_ = failed;
+    rebuild();
 }
 
 } // namespace tolvane

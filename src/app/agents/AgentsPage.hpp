@@ -1,10 +1,12 @@
 // The agents page: the AI coding tools running on the machine with their
 // agent sessions, how many more sessions fit in RAM, idle sessions, the AI
 // tools' memory and MCP servers running in several copies. Read-only: its
-// only actions expand rows, open the free-RAM page and start the Claude app.
+// only actions expand rows, open the free-RAM page and start the Claude app,
+// offered only where it is installed.
 #pragma once
 
 #include "agents/AgentsModel.hpp"
+#include "agents/AgentsToolTable.hpp"
 #include "monitor/Monitor.hpp"
 #include "processes/AITool.hpp"
 #include "processes/SessionHeadroom.hpp"
@@ -68,7 +70,6 @@ class AgentsPage : public QWidget {
     void toggleShowAll(const std::string& tool);
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -77,18 +78,13 @@ class AgentsPage : public QWidget {
     QWidget* headroomCard(const SessionHeadroom& headroom);
     QWidget* statBoxes(const AgentsModel::Page& model);
     QWidget* duplicateMCPCard(const std::vector<MCPDuplicate>& duplicates);
-    QWidget* footer(bool offersClaude);
-    QWidget* table(const std::vector<AITool>& tools, TimePoint now);
-    QWidget* toolRow(const AITool& tool, TimePoint now);
-    QWidget* sessionRow(const AgentSession& session, TimePoint now);
-    QLabel* statusCell(const StatusLook& look);
-    // The status column is as wide as its longest status, up to its cap;
-    // where a session line needs the room to show its age and PID whole, it
-    // gives way, down to its longest word.
-    void measureStatusColumn();
-    void fitStatusColumn();
+    QWidget* footer();
     bool idle(const AgentSession& session, TimePoint now) const;
-    static void openClaude();
+    // Looks for the Claude app off the GUI thread; the button follows.
+    void lookForClaude();
+    // Starts the app off the GUI thread; a failure is shown under the button.
+    void openClaude();
+    void showClaude(bool found, bool failed);
 
     Monitor& monitor_;
     std::function<TimePoint()> clock_;
@@ -97,14 +93,11 @@ class AgentsPage : public QWidget {
     std::set<std::string> showAllSessions_;
     bool didAutoExpand_ = false;
     bool rebuilding_ = false;
-    static constexpr int statusWidth = 130; // the status column's cap
-    std::vector<QLabel*> statusCells_;
-    std::vector<QWidget*> toolRows_;
-    int wantedStatus_ = statusWidth;
-    int leastStatus_ = statusWidth;
-    int statusColumn_ = statusWidth;
-    int openedNeed_ = 0; // the widest session line of age and PID, whole
-    int rowWidth_ = 0;   // the tables' rows, once laid out
+    AgentsToolTable tables_;
+    bool offersClaude_ = false; // Claude Code runs
+    bool claudeFound_ = false;  // the app is there to open
+    bool claudeFailed_ = false; // the last start failed, this visit
+    unsigned claudeLookups_ = 0;
 };
 
 } // namespace tolvane

@@ -7,7 +7,8 @@
 // boundary, rows without a folder, memory warnings and MCP lines); a narrow
 // session row that cuts its names instead of widening the page, and a page
 // that scrolls no further than its content after the window grows; the Claude
-// desktop entry's command, started for real; and the pictures.
+// desktop entry's command, started for real; "Mở Claude" only where the app
+// is installed, and a start that fails said on the page; and the pictures.
 #include "support/PagesTestSupport.hpp"
 
 #include "agents/AgentsPage.hpp"
@@ -422,6 +423,7 @@ class AgentsPageTest : public QObject {
         QTRY_COMPARE(sessionRows(page, "Codex").size(), 10);
         QCOMPARE(sessionRows(page, "Claude Code").size(), 8);
 
+        QTRY_VERIFY(shown<QPushButton>(page, "openClaude")); // once the lookup has found the entry
         QVERIFY(pictures(page, "agents"));
 
         // "Mở Claude": the desktop entry's command, started for real.
@@ -438,6 +440,55 @@ class AgentsPageTest : public QObject {
         h_.analyse();
         QTRY_VERIFY(!toolRow(page, "Claude Code"));
         QVERIFY(!shown<QPushButton>(page, "openClaude"));
+    }
+
+    // "Mở Claude" with Claude Code running: absent without the app, there
+    // once its desktop entry is installed (at the next visit), and a start
+    // that fails says so, the button staying for another try.
+    void openClaudeOnlyWhereInstalled() {
+        QTemporaryDir machine;
+        const QByteArray before[] = {qgetenv("XDG_DATA_HOME"), qgetenv("XDG_DATA_DIRS"), qgetenv("PATH")};
+        qputenv("XDG_DATA_HOME", (machine.path() + "/home").toUtf8());
+        qputenv("XDG_DATA_DIRS", (machine.path() + "/system").toUtf8());
+        qputenv("PATH", (machine.path() + "/bin").toUtf8());
+        const TimePoint now = *h_.clock + 1;
+        *h_.snapshot = ProcessSnapshot{};
+        h_.snapshot->sessions = {claudeSession("c1", 300 * MiB, now - 60, now)};
+        h_.analyse();
+
+        AgentsPage page(*h_.monitor, clock());
+        page.resize(720, 480);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY(toolRow(page, "Claude Code"));
+        QVERIFY(!shown<QPushButton>(page, "openClaude"));
+
+        // Installed, with a program that cannot start: its interpreter is missing.
+        writeFile(machine.path() + "/bin/claude-desktop", "#!/nonexistent/interpreter\n", true);
+        writeFile(machine.path() + "/system/applications/claude-desktop.desktop",
+                  "[Desktop Entry]\nName=Claude\nExec=claude-desktop %u\n");
+        QVERIFY(!shown<QPushButton>(page, "openClaude"));
+        page.hide();
+        page.show();
+        QTRY_VERIFY(shown<QPushButton>(page, "openClaude"));
+        QVERIFY(!shown<QLabel>(page, "openClaudeError"));
+        QTest::mouseClick(shown<QPushButton>(page, "openClaude"), Qt::LeftButton);
+        QTRY_VERIFY(shown<QLabel>(page, "openClaudeError"));
+        QCOMPARE(shown<QLabel>(page, "openClaudeError")->text(), QString("Không mở được app Claude."));
+        QVERIFY(shown<QPushButton>(page, "openClaude"));
+        QVERIFY(pictures(page, "agents-open-claude-failed"));
+
+        // Removed again: gone at the next visit.
+        QVERIFY(QFile::remove(machine.path() + "/bin/claude-desktop"));
+        page.hide();
+        page.show();
+        QTRY_VERIFY(!shown<QPushButton>(page, "openClaude"));
+
+        qputenv("XDG_DATA_HOME", before[0]);
+        qputenv("XDG_DATA_DIRS", before[1]);
+        qputenv("PATH", before[2]);
+        *h_.snapshot = ProcessSnapshot{};
+        h_.analyse();
     }
 
     // A narrow page: a long project name and the MCP line are cut inside the
