@@ -8,8 +8,8 @@
 // every table a [header] or dotted key walks into or makes, every inline
 // table and array, and for each part of an [[array.of.tables]] header both
 // the array and the table it appends. A header that walks through an array
-// of tables goes into its last table, an array and a table deep. Text toml++
-// would refuse is counted as far as it reads (toml++ stops at the same place).
+// of tables goes into its last table, an array and a table deep. In text
+// toml++ refuses, everything up to where toml++ stops is counted all the same.
 #pragma once
 
 #include <cstddef>
