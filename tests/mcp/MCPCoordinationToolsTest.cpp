@@ -329,3 +329,23 @@ TEST(MCPStorage, WhileNothingCanBeStoredAgentsStillRead) {
     else ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
     EXPECT_EQ(a.payload("release_slot", {{"slot_id", slot}}), json({{"status", "released"}}));
 }
+
+// A state file whose counter was set back (a one-digit slip, a hand edit) is
+// damage: the next agent never gets an id in use, so it can neither see nor
+// release another agent's slot.
+TEST(MCPStorage, ACounterSetBackNeverHandsOutAnIdInUse) {
+    MCPHarness a(100);
+    MCPHarness b(200, 0.3, a.hub->directory());
+    const std::string aID = a.registerAs("claude", "web");
+    const std::string slot = a.payload("acquire_slot", {{"kind", "docker"}})["slot"]["slot_id"];
+    auto state = json::parse(*Files::read(a.hub->stateFile()));
+    state["seq"] = 0;
+    ASSERT_TRUE(Files::writeAtomically(a.hub->stateFile(), state.dump()));
+
+    const std::string bID = b.registerAs("codex", "api");
+    EXPECT_NE(bID, aID);
+    EXPECT_EQ(b.payload("my_slots")["slots"], json::array());
+    EXPECT_EQ(b.failure("release_slot", {{"slot_id", slot}}), "No such slot.");
+    EXPECT_NE(b.registerAs("other", "api"), aID);
+    EXPECT_TRUE(Files::exists(a.hub->corruptionNotice()));
+}

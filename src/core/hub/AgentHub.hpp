@@ -126,9 +126,9 @@ class AgentHub final {
     // When the state can't be read (an I/O error) or the new state can't be
     // written whole (no space left, a folder in the way…), the transaction
     // throws HubError(unsaved) and nothing it did takes effect. A damaged
-    // stored state (undecodable, not a regular file, over 16 MiB, or one we
-    // may not read) is set aside under a new name only once its fresh
-    // replacement is written. For a hub without a wait limit that can't get
+    // stored state (undecodable, a counter below a number it handed out, not
+    // a regular file, over 16 MiB, or one we may not read) is set aside under
+    // a new name only once its fresh replacement is written. For a hub without a wait limit that can't get
     // the lock at all, the body runs once on the state as read; if it changed
     // anything, HubError(unsaved) follows.
     template <typename Body> auto update(TimePoint now, Body&& body) {

@@ -4,6 +4,7 @@
 #include "base/JSONReader.hpp"
 #include "base/Localization.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -172,12 +173,49 @@ template <class R> std::optional<R> recordFromJSON(const json& value) {
         Reader reader{r};
         HubFields::fields(record, reader);
         if constexpr (std::is_same_v<R, HubState>)
-            if (!record.sequenceInRange()) JSONReader::damaged("seq", "out of range");
+            if (!record.sequenceSound()) JSONReader::damaged("seq", "below a number in use or out of range");
         return record;
     });
 }
 
 } // namespace
+
+namespace {
+
+// The number of an id the counter handed out ("a12", "s7"), past
+// maxSequence when no int64_t holds it; none for any other text.
+std::optional<int64_t> idNumber(std::string_view id) {
+    if (id.size() < 2 || (id[0] != 'a' && id[0] != 's') || id[1] < '0' || id[1] > '9') return std::nullopt;
+    int64_t n = 0;
+    const auto [end, error] = std::from_chars(id.data() + 1, id.data() + id.size(), n);
+    if (error == std::errc::result_out_of_range) return HubState::maxSequence + 1;
+    if (error != std::errc() || end != id.data() + id.size()) return std::nullopt;
+    return n;
+}
+
+} // namespace
+
+bool HubState::sequenceSound() const {
+    if (!sequenceInRange()) return false;
+    const auto covered = [this](std::string_view id) {
+        const auto n = idNumber(id);
+        return !n || *n <= seq;
+    };
+    for (const auto& agent : agents)
+        if (!covered(agent.id)) return false;
+    for (const auto& slot : slots)
+        if (!covered(slot.id) || !covered(slot.agentID)) return false;
+    for (const auto& entry : queue)
+        if (!covered(entry.agentID)) return false;
+    // `to` is left out: a note may be addressed to a tool, a project or an
+    // id not handed out yet.
+    for (const auto& message : messages)
+        if (message.seq < 1 || message.seq > seq || !covered(message.from)) return false;
+    if (released)
+        for (const auto& id : *released)
+            if (!covered(id)) return false;
+    return true;
+}
 
 json AgentRecord::toJSON() const { return recordJSON(*this); }
 std::optional<AgentRecord> AgentRecord::fromJSON(const json& value) { return recordFromJSON<AgentRecord>(value); }

@@ -242,6 +242,12 @@ struct HubState {
     // Ids are "a<seq>": a sequence no writer could have reached (negative, or
     // past maxSequence) is damage, and counting on from it would overflow.
     bool sequenceInRange() const { return seq >= 0 && seq <= maxSequence; }
+    // Whether counting on from the counter is safe: it is in range and at or
+    // above every number it handed out that the state still holds (the ids
+    // of agents and slots wherever they stand, and message numbers, each at
+    // least 1). A state that fails is damage: counting on would hand out an
+    // id in use, or number new messages below stored ones.
+    bool sequenceSound() const;
 
     template <class Self, class Visit> static void fields(Self& r, Visit& visit) {
         visit("agents", r.agents);

@@ -498,7 +498,7 @@ template <class R> void Writer::record(const R& value) {
 std::optional<HubState> quickRead(std::string_view bytes) {
     Reader r(bytes);
     HubState state;
-    if (!record(r, state) || !r.atEnd() || !state.sequenceInRange()) return std::nullopt;
+    if (!record(r, state) || !r.atEnd() || !state.sequenceSound()) return std::nullopt;
     return state;
 }
 

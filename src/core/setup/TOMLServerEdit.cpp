@@ -2,6 +2,7 @@
 #include "setup/TOMLServerEdit.hpp"
 
 #include "setup/MCPConfigError.hpp"
+#include "setup/TOMLNesting.hpp"
 #include "base/JSONReader.hpp"
 
 #include <algorithm>
@@ -16,123 +17,9 @@ namespace {
 constexpr std::string_view serversKey = "mcp_servers";
 constexpr std::string_view serverKey = "tolvane";
 
-// The end of the string that opens at `i` ("basic", 'literal', or either
-// tripled for many lines): the index just past its closing quotes, or the
-// end of the text.
-size_t stringEnd(std::string_view s, size_t i) {
-    const char quote = s[i];
-    const bool tripled = s.substr(i, 3) == std::string(3, quote);
-    size_t j = i + (tripled ? 3 : 1);
-    while (j < s.size()) {
-        if (quote == '"' && s[j] == '\\') {
-            j += 2;
-        } else if (s[j] == quote && (!tripled || s.substr(j, 3) == std::string(3, quote))) {
-            // A tripled string may end in up to two more quotes of its own.
-            if (!tripled) return j + 1;
-            j += 3;
-            while (j < s.size() && s[j] == quote) ++j;
-            return j;
-        } else if (!tripled && s[j] == '\n') {
-            return j;
-        } else {
-            ++j;
-        }
-    }
-    return j;
-}
-
-// How deep tables and arrays nest in a TOML text, read from its shape alone:
-// every part of a [table] header or a dotted key is a level, and so is every
-// inline table and array. toml++ bounds inline values itself but not keys,
-// and its tables are copied, compared and destroyed one call per level, so
-// a text of `a.a.a.…` thousands deep would overflow the stack.
-size_t nestingDepth(std::string_view s) {
-    struct Open {
-        char bracket; // '[' or '{'
-        size_t depth; // of the container itself
-    };
-    std::vector<Open> open;
-    enum class At { lineStart, keyStart, key, value, rest } at = At::lineStart;
-    size_t header = 0, key = 0, value = 0, deepest = 0;
-    const auto reach = [&deepest](size_t depth) { deepest = std::max(deepest, depth); };
-    for (size_t i = 0; i < s.size();) {
-        const char c = s[i];
-        if (c == '#') {
-            while (i < s.size() && s[i] != '\n') ++i;
-            continue;
-        }
-        if (c == '\n') {
-            if (open.empty()) at = At::lineStart;
-            ++i;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\r') {
-            ++i;
-            continue;
-        }
-        if (at == At::lineStart && c == '[') {
-            // A header: its parts (and the array an [[array.of.tables]] adds).
-            header = s.substr(i, 2) == "[[" ? 2 : 1;
-            for (++i; i < s.size() && s[i] != ']' && s[i] != '\n';) {
-                if (s[i] == '"' || s[i] == '\'') {
-                    i = stringEnd(s, i);
-                    continue;
-                }
-                if (s[i] == '.') ++header;
-                ++i;
-            }
-            reach(header);
-            at = At::rest;
-            continue;
-        }
-        if (at == At::lineStart || at == At::keyStart) {
-            if (c == '}' && !open.empty()) {
-                at = At::value; // an empty inline table closes below
-            } else {
-                key = (open.empty() ? header : open.back().depth) + 1;
-                at = At::key;
-            }
-        }
-        if (c == '"' || c == '\'') {
-            i = stringEnd(s, i);
-            continue;
-        }
-        if (at == At::key) {
-            if (c == '.') ++key;
-            if (c == '=') {
-                reach(key);
-                value = key;
-                at = At::value;
-            }
-            ++i;
-            continue;
-        }
-        if (at == At::value) {
-            if (c == '{' || c == '[') {
-                open.push_back({c, value});
-                if (c == '{') {
-                    at = At::keyStart;
-                } else {
-                    value = open.back().depth + 1;
-                    reach(value);
-                }
-            } else if ((c == '}' || c == ']') && !open.empty()) {
-                open.pop_back();
-                if (open.empty()) at = At::rest;
-                else if (open.back().bracket == '[') value = open.back().depth + 1;
-            } else if (c == ',' && !open.empty()) {
-                if (open.back().bracket == '{') at = At::keyStart;
-                else value = open.back().depth + 1;
-            }
-        }
-        ++i;
-    }
-    return deepest;
-}
-
 toml::table parseOrThrow(std::string_view text, MCPConfigErrorCode code) {
     // The same bound as for every JSON document we read.
-    if (nestingDepth(text) > JSONReader::maxDepth) fail(code);
+    if (TOMLNesting::depth(text, JSONReader::maxDepth) > JSONReader::maxDepth) fail(code);
     try {
         return toml::parse(text);
     } catch (const toml::parse_error&) {
@@ -220,88 +107,6 @@ void verify(const toml::table& before, std::string_view after, const std::string
         fail(MCPConfigErrorCode::verifyFailed);
     }
     if (!sameTable(withoutServer(parsed), withoutServer(before))) fail(MCPConfigErrorCode::verifyFailed);
-}
-
-bool isBareKeyChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
-
-void appendUTF8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) out += char(cp);
-    else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-// Reads one simple key at `i` (bare, "basic" or 'literal'); advances `i`.
-std::optional<std::string> simpleKey(std::string_view s, size_t& i) {
-    if (i >= s.size()) return std::nullopt;
-    std::string key;
-    if (s[i] == '\'') {
-        const size_t end = s.find('\'', i + 1);
-        if (end == std::string_view::npos) return std::nullopt;
-        key = std::string(s.substr(i + 1, end - i - 1));
-        i = end + 1;
-        return key;
-    }
-    if (s[i] == '"') {
-        for (size_t j = i + 1; j < s.size(); ++j) {
-            const char c = s[j];
-            if (c == '"') {
-                i = j + 1;
-                return key;
-            }
-            if (c != '\\') {
-                key += c;
-                continue;
-            }
-            if (++j >= s.size()) return std::nullopt;
-            switch (s[j]) {
-            case '"': key += '"'; break;
-            case '\\': key += '\\'; break;
-            case 'b': key += '\b'; break;
-            case 't': key += '\t'; break;
-            case 'n': key += '\n'; break;
-            case 'f': key += '\f'; break;
-            case 'r': key += '\r'; break;
-            case 'u':
-            case 'U': {
-                const size_t digits = s[j] == 'u' ? 4 : 8;
-                if (j + digits >= s.size()) return std::nullopt;
-                unsigned long cp = 0;
-                for (size_t k = 1; k <= digits; ++k) {
-                    const char h = s[j + k];
-                    const int v = (h >= '0' && h <= '9')   ? h - '0'
-                                  : (h >= 'a' && h <= 'f') ? h - 'a' + 10
-                                  : (h >= 'A' && h <= 'F') ? h - 'A' + 10
-                                                           : -1;
-                    if (v < 0) return std::nullopt;
-                    cp = cp * 16 + unsigned(v);
-                }
-                if (cp > 0x10FFFF) return std::nullopt;
-                appendUTF8(key, cp);
-                j += digits;
-                break;
-            }
-            default: return std::nullopt;
-            }
-        }
-        return std::nullopt;
-    }
-    const size_t start = i;
-    while (i < s.size() && isBareKeyChar(s[i])) ++i;
-    if (i == start) return std::nullopt;
-    return std::string(s.substr(start, i - start));
 }
 
 void skipBlanks(std::string_view s, size_t& i) {
@@ -534,7 +339,7 @@ std::optional<std::vector<std::string>> headerKey(std::string_view line, bool* a
     std::vector<std::string> key;
     while (true) {
         skipBlanks(s, i);
-        auto part = simpleKey(s, i);
+        auto part = TOMLNesting::simpleKey(s, i);
         if (!part) return std::nullopt;
         key.push_back(std::move(*part));
         skipBlanks(s, i);

@@ -148,6 +148,7 @@ class MonitorTest : public QObject {
             slot.acquiredAt = acquiredAt;
             slot.expiresAt = expiresAt;
             state.slots = {slot};
+            state.seq = 1; // the counter behind a1 and s1
         });
         return hubFolder;
     }

@@ -192,6 +192,7 @@ class AgentAccessSettingsTest : public QObject {
                 s.expiredBusy = true;
                 s.busyWith = std::vector<std::string>{"gradle", "xcodebuild"};
                 state.slots = {s};
+                state.seq = 1; // the counter behind a1 and s1
             });
         }
         Monitor monitor(sources());

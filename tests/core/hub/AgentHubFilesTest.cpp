@@ -288,6 +288,87 @@ TEST_F(AgentHubFilesTest, ASequenceNoWriterCouldReachIsDamage) {
     EXPECT_EQ(setAside(hub).size(), 1u);
 }
 
+// A counter below a number it handed out is damage as well: counting on from
+// it would give a new agent the id of one registered (and with it that one's
+// slot), or number new notes below stored ones, which readers asking for
+// what came `since` skip. Each such file is set aside whole, with a notice.
+TEST_F(AgentHubFilesTest, ACounterBelowANumberItHandedOutIsDamage) {
+    using json = nlohmann::json;
+    const std::string at = "2026-03-01T09:30:00Z";
+    const auto agent = [&](const std::string& id) {
+        return json{{"id", id}, {"lastSeen", at}, {"pid", 1}, {"project", "p"}, {"registeredAt", at}, {"tool", "t"}};
+    };
+    const auto slot = [&](const std::string& id, const std::string& holder) {
+        return json{{"acquiredAt", at},
+                    {"agentID", holder},
+                    {"expiresAt", "2026-03-01T09:45:00Z"},
+                    {"id", id},
+                    {"kind", "docker"}};
+    };
+    const auto message = [&](int64_t seq, const std::string& from) {
+        return json{{"at", at}, {"from", from}, {"seq", seq}, {"text", "hi"}};
+    };
+    // Sound as it is: every number it holds is at most 8.
+    const json base = {{"agents", {agent("a1")}},
+                       {"messages", {message(2, "a1")}},
+                       {"queue", json::array()},
+                       {"released", {"s3"}},
+                       {"seq", 8},
+                       {"slots", {slot("s5", "a1")}}};
+    const struct Case {
+        const char* name;
+        std::function<void(json&)> change;
+        const char* seq = "8"; // the counter as written
+    } cases[] = {
+        {"agent id", [&](json& s) { s["agents"].push_back(agent("a9")); }},
+        {"slot id", [&](json& s) { s["slots"].push_back(slot("s9", "a1")); }},
+        {"slot holder", [&](json& s) { s["slots"][0]["agentID"] = "a9"; }},
+        {"queue place",
+         [&](json& s) {
+             s["queue"].push_back({{"agentID", "a12"}, {"kind", "docker"}, {"since", at}});
+         }},
+        {"message number", [&](json& s) { s["messages"].push_back(message(9, "a1")); }},
+        {"message sender", [&](json& s) { s["messages"][0]["from"] = "a10"; }},
+        {"released slot id", [&](json& s) { s["released"].push_back("s9"); }},
+        {"id past int64", [&](json& s) { s["agents"][0]["id"] = "a99999999999999999999"; }},
+        {"message number 0", [&](json& s) { s["messages"][0]["seq"] = 0; }},
+        {"message number -1", [&](json& s) { s["messages"][0]["seq"] = -1; }},
+        {"counter 0", [](json&) {}, "0"},
+        {"counter -0", [](json&) {}, "-0"},
+        {"counter 4.0", [](json&) {}, "4.0"},
+        {"counter a digit short", [](json&) {}, "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir folder;
+        AgentHub fresh(folder.path(), allAlive(), 5.0);
+        Files::ensureDirectory(folder.path());
+        json state = base;
+        c.change(state);
+        std::string text = state.dump();
+        const size_t counter = text.rfind("\"seq\":8"); // the state's own, after the messages'
+        text.replace(counter, 7, std::string("\"seq\":") + c.seq);
+        ASSERT_TRUE(Files::writeAtomically(fresh.stateFile(), text));
+
+        const std::string id = registerOne(fresh, T0 + 1, 7);
+        EXPECT_GT(std::stoll(id.substr(1)), int64_t(T0)) << id;
+        EXPECT_EQ(fresh.read().agents.size(), 1u);
+        const auto aside = setAside(fresh);
+        EXPECT_EQ(aside.size(), 1u);
+        if (aside.size() != 1) continue;
+        EXPECT_EQ(Files::read(fresh.corruptionNotice()), aside[0]);
+        EXPECT_EQ(Files::read(Files::join(folder.path(), aside[0])), text);
+    }
+    // The same file untouched is read and counted on from.
+    test::TempDir folder;
+    AgentHub fresh(folder.path(), allAlive(), 5.0);
+    Files::ensureDirectory(folder.path());
+    ASSERT_TRUE(Files::writeAtomically(fresh.stateFile(), base.dump()));
+    EXPECT_EQ(registerOne(fresh, T0 + 1, 7), "a9");
+    EXPECT_EQ(fresh.read().agents.size(), 2u);
+    EXPECT_TRUE(setAside(fresh).empty());
+}
+
 // A hub that waits as long as it takes but can't lock at all (a folder stands
 // at .lock) still answers questions, and refuses changes instead of dropping them.
 TEST_F(AgentHubFilesTest, WithoutTheLockQuestionsAreAnsweredAndChangesRefused) {

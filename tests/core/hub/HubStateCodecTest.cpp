@@ -67,13 +67,13 @@ HubState randomState(std::mt19937& random) {
         s.queue.push_back(q);
     }
     for (int i = int(random() % 4); i > 0; --i) {
-        AgentMessage m{number() + 1000, pick(), std::nullopt, pick(), at()};
+        AgentMessage m{number() + 1001, pick(), std::nullopt, pick(), at()}; // numbered from 1
         if (chance()) m.to = pick();
         s.messages.push_back(m);
     }
     if (chance()) s.released.reset();
     else s.released = std::vector<std::string>{pick(), "s9"};
-    s.seq = int64_t(random() % 100000);
+    s.seq = 2000000 + int64_t(random() % 100000); // above every number the state holds
     return s;
 }
 
@@ -146,8 +146,9 @@ TEST(HubStateCodec, EveryMemberIsListed) {
 // A state with every optional of every record present, stored by the hub and
 // read back by both routes.
 TEST(HubStateCodec, EveryFieldOfEveryRecordIsStoredThroughTheHub) {
-    const HubState filled = Filler().filled<HubState>();
-    ASSERT_TRUE(filled.sequenceInRange());
+    HubState filled = Filler().filled<HubState>();
+    filled.seq = HubState::maxSequence; // above the numbers in the texts' ids
+    ASSERT_TRUE(filled.sequenceSound());
     ASSERT_TRUE(filled.agents[0].mcp && filled.slots[1].busyWith && filled.queue[0].lastAsked && filled.messages[1].to);
 
     test::TempDir dir;
@@ -195,6 +196,7 @@ TEST(HubStateCodec, EveryByteIsFoundWhereverItStandsInALongText) {
                 text.replace(at, 1, b);
                 HubState state;
                 state.messages.push_back(AgentMessage{1, "a1", std::nullopt, text, T0});
+                state.seq = 1;
                 state.released = std::vector<std::string>{text + text};
                 const auto written = HubStateCodec::quickWrite(state);
                 ASSERT_TRUE(written) << text;
