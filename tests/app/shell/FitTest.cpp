@@ -340,8 +340,11 @@ SystemSnapshot strainedSystem(TimePoint at) {
 // shows at once, a Python server on all interfaces that nothing owns any
 // more, a browser with its helpers, two editors, one with a long name, and
 // two chat apps. Each process keeps a steady CPU share, but for one chat app that
-// used the CPU until `lastBurst` and none since.
-std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t uid, TimePoint lastBurst) {
+// used the CPU until `lastBurst` and none since. `sessions` Claude Code
+// sessions run in all, the first with the MCP servers and the Vite server;
+// more than one are of an install under a short name.
+std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t uid, TimePoint lastBurst,
+                                       int sessions = 1) {
     const auto rec = [&](int32_t pid, int32_t ppid, std::string path, std::vector<std::string> args, uint64_t footprint,
                          double cpuShare, TimePoint startedAgo) {
         ProcessRecord r;
@@ -360,6 +363,7 @@ std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t 
     auto claude = rec(4100, 1, "/home/dev/.local/share/claude/versions/claude-code-2.1.14-linux-x64-musl-baseline", {},
                       1400 * MiB, 0.3, 200000);
     claude.name = "claude";
+    if (sessions > 1) claude.path = "/home/dev/.local/bin/claude";
     const std::string vite =
         "/home/dev/projects/storefront-customer-portal-and-checkout-monorepo/node_modules/.bin/vite";
     auto slack = rec(4700, 1, "/usr/lib/slack/slack", {}, 640 * MiB, 0.0, 40000);
@@ -402,11 +406,18 @@ std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t 
                             {"node", folder + "/node_modules/typescript/lib/tsserver.js"}, (90 + 10 * i) * MiB, 0.0,
                             1800));
     }
+    for (int i = 1; i < sessions; ++i) {
+        auto more = rec(4900 + i, 1, claude.path, {}, (300 + 25 * i) * MiB, 0.05, 5000 + 300 * i);
+        more.name = "claude";
+        table.push_back(more);
+    }
     return table;
 }
 
-// A Monitor reading on the analysis thread: the real analysis of the fixed table.
-std::function<ProcessSnapshot(std::optional<pid_t>, TimePoint)> fixedAnalysis() {
+// A Monitor reading on the analysis thread: the real analysis of the fixed
+// table, with as many Claude Code sessions as `sessions` holds then.
+std::function<ProcessSnapshot(std::optional<pid_t>, TimePoint)>
+fixedAnalysis(std::shared_ptr<std::atomic<int>> sessions) {
     const uint32_t uid = ProcessAnalyzer::currentUser();
     const auto folder = [](int32_t pid) -> std::optional<std::string> {
         switch (pid) {
@@ -420,6 +431,8 @@ std::function<ProcessSnapshot(std::optional<pid_t>, TimePoint)> fixedAnalysis() 
         default:
             if (pid >= 4600 && pid < 4600 + int(std::size(moreServers)))
                 return std::string("/home/dev/projects/") + moreServers[pid - 4600];
+            if (pid > 4900 && pid < 5000)
+                return std::string("/home/dev/projects/") + moreServers[(pid - 4900) % std::size(moreServers)];
             return std::nullopt;
         }
     };
@@ -435,7 +448,7 @@ std::function<ProcessSnapshot(std::optional<pid_t>, TimePoint)> fixedAnalysis() 
         }
     };
     const TimePoint origin = std::floor(Time::now()); // the moment the processes' ages are counted from
-    return [uid, origin, folder, ports](std::optional<pid_t>, TimePoint at) {
+    return [uid, origin, folder, ports, sessions](std::optional<pid_t>, TimePoint at) {
         const std::vector<RunningApp> apps{{4400, "google-chrome", "Google Chrome", "/opt/google/chrome"},
                                            {4500, "code", "Visual Studio Code - Insiders", "/usr/share/code", true},
                                            {4700, "slack", "Slack", "/usr/lib/slack"},
@@ -450,9 +463,10 @@ std::function<ProcessSnapshot(std::optional<pid_t>, TimePoint)> fixedAnalysis() 
                                  [](ProcessReader::ArgumentCache&) { return std::vector<ProcessRecord>{}; },
                                  [] { return 0.0; }, [ports](int32_t pid) { return ports(pid); }, uid);
         const TimePoint burst = at - 13;
-        analyzer.analyze(busyMachine(origin, at - 2400, uid, burst), apps, at - 2400);
-        analyzer.analyze(busyMachine(origin, burst, uid, burst), apps, burst);
-        return analyzer.analyze(busyMachine(origin, at, uid, burst), apps, at);
+        const int n = sessions->load();
+        analyzer.analyze(busyMachine(origin, at - 2400, uid, burst, n), apps, at - 2400);
+        analyzer.analyze(busyMachine(origin, burst, uid, burst, n), apps, burst);
+        return analyzer.analyze(busyMachine(origin, at, uid, burst, n), apps, at);
     };
 }
 
@@ -503,6 +517,8 @@ class FitTest : public QObject {
     // Added to the clock once the Monitor has started, so that activity seen
     // after the start shows as such.
     std::shared_ptr<std::atomic<double>> clockAhead_ = std::make_shared<std::atomic<double>>(0.0);
+    // The Claude Code sessions the next readings find.
+    std::shared_ptr<std::atomic<int>> sessions_ = std::make_shared<std::atomic<int>>(1);
 
     QString theme_;
 
@@ -667,7 +683,60 @@ class FitTest : public QObject {
         pointerAway();
     }
 
+    void resizeTo(Size size) {
+        window_->resize(size.width, size.height);
+        QTRY_COMPARE(window_->windowHandle()->geometry().size(), QSize(size.width, size.height));
+        QCoreApplication::processEvents();
+    }
+
+    // `page` in each language and appearance as it meets a narrow window:
+    // shown at the default size and narrowed to the least, then made anew in
+    // the narrow window. `setUp` fills the page's state in the display
+    // language; `more` names what else the page must show.
+    void narrowed(Page page, const QString& what, const std::function<void()>& setUp,
+                  const std::function<QStringList(QWidget*)>& more) {
+        holding_.reset(); // when run on its own
+        for (Language language : {Language::vietnamese, Language::english}) {
+            AppLanguage::install(*QCoreApplication::instance(), language);
+            setUp();
+            for (AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
+                ThemedRoot::holdForLaunch(appearance);
+                theme_ = appearance == AppAppearance::dark ? "dark" : "light";
+                monitor_->setPage(page);
+                window_ = std::make_unique<MainWindow>(*monitor_);
+                window_->present();
+                QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+                resizeTo(sizes[1]);
+                pointerAway();
+                const auto checkNow = [&](Size size, const QString& state, const QString& picture) {
+                    QWidget* shown = window_->page();
+                    settle(shown);
+                    note(shown, what, size, state);
+                    for (const QString& fault : more(shown))
+                        faults_ << QStringLiteral("%1 at %2%3: %4").arg(what, tag(size), state, fault);
+                    window_->grab().save(
+                        QStringLiteral(TOLVANE_BINARY_DIR "/screens/fit-%1-%2%3.png").arg(what, tag(size), picture));
+                };
+                checkNow(sizes[1], {}, {});
+                resizeTo(sizes[0]);
+                checkNow(sizes[0], QStringLiteral(" (narrowed from %1×%2)").arg(sizes[1].width).arg(sizes[1].height),
+                         QStringLiteral("-narrowed"));
+                monitor_->setPage(page == Page::overview ? Page::about : Page::overview);
+                monitor_->setPage(page);
+                checkNow(sizes[0], {}, {});
+                window_.reset();
+            }
+        }
+        ThemedRoot::holdForLaunch(std::nullopt);
+        AppAppearances::apply(AppAppearance::system);
+        faults_.removeDuplicates();
+        for (const QString& fault : faults_) qInfo().noquote() << fault;
+        QVERIFY2(faults_.isEmpty(), qPrintable(QStringLiteral("%1 faults (listed above)").arg(faults_.size())));
+    }
+
   private Q_SLOTS:
+    void init() { faults_.clear(); }
+
     void initTestCase() {
         QVERIFY(home_.isValid());
         qputenv("HOME", home_.path().toUtf8());
@@ -687,7 +756,8 @@ class FitTest : public QObject {
         sources.readCounters = [] { return std::optional<VMCounters>(); };
         sources.readDisk = [] { return Disk{512 * GiB, 23 * GiB}; };
         holding_ = std::make_unique<pagestest::HeldGate::Hold>(firstReading_);
-        sources.analyse = [gate = firstReading_, analyse = fixedAnalysis()](std::optional<pid_t> front, TimePoint at) {
+        sources.analyse = [gate = firstReading_, analyse = fixedAnalysis(sessions_)](std::optional<pid_t> front,
+                                                                                     TimePoint at) {
             gate->pass();
             return analyse(front, at);
         };
@@ -725,6 +795,30 @@ class FitTest : public QObject {
         for (const QString& fault : faults_) qInfo().noquote() << fault;
         QVERIFY2(faults_.isEmpty(),
                  qPrintable(QStringLiteral("%1 views do not fit (listed above)").arg(faults_.size())));
+    }
+
+    // The memory page with ten Claude Code sessions open, none seen idle yet
+    // (the status waits for enough watching).
+    void openSessionGroupFits() {
+        *sessions_ = 10;
+        const TimePoint before = monitor_->processes().timestamp;
+        holding_.reset();
+        monitor_->sampleProcesses();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            monitor_->processes().timestamp > before && monitor_->processes().sessions.size() == 10, 20000);
+        narrowed(
+            Page::memory, "memory-sessions", [] {},
+            [](QWidget* page) {
+                auto* status = page->findChild<QLabel*>("memoryItemStatus");
+                const QString waiting = QCoreApplication::translate("Tolvane", "Chờ đủ %1 ph").arg(30);
+                if (!status || status->text() != waiting)
+                    return QStringList{QStringLiteral("the sessions' status is not \"%1\"").arg(waiting)};
+                // The picture shows the open group.
+                static_cast<QScrollArea*>(page)->ensureWidgetVisible(status, 0, 200);
+                layOut();
+                return QStringList{};
+            });
+        *sessions_ = 1;
     }
 };
 
