@@ -127,6 +127,7 @@ MemoryPage::MemoryPage(Monitor& monitor, QWidget* parent) : PageContainer(parent
     addSection(content_);
     // The pointer over the table holds the order; it catches up a moment after the pointer leaves.
     groups_->installEventFilter(this);
+    viewport()->installEventFilter(this); // narrowed while the table holds the page wide
     release_ = new QTimer(this);
     release_->setSingleShot(true);
     release_->setInterval(holdAfterLeave);
@@ -142,7 +143,7 @@ MemoryPage::MemoryPage(Monitor& monitor, QWidget* parent) : PageContainer(parent
 }
 
 bool MemoryPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == groups_ && event->type() == QEvent::Resize) fitStatusColumn();
+    if ((watched == groups_ || watched == viewport()) && event->type() == QEvent::Resize) fitStatusColumn();
     if (watched == groups_ && event->type() == QEvent::Enter) {
         release_->stop();
         held_ = true;
@@ -247,12 +248,18 @@ QWidget* MemoryPage::statusCell(QLabel* cell) {
 }
 
 void MemoryPage::fitStatusColumn() {
+    // The room the table has: its width, less what the page reaches past the
+    // viewport (a column fitted to a wider window holds the page that wide
+    // until it gives way).
+    const int past = std::max(0, widget()->width() - viewport()->width());
+    const int room = groups_->contentsRect().width() - past - 2; // the table's frame
     // The rows' names come first: the column gives up what a row's whole
-    // name needs, down to its longest word.
-    const int room = groups_->contentsRect().width() - 2; // the table's frame
+    // name needs, and what any row needs at least, down to its longest word.
     int width = wantedStatus_;
     for (const QWidget* row : namedRows_)
         width = std::min(width, room - (row->layout()->sizeHint().width() - statusColumn_));
+    for (const QWidget* cell : statusCells_)
+        width = std::min(width, room - (cell->parentWidget()->layout()->minimumSize().width() - statusColumn_));
     width = std::max(width, leastStatus_);
     if (width == statusColumn_) return;
     statusColumn_ = width;

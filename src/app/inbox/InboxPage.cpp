@@ -1,5 +1,6 @@
 // The inbox page's header, rows and footer, rebuilt whenever the inbox changes.
 #include "inbox/InboxPage.hpp"
+#include "services/QtText.hpp"
 #include "services/Settings.hpp"
 
 #include "base/Localization.hpp"
@@ -253,12 +254,15 @@ QVBoxLayout* InboxPage::rowTexts(const InboxEntry& entry, QWidget* row) {
     tf.setWeight(entry.read ? QFont::Normal : QFont::DemiBold);
     title->setFont(tf);
     title->setTextFormat(Qt::PlainText);
-    top->addWidget(title, 1);
+    // A long title takes more lines beside the time, which stays whole on the first.
+    title->setWordWrap(true);
+    top->addWidget(title, 1, Qt::AlignTop);
     auto* when = new TintedLabel(InboxTexts::time(entry.date), Theme::TextStyle::callout, "secondaryText", row);
     when->setObjectName("inboxRowTime");
-    top->addWidget(when);
+    top->addWidget(when, 0, Qt::AlignTop);
     column->addLayout(top);
-    auto* body = new TintedLabel(entry.body, Theme::TextStyle::callout, "secondaryText", row);
+    // Wrapped, but never between a figure and its unit.
+    auto* body = new TintedLabel(keepSizesTogether(entry.body), Theme::TextStyle::callout, "secondaryText", row);
     body->setObjectName("inboxRowBody");
     body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);

@@ -23,7 +23,10 @@
 #include "services/ActionLog.hpp"
 #include "services/AppLanguage.hpp"
 #include "services/Inbox.hpp"
+#include "services/Notifier.hpp"
+#include "monitor/IncidentTexts.hpp"
 #include "widgets/AppAppearance.hpp"
+#include "widgets/Theme.hpp"
 #include "widgets/ThemedRoot.hpp"
 #include "support/HeldGate.hpp"
 #include "ByteSizes.hpp"
@@ -44,6 +47,7 @@
 #include <QScrollBar>
 #include <QWindow>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 #include <atomic>
@@ -340,8 +344,11 @@ SystemSnapshot strainedSystem(TimePoint at) {
 // shows at once, a Python server on all interfaces that nothing owns any
 // more, a browser with its helpers, two editors, one with a long name, and
 // two chat apps. Each process keeps a steady CPU share, but for one chat app that
-// used the CPU until `lastBurst` and none since.
-std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t uid, TimePoint lastBurst) {
+// used the CPU until `lastBurst` and none since. `sessions` Claude Code
+// sessions run in all, the first with the MCP servers and the Vite server;
+// more than one are of an install under a short name.
+std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t uid, TimePoint lastBurst,
+                                       int sessions = 1) {
     const auto rec = [&](int32_t pid, int32_t ppid, std::string path, std::vector<std::string> args, uint64_t footprint,
                          double cpuShare, TimePoint startedAgo) {
         ProcessRecord r;
@@ -360,6 +367,7 @@ std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t 
     auto claude = rec(4100, 1, "/home/dev/.local/share/claude/versions/claude-code-2.1.14-linux-x64-musl-baseline", {},
                       1400 * MiB, 0.3, 200000);
     claude.name = "claude";
+    if (sessions > 1) claude.path = "/home/dev/.local/bin/claude";
     const std::string vite =
         "/home/dev/projects/storefront-customer-portal-and-checkout-monorepo/node_modules/.bin/vite";
     auto slack = rec(4700, 1, "/usr/lib/slack/slack", {}, 640 * MiB, 0.0, 40000);
@@ -402,11 +410,18 @@ std::vector<ProcessRecord> busyMachine(TimePoint origin, TimePoint at, uint32_t 
                             {"node", folder + "/node_modules/typescript/lib/tsserver.js"}, (90 + 10 * i) * MiB, 0.0,
                             1800));
     }
+    for (int i = 1; i < sessions; ++i) {
+        auto more = rec(4900 + i, 1, claude.path, {}, (300 + 25 * i) * MiB, 0.05, 5000 + 300 * i);
+        more.name = "claude";
+        table.push_back(more);
+    }
     return table;
 }
 
-// A Monitor reading on the analysis thread: the real analysis of the fixed table.
-std::function<ProcessSnapshot(std::optional<pid_t>, TimePoint)> fixedAnalysis() {
+// A Monitor reading on the analysis thread: the real analysis of the fixed
+// table, with as many Claude Code sessions as `sessions` holds then.
+std::function<ProcessSnapshot(std::optional<pid_t>, TimePoint)>
+fixedAnalysis(std::shared_ptr<std::atomic<int>> sessions) {
     const uint32_t uid = ProcessAnalyzer::currentUser();
     const auto folder = [](int32_t pid) -> std::optional<std::string> {
         switch (pid) {
@@ -420,6 +435,8 @@ std::function<ProcessSnapshot(std::optional<pid_t>, TimePoint)> fixedAnalysis() 
         default:
             if (pid >= 4600 && pid < 4600 + int(std::size(moreServers)))
                 return std::string("/home/dev/projects/") + moreServers[pid - 4600];
+            if (pid > 4900 && pid < 5000)
+                return std::string("/home/dev/projects/") + moreServers[(pid - 4900) % std::size(moreServers)];
             return std::nullopt;
         }
     };
@@ -435,7 +452,7 @@ std::function<ProcessSnapshot(std::optional<pid_t>, TimePoint)> fixedAnalysis() 
         }
     };
     const TimePoint origin = std::floor(Time::now()); // the moment the processes' ages are counted from
-    return [uid, origin, folder, ports](std::optional<pid_t>, TimePoint at) {
+    return [uid, origin, folder, ports, sessions](std::optional<pid_t>, TimePoint at) {
         const std::vector<RunningApp> apps{{4400, "google-chrome", "Google Chrome", "/opt/google/chrome"},
                                            {4500, "code", "Visual Studio Code - Insiders", "/usr/share/code", true},
                                            {4700, "slack", "Slack", "/usr/lib/slack"},
@@ -450,9 +467,10 @@ std::function<ProcessSnapshot(std::optional<pid_t>, TimePoint)> fixedAnalysis() 
                                  [](ProcessReader::ArgumentCache&) { return std::vector<ProcessRecord>{}; },
                                  [] { return 0.0; }, [ports](int32_t pid) { return ports(pid); }, uid);
         const TimePoint burst = at - 13;
-        analyzer.analyze(busyMachine(origin, at - 2400, uid, burst), apps, at - 2400);
-        analyzer.analyze(busyMachine(origin, burst, uid, burst), apps, burst);
-        return analyzer.analyze(busyMachine(origin, at, uid, burst), apps, at);
+        const int n = sessions->load();
+        analyzer.analyze(busyMachine(origin, at - 2400, uid, burst, n), apps, at - 2400);
+        analyzer.analyze(busyMachine(origin, burst, uid, burst, n), apps, burst);
+        return analyzer.analyze(busyMachine(origin, at, uid, burst, n), apps, at);
     };
 }
 
@@ -475,6 +493,56 @@ void writeActionLog(TimePoint now) {
         if (action == Action::measured) measured = MeasuredDrop{int64_t(1200 * MiB), -int64_t(300 * MiB)};
         ActionLog::write(LogEntry::make(now - 600.0 * (42 - i), key(action), target, freed, key(outcome), measured));
     }
+}
+
+// Every title the app raises a notice with: each metric's alerts, each
+// incident's, and those of the notices raised on their own.
+std::vector<NoticeText> noticeTitles() {
+    std::vector<NoticeText> titles;
+    for (Metric metric : Metrics::all)
+        for (Level level : {Level::warning, Level::critical}) titles.push_back(Notifier::alertTitleText(metric, level));
+    Incident frozen{Incident::Kind::gap, 0, 600.0, 20000, {}, std::nullopt};
+    titles.push_back(IncidentTexts::titleText(frozen));
+    for (auto kind :
+         {Incident::Kind::gap, Incident::Kind::uiStall, Incident::Kind::endedWhileStrained, Incident::Kind::sleep})
+        titles.push_back(IncidentTexts::titleText(Incident{kind, 0, 30.0, 500, {}, std::nullopt}));
+    for (const char* key :
+         {"Swap đang rất nặng", "Cấu hình máy", "Tệp phối hợp agent bị hỏng", "Chỗ việc nặng bị giữ quá 2 giờ"})
+        titles.push_back(NoticeText::key(key));
+    return titles;
+}
+
+// A full inbox in the display language: 100 notices, the longest titles
+// first (unread, in the wider bold), each dated an earlier day so that its
+// time carries the date, with the longest body and every page's link.
+std::vector<InboxEntry> fullInbox(TimePoint now) {
+    std::vector<NoticeText> titles = noticeTitles();
+    QFont bold = Theme::font(Theme::TextStyle::body);
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(bold);
+    std::stable_sort(titles.begin(), titles.end(), [&](const NoticeText& a, const NoticeText& b) {
+        return metrics.horizontalAdvance(a.shown()) > metrics.horizontalAdvance(b.shown());
+    });
+    Incident ended{Incident::Kind::endedWhileStrained, now - 90000, 30.0, 4000, "claude", true};
+    const NoticeText body = IncidentTexts::describeText(ended);
+    std::vector<InboxEntry> entries;
+    for (int i = 0; i < 100; ++i) {
+        const NoticeText& title = titles[size_t(i) % titles.size()];
+        const Page page = Pages::all()[size_t(i) % Pages::all().size()];
+        InboxEntry e;
+        e.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        e.date = now - 86400 - 5000.0 * i;
+        e.level = 1 + i % 2;
+        e.title = title.shown();
+        e.body = body.shown();
+        e.page = QString::fromUtf8(Pages::rawValue(page).data(), qsizetype(Pages::rawValue(page).size()));
+        e.read = i % 3 == 2;
+        if (i % 4 == 1) e.resolvedAt = e.date + 600;
+        e.titleText = title;
+        e.bodyText = body;
+        entries.push_back(std::move(e));
+    }
+    return entries;
 }
 
 } // namespace
@@ -503,6 +571,8 @@ class FitTest : public QObject {
     // Added to the clock once the Monitor has started, so that activity seen
     // after the start shows as such.
     std::shared_ptr<std::atomic<double>> clockAhead_ = std::make_shared<std::atomic<double>>(0.0);
+    // The Claude Code sessions the next readings find.
+    std::shared_ptr<std::atomic<int>> sessions_ = std::make_shared<std::atomic<int>>(1);
 
     QString theme_;
 
@@ -667,7 +737,60 @@ class FitTest : public QObject {
         pointerAway();
     }
 
+    void resizeTo(Size size) {
+        window_->resize(size.width, size.height);
+        QTRY_COMPARE(window_->windowHandle()->geometry().size(), QSize(size.width, size.height));
+        QCoreApplication::processEvents();
+    }
+
+    // `page` in each language and appearance as it meets a narrow window:
+    // shown at the default size and narrowed to the least, then made anew in
+    // the narrow window. `setUp` fills the page's state in the display
+    // language; `more` names what else the page must show.
+    void narrowed(Page page, const QString& what, const std::function<void()>& setUp,
+                  const std::function<QStringList(QWidget*)>& more) {
+        holding_.reset(); // when run on its own
+        for (Language language : {Language::vietnamese, Language::english}) {
+            AppLanguage::install(*QCoreApplication::instance(), language);
+            setUp();
+            for (AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
+                ThemedRoot::holdForLaunch(appearance);
+                theme_ = appearance == AppAppearance::dark ? "dark" : "light";
+                monitor_->setPage(page);
+                window_ = std::make_unique<MainWindow>(*monitor_);
+                window_->present();
+                QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+                resizeTo(sizes[1]);
+                pointerAway();
+                const auto checkNow = [&](Size size, const QString& state, const QString& picture) {
+                    QWidget* shown = window_->page();
+                    settle(shown);
+                    note(shown, what, size, state);
+                    for (const QString& fault : more(shown))
+                        faults_ << QStringLiteral("%1 at %2%3: %4").arg(what, tag(size), state, fault);
+                    window_->grab().save(
+                        QStringLiteral(TOLVANE_BINARY_DIR "/screens/fit-%1-%2%3.png").arg(what, tag(size), picture));
+                };
+                checkNow(sizes[1], {}, {});
+                resizeTo(sizes[0]);
+                checkNow(sizes[0], QStringLiteral(" (narrowed from %1×%2)").arg(sizes[1].width).arg(sizes[1].height),
+                         QStringLiteral("-narrowed"));
+                monitor_->setPage(page == Page::overview ? Page::about : Page::overview);
+                monitor_->setPage(page);
+                checkNow(sizes[0], {}, {});
+                window_.reset();
+            }
+        }
+        ThemedRoot::holdForLaunch(std::nullopt);
+        AppAppearances::apply(AppAppearance::system);
+        faults_.removeDuplicates();
+        for (const QString& fault : faults_) qInfo().noquote() << fault;
+        QVERIFY2(faults_.isEmpty(), qPrintable(QStringLiteral("%1 faults (listed above)").arg(faults_.size())));
+    }
+
   private Q_SLOTS:
+    void init() { faults_.clear(); }
+
     void initTestCase() {
         QVERIFY(home_.isValid());
         qputenv("HOME", home_.path().toUtf8());
@@ -687,7 +810,8 @@ class FitTest : public QObject {
         sources.readCounters = [] { return std::optional<VMCounters>(); };
         sources.readDisk = [] { return Disk{512 * GiB, 23 * GiB}; };
         holding_ = std::make_unique<pagestest::HeldGate::Hold>(firstReading_);
-        sources.analyse = [gate = firstReading_, analyse = fixedAnalysis()](std::optional<pid_t> front, TimePoint at) {
+        sources.analyse = [gate = firstReading_, analyse = fixedAnalysis(sessions_)](std::optional<pid_t> front,
+                                                                                     TimePoint at) {
             gate->pass();
             return analyse(front, at);
         };
@@ -725,6 +849,57 @@ class FitTest : public QObject {
         for (const QString& fault : faults_) qInfo().noquote() << fault;
         QVERIFY2(faults_.isEmpty(),
                  qPrintable(QStringLiteral("%1 views do not fit (listed above)").arg(faults_.size())));
+    }
+
+    // A full inbox of the longest notices: each title wraps beside its time,
+    // and "Mark All as Read" stays in view.
+    void longestNoticesFit() {
+        narrowed(
+            Page::inbox, "inbox-longest", [] { Inbox::shared().setEntries(fullInbox(Time::now())); },
+            [](QWidget* page) {
+                QStringList found;
+                const QRect room = visiblePart(page, page->window()).rect;
+                auto* markAll = page->findChild<QPushButton*>("inboxMarkAll");
+                if (!markAll || visiblePart(markAll, page->window()).rect != inWindow(markAll))
+                    found << QStringLiteral("\"%1\" is not wholly in view").arg(markAll ? plain(markAll->text()) : "");
+                const QList<QLabel*> times = page->findChildren<QLabel*>("inboxRowTime");
+                if (times.size() != 100) found << QStringLiteral("%1 row times, not 100").arg(times.size());
+                for (const QLabel* time : times) {
+                    const QRect r = inWindow(time);
+                    if (time->width() < time->sizeHint().width() || r.left() < room.left() || r.right() > room.right())
+                        found << QStringLiteral("the time \"%1\" of \"%2\" is cut (%3 px wide at %4)")
+                                     .arg(time->text(),
+                                          time->parentWidget()->findChild<QLabel*>("inboxRowTitle")->text())
+                                     .arg(time->width())
+                                     .arg(r.left());
+                }
+                return found;
+            });
+        Inbox::shared().loadPreview();
+    }
+
+    // The memory page with ten Claude Code sessions open, none seen idle yet
+    // (the status waits for enough watching).
+    void openSessionGroupFits() {
+        *sessions_ = 10;
+        const TimePoint before = monitor_->processes().timestamp;
+        holding_.reset();
+        monitor_->sampleProcesses();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            monitor_->processes().timestamp > before && monitor_->processes().sessions.size() == 10, 20000);
+        narrowed(
+            Page::memory, "memory-sessions", [] {},
+            [](QWidget* page) {
+                auto* status = page->findChild<QLabel*>("memoryItemStatus");
+                const QString waiting = QCoreApplication::translate("Tolvane", "Chờ đủ %1 ph").arg(30);
+                if (!status || status->text() != waiting)
+                    return QStringList{QStringLiteral("the sessions' status is not \"%1\"").arg(waiting)};
+                // The picture shows the open group.
+                static_cast<QScrollArea*>(page)->ensureWidgetVisible(status, 0, 200);
+                layOut();
+                return QStringList{};
+            });
+        *sessions_ = 1;
     }
 };
 
