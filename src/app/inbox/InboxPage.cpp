@@ -6,6 +6,7 @@
 #include "base/Localization.hpp"
 #include "monitor/Monitor.hpp"
 #include "widgets/Card.hpp"
+#include "widgets/GlyphRoom.hpp"
 #include "widgets/PageContainer.hpp"
 #include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
@@ -93,8 +94,8 @@ QPushButton* linkButton(const QString& text, const char* colourName, QWidget* pa
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(Theme::font(Theme::TextStyle::callout));
-    b->setStyleSheet(QString("QPushButton { border: none; padding: 0; color: %1; text-align: left; }")
-                         .arg(Theme::colour(colourName).name()));
+    b->setStyleSheet(QString("QPushButton { border: none; %1 color: %2; text-align: left; }")
+                         .arg(GlyphRoom::padding(b->font()), Theme::colour(colourName).name()));
     return b;
 }
 

@@ -18,6 +18,9 @@ MetricCard::MetricCard(const QString& label, std::string_view symbol, const QStr
     : Card(14, parent) {
     setObjectName(QStringLiteral("metricCard"));
     layout()->setSpacing(6);
+    // Laid out at the card's height, not at its size hint's: that counts the
+    // subtitle in one line, and a wrapped one would squeeze the figure.
+    layout()->setAlignment({});
 
     auto* head = new QHBoxLayout;
     head->setSpacing(6);

@@ -109,9 +109,10 @@ void Sheet::place() {
     int height = heightAt(width);
     const bool scrolls = height > area.height();
     if (scrolls) {
-        // Too short a window: the content scrolls, beside a scroll bar of its own width.
+        // Too short a window: the content scrolls, beside a scroll bar of its
+        // own width, taken from the content where the anchor has no more room.
         const int bar = scroll_->verticalScrollBar()->sizeHint().width();
-        width = std::min(width + bar, area.width());
+        width = std::min({width + bar, std::max(least + bar, anchor.width() - 2 * margin), area.width()});
         height = area.height();
     }
     // Decided here, not by the scroll area: a bar it showed while not yet laid

@@ -4,6 +4,7 @@
 
 #include "services/Settings.hpp"
 #include "widgets/AccentChoice.hpp"
+#include "widgets/GlyphRoom.hpp"
 
 #include <QEvent>
 
@@ -21,6 +22,8 @@ std::optional<AppAppearance>& launchAppearance() {
 ThemedRoot::ThemedRoot(QWidget& root, Settings& settings, std::function<void()> rebuild)
     : QObject(&root), root_(&root), settings_(settings), rebuild_(std::move(rebuild)) {
     root.installEventFilter(this);
+    // The look of every root includes labels that show their letters whole.
+    GlyphRoom::install();
     tint();
     connect(&settings, &Settings::changed, this, [this](Settings::Key key) {
         if (key == Settings::Key::appearance) {

@@ -4,10 +4,11 @@
 // without an ellipsis (and an elided one carries its whole text as a tooltip),
 // no wrapped label shorter than its lines or ending one between a figure and
 // its unit, nothing wider than its page, no button under a scroll bar, no two
-// texts over each other, a sheet's buttons in view without scrolling, and
+// texts over each other, a sheet's buttons in view without scrolling,
 // nothing outside the visible part of its page unless a scroll area can bring
-// it into view. Pictures of each case go to build/screens/fit-*.png. The
-// pages show a fixed machine with the longest texts they meet (a dev server
+// it into view, and no text with the top or bottom of its letters cut off.
+// Pictures of each case go to build/screens/fit-*.png. The pages show a fixed
+// machine with the longest texts they meet (a dev server
 // open to the network on five ports, long project, command and process names,
 // an open group, a session open for days, activity labels of each kind), with
 // more rows than fit on the list pages, not whatever this machine runs at the
@@ -28,6 +29,7 @@
 #include "widgets/AppAppearance.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/ThemedRoot.hpp"
+#include "support/GlyphCheck.hpp"
 #include "support/HeldGate.hpp"
 #include "ByteSizes.hpp"
 
@@ -261,6 +263,7 @@ QStringList faults(QWidget* root, bool sheet) {
                              .arg(both.width())
                              .arg(both.height());
         }
+    found << glyphcheck::cutLetters(root); // letters cut off above or below their rows
     return found;
 }
 
