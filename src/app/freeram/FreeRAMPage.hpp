@@ -14,7 +14,10 @@
 #include "widgets/Layouts.hpp"
 #include "widgets/PageContainer.hpp"
 
+#include <QVariant>
+
 #include <map>
+#include <optional>
 #include <string>
 
 class QTimer;
@@ -54,8 +57,24 @@ class FreeRAMPage : public PageContainer {
     // Scrolls so that the anchor's row is back where it was, or else to the
     // value it had, once the page has taken its new size.
     void restore(const Anchor& anchor);
+    // The focused widget's name and row, to find its successor after a rebuild.
+    struct FocusMark {
+        QString name;
+        QVariant row;
+    };
     void scheduleRebuild();
     void rebuild();
+    // Notes the focused widget of the page and holds the focus on the page itself.
+    std::optional<FocusMark> holdFocus();
+    // Hands the focus to the successor of the widget `holdFocus` noted.
+    void returnFocus(const std::optional<FocusMark>& focus);
+    // The header and the strips; the lists' titles, tables and notes.
+    void fillTop(const FreeRAMModel::Lists& lists);
+    void fillLists(const std::map<std::string, FreeRAMModel::Distinction>& apart);
+    // A line in the lists where a table would be.
+    void note(const QString& text, const char* name);
+    // Why nothing is suggested: still watching, or nothing fits.
+    QString suggestedEmptyText(const QString& minutes) const;
     // The header and the bottom bar after the selection changed.
     void refreshSelection(const std::string& id);
     // The selection after a change of the candidates, the kept set or the quits' states.
