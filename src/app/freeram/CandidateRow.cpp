@@ -111,6 +111,7 @@ CandidateRow::CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uin
     auto* texts = nameAndNote();
     h->addLayout(texts, 1);
     if (tickable()) h->addWidget(keepButton());
+    else if (shown_.kept) h->addWidget(keptMark());
     if (auto* line = statusLine(now)) {
         texts->addSpacing(2);
         texts->addLayout(line);
@@ -143,7 +144,7 @@ QWidget* CandidateRow::tickBox() {
     check_ = new TickBox(this);
     check_->setObjectName("candidateCheck");
     check_->setChecked(selected_);
-    check_->setEnabled(!shown_.gone);
+    check_->setEnabled(tickable());
     check_->setFixedWidth(18);
     connect(check_, &QCheckBox::clicked, this, [this](bool on) {
         selected_ = on;
@@ -195,6 +196,22 @@ QPushButton* CandidateRow::keepButton() {
     keep_->setVisible(false);
     connect(keep_, &QPushButton::clicked, this, [this] { monitor_.keep(candidate_.id, true); });
     return keep_;
+}
+
+QWidget* CandidateRow::keptMark() {
+    // A label, not a button: a second click of a double click on "Giữ" lands
+    // here and does nothing.
+    auto* mark = new QWidget(this);
+    mark->setObjectName("candidateKept");
+    auto* h = new QHBoxLayout(mark);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    auto* pin = new QLabel(mark);
+    pin->setPixmap(Symbol::pixmap("pin.fill", Theme::colour("secondaryText"), 12, devicePixelRatioF()));
+    h->addWidget(pin);
+    h->addWidget(new TintedLabel(QCoreApplication::translate("Tolvane", "Đã giữ"), Theme::TextStyle::callout,
+                                 "secondaryText", mark));
+    return mark;
 }
 
 QHBoxLayout* CandidateRow::statusLine(TimePoint now) {
@@ -286,7 +303,7 @@ void CandidateRow::enterEvent(QEnterEvent*) { setHovering(true); }
 void CandidateRow::leaveEvent(QEvent*) { setHovering(false); }
 
 void CandidateRow::setHovering(bool on) {
-    hovering_ = on && !shown_.gone;
+    hovering_ = on && !shown_.gone && !shown_.kept;
     if (keep_) keep_->setVisible(on);
     update();
 }

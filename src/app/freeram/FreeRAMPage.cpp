@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -436,7 +437,7 @@ QWidget* FreeRAMPage::table(const std::vector<FreeRAMModel::Row>& rows,
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) card->layout()->addWidget(new Divider(74, card));
         const auto& c = rows[i].candidate;
-        CandidateRow::Shown shown{rows[i].gone, {}};
+        CandidateRow::Shown shown{rows[i].gone, rows[i].leaving, {}};
         if (const auto found = apart.find(c.id); found != apart.end()) shown.apart = found->second;
         auto* row = new CandidateRow(monitor_, c, largest, selection_.ids.count(c.id) > 0, at, card, shown);
         const std::string id = c.id;
@@ -475,11 +476,23 @@ QWidget* FreeRAMPage::keptCard(const std::vector<FreeRAMModel::Row>& rows,
             h->addWidget(label);
         }
         h->addWidget(new TintedLabel(q(Format::bytes(c.footprint)), Theme::TextStyle::body, "secondaryText", row));
-        auto* unkeep = new QPushButton(QCoreApplication::translate("Tolvane", "Bỏ giữ"), row);
-        unkeep->setObjectName("keptUnkeep");
-        const std::string id = c.id;
-        connect(unkeep, &QPushButton::clicked, this, [this, id] { monitor_.keep(id, false); });
-        h->addWidget(unkeep);
+        if (rows[i].leaving) {
+            // Unkept while the rows keep their places: greyed, and a second
+            // click where "Bỏ giữ" was unkeeps nothing else.
+            auto* fade = new QGraphicsOpacityEffect(row);
+            fade->setOpacity(0.65);
+            row->setGraphicsEffect(fade);
+            auto* unkept = new TintedLabel(QCoreApplication::translate("Tolvane", "Đã bỏ giữ"),
+                                           Theme::TextStyle::callout, "secondaryText", row);
+            unkept->setObjectName("keptUnkept");
+            h->addWidget(unkept);
+        } else {
+            auto* unkeep = new QPushButton(QCoreApplication::translate("Tolvane", "Bỏ giữ"), row);
+            unkeep->setObjectName("keptUnkeep");
+            const std::string id = c.id;
+            connect(unkeep, &QPushButton::clicked, this, [this, id] { monitor_.keep(id, false); });
+            h->addWidget(unkeep);
+        }
         card->layout()->addWidget(row);
     }
     return card;

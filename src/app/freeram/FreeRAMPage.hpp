@@ -4,7 +4,8 @@
 // other and kept tables and the bottom bar. Its only effects are its own
 // selection, Monitor::keep, the page switch and the pending confirmation.
 // While the pointer is over the lists (and a moment after it leaves) their
-// rows keep their places, so that a click ticks the row the user aimed at;
+// rows keep their places, so that a click ticks the row the user aimed at (a
+// row kept or unkept meanwhile stays too, marked, and takes no second click);
 // a tick redraws its row, the header and the bottom bar only, and a rebuild
 // keeps the scroll position and the row under the pointer where they were.
 #pragma once

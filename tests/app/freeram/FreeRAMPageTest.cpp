@@ -4,7 +4,8 @@
 // Ctrl+Backspace, the empty-list text, the header's figure as the sum of the listed rows, empty lists and the time
 // before the first reading saying so, rows that keep their places under a
 // resting pointer, a tick in a scrolled list that moves nothing, same-named
-// candidates told apart in the rows and the confirmation, and pictures with
+// candidates told apart in the rows and the confirmation, a double
+// click on "Giữ" or "Bỏ giữ" changing one item, and pictures with
 // suggested, other, kept and blocked rows and the slow strip.
 #include "support/PagesTestSupport.hpp"
 
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -278,6 +280,65 @@ class FreeRAMPageTest : public QObject {
         QTest::mouseMove(page.viewport(), shown<QWidget>(page, "freeRAMHeader")->geometry().center());
         QTRY_VERIFY_WITH_TIMEOUT(!page.held(), 10000);
         QTRY_COMPARE(order(page, "otherTable"), (QStringList{"app:/opt/Firefox", "app:/opt/webapp-b"}));
+    }
+
+    // A real double click on "Giữ", then on "Bỏ giữ" of a row too small to
+    // be listed elsewhere: each changes exactly one item, whose row stays
+    // under the pointer, marked, until the pointer has left the lists.
+    void aDoubleClickKeepsAndUnkeepsOneItem() {
+        h_.snapshot->apps.push_back(app("Wee", 15 * MiB, 0, 7200));
+        h_.analyse();
+        for (const char* id : {"app:/opt/Tiny", "app:/opt/Wee"}) h_.monitor->keep(id, true);
+        FreeRAMPage page(*h_.monitor);
+        page.resize(800, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE(order(page, "suggestedTable"), (QStringList{"app:/opt/Slack", "app:/opt/Zed"}));
+        QWindow* window = page.windowHandle();
+        // Pressed through the window, so that each press goes to the widget
+        // under the pointer then; the second press is the double click's.
+        const auto doubleClick = [&](QPoint at, const std::function<bool()>& rebuilt) {
+            // The rebuild the first click causes runs before the second, as it does between a user's clicks.
+            QTest::mousePress(window, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+            QTRY_VERIFY(rebuilt());
+            settle();
+            QTest::mousePress(window, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+            settle();
+        };
+        const auto toWindow = [&](QWidget* w) { return w->mapTo(&page, w->rect().center()); };
+
+        QPointer<QPushButton> keep = rowOf(page, "app:/opt/Slack")->findChild<QPushButton*>("candidateKeep");
+        const QPoint at = toWindow(keep);
+        QTest::mouseMove(&page, at);
+        QTRY_VERIFY(page.held() && keep->isVisible());
+        doubleClick(at, [&] { return !keep || !keep->isVisible(); });
+        QCOMPARE(h_.monitor->keptIDs(),
+                 (std::set<std::string>{"app:/opt/Kept", "app:/opt/Slack", "app:/opt/Tiny", "app:/opt/Wee"}));
+        QCOMPARE(rowAt(page, page.viewport()->mapFrom(&page, at)), QString("app:/opt/Slack"));
+        QVERIFY(rowOf(page, "app:/opt/Slack")->findChild<QWidget*>("candidateKept"));
+        QVERIFY(!page.selection().count("app:/opt/Slack"));
+        QCOMPARE(order(page, "suggestedTable"), (QStringList{"app:/opt/Slack", "app:/opt/Zed"}));
+        QVERIFY(pagestest::pictures(page, "free-ram-kept-in-place"));
+
+        // The pointer leaves: the kept row joins the kept list.
+        QTest::mouseMove(&page, toWindow(shown<QWidget>(page, "freeRAMHeader")));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.held(), 10000);
+        QTRY_COMPARE(order(page, "suggestedTable"), (QStringList{"app:/opt/Zed"}));
+        QWidget* card = shown<QWidget>(page, "keptCard");
+        QVERIFY(card);
+        QPointer<QPushButton> unkeep;
+        for (auto* row : card->findChildren<QWidget*>("keptRow"))
+            if (row->property("candidateId") == "app:/opt/Tiny") unkeep = row->findChild<QPushButton*>("keptUnkeep");
+        QVERIFY(unkeep);
+        const QPoint there = toWindow(unkeep);
+        QTest::mouseMove(&page, there);
+        QTRY_VERIFY(page.held());
+        doubleClick(there, [&] { return !unkeep || !unkeep->isVisible(); });
+        QCOMPARE(h_.monitor->keptIDs(), (std::set<std::string>{"app:/opt/Kept", "app:/opt/Slack", "app:/opt/Wee"}));
+        QVERIFY(shown<QLabel>(page, "keptUnkept"));
+        QVERIFY(pagestest::pictures(page, "free-ram-unkept-in-place"));
     }
 
     // Ticks in the middle of a long list at the smallest window: each ticks
