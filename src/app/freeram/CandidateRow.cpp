@@ -1,5 +1,6 @@
 // The candidate row's layout, status column, memory bar and pointer handling.
 #include "freeram/CandidateRow.hpp"
+#include "services/NameApart.hpp"
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"
@@ -125,10 +126,7 @@ CandidateRow::CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uin
     }
 }
 
-QString CandidateRow::apart(const FreeRAMModel::Distinction& d) {
-    if (d.processes <= 1) return QCoreApplication::translate("Tolvane", "PID %1").arg(d.pid);
-    return QCoreApplication::translate("Tolvane", "PID %1 · %n tiến trình", nullptr, int(d.processes)).arg(d.pid);
-}
+QString CandidateRow::apart(const FreeRAMModel::Distinction& d) { return NameApart::shown(d.pid, d.processes); }
 
 QWidget* CandidateRow::lock() {
     auto* lock = new QLabel(this);

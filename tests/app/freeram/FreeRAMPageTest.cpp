@@ -4,7 +4,7 @@
 // Ctrl+Backspace, the empty-list text, the header's figure as the sum of the listed rows, empty lists and the time
 // before the first reading saying so, rows that keep their places under a
 // resting pointer, a tick in a scrolled list that moves nothing, same-named
-// candidates told apart in the rows and the confirmation, a double
+// candidates told apart in the rows, the confirmation and the log, a double
 // click on "Giữ" or "Bỏ giữ" changing one item, and pictures with
 // suggested, other, kept and blocked rows and the slow strip.
 #include "support/PagesTestSupport.hpp"
@@ -14,6 +14,7 @@
 #include "freeram/FreeRAMPage.hpp"
 #include "freeram/QuitConfirmation.hpp"
 #include "freeram/SlowMacPanel.hpp"
+#include "services/ActionLog.hpp"
 #include "services/AppLanguage.hpp"
 
 #include <QCheckBox>
@@ -462,6 +463,13 @@ class FreeRAMPageTest : public QObject {
         QVERIFY(pagestest::pictures(page, "free-ram-same-names-" + tag));
         sheet.adjustSize();
         QVERIFY(pagestest::pictures(sheet, "free-ram-same-names-confirmation-" + tag));
+        // The log names it with the same words, stored in Vietnamese and shown in the app's language.
+        const auto before = ActionLog::read(300).size();
+        find<QPushButton>(sheet, "quitConfirm")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(ActionLog::read(300).size() > before, 10000);
+        const LogEntry line = ActionLog::read(1).front();
+        QCOMPARE(line.target, QString("Python (webapp) · PID 4102 · 3 tiến trình"));
+        QCOMPARE(ActionLog::shownTarget(line), "Python (webapp) · " + group);
     }
 };
 
