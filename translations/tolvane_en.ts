@@ -1220,6 +1220,14 @@
         <translation>Keep</translation>
     </message>
     <message>
+        <source>Đã giữ</source>
+        <translation>Kept</translation>
+    </message>
+    <message>
+        <source>Đã bỏ giữ</source>
+        <translation>Unkept</translation>
+    </message>
+    <message>
         <source>Giữ mục này: không gợi ý đóng, không chọn sẵn. Bỏ giữ ở cuối trang.</source>
         <translation>Keep this item: never suggested or preselected. Unkeep it at the end of the page.</translation>
     </message>

@@ -1,5 +1,6 @@
 // The candidate row's layout, status column, memory bar and pointer handling.
 #include "freeram/CandidateRow.hpp"
+#include "services/NameApart.hpp"
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"
@@ -111,6 +112,7 @@ CandidateRow::CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uin
     auto* texts = nameAndNote();
     h->addLayout(texts, 1);
     if (tickable()) h->addWidget(keepButton());
+    else if (shown_.kept) h->addWidget(keptMark());
     if (auto* line = statusLine(now)) {
         texts->addSpacing(2);
         texts->addLayout(line);
@@ -124,10 +126,7 @@ CandidateRow::CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uin
     }
 }
 
-QString CandidateRow::apart(const FreeRAMModel::Distinction& d) {
-    if (d.processes <= 1) return QCoreApplication::translate("Tolvane", "PID %1").arg(d.pid);
-    return QCoreApplication::translate("Tolvane", "PID %1 · %n tiến trình", nullptr, int(d.processes)).arg(d.pid);
-}
+QString CandidateRow::apart(const FreeRAMModel::Distinction& d) { return NameApart::shown(d.pid, d.processes); }
 
 QWidget* CandidateRow::lock() {
     auto* lock = new QLabel(this);
@@ -143,7 +142,7 @@ QWidget* CandidateRow::tickBox() {
     check_ = new TickBox(this);
     check_->setObjectName("candidateCheck");
     check_->setChecked(selected_);
-    check_->setEnabled(!shown_.gone);
+    check_->setEnabled(tickable());
     check_->setFixedWidth(18);
     connect(check_, &QCheckBox::clicked, this, [this](bool on) {
         selected_ = on;
@@ -195,6 +194,22 @@ QPushButton* CandidateRow::keepButton() {
     keep_->setVisible(false);
     connect(keep_, &QPushButton::clicked, this, [this] { monitor_.keep(candidate_.id, true); });
     return keep_;
+}
+
+QWidget* CandidateRow::keptMark() {
+    // A label, not a button: a second click of a double click on "Giữ" lands
+    // here and does nothing.
+    auto* mark = new QWidget(this);
+    mark->setObjectName("candidateKept");
+    auto* h = new QHBoxLayout(mark);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    auto* pin = new QLabel(mark);
+    pin->setPixmap(Symbol::pixmap("pin.fill", Theme::colour("secondaryText"), 12, devicePixelRatioF()));
+    h->addWidget(pin);
+    h->addWidget(new TintedLabel(QCoreApplication::translate("Tolvane", "Đã giữ"), Theme::TextStyle::callout,
+                                 "secondaryText", mark));
+    return mark;
 }
 
 QHBoxLayout* CandidateRow::statusLine(TimePoint now) {
@@ -286,7 +301,7 @@ void CandidateRow::enterEvent(QEnterEvent*) { setHovering(true); }
 void CandidateRow::leaveEvent(QEvent*) { setHovering(false); }
 
 void CandidateRow::setHovering(bool on) {
-    hovering_ = on && !shown_.gone;
+    hovering_ = on && !shown_.gone && !shown_.kept;
     if (keep_) keep_->setVisible(on);
     update();
 }

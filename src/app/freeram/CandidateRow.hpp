@@ -3,7 +3,8 @@
 // bar against the largest candidate. A click anywhere on an unblocked row
 // toggles it; under the pointer it offers "Giữ"; a failed quit offers the
 // force quit through Monitor::setPendingForceQuit. A candidate that has
-// ended while the page held its place is greyed and cannot be ticked; one
+// ended, or been kept, while the page held its place is greyed and cannot be
+// ticked (nor kept twice); one
 // whose name another candidate shares says which process it is. It quits
 // nothing itself.
 #pragma once
@@ -36,6 +37,9 @@ class CandidateRow : public QWidget {
     struct Shown {
         // It has ended; the row stays, greyed, until the page lets the order go.
         bool gone = false;
+        // It has been kept since; the row stays, greyed and marked as kept,
+        // until the page lets the order go and it joins the kept list.
+        bool kept = false;
         // Set when another candidate has the same name.
         std::optional<FreeRAMModel::Distinction> apart;
     };
@@ -71,12 +75,14 @@ class CandidateRow : public QWidget {
     QWidget* tickBox();
     QVBoxLayout* nameAndNote();
     QPushButton* keepButton();
+    // Where the keep button was, on a row kept while the page held its place.
+    QWidget* keptMark();
     // Null when the status column shows nothing.
     QHBoxLayout* statusLine(TimePoint now);
     QWidget* memoryColumn(uint64_t largest);
     void setHovering(bool on);
     // Whether the user may tick it.
-    bool tickable() const { return !candidate_.blockedReason && !shown_.gone; }
+    bool tickable() const { return !candidate_.blockedReason && !shown_.gone && !shown_.kept; }
 
     Monitor& monitor_;
     QuitCandidate candidate_;

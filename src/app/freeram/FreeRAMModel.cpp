@@ -90,9 +90,9 @@ Shown shown(const Lists& lists, const std::vector<QuitCandidate>& candidates, co
             const auto found = now.find(id);
             if (found == now.end()) {
                 if (!keptList) into.push_back({row.candidate, true});
-            } else if (bool(kept.count(id)) == keptList) {
-                into.push_back({*found->second, false});
-            } else continue; // moved between the kept list and the others
+            } else {
+                into.push_back({*found->second, false, bool(kept.count(id)) != keptList});
+            }
             placed.insert(id);
         }
     };
@@ -110,13 +110,16 @@ Shown shown(const Lists& lists, const std::vector<QuitCandidate>& candidates, co
 }
 
 Lists live(const Shown& shown) {
-    auto candidates = [](const std::vector<Row>& rows) {
-        std::vector<QuitCandidate> out;
+    Lists out;
+    auto sort = [](const std::vector<Row>& rows, std::vector<QuitCandidate>& staying,
+                   std::vector<QuitCandidate>& leaving) {
         for (const auto& row : rows)
-            if (!row.gone) out.push_back(row.candidate);
-        return out;
+            if (!row.gone) (row.leaving ? leaving : staying).push_back(row.candidate);
     };
-    return {candidates(shown.suggested), candidates(shown.other), candidates(shown.kept)};
+    sort(shown.suggested, out.suggested, out.kept);
+    sort(shown.other, out.other, out.kept);
+    sort(shown.kept, out.kept, out.other);
+    return out;
 }
 
 std::map<std::string, Distinction> distinctions(const std::vector<QuitCandidate>& candidates) {

@@ -49,10 +49,13 @@ std::vector<QuitCandidate> confirmList(const std::vector<QuitCandidate>& candida
 uint64_t largest(const std::vector<QuitCandidate>& candidates);
 
 // A row of the page's lists as shown: `gone` once its candidate has ended
-// while the order was held (shown greyed, with its last figures).
+// while the order was held (shown greyed, with its last figures); `leaving`
+// once it has been kept (or, in the kept list, unkept) while the order was
+// held: it stays, marked, and joins its new list when the order is let go.
 struct Row {
     QuitCandidate candidate;
     bool gone = false;
+    bool leaving = false;
     bool operator==(const Row&) const = default;
 };
 struct Shown {
@@ -65,10 +68,12 @@ struct Shown {
 // Held (`before` is what was shown last): every row shown before keeps its
 // list and its place with the candidate's figures of now; one whose candidate
 // has ended stays there, gone (a kept one leaves); one kept or unkept since
-// leaves its list and joins the end of its new one; new candidates join the
-// end of their list. A click therefore lands on the row the user aimed at.
+// stays there too, leaving; new candidates join the end of their list. A
+// click therefore lands on the row the user aimed at, and a second click
+// never on the row that slid under the pointer.
 Shown shown(const Lists& lists, const std::vector<QuitCandidate>& candidates, const Ids& kept, const Shown* before);
-// The shown rows whose candidates still run.
+// The shown rows whose candidates still run, each in the list it belongs to
+// now: leaving ones in the kept list, or among the others once unkept.
 Lists live(const Shown& shown);
 
 // What tells one candidate apart from others of the same name: the process

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -72,12 +73,6 @@ QWidget* column(QWidget* parent, int spacing) {
     v->setSpacing(spacing);
     return w;
 }
-
-// The focused widget's name and row, to find its successor after a rebuild.
-struct FocusMark {
-    QString name;
-    QVariant row;
-};
 
 } // namespace
 
@@ -221,57 +216,78 @@ void FreeRAMPage::confirm() {
 
 void FreeRAMPage::rebuild() {
     const Anchor kept = anchor();
-    // The focused widget is about to go, and the focus passed on to the next
-    // one would scroll the page to it: the page keeps the focus meanwhile.
-    std::optional<FocusMark> focus;
-    if (QWidget* f = QApplication::focusWidget(); f && content_->isAncestorOf(f)) {
-        focus = FocusMark{f->objectName(), {}};
-        for (QWidget* w = f; w && w != content_; w = w->parentWidget())
-            if (auto* row = qobject_cast<CandidateRow*>(w)) focus->row = row->property("candidateId");
-        setFocus(Qt::OtherFocusReason);
-    }
+    const std::optional<FocusMark> focus = holdFocus();
     for (QWidget* part : {top_, lists_, foot_}) Layouts::clear(part->layout());
 
     const auto& candidates = monitor_.candidates();
     const double idle = monitor_.thresholds().idleMinutes * 60;
-    const TimePoint at = monitor_.readingTime();
-    shown_ = FreeRAMModel::shown(FreeRAMModel::lists(candidates, monitor_.keptIDs(), selection_.ids, idle, at),
-                                 candidates, monitor_.keptIDs(), held_ ? &shown_ : nullptr);
-    const auto lists = FreeRAMModel::live(shown_);
+    shown_ = FreeRAMModel::shown(
+        FreeRAMModel::lists(candidates, monitor_.keptIDs(), selection_.ids, idle, monitor_.readingTime()), candidates,
+        monitor_.keptIDs(), held_ ? &shown_ : nullptr);
     std::vector<QuitCandidate> named;
     for (const auto* rows : {&shown_.suggested, &shown_.other, &shown_.kept})
         for (const auto& row : *rows) named.push_back(row.candidate);
     const auto apart = FreeRAMModel::distinctions(named);
-    const QString minutes = q(Format::number(monitor_.thresholds().idleMinutes, 0));
 
+    fillTop(FreeRAMModel::live(shown_));
+    fillLists(apart);
+    foot_->layout()->addWidget(bottomBar());
+    for (QWidget* part : {top_, lists_, foot_}) Layouts::showAll(part->layout());
+    restore(kept);
+    returnFocus(focus);
+}
+
+std::optional<FreeRAMPage::FocusMark> FreeRAMPage::holdFocus() {
+    // The focused widget is about to go, and the focus passed on to the next
+    // one would scroll the page to it: the page keeps the focus meanwhile.
+    QWidget* f = QApplication::focusWidget();
+    if (!f || !content_->isAncestorOf(f)) return std::nullopt;
+    FocusMark mark{f->objectName(), {}};
+    for (QWidget* w = f; w && w != content_; w = w->parentWidget())
+        if (auto* row = qobject_cast<CandidateRow*>(w)) mark.row = row->property("candidateId");
+    setFocus(Qt::OtherFocusReason);
+    return mark;
+}
+
+void FreeRAMPage::returnFocus(const std::optional<FocusMark>& focus) {
+    // Only a widget the page names has a successor it can tell.
+    if (!focus || focus->name.isEmpty()) return;
+    for (QWidget* w : content_->findChildren<QWidget*>(focus->name)) {
+        if (!w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus) continue;
+        QVariant row;
+        for (QWidget* p = w; p && p != content_; p = p->parentWidget())
+            if (qobject_cast<CandidateRow*>(p)) row = p->property("candidateId");
+        if (row != focus->row) continue;
+        w->setFocus(Qt::OtherFocusReason);
+        break;
+    }
+}
+
+void FreeRAMPage::fillTop(const FreeRAMModel::Lists& lists) {
     auto* top = static_cast<QVBoxLayout*>(top_->layout());
     header_ = header(lists);
     top->addWidget(header_);
     if (SlowMacPanel::shown(monitor_.levels())) top->addWidget(new SlowMacPanel(monitor_, top_));
     if (!monitor_.processes().sessions.empty()) top->addWidget(sessionsStrip());
+}
 
-    auto* layout = static_cast<QVBoxLayout*>(lists_->layout());
-    auto note = [&](const QString& text, const char* name) {
-        auto* label = new TintedLabel(text, Theme::TextStyle::callout, "secondaryText", lists_);
-        label->setObjectName(name);
-        label->setWordWrap(true);
-        layout->addWidget(label);
-    };
+void FreeRAMPage::note(const QString& text, const char* name) {
+    auto* label = new TintedLabel(text, Theme::TextStyle::callout, "secondaryText", lists_);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    lists_->layout()->addWidget(label);
+}
+
+void FreeRAMPage::fillLists(const std::map<std::string, FreeRAMModel::Distinction>& apart) {
+    auto* layout = lists_->layout();
+    const QString minutes = q(Format::number(monitor_.thresholds().idleMinutes, 0));
     layout->addWidget(
         new SectionTitle(QCoreApplication::translate("Tolvane", "Gợi ý tắt"),
                          QCoreApplication::translate("Tolvane", "Ít hoạt động trên %1 phút, từ 200 MB").arg(minutes)));
     if (!read(monitor_)) {
         note(QCoreApplication::translate("Tolvane", "Đang đọc…"), "freeRAMReading");
     } else if (shown_.suggested.empty()) {
-        note(idle > at - monitor_.monitoringStart()
-                 ? QCoreApplication::translate("Tolvane",
-                                               "Đang theo dõi. Chỉ gợi ý mục ít hoạt động đủ %1 phút và giữ từ 200 MB.")
-                       .arg(minutes)
-             : shown_.other.empty()
-                 ? QCoreApplication::translate("Tolvane", "Chưa có mục phù hợp tiêu chí gợi ý.")
-                 : QCoreApplication::translate(
-                       "Tolvane", "Chưa có mục phù hợp tiêu chí gợi ý. Bạn vẫn có thể xem danh sách dưới."),
-             "suggestedEmpty");
+        note(suggestedEmptyText(minutes), "suggestedEmpty");
     } else {
         auto* t = table(shown_.suggested, apart);
         t->setObjectName("suggestedTable");
@@ -293,21 +309,18 @@ void FreeRAMPage::rebuild() {
                                            QCoreApplication::translate("Tolvane", "Không gợi ý đóng, không chọn sẵn")));
         layout->addWidget(keptCard(shown_.kept, apart));
     }
-    foot_->layout()->addWidget(bottomBar());
-    for (QWidget* part : {top_, lists_, foot_}) Layouts::showAll(part->layout());
-    restore(kept);
+}
 
-    // Only a widget the page names has a successor it can tell.
-    if (!focus || focus->name.isEmpty()) return;
-    for (QWidget* w : content_->findChildren<QWidget*>(focus->name)) {
-        if (!w->isVisible() || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus) continue;
-        QVariant row;
-        for (QWidget* p = w; p && p != content_; p = p->parentWidget())
-            if (qobject_cast<CandidateRow*>(p)) row = p->property("candidateId");
-        if (row != focus->row) continue;
-        w->setFocus(Qt::OtherFocusReason);
-        break;
-    }
+QString FreeRAMPage::suggestedEmptyText(const QString& minutes) const {
+    const double idle = monitor_.thresholds().idleMinutes * 60;
+    if (idle > monitor_.readingTime() - monitor_.monitoringStart())
+        return QCoreApplication::translate("Tolvane",
+                                           "Đang theo dõi. Chỉ gợi ý mục ít hoạt động đủ %1 phút và giữ từ 200 MB.")
+            .arg(minutes);
+    return shown_.other.empty()
+               ? QCoreApplication::translate("Tolvane", "Chưa có mục phù hợp tiêu chí gợi ý.")
+               : QCoreApplication::translate("Tolvane",
+                                             "Chưa có mục phù hợp tiêu chí gợi ý. Bạn vẫn có thể xem danh sách dưới.");
 }
 
 QWidget* FreeRAMPage::header(const FreeRAMModel::Lists& lists) {
@@ -424,7 +437,7 @@ QWidget* FreeRAMPage::table(const std::vector<FreeRAMModel::Row>& rows,
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) card->layout()->addWidget(new Divider(74, card));
         const auto& c = rows[i].candidate;
-        CandidateRow::Shown shown{rows[i].gone, {}};
+        CandidateRow::Shown shown{rows[i].gone, rows[i].leaving, {}};
         if (const auto found = apart.find(c.id); found != apart.end()) shown.apart = found->second;
         auto* row = new CandidateRow(monitor_, c, largest, selection_.ids.count(c.id) > 0, at, card, shown);
         const std::string id = c.id;
@@ -463,11 +476,23 @@ QWidget* FreeRAMPage::keptCard(const std::vector<FreeRAMModel::Row>& rows,
             h->addWidget(label);
         }
         h->addWidget(new TintedLabel(q(Format::bytes(c.footprint)), Theme::TextStyle::body, "secondaryText", row));
-        auto* unkeep = new QPushButton(QCoreApplication::translate("Tolvane", "Bỏ giữ"), row);
-        unkeep->setObjectName("keptUnkeep");
-        const std::string id = c.id;
-        connect(unkeep, &QPushButton::clicked, this, [this, id] { monitor_.keep(id, false); });
-        h->addWidget(unkeep);
+        if (rows[i].leaving) {
+            // Unkept while the rows keep their places: greyed, and a second
+            // click where "Bỏ giữ" was unkeeps nothing else.
+            auto* fade = new QGraphicsOpacityEffect(row);
+            fade->setOpacity(0.65);
+            row->setGraphicsEffect(fade);
+            auto* unkept = new TintedLabel(QCoreApplication::translate("Tolvane", "Đã bỏ giữ"),
+                                           Theme::TextStyle::callout, "secondaryText", row);
+            unkept->setObjectName("keptUnkept");
+            h->addWidget(unkept);
+        } else {
+            auto* unkeep = new QPushButton(QCoreApplication::translate("Tolvane", "Bỏ giữ"), row);
+            unkeep->setObjectName("keptUnkeep");
+            const std::string id = c.id;
+            connect(unkeep, &QPushButton::clicked, this, [this, id] { monitor_.keep(id, false); });
+            h->addWidget(unkeep);
+        }
         card->layout()->addWidget(row);
     }
     return card;

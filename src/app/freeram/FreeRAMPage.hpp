@@ -4,7 +4,8 @@
 // other and kept tables and the bottom bar. Its only effects are its own
 // selection, Monitor::keep, the page switch and the pending confirmation.
 // While the pointer is over the lists (and a moment after it leaves) their
-// rows keep their places, so that a click ticks the row the user aimed at;
+// rows keep their places, so that a click ticks the row the user aimed at (a
+// row kept or unkept meanwhile stays too, marked, and takes no second click);
 // a tick redraws its row, the header and the bottom bar only, and a rebuild
 // keeps the scroll position and the row under the pointer where they were.
 #pragma once
@@ -14,7 +15,10 @@
 #include "widgets/Layouts.hpp"
 #include "widgets/PageContainer.hpp"
 
+#include <QVariant>
+
 #include <map>
+#include <optional>
 #include <string>
 
 class QTimer;
@@ -54,8 +58,24 @@ class FreeRAMPage : public PageContainer {
     // Scrolls so that the anchor's row is back where it was, or else to the
     // value it had, once the page has taken its new size.
     void restore(const Anchor& anchor);
+    // The focused widget's name and row, to find its successor after a rebuild.
+    struct FocusMark {
+        QString name;
+        QVariant row;
+    };
     void scheduleRebuild();
     void rebuild();
+    // Notes the focused widget of the page and holds the focus on the page itself.
+    std::optional<FocusMark> holdFocus();
+    // Hands the focus to the successor of the widget `holdFocus` noted.
+    void returnFocus(const std::optional<FocusMark>& focus);
+    // The header and the strips; the lists' titles, tables and notes.
+    void fillTop(const FreeRAMModel::Lists& lists);
+    void fillLists(const std::map<std::string, FreeRAMModel::Distinction>& apart);
+    // A line in the lists where a table would be.
+    void note(const QString& text, const char* name);
+    // Why nothing is suggested: still watching, or nothing fits.
+    QString suggestedEmptyText(const QString& minutes) const;
     // The header and the bottom bar after the selection changed.
     void refreshSelection(const std::string& id);
     // The selection after a change of the candidates, the kept set or the quits' states.

@@ -1,5 +1,6 @@
 // The quit confirmation sheet's rows, wording, estimate and confirm action.
 #include "freeram/QuitConfirmation.hpp"
+#include "services/NameApart.hpp"
 #include "services/QtText.hpp"
 
 #include "base/Format.hpp"
@@ -59,17 +60,17 @@ std::vector<QuitCandidate> QuitConfirmation::toEnd(const std::vector<QuitCandida
     return out;
 }
 
-std::map<std::string, QString> QuitConfirmation::apart(const std::vector<QuitCandidate>& items,
-                                                       const std::vector<QuitCandidate>& others) {
+std::map<std::string, FreeRAMModel::Distinction> QuitConfirmation::apart(const std::vector<QuitCandidate>& items,
+                                                                         const std::vector<QuitCandidate>& others) {
     // A name shared with a candidate left unticked is as ambiguous as one shared in the list.
     std::vector<QuitCandidate> all = items;
     for (const auto& c : others)
         if (std::none_of(items.begin(), items.end(), [&](const QuitCandidate& i) { return i.id == c.id; }))
             all.push_back(c);
-    std::map<std::string, QString> out;
-    for (const auto& [id, distinction] : FreeRAMModel::distinctions(all))
-        if (std::any_of(items.begin(), items.end(), [&](const QuitCandidate& i) { return i.id == id; }))
-            out[id] = CandidateRow::apart(distinction);
+    auto out = FreeRAMModel::distinctions(all);
+    std::erase_if(out, [&](const auto& found) {
+        return std::none_of(items.begin(), items.end(), [&](const QuitCandidate& i) { return i.id == found.first; });
+    });
     return out;
 }
 
@@ -138,7 +139,8 @@ QWidget* QuitConfirmation::itemRow(const QuitCandidate& c, QWidget* rows) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     const auto found = apart_.find(c.id);
-    auto* name = new QLabel(found == apart_.end() ? q(c.name) : q(c.name) + QStringLiteral(" · ") + found->second, row);
+    auto* name = new QLabel(
+        found == apart_.end() ? q(c.name) : NameApart::joined(q(c.name), CandidateRow::apart(found->second)), row);
     name->setObjectName("quitItemName");
     name->setEnabled(!c.blockedReason);
     name->setWordWrap(true); // a long command line must not widen the sheet
@@ -233,9 +235,14 @@ void QuitConfirmation::refresh() {
 
 void QuitConfirmation::confirm() {
     const auto list = toEnd(items_, selection_);
+    // The log names each item as this sheet did, in the words it stores.
+    std::map<std::string, QString> targets;
+    for (const auto& c : list)
+        if (const auto found = apart_.find(c.id); found != apart_.end())
+            targets[c.id] = NameApart::joined(q(c.name), NameApart::stored(found->second.pid, found->second.processes));
     Monitor& monitor = monitor_; // this sheet may be closed by the next line
     monitor.setPendingConfirmation(std::nullopt);
-    monitor.quitAll(list);
+    monitor.quitAll(list, targets);
 }
 
 } // namespace tolvane

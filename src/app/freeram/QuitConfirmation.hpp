@@ -2,9 +2,11 @@
 // the items it was opened with (fixed for its life), a tick per item (blocked
 // ones greyed with their reason), the memory the ticked ones hold, and the one
 // button that hands the ticked, unblocked items to Monitor::quitAll. An item
-// whose name another candidate shares says which process it is.
+// whose name another candidate shares says which process it is, and its line
+// in the action log says the same.
 #pragma once
 
+#include "freeram/FreeRAMModel.hpp"
 #include "monitor/Monitor.hpp"
 
 #include <QPointer>
@@ -34,11 +36,11 @@ class QuitConfirmation : public QWidget {
     static QString title(int count, bool allProcesses);
     static QString explanation(uint64_t bytes, bool allProcesses);
     static QString confirmText(bool allProcesses);
-    // The ticked items without a blocked reason, in the items' order.
     // For the items whose name another item or one of `others` shares, what
     // tells them apart.
-    static std::map<std::string, QString> apart(const std::vector<QuitCandidate>& items,
-                                                const std::vector<QuitCandidate>& others);
+    static std::map<std::string, FreeRAMModel::Distinction> apart(const std::vector<QuitCandidate>& items,
+                                                                  const std::vector<QuitCandidate>& others);
+    // The ticked items without a blocked reason, in the items' order.
     static std::vector<QuitCandidate> toEnd(const std::vector<QuitCandidate>& items,
                                             const std::set<std::string>& selection);
 
@@ -59,7 +61,7 @@ class QuitConfirmation : public QWidget {
 
     Monitor& monitor_;
     const std::vector<QuitCandidate> items_;
-    const std::map<std::string, QString> apart_;
+    const std::map<std::string, FreeRAMModel::Distinction> apart_;
     std::set<std::string> selection_;
     QLabel* title_ = nullptr;
     QLabel* explanation_ = nullptr;

@@ -203,7 +203,10 @@ class Monitor final : public QObject {
     // freeRAM preselects the quit suggestions' candidates and opens the free-RAM
     // page; the others open the agents or disk page; none does nothing.
     void perform(Advice::Action action);
-    void quitAll(const std::vector<QuitCandidate>& candidates) { quits_->quitAll(candidates); }
+    // `targets`: what the action log names a candidate by, where not by its name.
+    void quitAll(const std::vector<QuitCandidate>& candidates, const std::map<std::string, QString>& targets = {}) {
+        quits_->quitAll(candidates, targets);
+    }
     void forceQuit(const QuitCandidate& candidate) { quits_->forceQuit(candidate); }
     // Adds the candidate id to the kept ones in the settings, or takes it out.
     void keep(const std::string& id, bool on);

@@ -27,7 +27,7 @@ void QuitBatch::setLastFreed(std::optional<FreedSummary> summary) {
     Q_EMIT lastFreedChanged();
 }
 
-void QuitBatch::quitAll(const std::vector<QuitCandidate>& items) {
+void QuitBatch::quitAll(const std::vector<QuitCandidate>& items, const std::map<std::string, QString>& targets) {
     if (batchPending_ == 0) {
         batchFreed_ = 0;
         batchCount_ = 0;
@@ -38,9 +38,12 @@ void QuitBatch::quitAll(const std::vector<QuitCandidate>& items) {
     if (items.empty()) return;
     for (const QuitCandidate& item : items) {
         actionStates_[item.id] = ActionState::quitting;
+        if (const auto found = targets.find(item.id); found != targets.end()) targets_[item.id] = found->second;
+        else targets_.erase(item.id);
         QPointer<QuitBatch> self(this);
-        QThreadPool::globalInstance()->start([self, item, quit = sources_.quit, isRunning = sources_.isRunning,
-                                              interval = sources_.quitCheckInterval, stopping = stopping_] {
+        QThreadPool::globalInstance()->start([self, item, logName = target(item), quit = sources_.quit,
+                                              isRunning = sources_.isRunning, interval = sources_.quitCheckInterval,
+                                              stopping = stopping_] {
             quit(item);
             bool running = true;
             for (int check = 0; check < 10 && running && !*stopping; ++check) {
@@ -48,9 +51,9 @@ void QuitBatch::quitAll(const std::vector<QuitCandidate>& items) {
                 running = isRunning(item);
             }
             if (self)
-                PoolWork::post(self.data(), [self, item, running] {
+                PoolWork::post(self.data(), [self, item, logName, running] {
                     if (!self) return;
-                    self->settle(item, false, running);
+                    self->settle(item, logName, false, running);
                     self->finishBatchItem(running ? 0 : item.footprint, running);
                     Q_EMIT self->itemChecked();
                 });
@@ -64,30 +67,35 @@ void QuitBatch::forceQuit(const QuitCandidate& item) {
     Q_EMIT actionStatesChanged();
     const std::optional<MemoryReading> before = sources_.readMemory();
     QPointer<QuitBatch> self(this);
-    QThreadPool::globalInstance()->start([self, item, force = sources_.forceQuit, isRunning = sources_.isRunning,
-                                          wait = sources_.forceQuitWait, before, stopping = stopping_] {
+    QThreadPool::globalInstance()->start([self, item, logName = target(item), force = sources_.forceQuit,
+                                          isRunning = sources_.isRunning, wait = sources_.forceQuitWait, before,
+                                          stopping = stopping_] {
         force(item);
         PoolWork::pause(wait, *stopping);
         const bool running = isRunning(item);
         if (self)
-            PoolWork::post(self.data(), [self, item, running, before] {
+            PoolWork::post(self.data(), [self, item, logName, running, before] {
                 if (!self) return;
-                self->settle(item, true, running);
+                self->settle(item, logName, true, running);
                 if (!running) self->showFreed({newID(), item.footprint, 1, 0, std::nullopt, true}, before);
                 Q_EMIT self->itemChecked();
             });
     });
 }
 
+QString QuitBatch::target(const QuitCandidate& item) const {
+    const auto found = targets_.find(item.id);
+    return found == targets_.end() ? QString::fromStdString(item.name) : found->second;
+}
+
 // One item's checks are over: its state, then its line in the log.
-void QuitBatch::settle(const QuitCandidate& item, bool forced, bool running) {
+void QuitBatch::settle(const QuitCandidate& item, const QString& target, bool forced, bool running) {
     using Action = ActionLog::Action;
     actionStates_[item.id] = running ? ActionState::notQuit : ActionState::quit;
     Q_EMIT actionStatesChanged();
     const Action action = forced ? (item.isProcess() ? Action::forceStop : Action::forceQuit)
                                  : (item.isProcess() ? Action::stop : Action::quit);
-    record(action, QString::fromStdString(item.name), item.footprint,
-           running ? ActionLog::Outcome::stillRunning : ActionLog::Outcome::quit);
+    record(action, target, item.footprint, running ? ActionLog::Outcome::stillRunning : ActionLog::Outcome::quit);
 }
 
 void QuitBatch::finishBatchItem(uint64_t freed, bool failed) {

@@ -60,8 +60,10 @@ class QuitBatch final : public QObject {
 
     // Asks each candidate to quit and checks up to ten times whether it still
     // runs. Candidates given while a batch runs join it; an empty list only
-    // starts a new batch's counts when none runs.
-    void quitAll(const std::vector<QuitCandidate>& candidates);
+    // starts a new batch's counts when none runs. The log names a candidate
+    // by its entry in `targets` (its name and what tells it apart from others
+    // of that name), else by its name; a force quit of it later does the same.
+    void quitAll(const std::vector<QuitCandidate>& candidates, const std::map<std::string, QString>& targets = {});
     // Forces one candidate and checks once after the wait; a summary of its own.
     void forceQuit(const QuitCandidate& candidate);
 
@@ -77,7 +79,9 @@ class QuitBatch final : public QObject {
     void itemChecked();
 
   private:
-    void settle(const QuitCandidate& item, bool forced, bool running);
+    // What the log names `item` by.
+    QString target(const QuitCandidate& item) const;
+    void settle(const QuitCandidate& item, const QString& target, bool forced, bool running);
     void finishBatchItem(uint64_t freed, bool failed);
     void showFreed(FreedSummary summary, std::optional<MemoryReading> before);
     // The batch's one way into the action log: its stored keys, whatever
@@ -88,6 +92,8 @@ class QuitBatch final : public QObject {
     Sources sources_;
     std::shared_ptr<std::atomic<bool>> stopping_;
     std::map<std::string, ActionState> actionStates_;
+    // The log's names given with the last quit of each candidate.
+    std::map<std::string, QString> targets_;
     std::optional<FreedSummary> lastFreed_;
     int batchPending_ = 0;
     uint64_t batchFreed_ = 0;

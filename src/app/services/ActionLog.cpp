@@ -9,6 +9,7 @@
 #include "base/Files.hpp"
 #include "hub/HubRecords.hpp"
 #include "platform/DataPaths.hpp"
+#include "services/NameApart.hpp"
 #include "services/QtText.hpp"
 
 #include <QCoreApplication>
@@ -142,8 +143,9 @@ QString shownAction(const LogEntry& entry) { return translated(entry.action); }
 QString shownOutcome(const LogEntry& entry) { return translated(entry.outcome); }
 
 // A count takes the display language's form for its number; a released
-// slot's job kind ("<agent>, npm_build") its label; any other target is a
-// name and stays as written.
+// slot's job kind ("<agent>, npm_build") its label; a quit's words after the
+// name that tell it apart ("· PID n · k tiến trình") the display language's;
+// any other target is a name and stays as written.
 QString shownTarget(const LogEntry& entry) {
     if (entry.action == key(Action::measured))
         if (const auto count = itemCount(entry.target, keyItems()))
@@ -151,6 +153,8 @@ QString shownTarget(const LogEntry& entry) {
     const qsizetype comma = entry.target.lastIndexOf(QStringLiteral(", "));
     if (entry.action == key(Action::releaseSlot) && comma >= 0)
         return entry.target.left(comma + 2) + q(HeavyKinds::label(entry.target.mid(comma + 2).toStdString()));
+    for (Action quit : {Action::quit, Action::stop, Action::forceQuit, Action::forceStop})
+        if (entry.action == key(quit)) return NameApart::shownJoined(entry.target);
     return entry.target;
 }
 

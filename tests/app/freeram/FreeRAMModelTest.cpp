@@ -47,12 +47,13 @@ std::vector<std::string> ids(const std::vector<QuitCandidate>& list) {
     return out;
 }
 
-// Each list's ids, a gone row marked with a trailing "†".
+// Each list's ids, a gone row marked with a trailing "†", a leaving one with "→".
 std::vector<std::vector<std::string>> rows(const Shown& shown) {
     std::vector<std::vector<std::string>> out;
     for (const auto* list : {&shown.suggested, &shown.other, &shown.kept}) {
         out.emplace_back();
-        for (const auto& row : *list) out.back().push_back(row.candidate.id + (row.gone ? "†" : ""));
+        for (const auto& row : *list)
+            out.back().push_back(row.candidate.id + (row.gone ? "†" : "") + (row.leaving ? "→" : ""));
     }
     return out;
 }
@@ -213,34 +214,44 @@ class FreeRAMModelTest : public QObject {
         QCOMPARE(s.ids, selected);
     }
 
-    // Two same-named candidates trading sizes, one ending, one kept, one new,
-    // one growing into the suggestions: held, only the new ones move.
+    // Two same-named candidates trading sizes, one ending, one kept, one
+    // unkept, one new, one growing into the suggestions: held, only the new
+    // ones move; the kept and the unkept one stay where they were, leaving.
     void heldListsKeepTheirRowsInPlace() {
         const auto active = [](const std::string& id, uint64_t footprint) { return make(id, footprint, 50, now); };
         const std::vector<QuitCandidate> first{make("idle", 900 * MiB),      active("py-a", 260 * MiB),
                                                active("py-b", 200 * MiB),    active("soon-gone", 120 * MiB),
-                                               active("to-keep", 100 * MiB), make("growing", 150 * MiB)};
-        const Ids noneKept;
-        const auto before = shown(lists(first, noneKept, {}, idle, now), first, noneKept, nullptr);
+                                               active("to-keep", 100 * MiB), make("growing", 150 * MiB),
+                                               active("was-kept", 90 * MiB)};
+        const Ids firstKept{"was-kept"};
+        const auto before = shown(lists(first, firstKept, {}, idle, now), first, firstKept, nullptr);
         QCOMPARE(rows(before), (std::vector<std::vector<std::string>>{
-                                   {"idle"}, {"py-a", "py-b", "soon-gone", "to-keep", "growing"}, {}}));
+                                   {"idle"}, {"py-a", "py-b", "soon-gone", "to-keep", "growing"}, {"was-kept"}}));
 
-        const std::vector<QuitCandidate> later{make("growing", 950 * MiB), make("idle", 900 * MiB),
-                                               active("py-b", 260 * MiB),  active("new", 210 * MiB),
-                                               active("py-a", 150 * MiB),  active("to-keep", 100 * MiB)};
+        const std::vector<QuitCandidate> later{make("growing", 950 * MiB),  make("idle", 900 * MiB),
+                                               active("py-b", 260 * MiB),   active("new", 210 * MiB),
+                                               active("py-a", 150 * MiB),   active("to-keep", 100 * MiB),
+                                               active("was-kept", 90 * MiB)};
         const Ids kept{"to-keep"};
         const auto listsNow = lists(later, kept, {}, idle, now);
         QCOMPARE(rows(shown(listsNow, later, kept, &before)),
                  (std::vector<std::vector<std::string>>{
-                     {"idle"}, {"py-a", "py-b", "soon-gone†", "growing", "new"}, {"to-keep"}}));
-        // The figures are today's, the gone row's its last.
+                     {"idle"}, {"py-a", "py-b", "soon-gone†", "to-keep→", "growing", "new"}, {"was-kept→"}}));
+        // The figures are today's, the gone row's its last; the leaving rows count in their new lists.
         const auto held = shown(listsNow, later, kept, &before);
         QCOMPARE(held.other[0].candidate.footprint, 150 * MiB);
         QCOMPARE(held.other[2].candidate.footprint, 120 * MiB);
-        QCOMPARE(ids(live(held).other), (std::vector<std::string>{"py-a", "py-b", "growing", "new"}));
+        QCOMPARE(ids(live(held).other), (std::vector<std::string>{"py-a", "py-b", "growing", "new", "was-kept"}));
+        QCOMPARE(ids(live(held).kept), (std::vector<std::string>{"to-keep"}));
+        // Kept again while still held: no longer leaving.
+        QCOMPARE(
+            rows(shown(lists(later, {"to-keep", "was-kept"}, {}, idle, now), later, {"to-keep", "was-kept"}, &held))
+                .back(),
+            (std::vector<std::string>{"was-kept"}));
         // Let go, the lists are as the candidates are.
         QCOMPARE(rows(shown(listsNow, later, kept, nullptr)),
-                 (std::vector<std::vector<std::string>>{{"growing", "idle"}, {"py-b", "new", "py-a"}, {"to-keep"}}));
+                 (std::vector<std::vector<std::string>>{
+                     {"growing", "idle"}, {"py-b", "new", "py-a", "was-kept"}, {"to-keep"}}));
     }
 
     void sameNamesAreToldApart() {

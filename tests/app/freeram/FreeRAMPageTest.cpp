@@ -4,7 +4,8 @@
 // Ctrl+Backspace, the empty-list text, the header's figure as the sum of the listed rows, empty lists and the time
 // before the first reading saying so, rows that keep their places under a
 // resting pointer, a tick in a scrolled list that moves nothing, same-named
-// candidates told apart in the rows and the confirmation, and pictures with
+// candidates told apart in the rows, the confirmation and the log, a double
+// click on "Giữ" or "Bỏ giữ" changing one item, and pictures with
 // suggested, other, kept and blocked rows and the slow strip.
 #include "support/PagesTestSupport.hpp"
 
@@ -13,11 +14,13 @@
 #include "freeram/FreeRAMPage.hpp"
 #include "freeram/QuitConfirmation.hpp"
 #include "freeram/SlowMacPanel.hpp"
+#include "services/ActionLog.hpp"
 #include "services/AppLanguage.hpp"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -280,6 +283,65 @@ class FreeRAMPageTest : public QObject {
         QTRY_COMPARE(order(page, "otherTable"), (QStringList{"app:/opt/Firefox", "app:/opt/webapp-b"}));
     }
 
+    // A real double click on "Giữ", then on "Bỏ giữ" of a row too small to
+    // be listed elsewhere: each changes exactly one item, whose row stays
+    // under the pointer, marked, until the pointer has left the lists.
+    void aDoubleClickKeepsAndUnkeepsOneItem() {
+        h_.snapshot->apps.push_back(app("Wee", 15 * MiB, 0, 7200));
+        h_.analyse();
+        for (const char* id : {"app:/opt/Tiny", "app:/opt/Wee"}) h_.monitor->keep(id, true);
+        FreeRAMPage page(*h_.monitor);
+        page.resize(800, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE(order(page, "suggestedTable"), (QStringList{"app:/opt/Slack", "app:/opt/Zed"}));
+        QWindow* window = page.windowHandle();
+        // Pressed through the window, so that each press goes to the widget
+        // under the pointer then; the second press is the double click's.
+        const auto doubleClick = [&](QPoint at, const std::function<bool()>& rebuilt) {
+            // The rebuild the first click causes runs before the second, as it does between a user's clicks.
+            QTest::mousePress(window, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+            QTRY_VERIFY(rebuilt());
+            settle();
+            QTest::mousePress(window, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+            settle();
+        };
+        const auto toWindow = [&](QWidget* w) { return w->mapTo(&page, w->rect().center()); };
+
+        QPointer<QPushButton> keep = rowOf(page, "app:/opt/Slack")->findChild<QPushButton*>("candidateKeep");
+        const QPoint at = toWindow(keep);
+        QTest::mouseMove(&page, at);
+        QTRY_VERIFY(page.held() && keep->isVisible());
+        doubleClick(at, [&] { return !keep || !keep->isVisible(); });
+        QCOMPARE(h_.monitor->keptIDs(),
+                 (std::set<std::string>{"app:/opt/Kept", "app:/opt/Slack", "app:/opt/Tiny", "app:/opt/Wee"}));
+        QCOMPARE(rowAt(page, page.viewport()->mapFrom(&page, at)), QString("app:/opt/Slack"));
+        QVERIFY(rowOf(page, "app:/opt/Slack")->findChild<QWidget*>("candidateKept"));
+        QVERIFY(!page.selection().count("app:/opt/Slack"));
+        QCOMPARE(order(page, "suggestedTable"), (QStringList{"app:/opt/Slack", "app:/opt/Zed"}));
+        QVERIFY(pagestest::pictures(page, "free-ram-kept-in-place"));
+
+        // The pointer leaves: the kept row joins the kept list.
+        QTest::mouseMove(&page, toWindow(shown<QWidget>(page, "freeRAMHeader")));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.held(), 10000);
+        QTRY_COMPARE(order(page, "suggestedTable"), (QStringList{"app:/opt/Zed"}));
+        QWidget* card = shown<QWidget>(page, "keptCard");
+        QVERIFY(card);
+        QPointer<QPushButton> unkeep;
+        for (auto* row : card->findChildren<QWidget*>("keptRow"))
+            if (row->property("candidateId") == "app:/opt/Tiny") unkeep = row->findChild<QPushButton*>("keptUnkeep");
+        QVERIFY(unkeep);
+        const QPoint there = toWindow(unkeep);
+        QTest::mouseMove(&page, there);
+        QTRY_VERIFY(page.held());
+        doubleClick(there, [&] { return !unkeep || !unkeep->isVisible(); });
+        QCOMPARE(h_.monitor->keptIDs(), (std::set<std::string>{"app:/opt/Kept", "app:/opt/Slack", "app:/opt/Wee"}));
+        QVERIFY(shown<QLabel>(page, "keptUnkept"));
+        QVERIFY(pagestest::pictures(page, "free-ram-unkept-in-place"));
+    }
+
     // Ticks in the middle of a long list at the smallest window: each ticks
     // the row clicked, which stays under the pointer; a reading keeps the row
     // under the pointer.
@@ -401,6 +463,13 @@ class FreeRAMPageTest : public QObject {
         QVERIFY(pagestest::pictures(page, "free-ram-same-names-" + tag));
         sheet.adjustSize();
         QVERIFY(pagestest::pictures(sheet, "free-ram-same-names-confirmation-" + tag));
+        // The log names it with the same words, stored in Vietnamese and shown in the app's language.
+        const auto before = ActionLog::read(300).size();
+        find<QPushButton>(sheet, "quitConfirm")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(ActionLog::read(300).size() > before, 10000);
+        const LogEntry line = ActionLog::read(1).front();
+        QCOMPARE(line.target, QString("Python (webapp) · PID 4102 · 3 tiến trình"));
+        QCOMPARE(ActionLog::shownTarget(line), "Python (webapp) · " + group);
     }
 };
 

@@ -1,8 +1,9 @@
 // End to end in the main window with real child processes: a `sleep` child
 // confirmed in the quit sheet is stopped, logged as "Dừng" and reported by
 // the result card, which then closes itself; a child that ignores SIGTERM
-// ends "Chưa thoát" and the force-quit dialog ends it with "Buộc dừng"; and
-// the free-RAM page's selection is gone after switching away and back.
+// ends "Chưa thoát" and the force-quit dialog ends it with "Buộc dừng";
+// same-named children are logged with the PIDs the sheet told them apart by;
+// and the free-RAM page's selection is gone after switching away and back.
 #include "support/PagesTestSupport.hpp"
 
 #include "freeram/FreeRAMPage.hpp"
@@ -11,6 +12,7 @@
 #include "shell/ForceQuitDialog.hpp"
 #include "shell/MainWindow.hpp"
 
+#include <QCheckBox>
 #include <QProcess>
 #include <QPushButton>
 
@@ -98,6 +100,43 @@ class HealthPagesFlowTest : public QObject {
         window_->forceQuitDialog()->findChild<QPushButton*>("forceQuitConfirm")->click();
         QTRY_VERIFY_WITH_TIMEOUT(child.state() == QProcess::NotRunning, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(hasLine("Buộc dừng", "stubborn-child", "Đã thoát"), 10000);
+    }
+
+    // Two "Python (pyproj)" servers, one of them two processes: each quit of
+    // one of them is logged with the words the sheet told them apart by.
+    void sameNamedQuitsAreLoggedWithTheirPIDs() {
+        std::vector<std::unique_ptr<QProcess>> children;
+        std::vector<ProcessIdentity> identities;
+        for (int i = 0; i < 3; ++i) {
+            children.push_back(std::make_unique<QProcess>());
+            children.back()->start("sleep", {"300"});
+            QVERIFY(children.back()->waitForStarted());
+            const auto identity = ProcessIdentity::read(int32_t(children.back()->processId()));
+            QVERIFY(identity);
+            identities.push_back(identity->first);
+        }
+        QuitCandidate one = processCandidate("dev:pyproj-1", "Python (pyproj)", 50 * MiB);
+        one.quitMethod = QuitCandidate::QuitMethod::processes({identities[0]});
+        QuitCandidate two = processCandidate("dev:pyproj-2", "Python (pyproj)", 80 * MiB);
+        two.quitMethod = QuitCandidate::QuitMethod::processes({identities[1], identities[2]});
+        const QString pid = QString::number(identities[0].pid), group = QString::number(identities[1].pid);
+
+        // Each time the sheet lists both, and only one stays ticked.
+        for (const auto& [quit, left] : {std::pair{one, two}, std::pair{two, one}}) {
+            h_.monitor->setPendingConfirmation(std::vector<QuitCandidate>{one, two});
+            QTRY_VERIFY(window_->quitSheet());
+            for (auto* box : window_->quitSheet()->findChildren<QCheckBox*>("quitItemCheck"))
+                if (box->property("candidateId") == QString::fromStdString(left.id)) box->click();
+            window_->quitSheet()->findChild<QPushButton*>("quitConfirm")->click();
+            QTRY_VERIFY(!window_->quitSheet());
+            QTRY_VERIFY_WITH_TIMEOUT(h_.monitor->actionStates().count(quit.id) &&
+                                         h_.monitor->actionStates().at(quit.id) == ActionState::quit,
+                                     10000);
+        }
+        for (auto& child : children) QTRY_VERIFY_WITH_TIMEOUT(child->state() == QProcess::NotRunning, 10000);
+        QVERIFY(hasLine("Dừng", "Python (pyproj) · PID " + pid, "Đã thoát"));
+        QVERIFY(hasLine("Dừng", "Python (pyproj) · PID " + group + " · 2 tiến trình", "Đã thoát"));
+        for (const auto& e : ActionLog::read(300)) QVERIFY(e.target != "Python (pyproj)");
     }
 
     void selectionIsGoneAfterSwitchingAway() {

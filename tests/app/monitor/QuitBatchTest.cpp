@@ -1,7 +1,8 @@
 // Quit batches with the app in English: what lands in the action log is the
 // stored keys, never the display language, and only the display translates
-// them. Quits and memory readings are injected; the log is a real file under
-// a temporary HOME.
+// them; a name given for the log follows its candidate to a force quit.
+// Quits and memory readings are injected; the log is a real file under a
+// temporary HOME.
 #include "monitor/QuitBatch.hpp"
 
 #include "services/ActionLog.hpp"
@@ -109,6 +110,30 @@ class QuitBatchTest : public QObject {
         QCOMPARE(ActionLog::shownTarget(*measured), QString("1 item"));
         QCOMPARE(ActionLog::shownOutcome(*measured), QString("Measured after 10 seconds"));
         QCOMPARE(ActionLog::shownOutcome(log.front()), QString("Quit")); // the force quit, last written
+    }
+
+    // A quit given a name for the log is logged by it, and so is a force
+    // quit of the same candidate; a later quit without one is logged by the
+    // candidate's name.
+    void aGivenLogNameFollowsTheCandidateToItsForceQuit() {
+        QuitBatch batch(sources(), stopping_);
+        const auto before = ActionLog::read(300).size();
+        const QuitCandidate python = candidate("dev:py", 100, true);
+        const QString named = "dev:py · PID 26067";
+        stubborn_ = {"dev:py"};
+        batch.quitAll({python}, {{"dev:py", named}});
+        QTRY_COMPARE(ActionLog::read(300).size(), before + 1);
+        stubborn_.clear();
+        batch.forceQuit(python);
+        QTRY_COMPARE(ActionLog::read(300).size(), before + 2);
+        batch.quitAll({python});
+        QTRY_COMPARE(ActionLog::read(300).size(), before + 3);
+        const auto log = ActionLog::read(3); // newest first
+        QCOMPARE(log[2].target, named);
+        QCOMPARE(log[2].outcome, ActionLog::key(ActionLog::Outcome::stillRunning));
+        QCOMPARE(log[1].target, named);
+        QCOMPARE(log[1].action, ActionLog::key(ActionLog::Action::forceStop));
+        QCOMPARE(log[0].target, QString("dev:py"));
     }
 };
 

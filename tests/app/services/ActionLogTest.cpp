@@ -278,6 +278,38 @@ class ActionLogTest : public QObject {
         QCOMPARE(asName, read->target);
     }
 
+    // A quit's target with the stored words that tell it apart shows them in
+    // the display language; a text only like them stays as written.
+    void quitTargetsShowTheirWordsInTheDisplayLanguage_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        const auto row = [](const char* name, const char* action, const QString& stored, const QString& shown) {
+            QTest::newRow(name) << QString::fromUtf8(action) << stored << shown;
+        };
+        row("one process", "Dừng", "Python (pyproj) · PID 26067", "Python (pyproj) · PID 26067");
+        row("several processes", "Thoát", "Python (pyproj) · PID 26067 · 3 tiến trình",
+            "Python (pyproj) · PID 26067 · 3 processes");
+        row("forced", "Buộc dừng", "a · b · PID 7 · 2 tiến trình", "a · b · PID 7 · 2 processes");
+        for (const char* stays :
+             {"Python (pyproj) · PID 26067 · 3 processes", "x · PID 7 · 1 tiến trình", "x · PID 7x",
+              "x · PID · 2 tiến trình", "x · PID 7 · 2 tiến trình ", "x · PID 99999999999 · 2 tiến trình", "x (PID 7)"})
+            row(stays, "Dừng", QString::fromUtf8(stays), QString::fromUtf8(stays));
+        row("not a quit", "Cài MCP", "x · PID 7 · 2 tiến trình", "x · PID 7 · 2 tiến trình");
+    }
+    void quitTargetsShowTheirWordsInTheDisplayLanguage() {
+        QFETCH(QString, action);
+        QFETCH(QString, stored);
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(":/i18n/tolvane_en.qm")));
+        QCoreApplication::installTranslator(&english);
+        const QString shown = ActionLog::shownTarget(LogEntry::make(1772373909, action, stored, 5, "Đã thoát"));
+        QCoreApplication::removeTranslator(&english);
+        QTEST(shown, "shown");
+        // Shown in Vietnamese, the words are the stored ones.
+        QCOMPARE(ActionLog::shownTarget(LogEntry::make(1772373909, action, stored, 5, "Đã thoát")), stored);
+    }
+
     void englishQuitsOfEarlierBuildsCountInTheWeek() {
         QTemporaryDir dir;
         const QString file = dir.filePath("nhat-ky.jsonl");
