@@ -143,12 +143,13 @@ Wrapped wrap(const QString& text, const QFontMetricsF& metrics, qreal width, int
     Wrapped out{broken(glued(text), metrics, width)};
     if (maxLines > 0 && out.lines.size() > maxLines) {
         out.cut = true;
-        // The PID tells two processes of one name apart: the name gives way.
-        static const QRegularExpression pidAtEnd(QStringLiteral("^(.*\\S) (\\(PID \\d+\\))$"));
+        // The PID tells two processes of one name apart: the name gives way. It ends the text as
+        // "(PID n)", or as " · PID n" with the count of a group's processes after it.
+        static const QRegularExpression pidAtEnd(QStringLiteral("^(.*\\S)( \\(PID \\d+\\)| · PID \\d+(?: · \\S.*)?)$"));
         QString name = text, tail;
         if (const QRegularExpressionMatch m = pidAtEnd.match(text); m.hasMatch()) {
             name = m.captured(1);
-            tail = QLatin1Char(' ') + m.captured(2);
+            tail = m.captured(2);
         }
         const auto shortened = [&](qsizetype n) {
             if (n > 0 && n < name.size() && name.at(n - 1).isHighSurrogate()) --n;

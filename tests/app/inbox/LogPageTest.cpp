@@ -190,6 +190,11 @@ class LogPageTest : public QObject {
             << "abcdefghij" << 4 << 0 << QStringList{"abcd", "efgh", "ij"};
         QTest::newRow("too many lines: the name gives way, the PID stays")
             << "alpha beta gamma delta epsilon (PID 77)" << 12 << 2 << QStringList{"alpha beta", "ga… (PID 77)"};
+        QTest::newRow("too many lines: a told-apart name gives way, its PID stays")
+            << "alpha beta gamma delta · PID 77" << 12 << 2 << QStringList{"alpha beta", "ga… · PID 77"};
+        QTest::newRow("too many lines: a group's PID and count stay")
+            << "alpha beta gamma delta · PID 77 · 3 processes" << 14 << 2
+            << QStringList{"al… · PID 77 ·", "3 processes"};
         QTest::newRow("too many lines without a PID")
             << "alpha beta gamma delta epsilon" << 12 << 2 << QStringList{"alpha beta", "gamma delta…"};
     }
