@@ -17,6 +17,7 @@
 #include "widgets/AppAppearance.hpp"
 #include "widgets/ThemedRoot.hpp"
 #include "support/GlyphCheck.hpp"
+#include "support/Settle.hpp"
 #include "support/ShellTestSupport.hpp"
 
 #include <QElapsedTimer>
@@ -25,6 +26,7 @@
 #include <QtTest>
 
 using namespace tolvane;
+using tolvane::pagestest::settle;
 
 namespace {
 
@@ -61,29 +63,6 @@ bool hasStackedMarks(const QString& text) {
     for (const QChar c : text)
         if (letters.contains(c)) return true;
     return false;
-}
-
-// Until every widget keeps its place for two rounds in a row (a wrapped label
-// knows its height once it has its width), at most a few seconds.
-void settle(QWidget* root) {
-    const auto geometry = [root] {
-        QList<QRect> all;
-        for (const QWidget* w : root->findChildren<QWidget*>())
-            if (w->isVisible()) all << QRect(w->mapTo(root, QPoint(0, 0)), w->size());
-        return all;
-    };
-    QList<QRect> last = geometry();
-    int still = 0;
-    (void)QTest::qWaitFor(
-        [&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::processEvents();
-            const QList<QRect> now = geometry();
-            still = now == last ? still + 1 : 0;
-            last = now;
-            return still >= 3;
-        },
-        5000);
 }
 
 } // namespace
