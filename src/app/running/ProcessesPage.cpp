@@ -282,8 +282,9 @@ std::vector<ProcessesPage::Band> ProcessesPage::inView() const {
 }
 
 void ProcessesPage::noteChanged(const std::vector<Band>& before) {
-    if (before.empty()) return; // there was no row to aim at
     const qint64 now = clock_.elapsed();
+    std::erase_if(changed_, [&](const Changed& c) { return now - c.at >= changedLately; });
+    if (before.empty()) return; // there was no row to aim at
     for (const Band& band : inView()) {
         // The process drawn before at the middle of the band.
         const int middle = (band.top + band.bottom) / 2;
