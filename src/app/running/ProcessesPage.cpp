@@ -97,7 +97,35 @@ class ProcessTableView final : public QTableView {
         return command;
     }
 
+  public:
+    // A row that comes or goes repaints the rows from it down, not the whole
+    // view: the table's own answer to a new row count lays out and repaints
+    // all of itself, at every reading in which a process starts or ends,
+    // though most of them do so far below the rows in view.
+    void repaintOnlyMovedRows() {
+        const bool taken =
+            disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int, int)), this,
+                       SLOT(rowCountChanged(int, int))) ||
+            disconnect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &ProcessTableView::rowCountChanged);
+        if (!taken) return; // the view's own way then
+        connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
+        const auto from = [this](const QModelIndex& parent, int first) {
+            if (!parent.isValid()) repaintFrom(first);
+        };
+        connect(model(), &QAbstractItemModel::rowsInserted, this, from);
+        connect(model(), &QAbstractItemModel::rowsRemoved, this, from);
+    }
+
   private:
+    void repaintFrom(int row) {
+        const int rows = model()->rowCount();
+        const int top = row < rows ? rowViewportPosition(row)
+                        : rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1)
+                                   : 0;
+        QWidget* view = viewport();
+        if (top < view->height())
+            view->update(QRect(0, std::max(top, 0), view->width(), view->height() - std::max(top, 0)));
+    }
     std::function<void()> startsAnew_;
 };
 
@@ -149,6 +177,7 @@ QTableView* ProcessesPage::processTable() {
     table_ = new ProcessTableView([this] { dropHidden(); }, this);
     table_->setObjectName("processTable");
     table_->setModel(model_);
+    static_cast<ProcessTableView*>(table_)->repaintOnlyMovedRows();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setAlternatingRowColors(false);
