@@ -44,7 +44,7 @@ class TableColumns final : public QObject {
 
   private:
     void schedule();
-    // Measures every cell again (new rows, a new order, another font).
+    // Measures every cell again (the rows reset or laid out anew, another font).
     void restart();
     // Rows `first` to `last` were inserted (in every column), or the texts
     // of their cells from `firstColumn` to `lastColumn` changed.
