@@ -98,33 +98,45 @@ class ProcessTableView final : public QTableView {
     }
 
   public:
-    // A row that comes or goes repaints the rows from it down, not the whole
-    // view: the table's own answer to a new row count lays out and repaints
-    // all of itself, at every reading in which a process starts or ends,
-    // though most of them do so far below the rows in view.
-    void repaintOnlyMovedRows() {
-        const bool taken =
+    // A row that comes, goes or moves repaints the rows it shifts, not the
+    // whole view: the table's own answer to a new row count or a moved row
+    // lays out and repaints all of itself, at nearly every reading, though
+    // most processes that start, end or change place do so far below the rows
+    // in view.
+    void repaintOnlyShiftedRows() {
+        const bool counted =
             disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int, int)), this,
                        SLOT(rowCountChanged(int, int))) ||
             disconnect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &ProcessTableView::rowCountChanged);
-        if (!taken) return; // the view's own way then
-        connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
-        const auto from = [this](const QModelIndex& parent, int first) {
-            if (!parent.isValid()) repaintFrom(first);
-        };
-        connect(model(), &QAbstractItemModel::rowsInserted, this, from);
-        connect(model(), &QAbstractItemModel::rowsRemoved, this, from);
+        if (counted) {
+            connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
+            const auto from = [this](const QModelIndex& parent, int first) {
+                if (!parent.isValid()) repaint(first, model()->rowCount());
+            };
+            connect(model(), &QAbstractItemModel::rowsInserted, this, from);
+            connect(model(), &QAbstractItemModel::rowsRemoved, this, from);
+        }
+        if (disconnect(model(), SIGNAL(rowsMoved(QModelIndex, int, int, QModelIndex, int)), this,
+                       SLOT(_q_rowsMoved(QModelIndex, int, int, QModelIndex, int))))
+            connect(model(), &QAbstractItemModel::rowsMoved, this,
+                    [this](const QModelIndex& parent, int first, int last, const QModelIndex&, int before) {
+                        if (!parent.isValid()) repaint(std::min(first, before), std::max(last + 1, before));
+                    });
     }
 
   private:
-    void repaintFrom(int row) {
+    // Repaints the rows from `first` up to `end` (not included), and below
+    // the last row when `end` is past it.
+    void repaint(int first, int end) {
         const int rows = model()->rowCount();
-        const int top = row < rows ? rowViewportPosition(row)
-                        : rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1)
-                                   : 0;
+        const auto topOf = [&](int row) {
+            if (row < rows) return rowViewportPosition(row);
+            return rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
+        };
         QWidget* view = viewport();
-        if (top < view->height())
-            view->update(QRect(0, std::max(top, 0), view->width(), view->height() - std::max(top, 0)));
+        const int top = std::max(topOf(first), 0);
+        const int bottom = end >= rows ? view->height() : std::min(topOf(end), view->height());
+        if (top < bottom) view->update(QRect(0, top, view->width(), bottom - top));
     }
     std::function<void()> startsAnew_;
 };
@@ -177,7 +189,7 @@ QTableView* ProcessesPage::processTable() {
     table_ = new ProcessTableView([this] { dropHidden(); }, this);
     table_->setObjectName("processTable");
     table_->setModel(model_);
-    static_cast<ProcessTableView*>(table_)->repaintOnlyMovedRows();
+    static_cast<ProcessTableView*>(table_)->repaintOnlyShiftedRows();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setAlternatingRowColors(false);
