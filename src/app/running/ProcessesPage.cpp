@@ -4,6 +4,7 @@
 #include "base/Format.hpp"
 #include "monitor/Monitor.hpp"
 #include "running/ProcessTableModel.hpp"
+#include "running/ProcessTableView.hpp"
 #include "processes/ProcessGuard.hpp"
 #include "processes/ProcessIdentity.hpp"
 #include "widgets/Symbol.hpp"
@@ -72,74 +73,6 @@ class FooterLabel final : public QLabel {
 void setColourName(QLabel* label, const char* colourName) {
     static_cast<FooterLabel*>(label)->setColourName(colourName);
 }
-
-// The page keeps the selection, rows the table does not show included: a
-// right-click leaves it to the page's menu, and a click or key that starts
-// the selection anew says so first.
-class ProcessTableView final : public QTableView {
-  public:
-    ProcessTableView(std::function<void()> startsAnew, QWidget* parent)
-        : QTableView(parent), startsAnew_(std::move(startsAnew)) {}
-
-  protected:
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                         const QEvent* event = nullptr) const override {
-        if (event && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
-                      event->type() == QEvent::MouseMove)) {
-            const auto* mouse = static_cast<const QMouseEvent*>(event);
-            if (mouse->button() == Qt::RightButton || (mouse->buttons() & Qt::RightButton))
-                return QItemSelectionModel::NoUpdate;
-        }
-        const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
-        // A press on a row that cannot be selected (a process that ended) changes nothing.
-        if ((command & QItemSelectionModel::Clear) && (!index.isValid() || (index.flags() & Qt::ItemIsEnabled)))
-            startsAnew_();
-        return command;
-    }
-
-  public:
-    // A row that comes, goes or moves repaints the rows it shifts, not the
-    // whole view: the table's own answer to a new row count or a moved row
-    // lays out and repaints all of itself, at nearly every reading, though
-    // most processes that start, end or change place do so far below the rows
-    // in view.
-    void repaintOnlyShiftedRows() {
-        const bool counted =
-            disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int, int)), this,
-                       SLOT(rowCountChanged(int, int))) ||
-            disconnect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &ProcessTableView::rowCountChanged);
-        if (counted) {
-            connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
-            const auto from = [this](const QModelIndex& parent, int first) {
-                if (!parent.isValid()) repaint(first, model()->rowCount());
-            };
-            connect(model(), &QAbstractItemModel::rowsInserted, this, from);
-            connect(model(), &QAbstractItemModel::rowsRemoved, this, from);
-        }
-        if (disconnect(model(), SIGNAL(rowsMoved(QModelIndex, int, int, QModelIndex, int)), this,
-                       SLOT(_q_rowsMoved(QModelIndex, int, int, QModelIndex, int))))
-            connect(model(), &QAbstractItemModel::rowsMoved, this,
-                    [this](const QModelIndex& parent, int first, int last, const QModelIndex&, int before) {
-                        if (!parent.isValid()) repaint(std::min(first, before), std::max(last + 1, before));
-                    });
-    }
-
-  private:
-    // Repaints the rows from `first` up to `end` (not included), and below
-    // the last row when `end` is past it.
-    void repaint(int first, int end) {
-        const int rows = model()->rowCount();
-        const auto topOf = [&](int row) {
-            if (row < rows) return rowViewportPosition(row);
-            return rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
-        };
-        QWidget* view = viewport();
-        const int top = std::max(topOf(first), 0);
-        const int bottom = end >= rows ? view->height() : std::min(topOf(end), view->height());
-        if (top < bottom) view->update(QRect(0, top, view->width(), bottom - top));
-    }
-    std::function<void()> startsAnew_;
-};
 
 } // namespace
 
