@@ -3,8 +3,10 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace tolvane {
 
@@ -32,7 +34,14 @@ void ProcessTableView::repaintOnlyShiftedRows() {
         disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int, int)), this, SLOT(rowCountChanged(int, int))) ||
         disconnect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &ProcessTableView::rowCountChanged);
     if (counted) {
-        connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
+        // Once for the whole of a reading, however many runs of rows it inserts and removes.
+        connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, [this] {
+            if (std::exchange(geometriesPending_, true)) return;
+            QTimer::singleShot(0, this, [this] {
+                geometriesPending_ = false;
+                updateGeometries();
+            });
+        });
         const auto from = [this](const QModelIndex& parent, int first) {
             if (!parent.isValid()) repaintRows(first, model()->rowCount());
         };

@@ -29,6 +29,7 @@ class ProcessTableView final : public QTableView {
     // the last row when `end` is past it.
     void repaintRows(int first, int end);
     std::function<void()> startsAnew_;
+    bool geometriesPending_ = false;
 };
 
 } // namespace tolvane
