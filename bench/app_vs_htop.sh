@@ -12,7 +12,13 @@
 # the pointer holds its rows still and does about half its work. Prints each
 # round with the load average, then the median and range of app / htop
 # (target: at most 1.0).
+# Under churn: in each round, after the still window, the same app and htop
+# are measured over a second window of SECONDS while a spawner starts CHURN
+# processes every 10 s (30 by default; 0 leaves this part out), as
+# bench/compare_ps.sh does (see bench/churn.sh): most end at once, some live
+# across a reading, so rows come and go in the table. Target: at most 1.0.
 # Usage: bench/app_vs_htop.sh [build-dir]   (default: build)
+# Environment: SECONDS_MEASURED, ROUNDS, WARMUP, CHURN.
 # Needs: xvfb-run, dbus-run-session, tmux, htop, xdotool, python3 (as root,
 # the missing ones among htop, xdotool and tmux are installed).
 set -euo pipefail
@@ -35,11 +41,15 @@ done
 seconds=${SECONDS_MEASURED:-60}
 rounds=${ROUNDS:-5}
 warmup=${WARMUP:-15}
+churn=${CHURN:-30}
 hz=$(getconf CLK_TCK)
 work=$(mktemp -d)
 socket=tolvane-bench-$$
 wrapper=
+# shellcheck source=bench/churn.sh
+source "$here/churn.sh"
 cleanup() {
+  stop_churn
   tmux -L "$socket" kill-server 2>/dev/null || true
   [ -n "$wrapper" ] && kill -- "-$wrapper" 2>/dev/null || true
   rm -rf "$work"
@@ -99,7 +109,9 @@ PY
 }
 
 results=$work/results
+churned=$work/churned
 : >"$results"
+: >"$churned"
 for round in $(seq "$rounds"); do
   home=$work/home-$round
   mkdir -p "$home/.config/Tolvane"
@@ -125,6 +137,20 @@ for round in $(seq "$rounds"); do
   app1=$(ticks "$app_pid") htop1=$(ticks "$htop_pid")
   procs=$(find /proc -maxdepth 1 -name '[0-9]*' 2>/dev/null | wc -l)
   echo "$round|$load|$procs|$app0|$app1|$htop0|$htop1" >>"$results"
+  if [ "$churn" != 0 ]; then
+    start_churn
+    churn_load=$(cut -d' ' -f1-3 /proc/loadavg)
+    capp0=$(ticks "$app_pid") chtop0=$(ticks "$htop_pid")
+    sleep "$seconds"
+    capp1=$(ticks "$app_pid") chtop1=$(ticks "$htop_pid")
+    cprocs=$(find /proc -maxdepth 1 -name '[0-9]*' 2>/dev/null | wc -l)
+    stop_churn
+    spawned=0 spawn_seconds=0
+    [ -s "$churn_report" ] && read -r spawned spawn_seconds <"$churn_report"
+    rm -f "$churn_report"
+    echo "$round|$churn_load|$cprocs|$capp0|$capp1|$chtop0|$chtop1|$spawned" >>"$churned"
+    echo "round $round under churn: app $((capp1 - capp0)), htop $((chtop1 - chtop0)) clock ticks, $spawned started" >&2
+  fi
   tmux -L "$socket" kill-server
   kill -TERM "$app_pid"
   for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.2; done
@@ -134,17 +160,27 @@ for round in $(seq "$rounds"); do
   echo "round $round done (load $load, pointer at $pointer): app $((app1 - app0)), htop $((htop1 - htop0)) clock ticks" >&2
 done
 
-python3 - "$results" "$hz" "$seconds" <<'PY'
+python3 - "$results" "$hz" "$seconds" "$churned" "$churn" <<'PY'
 import statistics, sys
 hz, seconds = float(sys.argv[2]), float(sys.argv[3])
-ratios = []
-for line in open(sys.argv[1]):
-    rnd, load, procs, a0, a1, h0, h1 = line.strip().split("|")
-    app = (float(a1) - float(a0)) / hz * 1000
-    htop = (float(h1) - float(h0)) / hz * 1000
-    ratio = app / htop if htop else float("inf")
-    ratios.append(ratio)
-    print(f"round {rnd} (load {load}, {procs} processes): app {app:6.0f} ms, htop {htop:6.0f} ms CPU in {seconds:.0f} s; app / htop {ratio:.2f}")
-median = statistics.median(ratios)
-print(f"app with the processes page / htop -d 100: median {median:.2f} [{min(ratios):.2f} .. {max(ratios):.2f}]  target 1.0  {'met' if median <= 1.0 else 'MISSED'}")
+def summary(path, title, churn=False):
+    """Prints each round's app and htop CPU and their ratio, then the median and range."""
+    ratios = []
+    for line in open(path):
+        fields = line.strip().split("|")
+        rnd, load, procs, a0, a1, h0, h1 = fields[:7]
+        app = (float(a1) - float(a0)) / hz * 1000
+        htop = (float(h1) - float(h0)) / hz * 1000
+        ratio = app / htop if htop else float("inf")
+        ratios.append(ratio)
+        started = f", {fields[7]} started" if churn else ""
+        print(f"round {rnd} (load {load}, {procs} processes{started}): app {app:6.0f} ms, htop {htop:6.0f} ms CPU in {seconds:.0f} s; app / htop {ratio:.2f}")
+    if not ratios:
+        return
+    median = statistics.median(ratios)
+    print(f"{title}: median {median:.2f} [{min(ratios):.2f} .. {max(ratios):.2f}]  target 1.0  {'met' if median <= 1.0 else 'MISSED'}")
+summary(sys.argv[1], "app with the processes page / htop -d 100")
+if sys.argv[5] != "0":
+    print(f"under churn: about {sys.argv[5]} processes started every 10 s")
+    summary(sys.argv[4], "under churn: app with the processes page / htop -d 100", churn=True)
 PY

@@ -43,14 +43,8 @@ extra=${EXTRA_PROCESSES:-0}
 churn=${CHURN:-30}
 work=$(mktemp -d)
 sleepers=()
-spawner=
-stop_churn() {
-  # The spawner leads a process group of its own: ending the group ends the
-  # children still sleeping too.
-  [ -n "$spawner" ] && kill -TERM -- "-$spawner" 2>/dev/null || true
-  [ -n "$spawner" ] && wait "$spawner" 2>/dev/null || true
-  spawner=
-}
+# shellcheck source=bench/churn.sh
+source "$here/churn.sh"
 cleanup() {
   stop_churn
   [ ${#sleepers[@]} -gt 0 ] && kill "${sleepers[@]}" 2>/dev/null || true
@@ -64,42 +58,6 @@ if [ "$extra" -gt 0 ]; then
   done
   echo "started $extra sleeping processes" >&2
 fi
-
-# The spawner starts one process every 10/CHURN s (sleeping between without
-# starting any), reaps what ended, and on SIGTERM writes how many it started.
-cat >"$work/spawner.py" <<'PY'
-import random, signal, subprocess, sys, time
-per10s, report = float(sys.argv[1]), sys.argv[2]
-started, began = 0, time.monotonic()
-def stop(*_):
-    with open(report, "w") as f:
-        f.write(f"{started} {time.monotonic() - began:.1f}\n")
-    sys.exit(0)
-signal.signal(signal.SIGTERM, stop)
-children = []
-rng = random.Random(1)
-period = 10.0 / per10s
-next_at = time.monotonic()
-while True:
-    pick = rng.random()
-    if pick < 1 / 3:
-        argv = ["/bin/true"]
-    elif pick < 2 / 3:
-        argv = ["sleep", "0.05"]
-    else:
-        argv = ["sleep", str(rng.randint(1, 5))]
-    children.append(subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL))
-    started += 1
-    children = [c for c in children if c.poll() is None]
-    next_at += period
-    time.sleep(max(0.0, next_at - time.monotonic()))
-PY
-start_churn() {
-  setsid python3 "$work/spawner.py" "$churn" "$work/spawned" &
-  spawner=$!
-  # Long enough for the 1-5 s processes to reach their steady number.
-  sleep 5
-}
 
 # Google Benchmark reports process CPU time (user + system) per iteration.
 cpu_ms() { # binary filter [extra arguments]
@@ -142,8 +100,8 @@ for round in $(seq "$rounds"); do
     read -r churn_read churn_tick churn_ps churn_processes <<<"$(paced_ms)"
     stop_churn
     spawned=0 spawn_seconds=0
-    [ -s "$work/spawned" ] && read -r spawned spawn_seconds <"$work/spawned"
-    rm -f "$work/spawned"
+    [ -s "$churn_report" ] && read -r spawned spawn_seconds <"$churn_report"
+    rm -f "$churn_report"
     echo "$round|$churn_load|$runs|$churn_ps_user|$churn_ps_sys|$churn_read|$churn_tick|$churn_ps|$churn_processes|$spawned|$spawn_seconds" >>"$churned"
   fi
   echo "round $round done (load $load)" >&2

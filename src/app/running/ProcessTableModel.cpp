@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -76,61 +77,138 @@ void ProcessTableModel::refresh() {
     endResetModel();
 }
 
-bool ProcessTableModel::sameCells(const ProcessRow& a, const ProcessRow& b) {
-    const auto ram = [](const ProcessRow& row) { return row.footprint ? Format::bytes(*row.footprint, 1) : "-"; };
-    return a.id == b.id && a.pid == b.pid && a.name == b.name && a.kind.group == b.kind.group &&
-           a.kind.item == b.kind.item && (a.footprint == b.footprint || ram(a) == ram(b)) &&
-           (a.cpu == b.cpu || Format::number(a.cpu, 1) == Format::number(b.cpu, 1));
+uint8_t ProcessTableModel::differingCells(const ProcessRow& a, const ProcessRow& b) {
+    const auto amount = [](const ProcessRow& row) { return row.footprint ? Format::bytes(*row.footprint, 1) : "-"; };
+    uint8_t cells = 0;
+    if (a.name != b.name || a.kind.group != b.kind.group) cells |= 1 << name;
+    if (a.kind.group != b.kind.group || a.kind.item != b.kind.item) cells |= 1 << group;
+    if (a.footprint != b.footprint && amount(a) != amount(b)) cells |= 1 << ram;
+    if (a.cpu != b.cpu && Format::number(a.cpu, 1) != Format::number(b.cpu, 1)) cells |= 1 << cpu;
+    if (a.pid != b.pid) cells |= 1 << pid;
+    return cells;
 }
 
-void ProcessTableModel::changed(const std::vector<bool>& rows) {
-    for (size_t first = 0; first < rows.size();) {
-        if (!rows[first]) {
-            ++first;
+void ProcessTableModel::changed(const std::vector<uint8_t>& cells) {
+    // One signal per cell: a view repaints a single cell's rectangle, but the
+    // whole of itself for a range.
+    for (size_t r = 0; r < cells.size(); ++r)
+        for (int c = 0; c < columnCount_; ++c)
+            if (cells[r] & (1 << c)) Q_EMIT dataChanged(index(int(r), c), index(int(r), c));
+}
+
+void ProcessTableModel::removeGone(const std::vector<bool>& gone) {
+    // From the bottom up, one signal per run, so that the indices above stay valid.
+    for (size_t end = shown_.size(); end > 0;) {
+        if (!gone[end - 1]) {
+            --end;
             continue;
         }
-        size_t last = first;
-        while (last + 1 < rows.size() && rows[last + 1]) ++last;
-        Q_EMIT dataChanged(index(int(first), 0), index(int(last), columnCount_ - 1));
-        first = last + 1;
+        size_t first = end - 1;
+        while (first > 0 && gone[first - 1]) --first;
+        beginRemoveRows({}, int(first), int(end) - 1);
+        shown_.erase(shown_.begin() + long(first), shown_.begin() + long(end));
+        ended_.erase(ended_.begin() + long(first), ended_.begin() + long(end));
+        endRemoveRows();
+        end = first;
+    }
+}
+
+void ProcessTableModel::moveRow(std::vector<size_t>& rank, size_t from, size_t to) {
+    // `to` is where the row goes in the list without it, as QAbstractItemModel::beginMoveRows counts past it.
+    const size_t destination = to > from ? to + 1 : to;
+    beginMoveRows({}, int(from), int(from), {}, int(destination));
+    auto move = [&](auto& list) {
+        if (from < to)
+            std::rotate(list.begin() + long(from), list.begin() + long(from) + 1, list.begin() + long(to) + 1);
+        else std::rotate(list.begin() + long(to), list.begin() + long(from), list.begin() + long(from) + 1);
+    };
+    move(shown_);
+    move(ended_);
+    move(rank);
+    endMoveRows();
+}
+
+void ProcessTableModel::reorder(std::vector<size_t> rank) {
+    // The rows of the longest run already in order stay; each other row moves,
+    // in the order of its new place, to just after the row that precedes it there.
+    const size_t n = rank.size();
+    std::vector<size_t> tails, before(n, n);
+    for (size_t i = 0; i < n; ++i) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), i,
+                                         [&](size_t row, size_t value) { return rank[row] < rank[value]; });
+        if (at != tails.begin()) before[i] = *(at - 1);
+        if (at == tails.end()) tails.push_back(i);
+        else *at = i;
+    }
+    std::vector<bool> settled(n, false); // by rank
+    for (size_t i = tails.empty() ? n : tails.back(); i < n; i = before[i]) settled[rank[i]] = true;
+    for (size_t r = 0; r < n; ++r) {
+        if (settled[r]) continue;
+        const size_t from = size_t(std::find(rank.begin(), rank.end(), r) - rank.begin());
+        // The settled row of the highest rank below r, if any.
+        size_t to = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (rank[i] < r && settled[rank[i]]) to = i + 1;
+        if (to > from) --to;
+        if (to != from) moveRow(rank, from, to);
+        settled[r] = true;
     }
 }
 
 void ProcessTableModel::replace() {
     std::vector<ProcessRow> next = shown(all_, search_, column_, order_);
-    const size_t before = shown_.size(), after = next.size();
-    if (after < before) {
-        beginRemoveRows({}, int(after), int(before) - 1);
-        shown_.resize(after);
-        ended_.resize(after);
-        endRemoveRows();
+    std::unordered_map<std::string_view, size_t> place;
+    for (size_t i = 0; i < next.size(); ++i) place.emplace(next[i].id, i);
+    std::vector<bool> gone(shown_.size());
+    for (size_t i = 0; i < shown_.size(); ++i) gone[i] = !place.count(shown_[i].id);
+    removeGone(gone);
+    // The rank of each row left among the rows it is shown with again.
+    std::vector<size_t> kept;
+    for (const ProcessRow& row : shown_) kept.push_back(place.at(row.id));
+    std::vector<size_t> rank(kept.size());
+    std::vector<size_t> order(kept.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return kept[a] < kept[b]; });
+    for (size_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
+    reorder(std::move(rank));
+    // The rows left are now in the new order: the new ones go in between.
+    for (size_t i = 0; i < next.size();) {
+        if (i < shown_.size() && shown_[i].id == next[i].id) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < next.size() && (i >= shown_.size() || next[end].id != shown_[i].id)) ++end;
+        beginInsertRows({}, int(i), int(end) - 1);
+        shown_.insert(shown_.begin() + long(i), next.begin() + long(i), next.begin() + long(end));
+        ended_.insert(ended_.begin() + long(i), end - i, false);
+        endInsertRows();
+        i = end;
     }
-    std::vector<bool> differs(std::min(before, after), false);
-    for (size_t i = 0; i < differs.size(); ++i) differs[i] = ended_[i] || !sameCells(shown_[i], next[i]);
-    if (after > before) beginInsertRows({}, int(before), int(after) - 1);
+    std::vector<uint8_t> cells(next.size(), 0);
+    for (size_t i = 0; i < next.size(); ++i) cells[i] = ended_[i] ? allCells : differingCells(shown_[i], next[i]);
     shown_ = std::move(next);
-    ended_.assign(after, false);
-    if (after > before) endInsertRows();
+    ended_.assign(shown_.size(), false);
     stale_ = false;
-    changed(differs);
+    changed(cells);
 }
 
 void ProcessTableModel::updateInPlace() {
     std::unordered_map<std::string_view, const ProcessRow*> byID;
     for (const ProcessRow& row : all_) byID.emplace(row.id, &row);
-    std::vector<bool> differs(shown_.size(), false);
+    std::vector<uint8_t> cells(shown_.size(), 0);
     for (size_t i = 0; i < shown_.size(); ++i) {
         const auto found = byID.find(shown_[i].id);
         if (found == byID.end()) {
-            differs[i] = !ended_[i];
+            cells[i] = ended_[i] ? 0 : allCells;
             ended_[i] = true;
         } else {
-            differs[i] = !sameCells(shown_[i], *found->second);
+            cells[i] = differingCells(shown_[i], *found->second);
             shown_[i] = *found->second;
         }
     }
     stale_ = true;
-    changed(differs);
+    changed(cells);
 }
 
 void ProcessTableModel::setRows(std::vector<ProcessRow> rows) {
@@ -151,7 +229,9 @@ void ProcessTableModel::setEnded(const std::string& id) {
     const int row = rowOf(id);
     if (row < 0 || ended_[size_t(row)]) return;
     ended_[size_t(row)] = true;
-    Q_EMIT dataChanged(index(row, 0), index(row, columnCount_ - 1));
+    std::vector<uint8_t> cells(shown_.size(), 0);
+    cells[size_t(row)] = allCells;
+    changed(cells);
 }
 
 void ProcessTableModel::setSearch(const QString& search) {

@@ -13,6 +13,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,15 +65,24 @@ class ProcessTableModel final : public QAbstractTableModel {
     void sort(int column, Qt::SortOrder order) override;
 
   private:
-    // A search or a sort starts the rows afresh; a reading changes only the
-    // rows whose cells read differently, so a still machine repaints little.
+    // A search or a sort starts the rows afresh. A reading follows each
+    // process: rows of processes that left go, rows that changed place move,
+    // new ones come in where they belong, and only cells whose texts changed
+    // are said to, so a still machine repaints nothing and a process that
+    // starts or ends touches no other row.
     void refresh();
     void replace();
     void updateInPlace();
-    // Whether two rows show the same texts in every cell.
-    static bool sameCells(const ProcessRow& a, const ProcessRow& b);
-    // One dataChanged per run of changed rows.
-    void changed(const std::vector<bool>& rows);
+    static constexpr uint8_t allCells = (1 << columnCount_) - 1;
+    // The columns (a bit each) whose texts read differently for the two rows.
+    static uint8_t differingCells(const ProcessRow& a, const ProcessRow& b);
+    // One dataChanged per changed cell, `cells` a column mask per row.
+    void changed(const std::vector<uint8_t>& cells);
+    void removeGone(const std::vector<bool>& gone);
+    // Puts the rows in the order of `rank` (each row's place among them) with
+    // as few moves as there are rows out of order.
+    void reorder(std::vector<size_t> rank);
+    void moveRow(std::vector<size_t>& rank, size_t from, size_t to);
 
     std::vector<ProcessRow> all_;
     std::vector<ProcessRow> shown_;

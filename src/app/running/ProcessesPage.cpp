@@ -4,6 +4,7 @@
 #include "base/Format.hpp"
 #include "monitor/Monitor.hpp"
 #include "running/ProcessTableModel.hpp"
+#include "running/ProcessTableView.hpp"
 #include "processes/ProcessGuard.hpp"
 #include "processes/ProcessIdentity.hpp"
 #include "widgets/Symbol.hpp"
@@ -28,8 +29,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <unordered_set>
+#include <utility>
 
 #include <unistd.h>
 
@@ -70,34 +73,6 @@ class FooterLabel final : public QLabel {
 void setColourName(QLabel* label, const char* colourName) {
     static_cast<FooterLabel*>(label)->setColourName(colourName);
 }
-
-// The page keeps the selection, rows the table does not show included: a
-// right-click leaves it to the page's menu, and a click or key that starts
-// the selection anew says so first.
-class ProcessTableView final : public QTableView {
-  public:
-    ProcessTableView(std::function<void()> startsAnew, QWidget* parent)
-        : QTableView(parent), startsAnew_(std::move(startsAnew)) {}
-
-  protected:
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                         const QEvent* event = nullptr) const override {
-        if (event && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
-                      event->type() == QEvent::MouseMove)) {
-            const auto* mouse = static_cast<const QMouseEvent*>(event);
-            if (mouse->button() == Qt::RightButton || (mouse->buttons() & Qt::RightButton))
-                return QItemSelectionModel::NoUpdate;
-        }
-        const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
-        // A press on a row that cannot be selected (a process that ended) changes nothing.
-        if ((command & QItemSelectionModel::Clear) && (!index.isValid() || (index.flags() & Qt::ItemIsEnabled)))
-            startsAnew_();
-        return command;
-    }
-
-  private:
-    std::function<void()> startsAnew_;
-};
 
 } // namespace
 
@@ -147,6 +122,7 @@ QTableView* ProcessesPage::processTable() {
     table_ = new ProcessTableView([this] { dropHidden(); }, this);
     table_->setObjectName("processTable");
     table_->setModel(model_);
+    static_cast<ProcessTableView*>(table_)->repaintOnlyShiftedRows();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setAlternatingRowColors(false);
@@ -201,14 +177,16 @@ QWidget* ProcessesPage::footer() {
 }
 
 void ProcessesPage::holdUnderPointer() {
-    // The pointer over the table holds the row order; it catches up a moment after the pointer leaves.
-    table_->installEventFilter(this);
+    // The pointer over the page holds the row order (it comes to a row from
+    // the search field, the header or the footer as well as from another
+    // row); it catches up a moment after the pointer leaves.
+    clock_.start();
     release_ = new QTimer(this);
     release_->setSingleShot(true);
     release_->setInterval(holdAfterLeave);
     connect(release_, &QTimer::timeout, this, [this] {
         if (menu_ && menu_->isVisible()) release_->start();
-        else if (!table_->underMouse()) hold(false); // back over the table: the next leave releases
+        else if (!underMouse()) hold(false); // back over the page: the next leave releases
     });
 }
 
@@ -251,19 +229,77 @@ ProcessesPage::~ProcessesPage() {
 bool ProcessesPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_->viewport() && event->type() == QEvent::Resize)
         note_->setGeometry(table_->viewport()->rect().adjusted(16, 16, -16, -16));
-    if (watched == table_) {
-        if (event->type() == QEvent::Enter) {
-            release_->stop();
-            hold(true);
-        } else if (event->type() == QEvent::Leave) {
-            release_->start();
-        }
-    }
+    if (watched == table_->viewport() && swallowPress(event)) return true;
     return QWidget::eventFilter(watched, event);
+}
+
+void ProcessesPage::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    release_->stop();
+    hold(true);
+}
+
+void ProcessesPage::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    release_->start();
+}
+
+std::vector<ProcessesPage::Band> ProcessesPage::inView() const {
+    std::vector<Band> bands;
+    const int height = table_->viewport()->height();
+    for (int r = std::max(table_->rowAt(0), 0); r < model_->rowCount(); ++r) {
+        const int top = table_->rowViewportPosition(r);
+        if (top >= height) break;
+        bands.push_back({top, top + table_->rowHeight(r), model_->rows()[size_t(r)].id});
+    }
+    return bands;
+}
+
+void ProcessesPage::noteChanged(const std::vector<Band>& before) {
+    const qint64 now = clock_.elapsed();
+    std::erase_if(changed_, [&](const Changed& c) { return now - c.at >= changedLately; });
+    if (before.empty()) return; // there was no row to aim at
+    for (const Band& band : inView()) {
+        // The process drawn before at the middle of the band.
+        const int middle = (band.top + band.bottom) / 2;
+        const auto was = std::find_if(before.begin(), before.end(),
+                                      [&](const Band& b) { return b.top <= middle && middle < b.bottom; });
+        if (was == before.end() || was->id != band.id) changed_.push_back({band.top, band.bottom, now});
+    }
+}
+
+bool ProcessesPage::changedUnder(QPoint at) {
+    const qint64 now = clock_.elapsed();
+    std::erase_if(changed_, [&](const Changed& c) { return now - c.at >= changedLately; });
+    return std::any_of(changed_.begin(), changed_.end(),
+                       [&](const Changed& c) { return c.top <= at.y() && at.y() < c.bottom; });
+}
+
+bool ProcessesPage::swallowPress(QEvent* event) {
+    // A press on a row that just changed under the pointer was aimed at the
+    // process shown there before: it selects nothing, and opens no menu. A
+    // plain click leaves nothing selected, so that a quick "Quit" has nothing
+    // to quit; Ctrl and Shift leave the selection as it was.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        swallowing_ = changedUnder(mouse->position().toPoint());
+        if (swallowing_ && mouse->button() == Qt::LeftButton &&
+            !(mouse->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
+            setSelection({});
+        return swallowing_;
+    }
+    case QEvent::MouseMove:
+    case QEvent::ContextMenu: return swallowing_;
+    case QEvent::MouseButtonRelease: return std::exchange(swallowing_, false);
+    default: return false;
+    }
 }
 
 void ProcessesPage::hold(bool held) {
     if (held == model_->held()) return;
+    const std::vector<Band> before = inView();
     const int scroll = table_->verticalScrollBar()->value();
     {
         // Rows the model drops take their selection with them; ours is by process.
@@ -272,6 +308,7 @@ void ProcessesPage::hold(bool held) {
     }
     restoreSelection();
     table_->verticalScrollBar()->setValue(scroll);
+    noteChanged(before);
     updateFooter();
 }
 
@@ -281,6 +318,7 @@ void ProcessesPage::reload() {
     std::unordered_set<std::string_view> alive;
     for (const ProcessRow& row : rows) alive.insert(row.id);
     std::erase_if(selection_, [&](const std::string& id) { return !alive.count(id); });
+    const std::vector<Band> before = inView();
     const int scroll = table_->verticalScrollBar()->value();
     {
         const QScopedValueRollback<bool> keep(restoring_, true);
@@ -288,6 +326,7 @@ void ProcessesPage::reload() {
     }
     restoreSelection();
     table_->verticalScrollBar()->setValue(scroll);
+    noteChanged(before);
     updateNote();
     updateFooter();
     if (menu_ && menu_->isVisible()) fillMenu(menu_, menuIDs_);
@@ -306,8 +345,10 @@ void ProcessesPage::updateNote() {
 }
 
 void ProcessesPage::dropHidden() {
+    // Rows of ended processes cannot be selected: they go too.
     std::unordered_set<std::string_view> shown;
-    for (const ProcessRow& row : model_->rows()) shown.insert(row.id);
+    for (size_t i = 0; i < model_->rows().size(); ++i)
+        if (!model_->ended(int(i))) shown.insert(model_->rows()[i].id);
     if (std::erase_if(selection_, [&](const std::string& id) { return !shown.count(id); }) > 0) updateFooter();
 }
 
@@ -367,6 +408,11 @@ bool ProcessesPage::canStop(const ProcessRow& row) {
     return ProcessIdentity(row.pid, row.startDate, row.startTicks).canStop(uint32_t(::getuid()), int32_t(::getpid()));
 }
 
+bool ProcessesPage::hasEnded(const ProcessRow& row) {
+    const auto live = ProcessIdentity::read(row.pid);
+    return !live || !sameStart(ProcessIdentity(row.pid, row.startDate, row.startTicks), live->first);
+}
+
 void ProcessesPage::updateFooter() {
     const std::vector<ProcessRow> rows = chosen(selection_);
     std::vector<const ProcessRow*> stoppable;
@@ -382,7 +428,9 @@ void ProcessesPage::updateFooter() {
         std::count_if(rows.begin(), rows.end(), [&](const ProcessRow& r) { return !shown.count(r.id); });
     const int c = int(rows.size());
     const int q = int(stoppable.size());
-    lock_->setVisible(c > 0 && q == 0);
+    // One process that cannot be quit because it has ended: no lock, it is nobody's guard.
+    const bool ended = c == 1 && q == 0 && hasEnded(rows.front());
+    lock_->setVisible(c > 0 && q == 0 && !ended);
     QStringList notes;
     if (q > 0 && q < c) notes << QCoreApplication::translate("Tolvane", "%n mục bị bỏ qua", nullptr, c - q);
     if (hidden > 0)
@@ -406,9 +454,10 @@ void ProcessesPage::updateFooter() {
                               .arg(QString::fromStdString(Format::bytes(bytes, 1)), some));
         setColourName(message_, "secondaryText");
     } else if (c == 1) {
-        const auto reason = ProcessGuard::reason(rows.front(), int32_t(::getpid()));
-        message_->setText(reason ? QString::fromStdString(*reason)
-                                 : QCoreApplication::translate("Tolvane", "Không thể thoát"));
+        const auto reason = ended ? std::nullopt : ProcessGuard::reason(rows.front(), int32_t(::getpid()));
+        message_->setText(ended    ? QCoreApplication::translate("Tolvane", "Tiến trình này đã kết thúc.")
+                          : reason ? QString::fromStdString(*reason)
+                                   : QCoreApplication::translate("Tolvane", "Không thể thoát"));
         setColourName(message_, "orange");
     } else if (c > 1) {
         message_->setText(
@@ -430,11 +479,21 @@ void ProcessesPage::updateFooter() {
 
 void ProcessesPage::requestQuit(const std::set<std::string>& ids) {
     std::vector<QuitCandidate> candidates;
-    for (const ProcessRow& row : chosen(ids))
+    bool ended = false;
+    for (const ProcessRow& row : chosen(ids)) {
         if (canStop(row)) {
             candidates.push_back(monitor_.candidates(row));
             handed_[candidates.back().id] = {row.id};
+        } else if (hasEnded(row)) {
+            // Ended since the last reading: its row greys now, and the footer says so.
+            model_->setEnded(row.id);
+            ended = true;
         }
+    }
+    if (ended) {
+        restoreSelection();
+        updateFooter();
+    }
     if (candidates.empty()) return;
     monitor_.setPendingConfirmation(std::move(candidates));
 }

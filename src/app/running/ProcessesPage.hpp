@@ -2,19 +2,23 @@
 // table with multi-selection, a footer that names what of the selection will
 // be quit, and a context menu. The selection is a set of process identities
 // (pid and start time), never of rows: a new reading re-sorts the table but
-// never changes what is selected, and while the pointer is over the table
+// never changes what is selected, and while the pointer is over the page
 // (and a moment after it leaves) the rows hold their order so that a click
-// lands on the row the user aimed at. Clicks select as in any list: a plain
+// lands on the row the user aimed at. A pointer that arrives from elsewhere
+// may still meet rows that a reading has just moved: a press on a row whose
+// process changed under it a moment ago selects nothing. Clicks select as in any list: a plain
 // click selects its row alone, rows the search hides included; Ctrl and Shift
 // add to it; a right-click never changes it, its menu concerns the clicked
 // row unless that row is selected. A process leaves the selection when it
 // ends: at the next reading, or as soon as the quit that ended it reports.
+// A quit asked for a process that has already ended says so in the footer.
 // Quitting only hands candidates to the Monitor's quit confirmation; rows the
 // guard protects or that are no longer the sampled process never reach it.
 #pragma once
 
 #include "processes/ProcessSnapshot.hpp"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,6 +28,7 @@
 #include <string>
 #include <vector>
 
+class QEnterEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -40,8 +45,10 @@ class ProcessTableModel;
 class ProcessesPage final : public QWidget {
     Q_OBJECT
   public:
-    // How long the row order stays held after the pointer leaves the table.
+    // How long the row order stays held after the pointer leaves the page.
     static constexpr int holdAfterLeave = 1500; // ms
+    // How long a press on a row whose process just changed selects nothing.
+    static constexpr int changedLately = 500; // ms
 
     explicit ProcessesPage(Monitor& monitor, QWidget* parent = nullptr);
     ~ProcessesPage() override;
@@ -57,6 +64,8 @@ class ProcessesPage final : public QWidget {
     // The snapshot rows whose id is in `ids`, in snapshot order.
     std::vector<ProcessRow> chosen(const std::set<std::string>& ids) const;
     static bool canStop(const ProcessRow& row);
+    // Whether the sampled process is no longer running.
+    static bool hasEnded(const ProcessRow& row);
     // The context menu over `ids` (the clicked row, or the selection), not yet shown.
     QMenu* menuFor(std::set<std::string> ids);
     // Hands the stoppable rows among `ids` to the quit confirmation.
@@ -67,6 +76,8 @@ class ProcessesPage final : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
   private:
     // The page's parts, top to bottom, and what ties them together.
@@ -74,6 +85,17 @@ class ProcessesPage final : public QWidget {
     QTableView* processTable();
     QWidget* footer();
     void holdUnderPointer();
+    // The processes on the rows in view, by their band of the viewport.
+    struct Band {
+        int top = 0, bottom = 0;
+        std::string id;
+    };
+    std::vector<Band> inView() const;
+    // Notes the bands whose process differs from `before`'s.
+    void noteChanged(const std::vector<Band>& before);
+    // Whether a press at `at` (viewport) meets a row that changed a moment ago.
+    bool changedUnder(QPoint at);
+    bool swallowPress(QEvent* event);
     void connectSignals();
 
     void reload();
@@ -113,6 +135,14 @@ class ProcessesPage final : public QWidget {
     };
     std::map<std::string, Handed> handed_;
     bool restoring_ = false;
+    // Bands of the viewport whose process changed, and when (ms of clock_).
+    struct Changed {
+        int top = 0, bottom = 0;
+        qint64 at = 0;
+    };
+    std::vector<Changed> changed_;
+    QElapsedTimer clock_;
+    bool swallowing_ = false; // a press was refused: its release and menu go too
 };
 
 } // namespace tolvane

@@ -30,20 +30,24 @@ TableColumns::TableColumns(QTableView* table, int spare, QSet<int> cut, int mini
         connect(model, &QAbstractItemModel::layoutChanged, this, &TableColumns::restart);
         connect(model, &QAbstractItemModel::columnsInserted, this, &TableColumns::restart);
         connect(model, &QAbstractItemModel::columnsRemoved, this, &TableColumns::restart);
-        connect(model, &QAbstractItemModel::rowsMoved, this, &TableColumns::restart);
+        connect(model, &QAbstractItemModel::rowsMoved, this,
+                [this](const QModelIndex& parent, int first, int last, const QModelIndex& to, int row) {
+                    if (!parent.isValid() && !to.isValid()) moved(first, last, row);
+                    else restart();
+                    schedule();
+                });
         connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
-            if (!parent.isValid()) unmeasured(first, last, true);
+            if (!parent.isValid()) unmeasured(first, last, 0, int(cells_.size()) - 1, true);
             schedule();
         });
         connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
-            if (!parent.isValid())
-                for (auto& column : cells_)
-                    if (last < int(column.size())) column.erase(column.begin() + first, column.begin() + last + 1);
+            if (!parent.isValid()) removed(first, last);
             schedule();
         });
         connect(model, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                    if (!topLeft.parent().isValid()) unmeasured(topLeft.row(), bottomRight.row(), false);
+                    if (!topLeft.parent().isValid())
+                        unmeasured(topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column(), false);
                     schedule();
                 });
         connect(model, &QAbstractItemModel::headerDataChanged, this, &TableColumns::schedule);
@@ -53,43 +57,81 @@ TableColumns::TableColumns(QTableView* table, int spare, QSet<int> cut, int mini
 
 void TableColumns::restart() {
     cells_.clear();
+    widest_.clear();
     schedule();
 }
 
-void TableColumns::unmeasured(int first, int last, bool inserted) {
-    for (auto& column : cells_) {
+void TableColumns::unmeasured(int first, int last, int firstColumn, int lastColumn, bool inserted) {
+    for (int c = std::max(firstColumn, 0); c <= lastColumn && c < int(cells_.size()); ++c) {
+        std::vector<int>& column = cells_[size_t(c)];
         if (first < 0 || first > last || first > int(column.size())) continue;
-        if (inserted) column.insert(column.begin() + first, size_t(last - first + 1), -1);
-        else std::fill(column.begin() + first, column.begin() + std::min(last + 1, int(column.size())), -1);
+        if (inserted) {
+            column.insert(column.begin() + first, size_t(last - first + 1), -1);
+            continue;
+        }
+        const auto from = column.begin() + first, to = column.begin() + std::min(last + 1, int(column.size()));
+        // The widest cell changing may leave the column narrower: it is looked for again.
+        if (std::find(from, to, widest_[size_t(c)]) != to) widest_[size_t(c)] = -1;
+        std::fill(from, to, -1);
+    }
+}
+
+void TableColumns::removed(int first, int last) {
+    for (size_t c = 0; c < cells_.size(); ++c) {
+        std::vector<int>& column = cells_[c];
+        if (first < 0 || last >= int(column.size())) continue;
+        const auto from = column.begin() + first, to = column.begin() + last + 1;
+        if (std::find(from, to, widest_[c]) != to) widest_[c] = -1;
+        column.erase(from, to);
+    }
+}
+
+void TableColumns::moved(int first, int last, int before) {
+    for (std::vector<int>& column : cells_) {
+        if (first < 0 || last >= int(column.size()) || before > int(column.size())) continue;
+        const auto at = [&](int row) { return column.begin() + row; };
+        if (before > last) std::rotate(at(first), at(last + 1), at(before));
+        else if (before < first) std::rotate(at(before), at(first), at(last + 1));
     }
 }
 
 int TableColumns::widestCell(int column, int rows, bool cellWidgets) {
     // What the header's own measure gives when it measures every row, from
-    // the item cells measured since they last changed; cell widgets are
-    // asked each time. More rows than the header measures are measured its
-    // way.
+    // the item cells measured since they last changed and the widest of them
+    // while it stays; cell widgets are asked each time. More rows than the
+    // header measures are measured its way.
     const QHeaderView* header = table_->horizontalHeader();
     const int precision = header->resizeContentsPrecision();
     const bool everyRow = precision == -1 || (precision > 0 && rows <= precision);
     if (!everyRow) {
         cells_.clear();
+        widest_.clear();
         return wantedWidth(table_, column);
     }
     const int columns = table_->model()->columnCount(table_->rootIndex());
-    if (int(cells_.size()) != columns || (columns > 0 && int(cells_.front().size()) != rows))
+    if (int(cells_.size()) != columns || (columns > 0 && int(cells_.front().size()) != rows)) {
         cells_.assign(size_t(columns), std::vector<int>(size_t(rows), -1));
+        widest_.assign(size_t(columns), -1);
+    }
     std::vector<int>& cells = cells_[size_t(column)];
-    int widest = 0;
+    // Hidden rows and cell widgets are looked at row by row; the widest kept is of every row.
+    const bool everyCell = cellWidgets || table_->verticalHeader()->hiddenSectionCount() > 0;
+    int& kept = widest_[size_t(column)];
+    int widest = everyCell ? 0 : std::max(kept, 0);
     for (int r = 0; r < rows; ++r) {
-        if (table_->isRowHidden(r)) continue;
-        const QModelIndex index = table_->model()->index(r, column, table_->rootIndex());
-        if (cells[size_t(r)] < 0) cells[size_t(r)] = table_->sizeHintForIndex(index).width();
-        widest = std::max(widest, cells[size_t(r)]);
+        if (everyCell && table_->isRowHidden(r)) continue;
+        if (cells[size_t(r)] < 0) {
+            cells[size_t(r)] = table_->sizeHintForIndex(table_->model()->index(r, column, table_->rootIndex())).width();
+            if (kept >= 0) kept = std::max(kept, cells[size_t(r)]);
+        }
+        if (everyCell || kept < 0) widest = std::max(widest, cells[size_t(r)]);
+        const QModelIndex index = cellWidgets ? table_->model()->index(r, column, table_->rootIndex()) : QModelIndex();
         if (const QWidget* cell = cellWidgets ? table_->indexWidget(index) : nullptr)
             widest = std::max(widest, std::max(cell->minimumSize().width(),
                                                std::min(cell->sizeHint().width(), cell->maximumSize().width())));
     }
+    if (kept < 0 && !everyCell) kept = widest;
+    else if (!everyCell) widest = kept;
     return table_->showGrid() ? widest + 1 : widest;
 }
 

@@ -44,10 +44,14 @@ class TableColumns final : public QObject {
 
   private:
     void schedule();
-    // Measures every cell again (new rows, a new order, another font).
+    // Measures every cell again (the rows reset or laid out anew, another font).
     void restart();
-    // Rows `first` to `last` were inserted, or their texts changed.
-    void unmeasured(int first, int last, bool inserted);
+    // Rows `first` to `last` were inserted (in every column), or the texts
+    // of their cells from `firstColumn` to `lastColumn` changed.
+    void unmeasured(int first, int last, int firstColumn, int lastColumn, bool inserted);
+    void removed(int first, int last);
+    // Rows `first` to `last` went to before row `before`.
+    void moved(int first, int last, int before);
     // The widest cell of `column` among `rows` rows.
     int widestCell(int column, int rows, bool cellWidgets);
     // The table, while it is one: events still reach the filter while it is
@@ -61,6 +65,8 @@ class TableColumns final : public QObject {
     // The width each item cell asked for, [column][row], -1 until measured:
     // a reading that changes a few rows measures only those.
     std::vector<std::vector<int>> cells_;
+    // The widest of each column's cells, -1 when it has to be looked for.
+    std::vector<int> widest_;
 };
 
 // One line that never widens its row: the whole text where it fits, else the

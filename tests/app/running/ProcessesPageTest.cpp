@@ -81,6 +81,9 @@ void rightClick(QWidget* widget, QPoint at) {
     QTest::mouseRelease(widget, Qt::RightButton, {}, at);
 }
 
+// The pointer leaves the window (the page holds its rows while the pointer is anywhere over it).
+void pointerAway(QWidget& window) { QTest::mouseMove(&window, QPoint(window.width() + 40, window.height() / 2)); }
+
 std::vector<int32_t> pids(const std::vector<ProcessRow>& rows) {
     std::vector<int32_t> out;
     for (const ProcessRow& r : rows) out.push_back(r.pid);
@@ -266,8 +269,10 @@ class ProcessesPageTest : public QObject {
         QVERIFY(!model.ended(0) && !model.ended(1));
     }
 
-    // A reading tells the view only the rows whose cells read differently,
-    // so a still machine repaints nothing; the rows are never reset.
+    // A reading follows each process: it tells the view only the cells whose
+    // texts read differently, the rows that left, moved or came in, so a
+    // still machine repaints nothing and a process that starts or ends above
+    // others touches none of them; the rows are never reset.
     void aReadingChangesOnlyWhatReadsDifferently() {
         const uint64_t mib = 1048576;
         auto p = [&](int32_t pid, uint64_t footprint, double cpu = 0) {
@@ -279,11 +284,14 @@ class ProcessesPageTest : public QObject {
         QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        using Range = std::optional<std::pair<int, int>>;
         struct Step {
             const char* what;
             std::vector<ProcessRow> rows;
-            std::vector<std::pair<int, int>> changed; // first and last row of each signal
-            std::optional<std::pair<int, int>> inserted, removed;
+            std::vector<std::pair<int, int>> changed; // row and column of each changed cell
+            Range inserted, removed;                  // first and last row
+            Range moved = {};                         // the row and the row it went before
         };
         const std::vector<Step> steps = {
             {"the same reading", {p(1, 300 * mib), p(2, 200 * mib), p(3, 100 * mib)}, {}, {}, {}},
@@ -292,32 +300,59 @@ class ProcessesPageTest : public QObject {
              {},
              {},
              {}},
-            {"one row's RAM", {p(1, 300 * mib + 1), p(2, 200 * mib), p(3, 120 * mib)}, {{2, 2}}, {}, {}},
-            {"one row's CPU", {p(1, 300 * mib + 1), p(2, 200 * mib, 12.5), p(3, 120 * mib)}, {{1, 1}}, {}, {}},
-            {"two rows swap", {p(1, 300 * mib), p(2, 400 * mib, 12.5), p(3, 120 * mib)}, {{0, 1}}, {}, {}},
+            {"one row's RAM",
+             {p(1, 300 * mib + 1), p(2, 200 * mib), p(3, 120 * mib)},
+             {{2, ProcessTableModel::ram}},
+             {},
+             {}},
+            {"one row's CPU",
+             {p(1, 300 * mib + 1), p(2, 200 * mib, 12.5), p(3, 120 * mib)},
+             {{1, ProcessTableModel::cpu}},
+             {},
+             {}},
+            {"two rows swap",
+             {p(1, 300 * mib), p(2, 400 * mib, 12.5), p(3, 120 * mib)},
+             {{0, ProcessTableModel::ram}},
+             {},
+             {},
+             {{0, 2}}},
             {"a process starts",
              {p(1, 300 * mib), p(2, 400 * mib, 12.5), p(3, 120 * mib), p(4, 10 * mib)},
              {},
              {{3, 3}},
              {}},
-            {"the first ends", {p(1, 300 * mib), p(3, 120 * mib), p(4, 10 * mib)}, {{0, 2}}, {}, {{3, 3}}},
+            {"a process starts above the others",
+             {p(1, 300 * mib), p(2, 400 * mib, 12.5), p(3, 120 * mib), p(4, 10 * mib), p(5, 900 * mib)},
+             {},
+             {{0, 0}},
+             {}},
+            {"the first two end", {p(1, 300 * mib), p(3, 120 * mib), p(4, 10 * mib)}, {}, {}, {{0, 1}}},
+            {"the last grows to the top, another changes",
+             {p(1, 300 * mib, 3), p(3, 120 * mib), p(4, 500 * mib)},
+             {{0, ProcessTableModel::ram}, {1, ProcessTableModel::cpu}},
+             {},
+             {},
+             {{2, 0}}},
         };
         for (const Step& step : steps) {
-            for (QSignalSpy* spy : {&changes, &inserted, &removed}) spy->clear();
+            for (QSignalSpy* spy : {&changes, &inserted, &removed, &moved}) spy->clear();
             model.setRows(step.rows);
             QVERIFY2(pids(model.rows()) ==
                          pids(ProcessTableModel::shown(step.rows, {}, ProcessTableModel::ram, Qt::DescendingOrder)),
                      step.what);
             std::vector<std::pair<int, int>> changed;
-            for (const QList<QVariant>& signal : changes)
-                changed.emplace_back(signal[0].toModelIndex().row(), signal[1].toModelIndex().row());
+            for (const QList<QVariant>& signal : changes) {
+                QVERIFY2(signal[0].toModelIndex() == signal[1].toModelIndex(), step.what);
+                changed.emplace_back(signal[0].toModelIndex().row(), signal[0].toModelIndex().column());
+            }
             QVERIFY2(changed == step.changed, step.what);
-            auto range = [](const QSignalSpy& spy) -> std::optional<std::pair<int, int>> {
+            auto range = [](const QSignalSpy& spy, int last) -> Range {
                 if (spy.isEmpty()) return std::nullopt;
-                return std::pair{spy.front()[1].toInt(), spy.front()[2].toInt()};
+                return std::pair{spy.front()[1].toInt(), spy.front()[last].toInt()};
             };
-            QVERIFY2(range(inserted) == step.inserted && inserted.size() <= 1, step.what);
-            QVERIFY2(range(removed) == step.removed && removed.size() <= 1, step.what);
+            QVERIFY2(range(inserted, 2) == step.inserted && inserted.size() <= 1, step.what);
+            QVERIFY2(range(removed, 2) == step.removed && removed.size() <= 1, step.what);
+            QVERIFY2(range(moved, 4) == step.moved && moved.size() <= 1, step.what);
         }
         QCOMPARE(resets.size(), 0);
     }
@@ -506,11 +541,15 @@ class ProcessesPageTest : public QObject {
         QCOMPARE(page->model().data(page->model().index(2, ProcessTableModel::ram), Qt::DisplayRole).toString(),
                  "900 MB");
         QCOMPARE(selectedRows(), std::vector<int>{0});
-        // The user clicks the row aimed at: a, on the row where it was seen.
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(page->model().index(1, 0)).center());
-        QCOMPARE(page->selection(), (std::set<std::string>{a->id}));
+        // The user clicks the row aimed at: a, on the row where it was seen
+        // (once it has been there long enough to be seen: until then a press
+        // on it selects nothing).
+        const QPoint aRow = table->visualRect(page->model().index(1, 0)).center();
+        QTRY_VERIFY_WITH_TIMEOUT((QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, aRow),
+                                  page->selection() == std::set<std::string>{a->id}),
+                                 ProcessesPage::changedLately + 3000);
         // The pointer leaves: the order catches up a moment later, the selection stays.
-        QTest::mouseMove(page->findChild<QWidget*>("processFooter"), QPoint(5, 5));
+        pointerAway(window);
         QTRY_VERIFY_WITH_TIMEOUT(!page->model().held(), ProcessesPage::holdAfterLeave + 3000);
         QCOMPARE(pids(page->model().rows()), (std::vector<int32_t>{c->pid, b->pid, a->pid}));
         QCOMPARE(page->selection(), (std::set<std::string>{a->id}));
@@ -658,7 +697,7 @@ class ProcessesPageTest : public QObject {
         QVERIFY(page->model().held());
         QVERIFY(note->isHidden());
         // The pointer leaves: the rows stay, the line stays away.
-        QTest::mouseMove(page->findChild<QWidget*>("processFooter"), QPoint(5, 5));
+        pointerAway(window);
         QTRY_VERIFY_WITH_TIMEOUT(!page->model().held(), ProcessesPage::holdAfterLeave + 3000);
         QCOMPARE(page->model().rowCount(), 2);
         QVERIFY(note->isHidden());
@@ -686,7 +725,7 @@ class ProcessesPageTest : public QObject {
         feed({alpha, row(4194303, "gamma", WorkCategory::other, {}, 100 * 1048576ull)});
         QCOMPARE(pids(page->model().rows()), std::vector<int32_t>{4194303});
         QVERIFY(note->isHidden());
-        QTest::mouseMove(page->findChild<QWidget*>("processFooter"), QPoint(5, 5));
+        pointerAway(window);
         QTRY_VERIFY_WITH_TIMEOUT(!page->model().held(), ProcessesPage::holdAfterLeave + 3000);
         QVERIFY(note->isHidden());
     }
