@@ -10,6 +10,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -61,20 +62,36 @@ TrayHost::TrayHost(QObject* parent) : QObject(parent) {}
 
 bool TrayHost::present() { return statusNotifierHost() || xembedTray(); }
 
+std::chrono::milliseconds TrayHost::nextLook(std::chrono::milliseconds last) { return std::min(last * 2, latestLook); }
+
 void TrayHost::watch() {
     if (timer_) return;
     timer_ = new QTimer(this);
-    timer_->setInterval(3000);
-    connect(timer_, &QTimer::timeout, this, &TrayHost::check);
+    timer_->setSingleShot(true);
+    timer_->setInterval(firstLook);
+    connect(timer_, &QTimer::timeout, this, &TrayHost::look);
     timer_->start();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     auto* watcher = new QDBusServiceWatcher(watcherService, bus, QDBusServiceWatcher::WatchForRegistration, timer_);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &TrayHost::check);
+    // A watcher that is already there says when a host registers with it.
+    bus.connect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
+                QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(check()));
+}
+
+void TrayHost::look() {
+    check();
+    if (!timer_) return;
+    // A desktop without a tray keeps none: each look comes later than the last.
+    timer_->setInterval(nextLook(timer_->intervalAsDuration()));
+    timer_->start();
 }
 
 void TrayHost::check() {
     if (!timer_ || !present()) return;
+    QDBusConnection::sessionBus().disconnect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
+                                             QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(check()));
     // Deleting the timer ends the watcher too (its child).
     timer_->deleteLater();
     timer_ = nullptr;

@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+#include <chrono>
+
 class QTimer;
 
 namespace tolvane {
@@ -18,16 +20,26 @@ class TrayHost final : public QObject {
 
     static bool present();
 
-    // Looks again whenever a StatusNotifier watcher appears on the bus and
-    // every few seconds (an XEmbed tray, a watcher that gains its host);
-    // `appeared` once, then the watching stops.
+    // Looks again whenever a StatusNotifier watcher appears on the bus or a
+    // host registers with one, and from time to time for an XEmbed tray:
+    // 3 s after the start, then each wait twice the last, up to a minute, so
+    // a desktop that never gets a tray is not asked every few seconds for
+    // good. `appeared` once, then the watching stops.
     void watch();
+
+    static constexpr std::chrono::milliseconds firstLook{3000};
+    static constexpr std::chrono::milliseconds latestLook{60000};
+    // The wait after one of `last`.
+    static std::chrono::milliseconds nextLook(std::chrono::milliseconds last);
 
   Q_SIGNALS:
     void appeared();
 
-  private:
+  private Q_SLOTS:
     void check();
+
+  private:
+    void look();
     QTimer* timer_ = nullptr;
 };
 
