@@ -54,7 +54,7 @@ QLabel* label(const QString& text, QWidget* parent, Theme::TextStyle style = The
 
 // A row's button as wide as its text asks: the style's minimum width for
 // dialog buttons would take a narrow table's room from the project names.
-// In a row short of room its text keeps only a pixel beside the frame.
+// In a row short of room its text keeps only two pixels beside the frame.
 class RowButton final : public QPushButton {
   public:
     using QPushButton::QPushButton;
@@ -67,7 +67,7 @@ class RowButton final : public QPushButton {
         QStyleOptionButton option;
         initStyleOption(&option);
         const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
-        const int around = frame + (tight_ ? 1 : style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this));
+        const int around = frame + (tight_ ? 2 : style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this));
         const int text = fontMetrics().size(Qt::TextShowMnemonic, this->text()).width();
         return {text + 2 * around, QPushButton::sizeHint().height()};
     }

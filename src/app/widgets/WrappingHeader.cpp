@@ -1,12 +1,12 @@
-// The label is drawn by the style with word wrapping allowed and no
-// ellipsis; the sizes are the style's own, the label's one-line width
-// swapped for its two-line width while wrapping.
+// The style draws the label, with word wrapping allowed and no ellipsis, and
+// sizes its section: for the whole label, or while wrapping for the longer of
+// its two lines.
 #include "widgets/WrappingHeader.hpp"
 
 #include <QFontMetricsF>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QtMath>
-
-#include <algorithm>
 
 namespace tolvane {
 
@@ -15,6 +15,17 @@ namespace {
 int advance(const QFontMetrics& metrics, const QString& text) {
     // Rounded up: the text is laid out in fractions of a pixel.
     return qCeil(QFontMetricsF(metrics).horizontalAdvance(text));
+}
+
+// The longer line of `text` broken at the space that leaves it shortest.
+QString longerLine(const QFontMetrics& metrics, const QString& text) {
+    QString longer = text;
+    for (qsizetype space = text.indexOf(' '); space >= 0; space = text.indexOf(' ', space + 1)) {
+        const QString first = text.left(space), second = text.mid(space + 1);
+        const QString line = advance(metrics, first) >= advance(metrics, second) ? first : second;
+        if (advance(metrics, line) < advance(metrics, longer)) longer = line;
+    }
+    return longer;
 }
 
 } // namespace
@@ -33,10 +44,7 @@ void WrappingHeader::setWrapping(bool wrapping) {
 }
 
 int WrappingHeader::twoLineWidth(const QFontMetrics& metrics, const QString& text) {
-    int least = advance(metrics, text);
-    for (qsizetype space = text.indexOf(' '); space >= 0; space = text.indexOf(' ', space + 1))
-        least = std::min(least, std::max(advance(metrics, text.left(space)), advance(metrics, text.mid(space + 1))));
-    return least;
+    return advance(metrics, longerLine(metrics, text));
 }
 
 QString WrappingHeader::label(int logicalIndex) const {
@@ -44,15 +52,26 @@ QString WrappingHeader::label(int logicalIndex) const {
 }
 
 bool WrappingHeader::wraps(int logicalIndex) const {
-    if (isSectionHidden(logicalIndex) || !label(logicalIndex).contains(' ')) return false;
-    return sectionSize(logicalIndex) < QHeaderView::sectionSizeFromContents(logicalIndex).width();
+    const QString text = label(logicalIndex);
+    if (isSectionHidden(logicalIndex) || !text.contains(' ')) return false;
+    // Where the style draws the label, broken as it breaks it.
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    const QRect room(0, 0, sectionSize(logicalIndex) - 2 * margin, 4 * fontMetrics().height());
+    return fontMetrics().boundingRect(room, Qt::TextWordWrap, text).height() > fontMetrics().height();
 }
 
 QSize WrappingHeader::sectionSizeFromContents(int logicalIndex) const {
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
     const QString text = label(logicalIndex);
-    if (wrapping_ && text.contains(' '))
-        size.rwidth() -= advance(fontMetrics(), text) - twoLineWidth(fontMetrics(), text);
+    if (!wrapping_ || !text.contains(' ')) return size;
+    // The style's size for the longer of the two lines; a pixel more, as the
+    // style measures in whole pixels.
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.section = logicalIndex;
+    option.text = longerLine(fontMetrics(), text);
+    option.fontMetrics = fontMetrics();
+    size.setWidth(style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this).width() + 1);
     return size;
 }
 
