@@ -15,13 +15,11 @@
 #include "widgets/Symbol.hpp"
 #include "widgets/TableColumns.hpp"
 #include "widgets/Theme.hpp"
-#include "widgets/WrappingHeader.hpp"
+#include "widgets/TwoLines.hpp"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,13 +28,11 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtMath>
 
 namespace tolvane {
 
@@ -75,54 +71,6 @@ class RowButton final : public QPushButton {
 
   private:
     bool tight_ = false;
-};
-
-// The item text's inset from its cell's sides, as the style draws it.
-int textMargin(const QWidget* widget) {
-    const QStyle* style = widget ? widget->style() : QApplication::style();
-    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-}
-
-// A server's kind: on one line where its column has room, else broken at a
-// space onto two ("Python" over "http.server"). It needs no more than those
-// two lines, and is never cut within a word.
-class KindLabel final : public TintedLabel {
-  public:
-    explicit KindLabel(const QString& text) : TintedLabel(text, Theme::TextStyle::body, "primaryText") {
-        setObjectName("serverKind");
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
-        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        setContentsMargins(textMargin(this), 0, textMargin(this), 0);
-    }
-    QSize sizeHint() const override {
-        return {qCeil(QFontMetricsF(font()).horizontalAdvance(text())) + 2 * textMargin(this), fontMetrics().height()};
-    }
-    QSize minimumSizeHint() const override {
-        return {WrappingHeader::twoLineWidth(fontMetrics(), text()) + 2 * textMargin(this), fontMetrics().height()};
-    }
-};
-
-// Texts that go onto a second line, at a space, before they are cut; what
-// the second line cannot hold ends in an ellipsis.
-class TwoLineItems final : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-  protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (!option->rect.isValid()) return;
-        const QFontMetricsF metrics(option->font);
-        const qreal room = option->rect.width() - 2 * textMargin(option->widget);
-        const QStringList words = option->text.split(' ');
-        if (metrics.horizontalAdvance(option->text) <= room || metrics.horizontalAdvance(words.front()) > room) return;
-        QString first = words.front();
-        qsizetype next = 1;
-        while (next < words.size() && metrics.horizontalAdvance(first + ' ' + words[next]) <= room)
-            first += ' ' + words[next++];
-        option->text = first + QChar::LineSeparator + words.mid(next).join(' ');
-    }
 };
 
 } // namespace
@@ -205,8 +153,8 @@ QTableWidget* DevServersPage::serverTable() {
     table_->setWordWrap(false);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->verticalHeader()->setDefaultSectionSize(44);
-    // A status goes onto two lines before it is cut; the kind is a
-    // KindLabel, which does so too and needs no less.
+    // A status goes onto two lines before it is cut; a kind, a TwoLineLabel,
+    // does so too and needs no less.
     table_->setItemDelegateForColumn(5, new TwoLineItems(table_));
     // The project takes the spare width; texts give way before numbers and
     // buttons, down to their headers (a short kind needs no more).
@@ -458,7 +406,9 @@ void DevServersPage::reload() {
         const DevServer& s = servers[i];
         const int r = int(i);
         table_->setCellWidget(r, 0, projectCell(s));
-        table_->setCellWidget(r, 1, new KindLabel(q(s.serverKind)));
+        auto* kind = new TwoLineLabel(q(s.serverKind), Theme::TextStyle::body, "primaryText");
+        kind->setObjectName("serverKind");
+        table_->setCellWidget(r, 1, kind);
         table_->setCellWidget(r, 2, portsCell(s));
 
         const DevServersModel::Cell owner = DevServersModel::owner(s);

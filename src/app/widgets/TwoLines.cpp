@@ -1,8 +1,10 @@
-// The style draws the label, with word wrapping allowed and no ellipsis, and
-// sizes its section: for the whole label, or while wrapping for the longer of
-// its two lines.
-#include "widgets/WrappingHeader.hpp"
+// The header's label is drawn by the style, with word wrapping allowed and
+// no ellipsis, and its section sized by the style: for the whole label, or
+// while wrapping for the longer of its two lines. The items are broken before
+// the style draws them, so that it cuts only what two lines cannot hold.
+#include "widgets/TwoLines.hpp"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -28,7 +30,17 @@ QString longerLine(const QFontMetrics& metrics, const QString& text) {
     return longer;
 }
 
+// An item text's inset from its cell's sides, as the style draws it.
+int textMargin(const QWidget* widget) {
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+}
+
 } // namespace
+
+int twoLineWidth(const QFontMetrics& metrics, const QString& text) {
+    return advance(metrics, longerLine(metrics, text));
+}
 
 WrappingHeader::WrappingHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setTextElideMode(Qt::ElideNone);
@@ -41,10 +53,6 @@ void WrappingHeader::setWrapping(bool wrapping) {
     if (wrapping == wrapping_) return;
     wrapping_ = wrapping;
     updateGeometry();
-}
-
-int WrappingHeader::twoLineWidth(const QFontMetrics& metrics, const QString& text) {
-    return advance(metrics, longerLine(metrics, text));
 }
 
 QString WrappingHeader::label(int logicalIndex) const {
@@ -83,6 +91,36 @@ QSize WrappingHeader::sizeHint() const {
             break;
         }
     return size;
+}
+
+TwoLineLabel::TwoLineLabel(const QString& text, Theme::TextStyle style, const char* colourName, QWidget* parent)
+    : TintedLabel(text, style, colourName, parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setContentsMargins(textMargin(this), 0, textMargin(this), 0);
+}
+
+QSize TwoLineLabel::sizeHint() const {
+    return {advance(fontMetrics(), text()) + 2 * textMargin(this), fontMetrics().height()};
+}
+
+QSize TwoLineLabel::minimumSizeHint() const {
+    return {twoLineWidth(fontMetrics(), text()) + 2 * textMargin(this), fontMetrics().height()};
+}
+
+void TwoLineItems::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!option->rect.isValid()) return; // asked for its size: one line
+    const QFontMetricsF metrics(option->font);
+    const qreal room = option->rect.width() - 2 * textMargin(option->widget);
+    const QStringList words = option->text.split(' ');
+    if (metrics.horizontalAdvance(option->text) <= room || metrics.horizontalAdvance(words.front()) > room) return;
+    QString first = words.front();
+    qsizetype next = 1;
+    while (next < words.size() && metrics.horizontalAdvance(first + ' ' + words[next]) <= room)
+        first += ' ' + words[next++];
+    option->text = first + QChar::LineSeparator + words.mid(next).join(' ');
 }
 
 } // namespace tolvane
