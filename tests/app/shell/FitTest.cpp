@@ -614,6 +614,7 @@ QStringList devServerCuts(QWidget* page) {
     if (!python) found << QStringLiteral("no Python http.server among the servers");
     return found;
 }
+
 } // namespace
 
 // The rows a user points at: the lists' row widgets (table rows are found
@@ -972,7 +973,8 @@ class FitTest : public QObject {
     }
 
     // The dev servers, a Python http.server among them: every kind shows
-    // whole, on two lines where the row is short of room.
+    // whole, on two lines where the row is short of room, and so does every
+    // status whose words two lines of its column hold.
     void devServerKindsFit() {
         narrowed(
             Page::devServers, "devServers-kinds",
