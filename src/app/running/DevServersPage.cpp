@@ -15,6 +15,7 @@
 #include "widgets/Symbol.hpp"
 #include "widgets/TableColumns.hpp"
 #include "widgets/Theme.hpp"
+#include "widgets/TwoLines.hpp"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -49,18 +50,27 @@ QLabel* label(const QString& text, QWidget* parent, Theme::TextStyle style = The
 
 // A row's button as wide as its text asks: the style's minimum width for
 // dialog buttons would take a narrow table's room from the project names.
+// In a row short of room its text keeps only two pixels beside the frame.
 class RowButton final : public QPushButton {
   public:
     using QPushButton::QPushButton;
+    void setTight(bool tight) {
+        if (tight == tight_) return;
+        tight_ = tight;
+        updateGeometry();
+    }
     QSize sizeHint() const override {
         QStyleOptionButton option;
         initStyleOption(&option);
-        const int around = style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this) +
-                           style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+        const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+        const int around = frame + (tight_ ? 2 : style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this));
         const int text = fontMetrics().size(Qt::TextShowMnemonic, this->text()).width();
         return {text + 2 * around, QPushButton::sizeHint().height()};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+  private:
+    bool tight_ = false;
 };
 
 } // namespace
@@ -125,6 +135,10 @@ QWidget* DevServersPage::emptyState() {
 QTableWidget* DevServersPage::serverTable() {
     table_ = new QTableWidget(list_);
     table_->setObjectName("devServersTable");
+    header_ = new WrappingHeader(table_);
+    header_->setSectionsClickable(true); // as the table's own header
+    header_->setHighlightSections(true);
+    table_->setHorizontalHeader(header_);
     table_->setColumnCount(7);
     table_->setHorizontalHeaderLabels(
         {QCoreApplication::translate("Tolvane", "Dự án"), QCoreApplication::translate("Tolvane", "Loại"),
@@ -139,11 +153,44 @@ QTableWidget* DevServersPage::serverTable() {
     table_->setWordWrap(false);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->verticalHeader()->setDefaultSectionSize(44);
-    table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A status goes onto two lines before it is cut; a kind, a TwoLineLabel,
+    // does so too and needs no less.
+    table_->setItemDelegateForColumn(5, new TwoLineItems(table_));
     // The project takes the spare width; texts give way before numbers and
     // buttons, down to their headers (a short kind needs no more).
     columns_ = new TableColumns(table_, 0, {1, 2, 3, 5}, 24);
+    table_->viewport()->installEventFilter(this); // after the columns' own: seen first
     return table_;
+}
+
+bool DevServersPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) fitColumns(); // the table's viewport, the one object watched
+    return QWidget::eventFilter(watched, event);
+}
+
+void DevServersPage::fitColumns() {
+    const auto roomy = [this](bool roomy) {
+        header_->setWrapping(!roomy);
+        for (QPushButton* stop : table_->findChildren<QPushButton*>("stopServer"))
+            static_cast<RowButton*>(stop)->setTight(!roomy);
+    };
+    roomy(true);
+    columns_->fit();
+    if (!shortOfRoom()) return;
+    roomy(false);
+    columns_->fit();
+}
+
+bool DevServersPage::shortOfRoom() const {
+    if (header_->length() > table_->viewport()->width()) return true;
+    for (int r = 0; r < table_->rowCount(); ++r) {
+        const QWidget* kind = table_->cellWidget(r, 1);
+        if (kind && kind->sizeHint().width() > table_->columnWidth(1)) return true;
+        for (int c : {3, 5})
+            if (table_->columnWidth(c) <= header_->sectionSizeHint(c) && columns_->elided(table_->model()->index(r, c)))
+                return true;
+    }
+    return false;
 }
 
 QHBoxLayout* DevServersPage::footer() {
@@ -359,7 +406,9 @@ void DevServersPage::reload() {
         const DevServer& s = servers[i];
         const int r = int(i);
         table_->setCellWidget(r, 0, projectCell(s));
-        table_->setItem(r, 1, new QTableWidgetItem(q(s.serverKind)));
+        auto* kind = new TwoLineLabel(q(s.serverKind), Theme::TextStyle::body, "primaryText");
+        kind->setObjectName("serverKind");
+        table_->setCellWidget(r, 1, kind);
         table_->setCellWidget(r, 2, portsCell(s));
 
         const DevServersModel::Cell owner = DevServersModel::owner(s);
@@ -382,7 +431,7 @@ void DevServersPage::reload() {
 
     // Shown and placed now, not when the layouts get round to it.
     for (int i = 0; i < boxes_->count(); ++i) boxes_->itemAt(i)->widget()->show();
-    columns_->fit();
+    fitColumns();
     table_->doItemsLayout();
 
     stopOrphans_->setVisible(totals.orphans > 0);

@@ -23,6 +23,7 @@ namespace tolvane {
 
 class Monitor;
 class TableColumns;
+class WrappingHeader;
 
 class DevServersPage final : public QWidget {
     Q_OBJECT
@@ -37,12 +38,18 @@ class DevServersPage final : public QWidget {
 
   protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // The page's parts, built once.
     QWidget* emptyState();
     QTableWidget* serverTable();
     QHBoxLayout* footer();
+    // The column widths: the headers' labels wrap only when the row is short
+    // of room, i.e. when whole labels leave a kind on two lines, the row
+    // wider than the table, or a text cut in a column no wider than its label.
+    void fitColumns();
+    bool shortOfRoom() const;
 
     void reload();
     // The texts and colours around the table, for the reading and the appearance.
@@ -57,6 +64,7 @@ class DevServersPage final : public QWidget {
     QHBoxLayout* boxes_ = nullptr;
     QStackedWidget* list_ = nullptr;
     QTableWidget* table_ = nullptr;
+    WrappingHeader* header_ = nullptr;
     TableColumns* columns_ = nullptr;
     QPushButton* stopOrphans_ = nullptr;
     QLabel* revealError_ = nullptr; // shown when a folder could not be revealed
