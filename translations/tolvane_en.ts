@@ -280,6 +280,14 @@
         <translation>The damaged file was set aside as %1 and a new one was created. Agents need to ask for their slot again.</translation>
     </message>
     <message>
+        <source>Tệp cài đặt bị hỏng</source>
+        <translation>Settings file was damaged</translation>
+    </message>
+    <message>
+        <source>Đã cất tệp hỏng thành %1. Các cài đặt còn đọc được vẫn được giữ.</source>
+        <translation>The damaged file was set aside as %1. The settings that could still be read were kept.</translation>
+    </message>
+    <message>
         <source>Chỗ việc nặng bị giữ quá 2 giờ</source>
         <translation>Heavy-job slot held for over 2 hours</translation>
     </message>

@@ -156,6 +156,13 @@ void Monitor::readSettings() {
     keptIDs_ = settings_->keptIDs();
     thresholds_ = settings_->thresholds();
     followSettings();
+    // Whichever read of this start set a damaged file aside, the user hears of it once.
+    if (const QString copy = Settings::takeUntoldSetAside(settings_->fileName()); !copy.isEmpty())
+        notifier_->info(NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "Tệp cài đặt bị hỏng")),
+                        NoticeText::key(QT_TRANSLATE_NOOP("Tolvane", "Đã cất tệp hỏng thành %1. Các cài đặt còn đọc "
+                                                                     "được vẫn được giữ."),
+                                        {NoticeText::literal(copy)}),
+                        true);
 }
 
 // The settings tabs and the Monitor itself write every setting through

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryFile>
 
@@ -106,49 +107,97 @@ bool makeFolderPrivate(const QString& file) {
 
 void makeFilePrivate(const QString& file) { ::chmod(QFile::encodeName(file).constData(), 0600); }
 
-// One key line of an INI text.
+// One key line of an INI text, as it would read if no value ran on.
 struct Line {
-    QByteArray section; // between the brackets of the header above it; empty before any
-    QString key;        // as QSettings names it: "<section>/<key>" outside [General]
+    QByteArray header; // the section header above it ("[name]"); empty before any
+    QByteArray name;   // the text before its "="
     QByteArray text;
 };
 
-// The key lines of an INI text as they would read if no value ran on:
-// comments (";"), headers and lines without a key left out.
+// The key lines of an INI text: comments (";"), headers and lines without a
+// key left out.
 std::vector<Line> keyLines(const QByteArray& bytes) {
     std::vector<Line> lines;
-    QByteArray section;
+    QByteArray header;
     for (const QByteArray& raw : bytes.split('\n')) {
         const QByteArray text = raw.trimmed();
         if (text.isEmpty() || text.startsWith(';')) continue;
         if (text.startsWith('[')) {
             const qsizetype end = text.indexOf(']');
-            section = text.mid(1, end < 0 ? -1 : end - 1).trimmed();
+            header = end < 0 ? text + ']' : text.left(end + 1); // "[General" read as QSettings reads it
             continue;
         }
         const qsizetype equals = text.indexOf('=');
         if (equals <= 0) continue;
-        const QString name = QString::fromUtf8(text.left(equals).trimmed());
-        const bool general = section.isEmpty() || section.compare("General", Qt::CaseInsensitive) == 0;
-        lines.push_back({section, general ? name : QString::fromUtf8(section) + '/' + name, text});
+        lines.push_back({header, text.left(equals), text});
     }
     return lines;
 }
 
-// What QSettings reads from one line by itself (in its section), through a
-// private temporary file so that every value form reads exactly as the store
-// reads it. None when the line runs on into the line after it.
+// What QSettings reads from an INI text, through a private temporary file so
+// that every name and value reads exactly as the store reads it. None when no
+// temporary file could be made.
+struct Reading {
+    bool sound = false; // no format error
+    std::map<QString, QVariant> values;
+};
+std::optional<Reading> readText(const QByteArray& ini) {
+    QTemporaryFile temp(QDir::tempPath() + "/tolvane-settings-XXXXXX.conf");
+    if (!temp.open()) return std::nullopt;
+    temp.write(ini);
+    temp.close();
+    const QSettings settings(temp.fileName(), QSettings::IniFormat);
+    Reading reading{settings.status() == QSettings::NoError, {}};
+    for (const QString& key : settings.allKeys()) reading.values[key] = settings.value(key);
+    return reading;
+}
+
+// The keys the lines name, as QSettings spells them (its escapes, a section
+// called "General", blanks around names), read from the lines' names alone so
+// that no value can run on. None when that can't be read.
+std::optional<QStringList> namedKeys(const std::vector<Line>& lines) {
+    QByteArray names;
+    QByteArray header;
+    for (const Line& line : lines) {
+        if (line.header != header) names += line.header + '\n';
+        header = line.header;
+        names += line.name + "=0\n";
+    }
+    const auto reading = readText(names);
+    if (!reading || !reading->sound) return std::nullopt;
+    QStringList keys;
+    for (const auto& [key, value] : reading->values) keys << key;
+    return keys;
+}
+
+// What QSettings reads from one line by itself (in its section). None when
+// the line runs on into the line after it.
 std::optional<std::pair<QString, QVariant>> readAlone(const Line& line) {
     static const QString end = QStringLiteral("tolvaneLineEnd/end");
-    QTemporaryFile temp(QDir::tempPath() + "/tolvane-settings-line-XXXXXX.conf");
-    if (!temp.open()) return std::nullopt;
-    const QByteArray section = line.section.isEmpty() ? QByteArray("General") : line.section;
-    temp.write("[" + section + "]\n" + line.text + "\n[tolvaneLineEnd]\nend=1\n");
-    temp.close();
-    const QSettings one(temp.fileName(), QSettings::IniFormat);
-    QStringList keys = one.allKeys();
-    if (one.status() != QSettings::NoError || !keys.removeOne(end) || keys.size() != 1) return std::nullopt;
-    return std::pair{keys.front(), one.value(keys.front())};
+    const QByteArray header = line.header.isEmpty() ? QByteArray("[General]") : line.header;
+    auto reading = readText(header + '\n' + line.text + "\n[tolvaneLineEnd]\nend=1\n");
+    if (!reading || !reading->sound || !reading->values.erase(end) || reading->values.size() != 1) return std::nullopt;
+    return *reading->values.begin();
+}
+
+// Copies of a damaged file made in this process that the user has not been
+// told of yet, by the file's name.
+std::map<QString, QString>& untoldCopies() {
+    static std::map<QString, QString> copies;
+    return copies;
+}
+
+// Whether `bytes` were set aside beside `file` before: a file that can't be
+// mended (a read-only folder) is not copied again at every start.
+bool copiedBefore(const QString& file, const QByteArray& bytes) {
+    const QFileInfo info(file);
+    const QDir folder = info.dir();
+    for (const QFileInfo& copy : folder.entryInfoList({info.fileName() + ".bad-*"}, QDir::Files | QDir::Hidden)) {
+        if (copy.size() != bytes.size()) continue;
+        QFile f(copy.filePath());
+        if (f.open(QIODevice::ReadOnly) && f.readAll() == bytes) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -176,33 +225,50 @@ void Settings::keepReadableLines() {
     const std::vector<Line> lines = keyLines(bytes);
     const QStringList yielded = store_.allKeys();
     bool damaged = store_.status() != QSettings::NoError;
-    for (const Line& line : lines) damaged = damaged || !yielded.contains(line.key);
+    if (!damaged) {
+        // Names as hand-written ("[my section]") and as QSettings wrote them
+        // back ("[my%20section]") read alike: only a key that vanished counts.
+        const auto named = namedKeys(lines);
+        if (!named) return; // can't tell: leave the file as it is
+        for (const QString& key : *named) damaged = damaged || !yielded.contains(key);
+    }
     if (!damaged) return;
 
-    // A copy beside it, never replacing an earlier one.
-    const std::string base = store_.fileName().toStdString() + ".bad-" + Time::localStamp(Time::now());
-    for (int i = 0; i < 100; ++i) {
-        const std::string target = i == 0 ? base : base + "-" + std::to_string(i);
-        if (Files::createExclusively(target, std::string_view(bytes.constData(), size_t(bytes.size())), 0600)) {
-            setAside_ = QString::fromStdString(target);
-            break;
+    // A copy beside it, never replacing an earlier one, and none when the
+    // same bytes were set aside already.
+    if (!copiedBefore(store_.fileName(), bytes)) {
+        const std::string base = store_.fileName().toStdString() + ".bad-" + Time::localStamp(Time::now());
+        for (int i = 0; i < 100; ++i) {
+            const std::string target = i == 0 ? base : base + "-" + std::to_string(i);
+            if (Files::createExclusively(target, std::string_view(bytes.constData(), size_t(bytes.size())), 0600)) {
+                setAside_ = QString::fromStdString(target);
+                untoldCopies()[store_.fileName()] = setAside_;
+                break;
+            }
+            if (!Files::exists(target)) break;
         }
-        if (!Files::exists(target)) break;
     }
 
     // Every line that reads by itself gives its value again (the later of two
-    // for one key); a key whose only lines run on is dropped with what it
-    // swallowed.
+    // for one key); a key no line gives by itself (a line that runs on, and
+    // what it swallowed) is dropped. Nothing is dropped when lines can't be
+    // read apart at all.
+    if (!readText({})) return;
     std::map<QString, QVariant> readable;
-    std::vector<QString> runOn;
-    for (const Line& line : lines) {
+    for (const Line& line : lines)
         if (auto alone = readAlone(line)) readable[alone->first] = std::move(alone->second);
-        else runOn.push_back(line.key);
-    }
-    for (const QString& key : runOn)
+    for (const QString& key : yielded)
         if (!readable.contains(key)) store_.remove(key);
     for (const auto& [key, value] : readable) store_.setValue(key, value);
     sync();
+}
+
+QString Settings::takeUntoldSetAside(const QString& file) {
+    const auto it = untoldCopies().find(file);
+    if (it == untoldCopies().end()) return {};
+    const QString copy = it->second;
+    untoldCopies().erase(it);
+    return copy;
 }
 
 void Settings::sync() {

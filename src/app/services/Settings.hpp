@@ -77,8 +77,13 @@ class Settings final : public QObject {
     void setLanguage(std::optional<Language> language);
 
     QString fileName() const { return store_.fileName(); }
-    // Where the damaged file found at opening was copied; empty when it was sound.
+    // Where the damaged file found at opening was copied; empty when it was
+    // sound, or when the same bytes had been copied aside before.
     QString setAsideFile() const { return setAside_; }
+    // The copy of `file` that a Settings of this process made and nobody has
+    // told the user of yet, then empty: the start reads the settings more
+    // than once, and the user hears of a damaged file once.
+    static QString takeUntoldSetAside(const QString& file);
 
   Q_SIGNALS:
     void changed(tolvane::Settings::Key key);

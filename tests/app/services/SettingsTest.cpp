@@ -298,6 +298,90 @@ class SettingsTest : public QObject {
         QCOMPARE(setAsideCopies(file).size(), copied ? 1 : 0);
     }
 
+    // Names QSettings spells otherwise when it writes them back (escaped,
+    // trimmed, "General" in another case) read alike before and after: a
+    // file that reads whole is never set aside, however often it is opened
+    // and written.
+    void namesQtRespellsAreNoDamage_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("section with a blank") << QByteArray("[my section]\nfoo=1\n") << "my section/foo"
+                                              << "1";
+        QTest::newRow("key with a blank") << QByteArray("[General]\nmy key=2\n") << "my key"
+                                          << "2";
+        QTest::newRow("blanks around names") << QByteArray("[ a b ]\n k x = 3\n") << "a b/k x"
+                                             << "3";
+        QTest::newRow("general") << QByteArray("[general]\nmauNhan=pink\n") << "mauNhan"
+                                 << "pink";
+        QTest::newRow("a section named General") << QByteArray("[%General]\ny=4\n") << "General/y"
+                                                 << "4";
+        QTest::newRow("non-ASCII key") << QByteArray("[sec]\nkhóa=5\n") << "sec/khóa"
+                                       << "5";
+        QTest::newRow("slash in a section") << QByteArray("[a/b]\nk=6\n") << "a/b/k"
+                                            << "6";
+        QTest::newRow("percent not an escape") << QByteArray("[a%2]\nk%=7\n") << "a%2/k%"
+                                               << "7";
+    }
+    void namesQtRespellsAreNoDamage() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("Tolvane.conf");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ini);
+        }
+        for (int opening = 0; opening < 3; ++opening) {
+            Settings s(file);
+            QVERIFY2(s.setAsideFile().isEmpty(), qPrintable(QString("opening %1").arg(opening)));
+            s.setWelcomed(true); // QSettings writes the whole file back
+        }
+        QCOMPARE(setAsideCopies(file), QStringList());
+        QCOMPARE(Settings::takeUntoldSetAside(file), QString());
+        const QSettings raw(file, QSettings::IniFormat);
+        QCOMPARE(raw.value(key).toString(), value);
+    }
+
+    // The user is told of a copy once, whichever opening made it; bytes that
+    // were set aside before (a file that could not be mended then) are not
+    // copied again.
+    void aCopyIsToldOnceAndNeverMadeTwice() {
+        QTemporaryDir folder;
+        const QString file = folder.filePath("Tolvane.conf");
+        const QByteArray damaged("[General]\nmauNhan=pink\nmucGiu=\"a\ndaChao=true\n");
+        const auto plant = [&](const QString& name) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(damaged);
+        };
+        plant(file);
+        QString copy;
+        {
+            Settings first(file);
+            copy = first.setAsideFile();
+            QVERIFY(!copy.isEmpty());
+        }
+        {
+            Settings second(file); // the start's next reader
+            QVERIFY(second.setAsideFile().isEmpty());
+            QCOMPARE(second.accent(), "pink");
+        }
+        QCOMPARE(Settings::takeUntoldSetAside(file), copy);
+        QCOMPARE(Settings::takeUntoldSetAside(file), QString());
+
+        plant(file); // the same bytes again
+        {
+            Settings again(file);
+            QVERIFY(again.setAsideFile().isEmpty());
+            QCOMPARE(again.welcomed(), true);
+        }
+        QCOMPARE(setAsideCopies(file).size(), 1);
+        QCOMPARE(Settings::takeUntoldSetAside(file), QString());
+    }
+
     void fileAndFoldersArePrivateUnderAnyUmask() {
         QTemporaryDir home;
         const QByteArray savedHome = qgetenv("HOME");
