@@ -23,6 +23,21 @@ int orderKey(Page page) {
     return *key == '0' ? 10 : *key - '0';
 }
 
+// 0 when the folded `title` holds the folded, trimmed `needle` as whole
+// words, 1 when at the start of one of its words, else 2 (also for a needle of
+// blanks only, which every command holds alike).
+int matchRank(const QString& title, const QString& needle) {
+    if (needle.isEmpty()) return 2;
+    const auto wordAt = [&](qsizetype i) { return i >= 0 && i < title.size() && title[i].isLetterOrNumber(); };
+    int best = 2;
+    for (qsizetype i = title.indexOf(needle); i >= 0; i = title.indexOf(needle, i + 1)) {
+        if (wordAt(i - 1)) continue; // inside a word
+        if (!wordAt(i + needle.size())) return 0;
+        best = 1;
+    }
+    return best;
+}
+
 } // namespace
 
 std::vector<Page> CommandPalette::pageOrder() {
@@ -45,10 +60,15 @@ QString CommandPalette::fold(const QString& text) {
 std::vector<PaletteCommand> CommandPalette::filter(std::vector<PaletteCommand> commands, const QString& query) {
     if (query.isEmpty()) return commands;
     const QString needle = fold(query);
-    std::vector<PaletteCommand> kept;
+    std::vector<std::pair<int, PaletteCommand>> kept;
     for (PaletteCommand& c : commands)
-        if (fold(c.title + " " + c.subtitle).contains(needle)) kept.push_back(std::move(c));
-    return kept;
+        if (fold(c.title + " " + c.subtitle).contains(needle))
+            kept.emplace_back(matchRank(fold(c.title), needle.trimmed()), std::move(c));
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<PaletteCommand> listed;
+    listed.reserve(kept.size());
+    for (auto& [rank, c] : kept) listed.push_back(std::move(c));
+    return listed;
 }
 
 std::function<void(const QString&)>& CommandPalette::revealLog() {

@@ -22,6 +22,10 @@ class CommandPalette {
     // Case- and diacritic-folded text, "đ" read as "d".
     static QString fold(const QString& text);
     // The commands whose "title subtitle" holds the folded query; all for "".
+    // Those whose title names the query as whole words come first, then those
+    // with a title word that starts with it, then the rest (a match inside a
+    // word or in the subtitle only), each group in list order: "quit" runs
+    // the quit command, not the one whose subtitle mentions quits.
     static std::vector<PaletteCommand> filter(std::vector<PaletteCommand> commands, const QString& query);
     // How the "log" command shows the action log; replaceable (tests).
     static std::function<void(const QString& path)>& revealLog();

@@ -4,6 +4,7 @@
 
 #include "popover/CommandPalette.hpp"
 #include "popover/CommandPaletteView.hpp"
+#include "services/AppLanguage.hpp"
 #include "widgets/AppAppearance.hpp"
 #include "shell/MainWindow.hpp"
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -71,6 +73,53 @@ class CommandPaletteTest : public QObject {
         CommandPalette palette(*monitor_);
         palette.setQuery(query);
         QCOMPARE(ids(palette.listed()), expected);
+    }
+
+    // A command whose title names the query (whole words, or a word's start
+    // while it is typed) comes before one that only mentions it elsewhere;
+    // among equals the list order holds.
+    void firstResultIsTheCommandTheQueryNames_data() {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("thoát") << false << "thoát"
+                               << "quit";
+        QTest::newRow("THOAT") << false << "THOAT"
+                               << "quit";
+        QTest::newRow("thoa, typing") << false << "thoa"
+                                      << "quit";
+        QTest::newRow("ổ, a whole word") << false << "ổ"
+                                         << "page-disk";
+        QTest::newRow("nhat ky, in two titles") << false << "nhat ky"
+                                                << "page-log";
+        QTest::newRow("phien") << false << "phien"
+                               << "claude";
+        QTest::newRow("quit") << true << "quit"
+                              << "quit";
+        QTest::newRow("Quit Tolvane") << true << "Quit Tolvane"
+                                      << "quit";
+        QTest::newRow("qui, typing") << true << "qui"
+                                     << "quit";
+        QTest::newRow("quit, trailing blank") << true << "quit "
+                                              << "quit";
+        QTest::newRow("log, in two titles") << true << "log"
+                                            << "page-log";
+        QTest::newRow("disk") << true << "disk"
+                              << "page-disk";
+        QTest::newRow("recorded, subtitle only") << true << "recorded"
+                                                 << "log";
+    }
+    void firstResultIsTheCommandTheQueryNames() {
+        QFETCH(bool, english);
+        QFETCH(QString, query);
+        QFETCH(QString, first);
+        const auto vietnamese = qScopeGuard([] { AppLanguage::install(*qApp, Language::vietnamese); });
+        if (english) QVERIFY(AppLanguage::install(*qApp, Language::english));
+        CommandPalette palette(*monitor_);
+        palette.setQuery(query);
+        const auto list = palette.listed();
+        QVERIFY(!list.empty());
+        QCOMPARE(list.front().id, first);
     }
 
     void selectionClampsAndRunOutOfRangeKeepsOpen() {
