@@ -1,5 +1,6 @@
-// The command palette: order, diacritic-blind filter, selection, running,
-// and the panel in the main window's palette host, with its pictures.
+// The command palette: order, diacritic-blind filter and what a query lists
+// first, selection, running, and the panel in the main window's palette
+// host, with its pictures.
 #include "support/ShellTestSupport.hpp"
 
 #include "popover/CommandPalette.hpp"
