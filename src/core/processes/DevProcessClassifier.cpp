@@ -2,7 +2,7 @@
 #include "processes/DevProcessClassifier.hpp"
 
 #include "platform/DataPaths.hpp"
-#include "processes/ProcessClassifier.hpp"
+#include "processes/ClaudeCodeProcess.hpp"
 #include "base/Text.hpp"
 
 #include <algorithm>
@@ -173,7 +173,7 @@ bool isShell(const ProcessRecord& record) {
 }
 
 std::optional<std::string> agentName(const ProcessRecord& record) {
-    if (ProcessClassifier::isClaudeCode(record)) return "Claude Code";
+    if (ClaudeCodeProcess::matches(record)) return "Claude Code";
     const auto words = arguments(record);
     std::vector<std::string> names{fileName(record)};
     std::string head;

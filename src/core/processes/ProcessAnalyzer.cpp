@@ -3,11 +3,13 @@
 #include "processes/ProcessAnalyzer.hpp"
 
 #include "processes/AgentSession.hpp"
+#include "processes/ClaudeCodeProcess.hpp"
 #include "processes/DevServer.hpp"
 #include "processes/HeavyJobDetector.hpp"
 #include "processes/MCPDetector.hpp"
 #include "processes/MemoryGrowth.hpp"
 #include "processes/ProcessClassifier.hpp"
+#include "processes/ProcessTracker.hpp"
 #include "base/Numbers.hpp"
 #include "base/Text.hpp"
 #include "platform/Clocks.hpp"
@@ -230,11 +232,11 @@ std::vector<ClaudeCodeSession> ProcessAnalyzer::claudeCodeSessions(Pass& pass) {
     const ProcessTable& table = pass.table;
     std::unordered_map<int32_t, bool> claudeCode; // per pid, of the pid map's record
     claudeCode.reserve(table.byPID().size() * 2);
-    for (const auto& [pid, record] : table.byPID()) claudeCode.emplace(pid, ProcessClassifier::isClaudeCode(*record));
+    for (const auto& [pid, record] : table.byPID()) claudeCode.emplace(pid, ClaudeCodeProcess::matches(*record));
 
     std::vector<ClaudeCodeSession> sessions;
     for (const auto& r : table.records()) {
-        if (!ProcessClassifier::isClaudeCode(r)) continue;
+        if (!ClaudeCodeProcess::matches(r)) continue;
         const auto parent = claudeCode.find(r.ppid);
         if (parent != claudeCode.end() && parent->second) continue; // part of the parent's session
 

@@ -32,11 +32,6 @@ const std::string& system();
 
 namespace ProcessClassifier {
 
-// A Claude Code session process: the "claude" executable or name, or a
-// script runner (node, bun, deno, python) titled "claude", running a script
-// named claude or the Claude Code package.
-bool isClaudeCode(const ProcessRecord& record);
-
 // The kind of one record, and whether that kind says little by itself.
 std::pair<Classification, bool> classifyOne(const ProcessRecord& record);
 

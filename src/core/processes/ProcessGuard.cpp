@@ -2,7 +2,7 @@
 #include "processes/ProcessGuard.hpp"
 
 #include "base/Localization.hpp"
-#include "processes/ProcessClassifier.hpp"
+#include "processes/ClaudeCodeProcess.hpp"
 #include "processes/ProcessReader.hpp"
 #include "base/Text.hpp"
 
@@ -64,7 +64,7 @@ std::optional<std::string> reason(int32_t pid, const std::string& name, const st
 }
 
 std::optional<std::string> reason(const ProcessRecord& record, int32_t selfIdentifier) {
-    return reason(record.pid, record.name, record.path, ProcessClassifier::isClaudeCode(record), selfIdentifier);
+    return reason(record.pid, record.name, record.path, ClaudeCodeProcess::matches(record), selfIdentifier);
 }
 
 std::optional<std::string> currentReason(int32_t pid, int32_t selfIdentifier, const platform::Root& root) {

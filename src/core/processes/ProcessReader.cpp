@@ -41,14 +41,6 @@ std::optional<ProcessRecord> readOne(const ProcRoot& proc, int32_t pid, Argument
 
 } // namespace
 
-const std::unordered_set<std::string>& needsArguments() {
-    // The interpreters, whose scripts say what runs, and Go's compile and
-    // link, which are a build only while they work in a go-build folder.
-    static const std::unordered_set<std::string> names = {"java", "node",   "python",  "python3", "bun",
-                                                          "deno", "Python", "compile", "link"};
-    return names;
-}
-
 std::vector<ProcessRecord> readAll(ArgumentCache& cache, const platform::Root& root) {
     const ProcRoot proc(root);
     std::vector<ProcessRecord> records;
@@ -116,58 +108,6 @@ std::optional<std::string> workingDirectory(int32_t pid) {
     if (!link) return std::nullopt;
     std::string path = Text::sanitizeUTF8(platform::ProcFS::stripDeleted(*link));
     if (path.empty()) return std::nullopt;
-    return path;
-}
-
-Timebase timebase() {
-    // Clock ticks to nanoseconds, exactly for every tick rate that divides 10^9.
-    static const Timebase base{uint64_t(1'000'000'000 / platform::ProcFS::clockTicks()), 1};
-    return base;
-}
-
-uint64_t cpuNanos(uint64_t units, Timebase base) {
-    const uint64_t denominator = base.denominator == 0 ? 1 : base.denominator;
-    return units / denominator * base.numerator;
-}
-
-namespace {
-
-// Interpreters whose executables carry a version ("python3.11", "ruby3.1",
-// "php8.2") while they are started as the plain name.
-const std::unordered_set<std::string>& versionedInterpreters() {
-    static const std::unordered_set<std::string> names = {"java", "node",   "python", "python3", "bun",
-                                                          "deno", "Python", "ruby",   "php"};
-    return names;
-}
-
-// "python3.11" for "python3" or "python": only a version may follow the name.
-bool isVersionOf(std::string_view file, std::string_view name) {
-    if (file.size() <= name.size() || !file.starts_with(name)) return false;
-    for (const char c : file.substr(name.size()))
-        if (!(c == '.' || (c >= '0' && c <= '9'))) return false;
-    return true;
-}
-
-} // namespace
-
-std::string normaliseInterpreterPath(std::string path, std::string_view name) {
-    const size_t slash = path.rfind('/');
-    const std::string_view file = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
-    const auto& interpreters = versionedInterpreters();
-    // The name it was started as, when it is one ("python" for python3.11).
-    // A script started through its "#!" line has the script's name instead
-    // ("manage.py"), so the executable's own name decides then, the longest
-    // interpreter name that fits ("python3" rather than "python").
-    std::string_view interpreter;
-    if (!name.empty() && interpreters.count(std::string(name)) && isVersionOf(file, name)) interpreter = name;
-    else if (interpreters.count(std::string(file))) return path;
-    else
-        for (const auto& candidate : interpreters)
-            if (candidate.size() > interpreter.size() && isVersionOf(file, candidate)) interpreter = candidate;
-    if (interpreter.empty()) return path;
-    const std::string replacement(interpreter);
-    path.resize(path.size() - file.size());
-    path += replacement;
     return path;
 }
 

@@ -1,6 +1,6 @@
 // The process reader's tracker: what it keeps of the processes it read, the
 // files it keeps open, and one reading through it.
-#include "processes/ProcessReader.hpp"
+#include "processes/ProcessTracker.hpp"
 
 #include "base/Text.hpp"
 #include "platform/ProcFS.hpp"
@@ -52,7 +52,7 @@ DescriptorBudget descriptorBudget() {
     // Above select()'s range only when all of them fit there.
     const bool high = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= rlim_t(selectableFiles) + budget + 64;
     const rlim_t program = limit.rlim_cur == RLIM_INFINITY ? 2 * mostKeptFiles : limit.rlim_cur - limit.rlim_cur / 4;
-    return {size_t(budget), high ? selectableFiles : 0, size_t(program)};
+    return {.tracker = size_t(budget), .lowest = high ? selectableFiles : 0, .program = size_t(program)};
 }
 
 // Files kept open by every tracker of the program.
@@ -148,7 +148,7 @@ class Tracker::Reading final {
     void keepOrder(const std::vector<std::pair<ProcRoot::Entry, Known*>>& read) {
         tracker_.order_.clear();
         for (const auto& [entry, known] : read)
-            if (known->seen == generation_) tracker_.order_.push_back({entry.pid, known->inode});
+            if (known->seen == generation_) tracker_.order_.push_back({.pid = entry.pid, .inode = known->inode});
     }
 
     // A parent outside the list is a kernel thread (never systemd) or gone
@@ -166,8 +166,11 @@ class Tracker::Reading final {
     std::vector<ProcRoot::Entry> listing() {
         const bool ownProc = proc_.root().isSystem() && proc_.selfPID() == int32_t(::getpid());
         const auto now = ownProc ? cursor() : std::nullopt;
-        const ListingPlan plan =
-            planListing({ownProc, now, tracker_.cursor_, now_ - tracker_.listedAt_, tracker_.known_.size()});
+        const ListingPlan plan = planListing({.ownProc = ownProc,
+                                              .now = now,
+                                              .last = tracker_.cursor_,
+                                              .sinceWholeListing = now_ - tracker_.listedAt_,
+                                              .known = tracker_.known_.size()});
         tracker_.cursor_ = now;
         if (plan.whole) {
             tracker_.listedAt_ = now_;
@@ -188,7 +191,7 @@ class Tracker::Reading final {
             if (!inode) continue;
             for (; known != tracker_.order_.end() && known->pid < pid; ++known) entries.push_back(*known);
             if (known != tracker_.order_.end() && known->pid == pid) ++known;
-            entries.push_back({pid, *inode});
+            entries.push_back({.pid = pid, .inode = *inode});
         }
         entries.insert(entries.end(), known, tracker_.order_.end());
         return entries;
@@ -202,7 +205,7 @@ class Tracker::Reading final {
         std::optional<int32_t> lastPID;
         if (proc_.readMachine("loadavg", buffers_.other)) lastPID = platform::ProcFS::parseLastPID(buffers_.other);
         if (!forks || !lastPID) return std::nullopt;
-        return PidCursor{*lastPID, *forks};
+        return PidCursor{.lastPID = *lastPID, .forks = *forks};
     }
 
     // What is kept of the process in the folder `inode` under `pid`, marked
@@ -267,16 +270,16 @@ class Tracker::Reading final {
     // value for a kernel thread or a thread's id, which give no record.
     // `again` wants the stat read afresh in any case.
     std::optional<bool> statFromBefore(int32_t pid, Known& known, bool again) {
-        const StatFacts facts{known.kernelThread,
-                              known.thread,
-                              again,
-                              known.born == generation_,
-                              !known.kernelThread && !known.thread && !again && known.born != generation_ &&
-                                  schedstatTells(),
-                              known.hasStat,
-                              known.stat.threads,
-                              known.schedstatFile >= 0,
-                              known.schedstatFile < 0 && roomFor(true)};
+        const StatFacts facts{.kernelThread = known.kernelThread,
+                              .thread = known.thread,
+                              .again = again,
+                              .firstMet = known.born == generation_,
+                              .schedstatTells = !known.kernelThread && !known.thread && !again &&
+                                                known.born != generation_ && schedstatTells(),
+                              .hasStat = known.hasStat,
+                              .threads = known.stat.threads,
+                              .schedstatKept = known.schedstatFile >= 0,
+                              .roomForSchedstat = known.schedstatFile < 0 && roomFor(true)};
         switch (planStat(facts)) {
         case StatStep::skip: return std::nullopt;
         case StatStep::readStat: return false;
@@ -331,7 +334,12 @@ class Tracker::Reading final {
         const auto parent = tracker_.known_.find(known.stat.ppid);
         if (parent == tracker_.known_.end()) return std::nullopt;
         const Known& p = parent->second;
-        return ParentFacts{p.seen == generation_, p.born, p.kernelThread, p.thread, p.hasStat, p.stat.state};
+        return ParentFacts{.listed = p.seen == generation_,
+                           .born = p.born,
+                           .kernelThread = p.kernelThread,
+                           .thread = p.thread,
+                           .hasStat = p.hasStat,
+                           .state = p.stat.state};
     }
 
     // Brings the owner and the memory of `known` up to date as far as they
@@ -344,15 +352,15 @@ class Tracker::Reading final {
     // tell, which costs less than its memory. `fromStat` tells whether the
     // stat was read in this reading, and becomes true when it is.
     bool readMemory(int32_t pid, Known& known, bool same, bool& fromStat) {
-        MemoryFacts facts{known.uid.has_value(),
-                          same,
-                          known.ran.empty() || known.ran != known.ranAtMemory,
-                          known.ran.empty() || known.ran != known.ranAtOwner,
-                          known.stat.rss != known.rssAtStatus,
-                          now_ - known.statusAt,
-                          now_ - known.uidAt,
-                          swapped_,
-                          fromStat};
+        MemoryFacts facts{.ownerKnown = known.uid.has_value(),
+                          .sameProgram = same,
+                          .ranSinceMemory = known.ran.empty() || known.ran != known.ranAtMemory,
+                          .ranSinceOwner = known.ran.empty() || known.ran != known.ranAtOwner,
+                          .residentMoved = known.stat.rss != known.rssAtStatus,
+                          .sinceMemory = now_ - known.statusAt,
+                          .sinceOwner = now_ - known.uidAt,
+                          .swapInUse = swapped_,
+                          .statFresh = fromStat};
         MemoryStep step = planMemory(facts);
         if (step == MemoryStep::checkStat) {
             if (!readStat(pid, known)) return false;

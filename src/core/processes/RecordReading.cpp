@@ -2,6 +2,7 @@
 #include "processes/RecordReading.hpp"
 
 #include "base/Text.hpp"
+#include "processes/CPUTime.hpp"
 
 namespace tolvane::ProcessReader::RecordReading {
 
@@ -42,7 +43,10 @@ ProcessRecord makeRecord(int32_t pid, const platform::ProcFS::StatFields& stat, 
 
 CachedProgram programOf(const ProcRoot& proc, int32_t pid, const ProcessRecord& r, uint64_t argStart,
                         std::string& buffer) {
-    CachedProgram program{r.name, argStart, normaliseInterpreterPath(pathOf(proc, pid), r.name), {}};
+    CachedProgram program{.name = r.name,
+                          .argStart = argStart,
+                          .path = normaliseInterpreterPath(pathOf(proc, pid), r.name),
+                          .arguments = {}};
     const auto& named = needsArguments();
     if (named.count(Text::lastPathComponent(program.path)) || named.count(r.name))
         program.arguments = argumentsOf(proc, pid, buffer);

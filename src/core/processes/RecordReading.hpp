@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/ProcFS.hpp"
-#include "processes/ProcessReader.hpp"
+#include "processes/ProcessProgram.hpp"
 #include "processes/ProcessRecord.hpp"
 
 #include <cstdint>

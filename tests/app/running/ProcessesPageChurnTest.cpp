@@ -3,6 +3,7 @@
 // that was under the pointer before a reading moved the rows, or on none; a
 // quit of a process that has just ended says so; and a reading measures the
 // cells of the rows it changed, not of the rows it only shifted.
+#include "support/FixedReadings.hpp"
 #include "support/ShellTestSupport.hpp"
 #include "running/ProcessTableModel.hpp"
 #include "running/ProcessesPage.hpp"
@@ -57,29 +58,11 @@ class ProcessesPageChurnTest : public QObject {
     std::unique_ptr<Monitor> monitor_;
     std::vector<QProcess*> children_;
     // While it holds rows, the Monitor's readings are these instead of the live ones.
-    struct Fixed {
-        std::mutex lock;
-        std::optional<std::vector<ProcessRow>> rows;
-    };
-    std::shared_ptr<Fixed> fixed_ = std::make_shared<Fixed>();
+    std::shared_ptr<pagestest::FixedReadings> fixed_ = std::make_shared<pagestest::FixedReadings>();
 
     // Hands `rows` to the page as the next reading (a sample already under way may come first).
-    void feed(const std::vector<ProcessRow>& rows) {
-        {
-            std::lock_guard guard(fixed_->lock);
-            fixed_->rows = rows;
-        }
-        for (int attempt = 0; attempt < 3 && monitor_->processes().processes != rows; ++attempt) {
-            QSignalSpy spy(monitor_.get(), &Monitor::processesChanged);
-            monitor_->sampleProcesses();
-            QVERIFY(spy.wait(10000));
-        }
-        QVERIFY(monitor_->processes().processes == rows);
-    }
-    void live() {
-        std::lock_guard guard(fixed_->lock);
-        fixed_->rows.reset();
-    }
+    void feed(const std::vector<ProcessRow>& rows) { fixed_->feed(*monitor_, rows); }
+    void live() { fixed_->set(std::nullopt); }
     QProcess* start(const QStringList& args) {
         auto* p = new QProcess(this);
         p->start("sleep", args);
@@ -128,19 +111,7 @@ class ProcessesPageChurnTest : public QObject {
         QVERIFY(home_.isValid());
         qputenv("HOME", home_.path().toUtf8());
         Monitor::Sources s = shelltest::sources(home_.path(), home_.path() + "/Tolvane.conf");
-        s.analyse = [live = Monitor::Sources::live().analyse, fixed = fixed_](std::optional<pid_t> frontmost,
-                                                                              TimePoint at) {
-            std::optional<std::vector<ProcessRow>> rows;
-            {
-                std::lock_guard guard(fixed->lock);
-                rows = fixed->rows;
-            }
-            if (!rows) return live(frontmost, at);
-            ProcessSnapshot snapshot;
-            snapshot.timestamp = at;
-            snapshot.processes = std::move(*rows);
-            return snapshot;
-        };
+        pagestest::FixedReadings::install(fixed_, s);
         monitor_ = std::make_unique<Monitor>(s);
     }
     void cleanupTestCase() {

@@ -5,6 +5,7 @@
 // reading), selection by clicks as in any list, the footer naming what will be
 // quit and what a search hides, context menu, the hand-over to the quit
 // confirmation, rows a quit ended, and columns as wide as their texts.
+#include "support/FixedReadings.hpp"
 #include "support/ShellTestSupport.hpp"
 #include "running/ProcessTableModel.hpp"
 #include "running/ProcessesPage.hpp"
@@ -98,19 +99,7 @@ class ProcessesPageTest : public QObject {
     std::unique_ptr<Monitor> monitor_;
     std::vector<QProcess*> children_;
     // While it holds rows, the Monitor's readings are these instead of the live ones.
-    struct Fixed {
-        std::mutex lock;
-        std::optional<std::vector<ProcessRow>> rows;
-        void set(std::optional<std::vector<ProcessRow>> r) {
-            std::lock_guard guard(lock);
-            rows = std::move(r);
-        }
-        std::optional<std::vector<ProcessRow>> get() {
-            std::lock_guard guard(lock);
-            return rows;
-        }
-    };
-    std::shared_ptr<Fixed> fixed_ = std::make_shared<Fixed>();
+    std::shared_ptr<pagestest::FixedReadings> fixed_ = std::make_shared<pagestest::FixedReadings>();
     std::map<QChar, ProcessRow> four_; // four sleeping children, a to d, largest first
 
     static ProcessRow sized(ProcessRow r, uint64_t mib) {
@@ -133,15 +122,7 @@ class ProcessesPageTest : public QObject {
     }
 
     // Hands `rows` to the page as the next reading (a sample already under way may come first).
-    void feed(const std::vector<ProcessRow>& rows) {
-        fixed_->set(rows);
-        for (int attempt = 0; attempt < 3 && monitor_->processes().processes != rows; ++attempt) {
-            QSignalSpy spy(monitor_.get(), &Monitor::processesChanged);
-            monitor_->sampleProcesses();
-            QVERIFY(spy.wait(10000));
-        }
-        QVERIFY(monitor_->processes().processes == rows);
-    }
+    void feed(const std::vector<ProcessRow>& rows) { fixed_->feed(*monitor_, rows); }
 
     QProcess* start(const QString& program, const QStringList& args) {
         auto* p = new QProcess(this);
@@ -172,15 +153,7 @@ class ProcessesPageTest : public QObject {
         QVERIFY(home_.isValid());
         qputenv("HOME", home_.path().toUtf8());
         Monitor::Sources s = shelltest::sources(home_.path(), home_.path() + "/Tolvane.conf");
-        s.analyse = [live = Monitor::Sources::live().analyse, fixed = fixed_](std::optional<pid_t> frontmost,
-                                                                              TimePoint at) {
-            auto rows = fixed->get();
-            if (!rows) return live(frontmost, at);
-            ProcessSnapshot snapshot;
-            snapshot.timestamp = at;
-            snapshot.processes = std::move(*rows);
-            return snapshot;
-        };
+        pagestest::FixedReadings::install(fixed_, s);
         monitor_ = std::make_unique<Monitor>(s);
         // The start-up reading reaches the page through the event loop, which has not run yet.
         ProcessesPage early(*monitor_);

@@ -813,7 +813,7 @@ TEST(ProcessReaderTracker, KeepsFilesWithinTheRaisedLimit) {
 TEST(ProcessReader, EmptyTreeGivesEmptyReading) {
     TempDir empty;
     const platform::Root root(empty.path());
-    ProcessReader::ArgumentCache cache{{"1@1", {"x", 0, "/x", {}}}};
+    ProcessReader::ArgumentCache cache{{"1@1", {.name = "x", .argStart = 0, .path = "/x", .arguments = {}}}};
     EXPECT_TRUE(ProcessReader::readAll(cache, root).empty());
     EXPECT_TRUE(cache.empty());
     EXPECT_TRUE(ProcessReader::allPIDs(root).empty());

@@ -16,30 +16,37 @@ struct ListingCase {
 
 // 250 known processes: looking pid by pid is worth it for up to 78 pids.
 constexpr size_t known = 250;
-constexpr PidCursor last{5000, 90000};
+// The kernel's pid cursor after `lastPID` and `forks` forks since boot.
+constexpr PidCursor cursor(int32_t lastPID, uint64_t forks) { return {.lastPID = lastPID, .forks = forks}; }
+constexpr PidCursor last = cursor(5000, 90000);
 
 } // namespace
 
 TEST(ReadingPlan, ListsProcWholeOnlyWhenThePidsHandedOutCantTell) {
     const ListingPlan whole{};
     const ListingPlan look{false, 5000 - 32, 5030};
+    // What a reading of the machine's own /proc knows, with `known` processes.
+    const auto facts = [](std::optional<PidCursor> now, std::optional<PidCursor> before,
+                          std::chrono::steady_clock::duration since, bool ownProc = true) {
+        return ListingFacts{.ownProc = ownProc, .now = now, .last = before, .sinceWholeListing = since, .known = known};
+    };
     const ListingCase cases[] = {
-        {"quiet since the last reading", {true, last, last, 10s, known}, {false, 4968, 5000}},
-        {"as many forks as pids handed out", {true, PidCursor{5030, 90030}, last, 10s, known}, look},
-        {"fewer forks than pids (refused forks)", {true, PidCursor{5030, 90010}, last, 10s, known}, look},
-        {"the first reading", {true, PidCursor{5030, 90030}, std::nullopt, 10s, known}, whole},
-        {"a foreign root", {false, PidCursor{5030, 90030}, last, 10s, known}, whole},
-        {"the cursor unreadable", {true, std::nullopt, last, 10s, known}, whole},
-        {"the cursor wrapped", {true, PidCursor{300, 90030}, last, 10s, known}, whole},
-        {"more forks than the cursor moved", {true, PidCursor{5030, 90031}, last, 10s, known}, whole},
-        {"forks in another pid namespace only", {true, last, PidCursor{5000, 89990}, 10s, known}, whole},
-        {"the fork count went back", {true, PidCursor{5030, 80000}, last, 10s, known}, whole},
-        {"moved as far as is worth it", {true, PidCursor{5078, 90078}, last, 10s, known}, {false, 4968, 5078}},
-        {"moved farther than is worth it", {true, PidCursor{5079, 90079}, last, 10s, known}, whole},
-        {"a minute since the last whole listing", {true, PidCursor{5030, 90030}, last, 60s, known}, whole},
-        {"just under a minute", {true, PidCursor{5030, 90030}, last, 59s, known}, look},
-        {"the cursor among the first pids", {true, PidCursor{31, 100}, PidCursor{31, 100}, 10s, known}, whole},
-        {"the cursor just past them", {true, PidCursor{32, 100}, PidCursor{32, 100}, 10s, known}, {false, 0, 32}},
+        {"quiet since the last reading", facts(last, last, 10s), {false, 4968, 5000}},
+        {"as many forks as pids handed out", facts(cursor(5030, 90030), last, 10s), look},
+        {"fewer forks than pids (refused forks)", facts(cursor(5030, 90010), last, 10s), look},
+        {"the first reading", facts(cursor(5030, 90030), std::nullopt, 10s), whole},
+        {"a foreign root", facts(cursor(5030, 90030), last, 10s, false), whole},
+        {"the cursor unreadable", facts(std::nullopt, last, 10s), whole},
+        {"the cursor wrapped", facts(cursor(300, 90030), last, 10s), whole},
+        {"more forks than the cursor moved", facts(cursor(5030, 90031), last, 10s), whole},
+        {"forks in another pid namespace only", facts(last, cursor(5000, 89990), 10s), whole},
+        {"the fork count went back", facts(cursor(5030, 80000), last, 10s), whole},
+        {"moved as far as is worth it", facts(cursor(5078, 90078), last, 10s), {false, 4968, 5078}},
+        {"moved farther than is worth it", facts(cursor(5079, 90079), last, 10s), whole},
+        {"a minute since the last whole listing", facts(cursor(5030, 90030), last, 60s), whole},
+        {"just under a minute", facts(cursor(5030, 90030), last, 59s), look},
+        {"the cursor among the first pids", facts(cursor(31, 100), cursor(31, 100), 10s), whole},
+        {"the cursor just past them", facts(cursor(32, 100), cursor(32, 100), 10s), {false, 0, 32}},
     };
     for (const auto& c : cases) {
         const ListingPlan plan = planListing(c.facts);
@@ -52,7 +59,15 @@ TEST(ReadingPlan, ListsProcWholeOnlyWhenThePidsHandedOutCantTell) {
 
 TEST(ReadingPlan, ReusesTheStatOfAStillProcessOfOneThread) {
     // A process of one thread met before, its schedstat file kept.
-    const StatFacts settled{false, false, false, false, true, true, 1, true, false};
+    const StatFacts settled{.kernelThread = false,
+                            .thread = false,
+                            .again = false,
+                            .firstMet = false,
+                            .schedstatTells = true,
+                            .hasStat = true,
+                            .threads = 1,
+                            .schedstatKept = true,
+                            .roomForSchedstat = false};
     const auto with = [&](auto change) {
         StatFacts f = settled;
         change(f);
@@ -101,7 +116,8 @@ TEST(ReadingPlan, ReusesTheStatOfAStillProcessOfOneThread) {
 
 TEST(ReadingPlan, AStatThatStoodIsReadAgainWhenItsParentChanged) {
     // The child's stat was read at reading 7; its parent met since reading 3.
-    const ParentFacts parent{true, 3, false, false, true, 'S'};
+    const ParentFacts parent{
+        .listed = true, .born = 3, .kernelThread = false, .thread = false, .hasStat = true, .state = 'S'};
     const auto with = [&](auto change) {
         ParentFacts p = parent;
         change(p);
@@ -129,7 +145,15 @@ TEST(ReadingPlan, AStatThatStoodIsReadAgainWhenItsParentChanged) {
 
 TEST(ReadingPlan, MemoryAndOwnerAreReadAgainOnlyWhenTheyMayHaveMoved) {
     // Owner and memory read 10 s ago, the process asleep since, no swap in use.
-    const MemoryFacts still{true, true, false, false, false, 10s, 10s, false, false};
+    const MemoryFacts still{.ownerKnown = true,
+                            .sameProgram = true,
+                            .ranSinceMemory = false,
+                            .ranSinceOwner = false,
+                            .residentMoved = false,
+                            .sinceMemory = 10s,
+                            .sinceOwner = 10s,
+                            .swapInUse = false,
+                            .statFresh = false};
     const auto with = [&](auto change) {
         MemoryFacts f = still;
         change(f);
