@@ -8,6 +8,7 @@
 #include "freeram/FreeRAMModel.hpp"
 #include "widgets/CandidateIcon.hpp"
 #include "widgets/Sheet.hpp"
+#include "widgets/Symbol.hpp"
 #include "widgets/Theme.hpp"
 #include "widgets/TickBox.hpp"
 #include "widgets/TintedLabel.hpp"
@@ -60,6 +61,44 @@ std::vector<QuitCandidate> QuitConfirmation::toEnd(const std::vector<QuitCandida
     return out;
 }
 
+namespace {
+
+// The processes a candidate stops, by identity; none for the simulator's devices.
+std::vector<ProcessIdentity> processesOf(const QuitCandidate& c) {
+    if (const auto* app = std::get_if<QuitCandidate::QuitMethod::App>(&c.quitMethod.value)) {
+        std::vector<ProcessIdentity> all{app->identity};
+        all.insert(all.end(), app->others.begin(), app->others.end());
+        return all;
+    }
+    if (const auto* simulator = std::get_if<QuitCandidate::QuitMethod::Simulator>(&c.quitMethod.value))
+        return simulator->app ? std::vector<ProcessIdentity>{*simulator->app} : std::vector<ProcessIdentity>{};
+    return std::get<QuitCandidate::QuitMethod::Processes>(c.quitMethod.value).identities;
+}
+
+bool shareAProcess(const std::vector<ProcessIdentity>& a, const std::vector<ProcessIdentity>& b) {
+    return std::any_of(a.begin(), a.end(), [&](const ProcessIdentity& x) {
+        return std::any_of(b.begin(), b.end(), [&](const ProcessIdentity& y) { return sameStart(x, y); });
+    });
+}
+
+} // namespace
+
+std::set<std::string> QuitConfirmation::kept(const std::vector<QuitCandidate>& items,
+                                             const std::set<std::string>& keptIDs,
+                                             const std::vector<QuitCandidate>& candidates) {
+    std::vector<std::vector<ProcessIdentity>> keptProcesses;
+    for (const auto& c : candidates)
+        if (keptIDs.count(c.id)) keptProcesses.push_back(processesOf(c));
+    std::set<std::string> out;
+    for (const auto& item : items) {
+        const auto mine = processesOf(item);
+        if (keptIDs.count(item.id) || std::any_of(keptProcesses.begin(), keptProcesses.end(),
+                                                  [&](const auto& theirs) { return shareAProcess(mine, theirs); }))
+            out.insert(item.id);
+    }
+    return out;
+}
+
 std::map<std::string, FreeRAMModel::Distinction> QuitConfirmation::apart(const std::vector<QuitCandidate>& items,
                                                                          const std::vector<QuitCandidate>& others) {
     // A name shared with a candidate left unticked is as ambiguous as one shared in the list.
@@ -75,10 +114,12 @@ std::map<std::string, FreeRAMModel::Distinction> QuitConfirmation::apart(const s
 }
 
 QuitConfirmation::QuitConfirmation(Monitor& monitor, std::vector<QuitCandidate> items, QWidget* parent)
-    : QWidget(parent), monitor_(monitor), items_(std::move(items)), apart_(apart(items_, monitor_.candidates())) {
+    : QWidget(parent), monitor_(monitor), items_(std::move(items)), apart_(apart(items_, monitor_.candidates())),
+      kept_(kept(items_, monitor_.keptIDs(), monitor_.candidates())) {
     setObjectName("quitConfirmation");
+    // What the user keeps is never ticked for them, whichever page asks.
     for (const auto& c : items_)
-        if (!c.blockedReason) selection_.insert(c.id);
+        if (!c.blockedReason && !kept_.count(c.id)) selection_.insert(c.id);
     setFixedWidth(420);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -94,7 +135,15 @@ QuitConfirmation::QuitConfirmation(Monitor& monitor, std::vector<QuitCandidate> 
     layout->addWidget(explanation_);
     layout->addWidget(itemList());
     layout->addLayout(buttonRow());
+    recheck();
     refresh();
+    // An item may end while the user reads: looked at again with each reading.
+    connect(&monitor_, &Monitor::systemChanged, this, [this] {
+        if (recheck()) refresh();
+    });
+    connect(&monitor_, &Monitor::processesChanged, this, [this] {
+        if (recheck()) refresh();
+    });
 }
 
 QWidget* QuitConfirmation::itemList() {
@@ -155,8 +204,10 @@ QWidget* QuitConfirmation::itemRow(const QuitCandidate& c, QWidget* rows) {
     line->setMinimumWidth(0);
     texts->addWidget(line);
     h->addLayout(texts, 1);
+    if (kept_.count(c.id)) h->addWidget(keptMark(row));
     auto* size = new TintedLabel(q(Format::bytes(c.footprint)), Theme::TextStyle::body, "secondaryText", row);
     h->addWidget(size);
+    rows_[c.id] = {row, check, name, texts, line};
     const std::string id = c.id;
     connect(check, &QCheckBox::toggled, this, [this, id](bool on) {
         if (on) selection_.insert(id);
@@ -164,6 +215,48 @@ QWidget* QuitConfirmation::itemRow(const QuitCandidate& c, QWidget* rows) {
         refresh();
     });
     return row;
+}
+
+QWidget* QuitConfirmation::keptMark(QWidget* row) {
+    auto* mark = new QWidget(row);
+    mark->setObjectName("quitItemKept");
+    mark->setToolTip(QCoreApplication::translate("Tolvane", "Không gợi ý đóng, không chọn sẵn"));
+    auto* h = new QHBoxLayout(mark);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    auto* pin = new QLabel(mark);
+    pin->setPixmap(Symbol::pixmap("pin.fill", Theme::colour("secondaryText"), 12, devicePixelRatioF()));
+    h->addWidget(pin);
+    h->addWidget(new TintedLabel(QCoreApplication::translate("Tolvane", "Đã giữ"), Theme::TextStyle::callout,
+                                 "secondaryText", mark));
+    return mark;
+}
+
+bool QuitConfirmation::recheck() {
+    bool ticked = false;
+    for (const auto& c : items_) {
+        if (ended_.count(c.id) || !monitor_.hasEnded(c)) continue;
+        ended_.insert(c.id);
+        ticked = selection_.count(c.id) || ticked;
+        showEnded(rows_.at(c.id));
+    }
+    return ticked;
+}
+
+void QuitConfirmation::showEnded(RowParts& parts) {
+    const QString text = QCoreApplication::translate("Tolvane", "Tiến trình này đã kết thúc.");
+    parts.row->setProperty("ended", true);
+    parts.row->setToolTip(text);
+    parts.check->setChecked(false); // leaves the selection through its toggled signal
+    parts.check->setEnabled(false);
+    parts.name->setEnabled(false);
+    auto* ended = new TintedLabel(text, Theme::TextStyle::callout, "orange", parts.row);
+    ended->setObjectName("quitItemEnded");
+    ended->setWordWrap(true);
+    parts.texts->replaceWidget(parts.line, ended);
+    parts.line->hide();
+    ended->show(); // made after the row was shown
+    parts.line = ended;
 }
 
 QHBoxLayout* QuitConfirmation::buttonRow() {
@@ -234,6 +327,12 @@ void QuitConfirmation::refresh() {
 }
 
 void QuitConfirmation::confirm() {
+    // What ended since the sheet last looked is shown, not quietly dropped:
+    // the user confirms what is left.
+    if (recheck()) {
+        refresh();
+        return;
+    }
     const auto list = toEnd(items_, selection_);
     // The log names each item as this sheet did, in the words it stores.
     std::map<std::string, QString> targets;

@@ -84,6 +84,7 @@ Monitor::Sources Monitor::Sources::live() {
     s.quit = ProcessActions::quitAll;
     s.forceQuit = ProcessActions::forceQuit;
     s.isRunning = ProcessActions::isRunning;
+    s.hasEnded = ProcessActions::hasEnded;
     s.readMemory = [] { return MemoryReading::now(); };
     return s;
 }

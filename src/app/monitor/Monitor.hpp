@@ -106,9 +106,12 @@ class Monitor final : public QObject {
         // How candidates are quit and memory is measured; ProcessActions and
         // MemoryReading by default. The waits are the designed ones unless a
         // test shortens them.
-        std::function<void(const QuitCandidate&)> quit;
-        std::function<void(const QuitCandidate&)> forceQuit;
+        std::function<ProcessActions::Found(const QuitCandidate&)> quit;
+        std::function<ProcessActions::Found(const QuitCandidate&)> forceQuit;
         std::function<bool(const QuitCandidate&)> isRunning;
+        // Whether every process a candidate names has ended: what the quit
+        // confirmation greys an item for.
+        std::function<bool(const QuitCandidate&)> hasEnded;
         std::function<std::optional<MemoryReading>()> readMemory;
         double quitCheckInterval = 1; // seconds between the ten checks
         double forceQuitWait = 2;     // seconds before the one check
@@ -208,6 +211,8 @@ class Monitor final : public QObject {
         quits_->quitAll(candidates, targets);
     }
     void forceQuit(const QuitCandidate& candidate) { quits_->forceQuit(candidate); }
+    // Every process `candidate` names has ended; reads /proc on the calling thread.
+    bool hasEnded(const QuitCandidate& candidate) const { return sources_.hasEnded && sources_.hasEnded(candidate); }
     // Adds the candidate id to the kept ones in the settings, or takes it out.
     void keep(const std::string& id, bool on);
     QuitCandidate candidates(const ProcessRow& row) const;

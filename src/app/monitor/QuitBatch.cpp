@@ -44,17 +44,18 @@ void QuitBatch::quitAll(const std::vector<QuitCandidate>& items, const std::map<
         QThreadPool::globalInstance()->start([self, item, logName = target(item), quit = sources_.quit,
                                               isRunning = sources_.isRunning, interval = sources_.quitCheckInterval,
                                               stopping = stopping_] {
-            quit(item);
-            bool running = true;
+            const bool ended = quit(item) == ProcessActions::Found::ended;
+            bool running = !ended;
             for (int check = 0; check < 10 && running && !*stopping; ++check) {
                 PoolWork::pause(interval, *stopping);
                 running = isRunning(item);
             }
             if (self)
-                PoolWork::post(self.data(), [self, item, logName, running] {
+                PoolWork::post(self.data(), [self, item, logName, running, ended] {
                     if (!self) return;
-                    self->settle(item, logName, false, running);
-                    self->finishBatchItem(running ? 0 : item.footprint, running);
+                    if (ended) self->forget(item);
+                    else self->settle(item, logName, false, running);
+                    self->finishBatchItem(running ? 0 : item.footprint, running, ended);
                     Q_EMIT self->itemChecked();
                 });
         });
@@ -70,14 +71,18 @@ void QuitBatch::forceQuit(const QuitCandidate& item) {
     QThreadPool::globalInstance()->start([self, item, logName = target(item), force = sources_.forceQuit,
                                           isRunning = sources_.isRunning, wait = sources_.forceQuitWait, before,
                                           stopping = stopping_] {
-        force(item);
-        PoolWork::pause(wait, *stopping);
-        const bool running = isRunning(item);
+        const bool ended = force(item) == ProcessActions::Found::ended;
+        if (!ended) PoolWork::pause(wait, *stopping);
+        const bool running = !ended && isRunning(item);
         if (self)
-            PoolWork::post(self.data(), [self, item, logName, running, before] {
+            PoolWork::post(self.data(), [self, item, logName, running, ended, before] {
                 if (!self) return;
-                self->settle(item, logName, true, running);
-                if (!running) self->showFreed({newID(), item.footprint, 1, 0, std::nullopt, true}, before);
+                if (ended) {
+                    self->forget(item);
+                } else {
+                    self->settle(item, logName, true, running);
+                    if (!running) self->showFreed({newID(), item.footprint, 1, 0, std::nullopt, true}, before);
+                }
                 Q_EMIT self->itemChecked();
             });
     });
@@ -98,8 +103,15 @@ void QuitBatch::settle(const QuitCandidate& item, const QString& target, bool fo
     record(action, target, item.footprint, running ? ActionLog::Outcome::stillRunning : ActionLog::Outcome::quit);
 }
 
-void QuitBatch::finishBatchItem(uint64_t freed, bool failed) {
-    if (failed) {
+void QuitBatch::forget(const QuitCandidate& item) {
+    actionStates_.erase(item.id);
+    Q_EMIT actionStatesChanged();
+}
+
+void QuitBatch::finishBatchItem(uint64_t freed, bool failed, bool ended) {
+    if (ended) {
+        // Ended by itself: neither freed by us nor still running.
+    } else if (failed) {
         ++batchFailed_;
     } else {
         batchFreed_ += freed;

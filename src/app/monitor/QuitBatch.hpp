@@ -1,12 +1,15 @@
 // Quitting what the user chose: a batch of candidates asked to quit together,
 // or one candidate forced to. Each item is asked and then watched on the
 // thread pool; its end (or its refusal) is published as its action state and
-// written to the action log. When the last item of a batch is over, the
+// written to the action log. An item whose processes had all ended before it
+// was asked was not stopped by the app: it loses its state and is neither
+// logged nor counted. When the last item of a batch is over, the
 // batch's summary is published, and memory is measured again a few seconds
 // later for the result card and the log.
 #pragma once
 
 #include "services/ActionLog.hpp"
+#include "services/ProcessActions.hpp"
 #include "base/Time.hpp"
 #include "processes/QuitCandidate.hpp"
 #include "readings/MeasuredDrop.hpp"
@@ -45,8 +48,10 @@ class QuitBatch final : public QObject {
     // How candidates are quit and memory is read; every function but `clock`
     // runs on the thread pool.
     struct Sources {
-        std::function<void(const QuitCandidate&)> quit;
-        std::function<void(const QuitCandidate&)> forceQuit;
+        // A candidate found ended when its quit came was not stopped by us:
+        // it gets no line in the log and no place in the counts.
+        std::function<ProcessActions::Found(const QuitCandidate&)> quit;
+        std::function<ProcessActions::Found(const QuitCandidate&)> forceQuit;
         std::function<bool(const QuitCandidate&)> isRunning;
         std::function<std::optional<MemoryReading>()> readMemory;
         std::function<TimePoint()> clock;
@@ -82,7 +87,9 @@ class QuitBatch final : public QObject {
     // What the log names `item` by.
     QString target(const QuitCandidate& item) const;
     void settle(const QuitCandidate& item, const QString& target, bool forced, bool running);
-    void finishBatchItem(uint64_t freed, bool failed);
+    // An item that had ended before its quit came: no longer anyone's quit.
+    void forget(const QuitCandidate& item);
+    void finishBatchItem(uint64_t freed, bool failed, bool ended = false);
     void showFreed(FreedSummary summary, std::optional<MemoryReading> before);
     // The batch's one way into the action log: its stored keys, whatever
     // language the app shows.

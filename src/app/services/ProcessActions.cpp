@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <optional>
+#include <poll.h>
 #include <unistd.h>
 
 namespace tolvane::ProcessActions {
@@ -52,6 +53,32 @@ bool runs(const ProcessIdentity& identity, const Caller& caller) {
     return fields && fields->state != 'Z' && fields->state != 'X';
 }
 
+// Whether `identity` names a live process right now, whoever owns it (one
+// that can't be stopped has not ended for that), asked through a descriptor
+// opened first: from then on it holds the process the pid held, so a process
+// that ends during the check reads as ended however soon its pid comes back.
+bool liveNow(const ProcessIdentity& identity) {
+    if (identity.pid <= 1) return false;
+    bool unsupported = false;
+    const int pidfd = ProcFS::pidfdOpen(identity.pid, unsupported);
+    if (pidfd < 0 && !unsupported) return false; // no process holds the pid
+    const auto now = ProcessIdentity::read(identity.pid);
+    bool live = now && sameStart(identity, now->first);
+    if (live) {
+        const ProcFS::ProcRoot proc;
+        std::string stat;
+        const auto fields = proc.read(identity.pid, "stat", stat) ? ProcFS::parseStat(stat) : std::nullopt;
+        live = fields && fields->state != 'Z' && fields->state != 'X';
+    }
+    if (live && pidfd >= 0) {
+        // The descriptor reads ready once its process has ended.
+        pollfd ready{pidfd, POLLIN, 0};
+        live = ::poll(&ready, 1, 0) == 0;
+    }
+    ProcFS::closeDescriptor(pidfd);
+    return live;
+}
+
 // An application: its windows are asked to close, so it can save or ask; one
 // without a window (or without a window manager to ask) gets SIGTERM.
 void quitApplication(const ProcessIdentity& identity, const Caller& caller) {
@@ -69,6 +96,28 @@ std::vector<ProcessIdentity> appIdentities(const QuitCandidate::QuitMethod::App&
 template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
+// The identities a candidate names; none for the simulator without its app.
+std::vector<ProcessIdentity> identitiesOf(const QuitCandidate& candidate) {
+    return std::visit(Overloaded{
+                          [](const QuitCandidate::QuitMethod::App& app) { return appIdentities(app); },
+                          [](const QuitCandidate::QuitMethod::Simulator&) { return std::vector<ProcessIdentity>{}; },
+                          [](const QuitCandidate::QuitMethod::Processes& processes) { return processes.identities; },
+                      },
+                      candidate.quitMethod.value);
+}
+
+// Runs `act` on each identity that still names a live process; ended when
+// there were identities and none did.
+template <class Act> Found eachLive(const std::vector<ProcessIdentity>& identities, Act act) {
+    bool any = false;
+    for (const auto& identity : identities) {
+        if (!liveNow(identity)) continue;
+        any = true;
+        act(identity);
+    }
+    return any || identities.empty() ? Found::running : Found::ended;
+}
+
 } // namespace
 
 platform::Subprocess::Result runCommand(const std::vector<std::string>& arguments, double timeout) {
@@ -83,41 +132,46 @@ platform::Subprocess::Result runCommand(const std::vector<std::string>& argument
     return result;
 }
 
-void quitAll(const QuitCandidate& candidate) {
-    if (candidate.blockedReason) return;
+Found quitAll(const QuitCandidate& candidate) {
+    if (candidate.blockedReason) return hasEnded(candidate) ? Found::ended : Found::running;
     const Caller caller;
-    std::visit(Overloaded{
-                   [&](const QuitCandidate::QuitMethod::App& app) {
-                       for (const auto& identity : appIdentities(app)) quitApplication(identity, caller);
-                   },
-                   [&](const QuitCandidate::QuitMethod::Simulator& simulator) {
-                       // Shuts every booted device down; whether that worked
-                       // shows in the device list that isRunning reads.
-                       runSimulatorTool({"simctl", "shutdown", "all"});
-                       if (simulator.app) quitApplication(*simulator.app, caller);
-                   },
-                   [&](const QuitCandidate::QuitMethod::Processes& processes) {
-                       for (const auto& identity : processes.identities) identity.send(SIGTERM, caller.uid, caller.pid);
-                   },
-               },
-               candidate.quitMethod.value);
+    return std::visit(Overloaded{
+                          [&](const QuitCandidate::QuitMethod::App& app) {
+                              return eachLive(appIdentities(app), [&](const ProcessIdentity& identity) {
+                                  quitApplication(identity, caller);
+                              });
+                          },
+                          [&](const QuitCandidate::QuitMethod::Simulator& simulator) {
+                              // Shuts every booted device down; whether that worked
+                              // shows in the device list that isRunning reads.
+                              runSimulatorTool({"simctl", "shutdown", "all"});
+                              if (simulator.app && liveNow(*simulator.app)) quitApplication(*simulator.app, caller);
+                              return Found::running;
+                          },
+                          [&](const QuitCandidate::QuitMethod::Processes& processes) {
+                              return eachLive(processes.identities, [&](const ProcessIdentity& identity) {
+                                  identity.send(SIGTERM, caller.uid, caller.pid);
+                              });
+                          },
+                      },
+                      candidate.quitMethod.value);
 }
 
-void forceQuit(const QuitCandidate& candidate) {
-    if (candidate.blockedReason) return;
+Found forceQuit(const QuitCandidate& candidate) {
+    if (candidate.blockedReason) return hasEnded(candidate) ? Found::ended : Found::running;
     const Caller caller;
-    std::visit(Overloaded{
-                   [&](const QuitCandidate::QuitMethod::App& app) {
-                       for (const auto& identity : appIdentities(app)) identity.send(SIGKILL, caller.uid, caller.pid);
-                   },
-                   [&](const QuitCandidate::QuitMethod::Simulator& simulator) {
-                       if (simulator.app) simulator.app->send(SIGKILL, caller.uid, caller.pid);
-                   },
-                   [&](const QuitCandidate::QuitMethod::Processes& processes) {
-                       for (const auto& identity : processes.identities) identity.send(SIGKILL, caller.uid, caller.pid);
-                   },
-               },
-               candidate.quitMethod.value);
+    const auto kill = [&](const ProcessIdentity& identity) { identity.send(SIGKILL, caller.uid, caller.pid); };
+    if (const auto* simulator = std::get_if<QuitCandidate::QuitMethod::Simulator>(&candidate.quitMethod.value)) {
+        if (simulator->app && liveNow(*simulator->app)) kill(*simulator->app);
+        return Found::running;
+    }
+    return eachLive(identitiesOf(candidate), kill);
+}
+
+bool hasEnded(const QuitCandidate& candidate) {
+    const auto identities = identitiesOf(candidate);
+    return !identities.empty() &&
+           std::none_of(identities.begin(), identities.end(), [](const ProcessIdentity& i) { return liveNow(i); });
 }
 
 bool isRunning(const QuitCandidate& candidate) {

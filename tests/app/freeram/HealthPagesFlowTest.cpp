@@ -3,18 +3,28 @@
 // the result card, which then closes itself; a child that ignores SIGTERM
 // ends "Chưa thoát" and the force-quit dialog ends it with "Buộc dừng";
 // same-named children are logged with the PIDs the sheet told them apart by;
-// and the free-RAM page's selection is gone after switching away and back.
+// the free-RAM page's selection is gone after switching away and back; and a
+// child that ended before the press (reaped, ended with the sheet open, a
+// zombie, one of three) greys in the sheet and is neither logged nor counted.
 #include "support/PagesTestSupport.hpp"
 
 #include "freeram/FreeRAMPage.hpp"
+#include "freeram/QuitConfirmation.hpp"
 #include "freeram/RewardCard.hpp"
 #include "services/ActionLog.hpp"
 #include "shell/ForceQuitDialog.hpp"
 #include "shell/MainWindow.hpp"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
+
+#include <csignal>
 
 using namespace tolvane;
 using namespace tolvane::pagestest;
@@ -26,6 +36,55 @@ QuitCandidate childCandidate(QProcess& child, const std::string& name) {
     QuitCandidate c = processCandidate("dev:" + name, name, 50 * MiB);
     if (identity) c.quitMethod = QuitCandidate::QuitMethod::processes({identity->first});
     return c;
+}
+
+// One `sleep` child, or with `zombie` a child of a shell that becomes a
+// zombie after a second (its parent execs a sleep that never collects it);
+// the candidate is pinned while it still runs.
+struct Target {
+    std::unique_ptr<QProcess> parent = std::make_unique<QProcess>();
+    int32_t pid = 0;
+    QuitCandidate candidate;
+
+    bool start(const std::string& name, bool zombie) {
+        if (zombie) {
+            parent->start("sh", {"-c", "sleep 1 & echo $!; exec sleep 300"});
+            if (!parent->waitForStarted() || !parent->waitForReadyRead(10000)) return false;
+            pid = parent->readLine().trimmed().toInt();
+        } else {
+            parent->start("sleep", {"300"});
+            if (!parent->waitForStarted()) return false;
+            pid = int32_t(parent->processId());
+        }
+        const auto identity = ProcessIdentity::read(pid);
+        if (!identity) return false;
+        candidate = processCandidate("dev:" + name, name, 50 * MiB);
+        candidate.quitMethod = QuitCandidate::QuitMethod::processes({identity->first});
+        return true;
+    }
+    char state() const {
+        QFile stat(QString("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) return 0;
+        const QByteArray line = stat.readAll();
+        const int end = line.lastIndexOf(')');
+        return end > 0 && end + 2 < line.size() ? line[end + 2] : char(0);
+    }
+    ~Target() {
+        parent->kill();
+        parent->waitForFinished();
+    }
+};
+
+QWidget* sheetRow(QWidget& sheet, const std::string& id) {
+    for (auto* row : sheet.findChildren<QWidget*>("quitItem"))
+        if (row->property("candidateId") == QString::fromStdString(id)) return row;
+    return nullptr;
+}
+
+bool loggedAbout(const std::string& name) {
+    const auto entries = ActionLog::read(300);
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const LogEntry& e) { return e.target == QString::fromStdString(name); });
 }
 
 bool hasLine(const QString& action, const QString& target, const QString& outcome) {
@@ -137,6 +196,93 @@ class HealthPagesFlowTest : public QObject {
         QVERIFY(hasLine("Dừng", "Python (pyproj) · PID " + pid, "Đã thoát"));
         QVERIFY(hasLine("Dừng", "Python (pyproj) · PID " + group + " · 2 tiến trình", "Đã thoát"));
         for (const auto& e : ActionLog::read(300)) QVERIFY(e.target != "Python (pyproj)");
+    }
+
+    void aTargetThatEndedIsNotReportedAsStopped_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("others"); // children still running beside it
+        QTest::newRow("ended and reaped before the press") << "reaped" << 0;
+        QTest::newRow("ended while the sheet is open") << "while open" << 0;
+        QTest::newRow("zombie") << "zombie" << 0;
+        QTest::newRow("one of three ended") << "reaped" << 2;
+    }
+    void aTargetThatEndedIsNotReportedAsStopped() {
+        QFETCH(QString, how);
+        QFETCH(int, others);
+        const std::string tag = QTest::currentDataTag();
+        const std::string goneName = "gone " + tag;
+        Target gone;
+        QVERIFY(gone.start(goneName, how == "zombie"));
+        std::vector<std::unique_ptr<Target>> alive;
+        std::vector<QuitCandidate> items{gone.candidate};
+        for (int i = 0; i < others; ++i) {
+            alive.push_back(std::make_unique<Target>());
+            QVERIFY(alive.back()->start("alive " + std::to_string(i) + " " + tag, false));
+            items.push_back(alive.back()->candidate);
+        }
+        h_.monitor->setLastFreed(std::nullopt);
+        // The card closes itself soon here: what it was given is noted.
+        std::vector<FreedSummary> summaries;
+        QMetaObject::Connection noting = connect(h_.monitor.get(), &Monitor::lastFreedChanged, this, [&] {
+            if (h_.monitor->lastFreed()) summaries.push_back(*h_.monitor->lastFreed());
+        });
+        auto disconnect = qScopeGuard([&] { QObject::disconnect(noting); });
+        h_.monitor->setPendingConfirmation(items);
+        QTRY_VERIFY(window_->quitSheet());
+        QPointer<QDialog> sheet = window_->quitSheet();
+        QPointer<QWidget> row = sheetRow(*sheet, gone.candidate.id);
+        QVERIFY(row && !row->property("ended").toBool());
+
+        if (how == "zombie") {
+            QTRY_COMPARE_WITH_TIMEOUT(gone.state(), 'Z', 10000);
+        } else {
+            ::kill(gone.pid, SIGKILL);
+            QVERIFY(gone.parent->waitForFinished()); // reaped
+        }
+        if (how == "while open") {
+            // The next reading greys it before anything is pressed.
+            h_.monitor->sampleSystem();
+            QTRY_VERIFY(row->property("ended").toBool());
+        }
+        auto* confirm = sheet->findChild<QPushButton*>("quitConfirm");
+        // A reading may have greyed it already (the monitor's timers run on).
+        const bool seen = row->property("ended").toBool();
+        confirm->click();
+        // Found on the press: the sheet stays to say what ended, and what
+        // is left waits for another press.
+        if (!seen || others == 0) QVERIFY(sheet && window_->quitSheet() == sheet);
+        QVERIFY(row->property("ended").toBool());
+        auto* ended = row->findChild<QLabel*>("quitItemEnded");
+        QVERIFY(ended && ended->isVisibleTo(row));
+        QCOMPARE(ended->text(), QString("Tiến trình này đã kết thúc."));
+        auto* check = row->findChild<QCheckBox*>("quitItemCheck");
+        QVERIFY(!check->isChecked() && !check->isEnabled());
+        if (window_->quitSheet()) {
+            QCOMPARE(confirm->isEnabled(), others > 0);
+            QVERIFY(pictures(*sheet, "quit-confirmation-ended-" + QString::number(others)));
+        }
+
+        if (others > 0) {
+            if (window_->quitSheet()) {
+                QCOMPARE(sheet->findChild<QLabel*>("quitTitle")->text(), QuitConfirmation::title(2, true));
+                confirm->click();
+            }
+            QTRY_VERIFY(!window_->quitSheet());
+            for (auto& child : alive) QTRY_VERIFY_WITH_TIMEOUT(child->parent->state() == QProcess::NotRunning, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!summaries.empty(), 10000);
+            QCOMPARE(summaries.front().count, 2);
+            QCOMPARE(summaries.front().bytes, uint64_t(2 * 50 * MiB));
+        } else {
+            sheet->findChild<QPushButton*>("quitCancel")->click();
+            QTRY_VERIFY(!window_->quitSheet());
+            // Handed on anyway, as when the end and the press cross: still
+            // not stopped by the app, so no card and no line.
+            h_.monitor->quitAll({gone.candidate});
+            QTRY_VERIFY(!h_.monitor->actionStates().count(gone.candidate.id));
+            QVERIFY(summaries.empty());
+            QVERIFY(!window_->resultCard());
+        }
+        QVERIFY(!loggedAbout(goneName));
     }
 
     void selectionIsGoneAfterSwitchingAway() {

@@ -91,8 +91,8 @@ class MonitorTest : public QObject {
                           return holderBusy_ ? std::vector<std::string>{"Xcode build"} : std::vector<std::string>{};
                       }};
         s.watchSleep = false;
-        s.quit = [](const QuitCandidate&) {};
-        s.forceQuit = [](const QuitCandidate&) {};
+        s.quit = [](const QuitCandidate&) { return ProcessActions::Found::running; };
+        s.forceQuit = s.quit;
         s.isRunning = [this](const QuitCandidate& c) { return stubborn_.count(c.id) > 0; };
         s.readMemory = [this]() -> std::optional<MemoryReading> {
             if (memory_.empty()) return std::nullopt;
@@ -448,7 +448,10 @@ class MonitorTest : public QObject {
             }
             return snapshot;
         };
-        s.quit = [serving](const QuitCandidate&) { *serving = false; };
+        s.quit = [serving](const QuitCandidate&) {
+            *serving = false;
+            return ProcessActions::Found::running;
+        };
         Monitor monitor(s);
         settle(monitor);
         QCOMPARE(monitor.processes().devServers.size(), size_t(1));

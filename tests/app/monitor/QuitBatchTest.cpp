@@ -40,13 +40,16 @@ class QuitBatchTest : public QObject {
     Q_OBJECT
     QTemporaryDir home_;
     std::set<std::string> stubborn_;                   // candidates that never quit
+    std::set<std::string> ended_;                      // candidates gone before their quit came
     std::vector<std::optional<MemoryReading>> memory_; // handed out in turn; then none
     std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
 
     QuitBatch::Sources sources() {
         QuitBatch::Sources s;
-        s.quit = [](const QuitCandidate&) {};
-        s.forceQuit = [](const QuitCandidate&) {};
+        s.quit = [this](const QuitCandidate& c) {
+            return ended_.count(c.id) ? ProcessActions::Found::ended : ProcessActions::Found::running;
+        };
+        s.forceQuit = s.quit;
         s.isRunning = [this](const QuitCandidate& c) { return stubborn_.count(c.id) > 0; };
         s.readMemory = [this]() -> std::optional<MemoryReading> {
             if (memory_.empty()) return std::nullopt;
@@ -110,6 +113,41 @@ class QuitBatchTest : public QObject {
         QCOMPARE(ActionLog::shownTarget(*measured), QString("1 item"));
         QCOMPARE(ActionLog::shownOutcome(*measured), QString("Measured after 10 seconds"));
         QCOMPARE(ActionLog::shownOutcome(log.front()), QString("Quit")); // the force quit, last written
+    }
+
+    // An item that had ended before its quit came was not stopped by the app:
+    // no line in the log, no state, no place in the card's counts; a batch
+    // of nothing but such items, and a force quit of one, give no card at all.
+    void itemsEndedBeforeTheirQuitAreNotCounted() {
+        QuitBatch batch(sources(), stopping_);
+        QSignalSpy checked(&batch, &QuitBatch::itemChecked);
+        const auto logged = [] { return ActionLog::read(300).size(); };
+        const auto before = logged();
+        ended_ = {"gone", "gone-too"};
+        stubborn_ = {"stubborn"};
+        batch.quitAll({candidate("gone", 700, true), candidate("stopped", 300, true), candidate("stubborn", 50, true)});
+        QTRY_VERIFY(batch.lastFreed().has_value());
+        QCOMPARE(checked.count(), 3);
+        QCOMPARE(batch.lastFreed()->count, 1);
+        QCOMPARE(batch.lastFreed()->failed, 1);
+        QCOMPARE(batch.lastFreed()->bytes, uint64_t(300));
+        QVERIFY(!batch.actionStates().count("gone"));
+        QCOMPARE(batch.actionStates().at("stopped"), ActionState::quit);
+        QTRY_COMPARE(logged(), before + 2); // no memory reading here, so no measurement line
+        for (const auto& e : ActionLog::read(2)) QVERIFY(e.target != "gone");
+
+        batch.setLastFreed(std::nullopt);
+        batch.quitAll({candidate("gone", 700, true), candidate("gone-too", 10, false)});
+        QTRY_COMPARE(checked.count(), 5);
+        batch.forceQuit(candidate("gone", 700, true));
+        QTRY_COMPARE(checked.count(), 6);
+        QVERIFY(!batch.actionStates().count("gone"));
+        QVERIFY(!batch.actionStates().count("gone-too"));
+        QVERIFY(!batch.lastFreed());
+        QCoreApplication::processEvents();
+        QCOMPARE(logged(), before + 2);
+        ended_.clear();
+        stubborn_.clear();
     }
 
     // A quit given a name for the log is logged by it, and so is a force

@@ -264,6 +264,65 @@ class ProcessActionsTest : public QObject {
         QCOMPARE(untouchedEnd(child), SIGUSR1);
     }
 
+    // Before anything is sent, a quit tells a target with nothing left
+    // running (reaped, a zombie, its pid another process's) from one it
+    // stopped, and hasEnded answers the same beforehand.
+    void aQuitTellsAnEndedTargetFromOneItStops_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("ended");
+        for (const bool force : {false, true}) {
+            const char* as = force ? " (force, as an app)" : " (processes)";
+            QTest::newRow(qPrintable(QString("running") + as)) << "running" << force << false;
+            QTest::newRow(qPrintable(QString("ended and reaped") + as)) << "reaped" << force << true;
+            QTest::newRow(qPrintable(QString("zombie") + as)) << "zombie" << force << true;
+            QTest::newRow(qPrintable(QString("pid now another process's") + as)) << "reused" << force << true;
+            QTest::newRow(qPrintable(QString("one of two ended") + as)) << "one of two" << force << false;
+        }
+    }
+    void aQuitTellsAnEndedTargetFromOneItStops() {
+        QFETCH(QString, how);
+        QFETCH(bool, force);
+        QFETCH(bool, ended);
+        const test::ScopedEnv display("DISPLAY", std::nullopt); // an app gets SIGTERM, no window request
+        ChildProcess first({"sleep", "60"});
+        ChildProcess second({"sleep", "60"});
+        auto target = identityOnce(first, "sleep");
+        const auto other = identityOnce(second, "sleep");
+        QVERIFY(target.pid > 0 && other.pid > 0);
+        if (how == "reaped" || how == "one of two") {
+            first.kill(SIGKILL);
+            QVERIFY(first.wait(10));
+        } else if (how == "zombie") {
+            first.kill(SIGKILL); // not collected: a zombie of this test
+            QVERIFY(test::waitUntil([&] { return stateOf(first.pid()) == 'Z'; }, 10));
+        } else if (how == "reused") {
+            target.seconds += 5;
+            if (target.ticks) *target.ticks += 5 * uint64_t(::sysconf(_SC_CLK_TCK));
+        }
+        std::vector<ProcessIdentity> identities{target};
+        if (how == "one of two") identities.push_back(other);
+        const auto c =
+            force ? app(identities.front(), std::vector<ProcessIdentity>(identities.begin() + 1, identities.end()))
+                  : processes(identities);
+        QCOMPARE(ProcessActions::hasEnded(c), ended);
+        const auto found = force ? ProcessActions::forceQuit(c) : ProcessActions::quitAll(c);
+        QCOMPARE(found, ended ? ProcessActions::Found::ended : ProcessActions::Found::running);
+        const int sent = force ? SIGKILL : SIGTERM;
+        if (how == "running") {
+            QTRY_VERIFY(!first.running());
+            QCOMPARE(endSignal(first), sent);
+        } else if (how == "reused") {
+            QCOMPARE(untouchedEnd(first), SIGUSR1);
+        }
+        if (how == "one of two") {
+            QTRY_VERIFY(!second.running());
+            QCOMPARE(endSignal(second), sent);
+        } else {
+            QCOMPARE(untouchedEnd(second), SIGUSR1);
+        }
+    }
+
     void blockedCandidateIsLeftAloneYetAnswersRunning() {
         ChildProcess child({"sleep", "60"});
         const auto identity = identityOnce(child, "sleep");

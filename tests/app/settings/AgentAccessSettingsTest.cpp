@@ -72,6 +72,7 @@ class AgentAccessSettingsTest : public QObject {
         s.quit = [this](const QuitCandidate& c) {
             Q_UNUSED(c);
             signalled_.push_back(0);
+            return ProcessActions::Found::running;
         };
         s.forceQuit = s.quit;
         return s;

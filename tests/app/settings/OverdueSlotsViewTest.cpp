@@ -75,7 +75,10 @@ class OverdueSlotsViewTest : public QObject {
                                     return session.pid % 2 ? std::vector<std::string>{"docker"}
                                                            : std::vector<std::string>{"gradle", "xcodebuild"};
                                 }};
-        s.quit = [this](const QuitCandidate&) { quitCalled_ = true; };
+        s.quit = [this](const QuitCandidate&) {
+            quitCalled_ = true;
+            return ProcessActions::Found::running;
+        };
         s.forceQuit = s.quit;
         return s;
     }

@@ -57,6 +57,7 @@ class MainWindowTest : public QObject {
         sources.forceQuit = [this](const QuitCandidate& c) {
             QMetaObject::invokeMethod(
                 this, [this, c] { forceQuits_.push_back(c); }, Qt::QueuedConnection);
+            return ProcessActions::Found::running;
         };
         monitor_ = std::make_unique<Monitor>(sources);
         QTRY_VERIFY(monitor_->processesAge().has_value());

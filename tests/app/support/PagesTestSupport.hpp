@@ -58,8 +58,11 @@ struct Harness {
             s.quit = [q](const QuitCandidate& c) {
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [q, id = c.id] { q->push_back(id); }, Qt::QueuedConnection);
+                return ProcessActions::Found::running;
             };
-            s.forceQuit = [](const QuitCandidate&) {};
+            s.forceQuit = [](const QuitCandidate&) { return ProcessActions::Found::running; };
+            // The candidates' identities are made up: none of them has ended.
+            s.hasEnded = [](const QuitCandidate&) { return false; };
             auto st = stubborn;
             s.isRunning = [st](const QuitCandidate&) { return bool(*st); };
             s.readMemory = [] { return std::optional<MemoryReading>(); };
