@@ -21,18 +21,22 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QTimer>
 #include <QVariant>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <utility>
 
 namespace tolvane {
 
@@ -92,14 +96,21 @@ FreeRAMPage::FreeRAMPage(Monitor& monitor, QWidget* parent) : PageContainer(pare
     for (QWidget* part : {top_, lists_, foot_}) content_->layout()->addWidget(part);
     addSection(content_);
     // The pointer over the lists holds the rows' order; it catches up a moment after the pointer leaves.
-    lists_->installEventFilter(this);
-    release_ = new QTimer(this);
-    release_->setSingleShot(true);
-    release_->setInterval(holdAfterLeave);
-    connect(release_, &QTimer::timeout, this, [this] {
-        if (lists_->underMouse()) return; // back over the lists: the next leave releases
-        held_ = false;
-        scheduleRebuild();
+    hold_ = new PointerHold(lists_);
+    connect(hold_, &PointerHold::heldChanged, this, [this](bool held) {
+        if (!held) scheduleRebuild();
+    });
+    // The window system reports no move when the rows move under a resting
+    // pointer: the hover would stay on the row that was there until it moves.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (std::exchange(pointing_, true)) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pointing_ = false;
+                pointAgain();
+            },
+            Qt::QueuedConnection);
     });
     // Quits that ended before the page was made say nothing about what the user ticks on it.
     follow();
@@ -139,16 +150,6 @@ void FreeRAMPage::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) scheduleRebuild();
 }
 
-bool FreeRAMPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lists_ && event->type() == QEvent::Enter) {
-        release_->stop();
-        held_ = true;
-    } else if (watched == lists_ && event->type() == QEvent::Leave) {
-        release_->start();
-    }
-    return PageContainer::eventFilter(watched, event);
-}
-
 FreeRAMPage::Anchor FreeRAMPage::anchor(const std::string& id) const {
     Anchor a;
     a.value = verticalScrollBar()->value();
@@ -174,6 +175,28 @@ void FreeRAMPage::restore(const Anchor& a) {
             bar->setValue(bar->value() + row->mapTo(viewport(), QPoint(0, 0)).y() - a.y);
             return;
         }
+}
+
+void FreeRAMPage::pointAgain() {
+    QWindow* window = this->window()->windowHandle();
+    if (!window || !isVisible() || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+    const QPoint global = QCursor::pos();
+    if (QGuiApplication::topLevelAt(global) != window ||
+        !viewport()->rect().contains(viewport()->mapFromGlobal(global)))
+        return;
+    QMouseEvent move(QEvent::MouseMove, window->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
+                     QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(window, &move);
+}
+
+void FreeRAMPage::noteHeights() {
+    // A row kept while held shows "Đã giữ" where its button was, and its note
+    // may take a line less: the rows below it would slide under the pointer.
+    if (!held() || heightsWidth_ != lists_->width()) heights_.clear();
+    if (!held()) return;
+    heightsWidth_ = lists_->width();
+    for (auto* row : lists_->findChildren<CandidateRow*>("candidateRow"))
+        if (row->isVisible()) heights_[row->candidateId()] = row->height();
 }
 
 void FreeRAMPage::scheduleRebuild() {
@@ -217,13 +240,14 @@ void FreeRAMPage::confirm() {
 void FreeRAMPage::rebuild() {
     const Anchor kept = anchor();
     const std::optional<FocusMark> focus = holdFocus();
+    noteHeights();
     for (QWidget* part : {top_, lists_, foot_}) Layouts::clear(part->layout());
 
     const auto& candidates = monitor_.candidates();
     const double idle = monitor_.thresholds().idleMinutes * 60;
     shown_ = FreeRAMModel::shown(
         FreeRAMModel::lists(candidates, monitor_.keptIDs(), selection_.ids, idle, monitor_.readingTime()), candidates,
-        monitor_.keptIDs(), held_ ? &shown_ : nullptr);
+        monitor_.keptIDs(), held() ? &shown_ : nullptr);
     std::vector<QuitCandidate> named;
     for (const auto* rows : {&shown_.suggested, &shown_.other, &shown_.kept})
         for (const auto& row : *rows) named.push_back(row.candidate);
@@ -440,6 +464,7 @@ QWidget* FreeRAMPage::table(const std::vector<FreeRAMModel::Row>& rows,
         CandidateRow::Shown shown{rows[i].gone, rows[i].leaving, {}};
         if (const auto found = apart.find(c.id); found != apart.end()) shown.apart = found->second;
         auto* row = new CandidateRow(monitor_, c, largest, selection_.ids.count(c.id) > 0, at, card, shown);
+        if (const auto height = heights_.find(c.id); height != heights_.end()) row->setMinimumHeight(height->second);
         const std::string id = c.id;
         connect(row, &CandidateRow::toggled, this, [this, id](bool on) { toggle(id, on); });
         card->layout()->addWidget(row);

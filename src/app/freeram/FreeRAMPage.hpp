@@ -8,12 +8,16 @@
 // row kept or unkept meanwhile stays too, marked, and takes no second click);
 // a tick redraws its row, the header and the bottom bar only, and a rebuild
 // keeps the scroll position and the row under the pointer where they were.
+// Held rows keep their heights, so that a row greyed in place moves none
+// below it; a scroll under a resting pointer gives the hover to the row it
+// brings there at once.
 #pragma once
 
 #include "monitor/Monitor.hpp"
 #include "freeram/FreeRAMModel.hpp"
 #include "widgets/Layouts.hpp"
 #include "widgets/PageContainer.hpp"
+#include "widgets/PointerHold.hpp"
 
 #include <QVariant>
 
@@ -21,16 +25,11 @@
 #include <optional>
 #include <string>
 
-class QTimer;
-
 namespace tolvane {
 
 class FreeRAMPage : public PageContainer {
     Q_OBJECT
   public:
-    // How long the rows keep their places after the pointer leaves the lists.
-    static constexpr int holdAfterLeave = 1500; // ms
-
     explicit FreeRAMPage(Monitor& monitor, QWidget* parent = nullptr);
 
     const FreeRAMModel::Ids& selection() const { return selection_.ids; }
@@ -38,13 +37,12 @@ class FreeRAMPage : public PageContainer {
     void confirm();
     // Whether a process reading has come in, so that an empty list means empty.
     static bool read(const Monitor& monitor);
-    bool held() const { return held_; }
+    bool held() const { return hold_->held(); }
 
   protected:
     void showEvent(QShowEvent* event) override;
     // Colours resolved while building follow a new appearance.
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // A row's place in the window, to be kept across a change of the page.
@@ -65,6 +63,11 @@ class FreeRAMPage : public PageContainer {
     };
     void scheduleRebuild();
     void rebuild();
+    // Notes the rows' heights while held, and forgets them once let go.
+    void noteHeights();
+    // Tells the window the pointer is where it was, so that the row a scroll
+    // brought under a resting pointer takes the hover and its "Giữ".
+    void pointAgain();
     // Notes the focused widget of the page and holds the focus on the page itself.
     std::optional<FocusMark> holdFocus();
     // Hands the focus to the successor of the widget `holdFocus` noted.
@@ -98,10 +101,13 @@ class FreeRAMPage : public PageContainer {
     QWidget* lists_ = nullptr;
     QWidget* foot_ = nullptr;
     QWidget* header_ = nullptr;
-    QTimer* release_ = nullptr;
-    bool held_ = false;
+    PointerHold* hold_ = nullptr;
     // The rows as shown last, kept in place while held.
     FreeRAMModel::Shown shown_;
+    // The rows' heights while held, at the lists' width then: a held row keeps its height.
+    std::map<std::string, int> heights_;
+    int heightsWidth_ = 0;
+    bool pointing_ = false; // a pointAgain is on its way
     RebuildLater rebuildLater_{this, [this] { rebuild(); }};
 };
 

@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -126,16 +125,12 @@ MemoryPage::MemoryPage(Monitor& monitor, QWidget* parent) : PageContainer(parent
     layout->addWidget(groups_);
     addSection(content_);
     // The pointer over the table holds the order; it catches up a moment after the pointer leaves.
+    hold_ = new PointerHold(groups_);
+    connect(hold_, &PointerHold::heldChanged, this, [this](bool held) {
+        if (!held) scheduleRebuild();
+    });
     groups_->installEventFilter(this);
     viewport()->installEventFilter(this); // narrowed while the table holds the page wide
-    release_ = new QTimer(this);
-    release_->setSingleShot(true);
-    release_->setInterval(holdAfterLeave);
-    connect(release_, &QTimer::timeout, this, [this] {
-        if (groups_->underMouse()) return; // back over the table: the next leave releases
-        held_ = false;
-        scheduleRebuild();
-    });
     for (auto signal :
          {&Monitor::systemChanged, &Monitor::processesChanged, &Monitor::levelsChanged, &Monitor::thresholdsChanged})
         connect(&monitor_, signal, this, &MemoryPage::scheduleRebuild);
@@ -144,12 +139,6 @@ MemoryPage::MemoryPage(Monitor& monitor, QWidget* parent) : PageContainer(parent
 
 bool MemoryPage::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == groups_ || watched == viewport()) && event->type() == QEvent::Resize) fitStatusColumn();
-    if (watched == groups_ && event->type() == QEvent::Enter) {
-        release_->stop();
-        held_ = true;
-    } else if (watched == groups_ && event->type() == QEvent::Leave) {
-        release_->start();
-    }
     return PageContainer::eventFilter(watched, event);
 }
 
@@ -268,12 +257,12 @@ void MemoryPage::fitStatusColumn() {
 
 MemoryPage::Shown MemoryPage::shownOrder() {
     Shown shown;
-    shown.groups = inShownOrder(monitor_.processes().groups, held_ ? shownGroups_ : std::vector<WorkCategory>{},
+    shown.groups = inShownOrder(monitor_.processes().groups, held() ? shownGroups_ : std::vector<WorkCategory>{},
                                 [](const GroupUsage& g) { return g.group; });
     for (const GroupUsage* group : shown.groups)
         if (expanded_.count(group->group))
             shown.items[group->group] =
-                inShownOrder(group->items, held_ ? shownItems_[group->group] : std::vector<std::string>{},
+                inShownOrder(group->items, held() ? shownItems_[group->group] : std::vector<std::string>{},
                              [](const ItemUsage& i) { return i.name; });
     shownGroups_.clear();
     shownItems_.clear();

@@ -11,6 +11,7 @@
 #include "monitor/Monitor.hpp"
 #include "widgets/Layouts.hpp"
 #include "widgets/PageContainer.hpp"
+#include "widgets/PointerHold.hpp"
 
 #include <map>
 #include <set>
@@ -18,7 +19,6 @@
 #include <vector>
 
 class QLabel;
-class QTimer;
 class QVBoxLayout;
 
 namespace tolvane {
@@ -29,7 +29,7 @@ class MemoryPage : public PageContainer {
     // Processes listed under one item before the rest is summed up in one line.
     static constexpr size_t processesPerItem = 8;
     // How long the order stays held after the pointer leaves the table.
-    static constexpr int holdAfterLeave = 1500; // ms
+    static constexpr int holdAfterLeave = PointerHold::afterLeave;
     // The status column's width at most; a longer status takes more lines.
     static constexpr int statusWidth = 130;
 
@@ -47,7 +47,7 @@ class MemoryPage : public PageContainer {
 
     const std::set<WorkCategory>& expanded() const { return expanded_; }
     void toggle(WorkCategory group);
-    bool held() const { return held_; }
+    bool held() const { return hold_->held(); }
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -80,8 +80,7 @@ class MemoryPage : public PageContainer {
     QWidget* content_ = nullptr;
     QWidget* summary_ = nullptr; // the budget and the boxes, or the spinner
     QWidget* groups_ = nullptr;  // holds the table, rebuilt inside it, so the pointer stays over it
-    QTimer* release_ = nullptr;
-    bool held_ = false;
+    PointerHold* hold_ = nullptr;
     // The order shown last, kept while held.
     std::vector<WorkCategory> shownGroups_;
     std::map<WorkCategory, std::vector<std::string>> shownItems_;

@@ -5,6 +5,7 @@
 #include "monitor/Monitor.hpp"
 #include "running/ProcessTableModel.hpp"
 #include "running/ProcessTableView.hpp"
+#include "services/QtText.hpp"
 #include "processes/ProcessGuard.hpp"
 #include "processes/ProcessIdentity.hpp"
 #include "widgets/Symbol.hpp"
@@ -25,7 +26,6 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -181,13 +181,9 @@ void ProcessesPage::holdUnderPointer() {
     // the search field, the header or the footer as well as from another
     // row); it catches up a moment after the pointer leaves.
     clock_.start();
-    release_ = new QTimer(this);
-    release_->setSingleShot(true);
-    release_->setInterval(holdAfterLeave);
-    connect(release_, &QTimer::timeout, this, [this] {
-        if (menu_ && menu_->isVisible()) release_->start();
-        else if (!underMouse()) hold(false); // back over the page: the next leave releases
-    });
+    pointerHold_ = new PointerHold(this);
+    pointerHold_->setBusy([this] { return menu_ && menu_->isVisible(); });
+    connect(pointerHold_, &PointerHold::heldChanged, this, &ProcessesPage::hold);
 }
 
 void ProcessesPage::connectSignals() {
@@ -231,17 +227,6 @@ bool ProcessesPage::eventFilter(QObject* watched, QEvent* event) {
         note_->setGeometry(table_->viewport()->rect().adjusted(16, 16, -16, -16));
     if (watched == table_->viewport() && swallowPress(event)) return true;
     return QWidget::eventFilter(watched, event);
-}
-
-void ProcessesPage::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
-    release_->stop();
-    hold(true);
-}
-
-void ProcessesPage::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
-    release_->start();
 }
 
 std::vector<ProcessesPage::Band> ProcessesPage::inView() const {
@@ -443,15 +428,16 @@ void ProcessesPage::updateFooter() {
     QStringList names;
     for (const ProcessRow* row : stoppable) names << label(*row);
     if (q == 1) {
-        message_->setText(QCoreApplication::translate("Tolvane", "Đã chọn %1 · %2")
-                              .arg(names.front(), QString::fromStdString(Format::bytes(bytes, 1))));
+        message_->setText(keepSizesTogether(QCoreApplication::translate("Tolvane", "Đã chọn %1 · %2")
+                                                .arg(names.front(), QString::fromStdString(Format::bytes(bytes, 1)))));
         setColourName(message_, "secondaryText");
     } else if (q > 1) {
         // The first few by name; the button's tooltip has them all.
         QString some = QStringList(names.mid(0, 3)).join(", ");
         if (q > 3) some += QStringLiteral(", …");
-        message_->setText(QCoreApplication::translate("Tolvane", "Đã chọn %n tiến trình · %1: %2", nullptr, q)
-                              .arg(QString::fromStdString(Format::bytes(bytes, 1)), some));
+        message_->setText(
+            keepSizesTogether(QCoreApplication::translate("Tolvane", "Đã chọn %n tiến trình · %1: %2", nullptr, q)
+                                  .arg(QString::fromStdString(Format::bytes(bytes, 1)), some)));
         setColourName(message_, "secondaryText");
     } else if (c == 1) {
         const auto reason = ended ? std::nullopt : ProcessGuard::reason(rows.front(), int32_t(::getpid()));
@@ -558,11 +544,10 @@ void ProcessesPage::openMenu(const QPoint& at) {
         setSelection({id});
     }
     // The rows stay in place while the menu is open, and a moment after it closes.
-    release_->stop();
-    hold(true);
+    pointerHold_->hold();
     connect(menu, &QMenu::aboutToHide, this, [this] {
         giveBackSelection();
-        release_->start();
+        pointerHold_->letGo();
     });
     menu->popup(table_->viewport()->mapToGlobal(at));
 }

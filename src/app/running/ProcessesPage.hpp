@@ -17,6 +17,7 @@
 #pragma once
 
 #include "processes/ProcessSnapshot.hpp"
+#include "widgets/PointerHold.hpp"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -28,13 +29,11 @@
 #include <string>
 #include <vector>
 
-class QEnterEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
-class QTimer;
 class QToolBar;
 
 namespace tolvane {
@@ -46,7 +45,7 @@ class ProcessesPage final : public QWidget {
     Q_OBJECT
   public:
     // How long the row order stays held after the pointer leaves the page.
-    static constexpr int holdAfterLeave = 1500; // ms
+    static constexpr int holdAfterLeave = PointerHold::afterLeave;
     // How long a press on a row whose process just changed selects nothing.
     static constexpr int changedLately = 500; // ms
 
@@ -76,8 +75,6 @@ class ProcessesPage final : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
   private:
     // The page's parts, top to bottom, and what ties them together.
@@ -120,7 +117,7 @@ class ProcessesPage final : public QWidget {
     QLabel* message_ = nullptr;
     QLabel* skipped_ = nullptr;
     QPushButton* quit_ = nullptr;
-    QTimer* release_ = nullptr;
+    PointerHold* pointerHold_ = nullptr;
     QPointer<QToolBar> toolBar_;
     QLineEdit* search_ = nullptr;
     QPointer<QMenu> menu_;

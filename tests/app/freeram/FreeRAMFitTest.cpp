@@ -4,7 +4,8 @@
 // long name, and the pointer over each row in turn (its "Giữ" shown). Nothing
 // of the page lies past the window's right edge, no row's texts overlap or
 // are cut, the page keeps its width as the pointer crosses the rows, and an
-// unticked box stands out from its card in both appearances.
+// unticked box stands out from its card in both appearances. Keeping a row
+// under the resting pointer moves no row while the rows hold still.
 // Pictures go to build/screens/free-ram-fit-*.png.
 #include "support/PagesTestSupport.hpp"
 
@@ -17,9 +18,11 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QStyleOptionButton>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 using namespace tolvane;
@@ -255,6 +258,65 @@ class FreeRAMFitTest : public QObject {
         // The notes are written in the language of the reading.
         busyMachine();
         checkPage(QString::fromLatin1(QTest::currentDataTag()), size);
+    }
+
+    // "Giữ" under the resting pointer greys its row in place ("Đã giữ"
+    // where the button was): the row keeps its height while the rows hold
+    // still, so no row moves under the pointer.
+    void keepingMovesNoRowWhileHeld_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("vi-720x480") << int(Language::vietnamese);
+        QTest::newRow("en-720x480") << int(Language::english);
+    }
+    void keepingMovesNoRowWhileHeld() {
+        QFETCH(int, language);
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language(language)));
+        busyMachine();
+        // Three copies of one app running: the longest note, over several lines.
+        auto editor = app("Code", 1000 * MiB, 0, 7200);
+        editor.otherInstances = {ProcessIdentity(4201, 1, 0), ProcessIdentity(4202, 1, 0)};
+        h_.snapshot->apps.push_back(editor);
+        h_.analyse();
+        auto restore = qScopeGuard([this] { busyMachine(); });
+        MainWindow window(*h_.monitor);
+        h_.monitor->setPage(Page::freeRAM);
+        window.resize(720, 480);
+        window.present();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        FreeRAMPage* page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<FreeRAMPage*>(window.page())));
+        QElapsedTimer since;
+        since.start();
+        QTRY_VERIFY_WITH_TIMEOUT(since.elapsed() > PageContainer::topDelays.back() + 300, 10000);
+        const char* id = "app:/opt/Code";
+        QTRY_VERIFY(rowOf(*page, id));
+        page->ensureWidgetVisible(rowOf(*page, id), 0, 20);
+        QCoreApplication::processEvents();
+        QPointer<QWidget> keep = rowOf(*page, id)->findChild<QWidget*>("candidateKeep");
+        QTest::mouseMove(&window, rowOf(*page, id)->mapTo(&window, QPoint(20, 20)));
+        QTRY_VERIFY(page->held() && keep->isVisible());
+        const QPoint at = keep->mapTo(&window, keep->rect().center());
+        QTest::mouseMove(&window, at);
+        const auto tops = [&] {
+            std::map<QString, int> out;
+            for (auto* row : page->findChildren<CandidateRow*>("candidateRow"))
+                if (row->isVisibleTo(page))
+                    out[row->property("candidateId").toString()] = row->mapTo(&window, QPoint(0, 0)).y();
+            return out;
+        };
+        const auto before = tops();
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(rowOf(*page, id) && rowOf(*page, id)->findChild<QWidget*>("candidateKept"));
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        QVERIFY(page->held());
+        QStringList moved;
+        const auto after = tops();
+        for (const auto& [row, top] : before)
+            if (after.count(row) && after.at(row) != top)
+                moved << QStringLiteral("%1 from %2 to %3").arg(row).arg(top).arg(after.at(row));
+        QVERIFY(pictures(window, "free-ram-fit-kept-" + QString::fromLatin1(QTest::currentDataTag())));
+        h_.monitor->keep(id, false);
+        QVERIFY2(moved.isEmpty(), qPrintable(moved.join("; ")));
     }
 };
 

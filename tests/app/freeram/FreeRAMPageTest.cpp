@@ -3,7 +3,8 @@
 // kept, ended and quit rows leaving the selection, the buttons and
 // Ctrl+Backspace, the empty-list text, the header's figure as the sum of the listed rows, empty lists and the time
 // before the first reading saying so, rows that keep their places under a
-// resting pointer, a tick in a scrolled list that moves nothing, same-named
+// resting pointer, a tick in a scrolled list that moves nothing, the hover
+// following the rows a wheel turn brings under a resting pointer, same-named
 // candidates told apart in the rows, the confirmation and the log, a double
 // click on "Giữ" or "Bỏ giữ" changing one item, and pictures with
 // suggested, other, kept and blocked rows and the slow strip.
@@ -23,6 +24,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <QWindow>
 
 using namespace tolvane;
 using namespace tolvane::pagestest;
@@ -401,6 +404,54 @@ class FreeRAMPageTest : public QObject {
         QCOMPARE(rowAt(page, at), under);
         QCOMPARE(topOf(), top);
         QCOMPARE(page.selection(), ticked);
+    }
+
+    // A wheel turn under a resting pointer scrolls other rows under it: the
+    // hover and its "Giữ" go to the row now under the pointer at once, not
+    // when the pointer next moves.
+    void theHoverFollowsAWheelTurn() {
+        h_.snapshot->apps.clear();
+        for (int i = 1; i <= 14; ++i)
+            h_.snapshot->apps.push_back(app("worker-" + std::to_string(i), (100 + 10 * i) * MiB, 40, 0));
+        h_.analyse();
+        FreeRAMPage page(*h_.monitor);
+        page.resize(720, 480);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QElapsedTimer since;
+        since.start();
+        QTRY_VERIFY_WITH_TIMEOUT(since.elapsed() > PageContainer::topDelays.back() + 300, 10000);
+        QScrollBar* bar = page.verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 3);
+        settle();
+        const QPoint at(page.viewport()->width() / 2, page.viewport()->height() / 2);
+        const QString before = rowAt(page, at);
+        QVERIFY2(!before.isEmpty(), "no row there");
+        QTest::mouseMove(page.viewport(), at);
+        QTRY_VERIFY(rowOf(page, before.toUtf8().constData())->isHovering());
+
+        const int value = bar->value();
+        const QPoint local = page.viewport()->mapTo(&page, at);
+        QWheelEvent wheel(local, page.mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // Spontaneous, as the window system's (sendEvent would make it not):
+        // the row under the pointer passes it on to the page.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QCoreApplication::instance()->notify(page.windowHandle(), &wheel);
+        QVERIFY(bar->value() > value);
+        settle();
+        const QString under = rowAt(page, at);
+        QVERIFY(!under.isEmpty() && under != before);
+        QStringList hovered, keeps;
+        for (auto* row : page.findChildren<CandidateRow*>("candidateRow")) {
+            if (!row->isVisibleTo(&page)) continue;
+            if (row->isHovering()) hovered << row->candidateId().c_str();
+            if (auto* keep = row->findChild<QPushButton*>("candidateKeep"); keep && keep->isVisibleTo(&page))
+                keeps << row->candidateId().c_str();
+        }
+        QCOMPARE(hovered, QStringList{under});
+        QCOMPARE(keeps, QStringList{under});
     }
 
     void pictures() {

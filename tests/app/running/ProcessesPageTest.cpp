@@ -4,13 +4,16 @@
 // under the pointer (never an empty table held, even before the first
 // reading), selection by clicks as in any list, the footer naming what will be
 // quit and what a search hides, context menu, the hand-over to the quit
-// confirmation, rows a quit ended, and columns as wide as their texts.
+// confirmation, rows a quit ended, columns as wide as their texts, and sizes
+// in the footer kept whole in the narrowest window.
 #include "support/FixedReadings.hpp"
 #include "support/ShellTestSupport.hpp"
 #include "running/ProcessTableModel.hpp"
 #include "running/ProcessesPage.hpp"
 #include "processes/ProcessClassifier.hpp"
 #include "processes/ProcessGuard.hpp"
+#include "services/AppLanguage.hpp"
+#include "shell/MainWindow.hpp"
 #include "widgets/AppAppearance.hpp"
 #include "widgets/TableColumns.hpp"
 
@@ -33,6 +36,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QTest>
 #include <QToolBar>
 #include <QToolTip>
@@ -870,6 +874,80 @@ class ProcessesPageTest : public QObject {
             QVERIFY(window.grab().save(QString(TOLVANE_BINARY_DIR) + "/screens/processes" + suffix));
         }
         AppAppearances::apply(AppAppearance::system);
+    }
+
+    // The size of the selection keeps its unit on its line in the narrowest
+    // window, in both languages: one process, under names of every length
+    // from short to long (the button beside the text grows with the name), and
+    // all four.
+    void theFooterKeepsSizesWhole() {
+        const auto& children = four();
+        QCOMPARE(children.size(), size_t(4));
+        auto restore = qScopeGuard([this] {
+            fixed_->set(std::nullopt);
+            AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese);
+        });
+        std::vector<ProcessRow> rows;
+        uint64_t mib = 3000;
+        for (const auto& [letter, child] : children) rows.push_back(sized(child, mib -= 31));
+        monitor_->setShowWelcome(false);
+        // The lines of the label, laid out as it lays out its text, that end in
+        // a number whose unit ("MB", "GB") starts the next line.
+        const auto sizesSplit = [](const QLabel& label) {
+            const QString text = label.text();
+            QTextLayout layout(text, label.font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            QStringList lines;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(label.contentsRect().width());
+                lines << text.mid(line.textStart(), line.textLength());
+            }
+            layout.endLayout();
+            QStringList split;
+            for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+                const QString end = lines[i].trimmed();
+                const QString next = lines[i + 1].trimmed();
+                if (!end.isEmpty() && end.back().isDigit() && (next.startsWith("MB") || next.startsWith("GB")))
+                    split << QStringLiteral("\"%1\" / \"%2\"").arg(end, next);
+            }
+            return split;
+        };
+        const std::string longName = "node-build-server-worker-pool-watcher";
+        QStringList found;
+        QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
+        for (Language language : {Language::vietnamese, Language::english}) {
+            QVERIFY(AppLanguage::install(*QCoreApplication::instance(), language));
+            MainWindow window(*monitor_);
+            monitor_->setPage(Page::processes);
+            window.resize(720, 480);
+            window.present();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QTRY_COMPARE(window.windowHandle()->geometry().size(), QSize(720, 480));
+            ProcessesPage* page = nullptr;
+            QTRY_VERIFY((page = qobject_cast<ProcessesPage*>(window.page())));
+            const auto* message = page->findChild<QLabel*>("footerMessage");
+            const auto check = [&](const std::set<std::string>& ids) {
+                page->setSelection(ids);
+                for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+                for (const QString& split : sizesSplit(*message)) found << split;
+            };
+            for (size_t length = 4; length <= longName.size(); ++length) {
+                std::vector<ProcessRow> named = rows;
+                named.front().name = longName.substr(0, length);
+                feed(named);
+                check({named.front().id});
+            }
+            std::set<std::string> all;
+            for (const ProcessRow& row : rows) all.insert(row.id);
+            check(all);
+            const QString tag = language == Language::english ? "en" : "vi";
+            QVERIFY(
+                window.grab().save(QString(TOLVANE_BINARY_DIR) + "/screens/processes-footer-720x480-" + tag + ".png"));
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
     }
 };
 
