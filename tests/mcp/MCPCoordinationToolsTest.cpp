@@ -349,3 +349,37 @@ TEST(MCPStorage, ACounterSetBackNeverHandsOutAnIdInUse) {
     EXPECT_NE(b.registerAs("other", "api"), aID);
     EXPECT_TRUE(Files::exists(a.hub->corruptionNotice()));
 }
+
+// A server still naming an id that another server's record now carries (the
+// state and the hub's memory of its ids were lost) acts on that record with no
+// tool: each answers as an expired registration, and can_start counts the
+// other server's slot as another's.
+TEST(MCPStorage, AnIdAnotherServerRegisteredIsNeverActedOn) {
+    MCPHarness a(100);
+    MCPHarness b(200, 0.3, a.hub->directory());
+    const std::string aID = a.registerAs("claude", "web");
+    for (const char* name : {"/state.json", "/last-agent-id.txt"})
+        ASSERT_EQ(::unlink((a.hub->directory() + name).c_str()), 0);
+    ASSERT_EQ(b.registerAs("codex", "api"), aID);
+    const std::string slot = b.payload("acquire_slot", {{"kind", "docker"}})["slot"]["slot_id"];
+    b.payload("post_message", {{"text", "for everyone"}});
+    const std::string stored = *Files::read(b.hub->stateFile());
+
+    a.clock = b.clock = a.clock + 40; // a sign of life would now be stored
+    const std::string registerAgain = "Registration expired. Call register_agent again.";
+    for (const auto& [tool, arguments, text] :
+         {std::tuple{"heartbeat", json::object(), registerAgain},
+          std::tuple{"acquire_slot", json{{"kind", "docker"}}, registerAgain},
+          std::tuple{"renew_slot", json{{"slot_id", slot}}, registerAgain},
+          std::tuple{"release_slot", json{{"slot_id", slot}}, registerAgain},
+          std::tuple{"my_slots", json::object(), registerAgain},
+          std::tuple{"read_messages", json::object(), registerAgain},
+          std::tuple{"post_message", json{{"text", "mine now"}}, std::string("Registration expired.")}}) {
+        a.server->setAgentID(aID);
+        EXPECT_EQ(a.failure(tool, arguments), text) << tool;
+    }
+    a.server->setAgentID(aID);
+    EXPECT_EQ(a.payload("can_start", {{"kind", "docker"}})["decision"], "wait");
+    a.payload("slots");
+    EXPECT_EQ(Files::read(b.hub->stateFile()), stored) << "nothing of b's changed, its lastSeen neither";
+}

@@ -15,19 +15,7 @@ using namespace tolvane;
 using namespace tolvane::test;
 using json = nlohmann::json;
 
-namespace {
-
-struct Folders {
-    TempDir dir;
-    std::string agents() const { return dir.path() + "/agents"; }
-    std::map<std::string, std::string> env() const {
-        return {{"TOLVANE_AGENTS_DIR", agents()},
-                {"TOLVANE_MEASUREMENTS_DIR", dir.path() + "/data/measurements"},
-                {"HOME", dir.path()}};
-    }
-};
-
-} // namespace
+using Folders = MCPFolders;
 
 TEST(MCPExecutable, GoldenLinesOverPipesThenExitZeroAtEndOfInput) {
     Folders folders;

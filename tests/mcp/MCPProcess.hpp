@@ -22,6 +22,19 @@ extern char** environ;
 
 namespace tolvane::test {
 
+// A home, a data folder and a hub folder of their own, as the environment of
+// the servers a test starts.
+struct MCPFolders {
+    TempDir dir;
+    std::string agents() const { return dir.path() + "/agents"; }
+    std::string file(const std::string& name) const { return agents() + "/" + name; }
+    std::map<std::string, std::string> env() const {
+        return {{"TOLVANE_AGENTS_DIR", agents()},
+                {"TOLVANE_MEASUREMENTS_DIR", dir.path() + "/data/measurements"},
+                {"HOME", dir.path()}};
+    }
+};
+
 class MCPProcess {
   public:
     // Starts build/tolvane-mcp with the current environment plus `env`; or
@@ -127,6 +140,14 @@ class MCPProcess {
                         {"id", ++id},
                         {"method", "tools/call"},
                         {"params", {{"name", tool}, {"arguments", arguments}}}});
+    }
+
+    // The error text of a failed tool call; "" (and a test failure) when it succeeded.
+    std::string failure(const std::string& tool, const nlohmann::json& arguments = nlohmann::json::object()) {
+        const auto reply = callTool(tool, arguments);
+        EXPECT_EQ(reply["result"].value("isError", false), true) << tool << ": " << reply.dump();
+        if (!reply["result"].contains("isError")) return "";
+        return reply["result"]["content"][0]["text"];
     }
 
     // The payload of a successful tool call.

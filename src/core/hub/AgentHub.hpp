@@ -29,6 +29,9 @@
 //   log.jsonl                  the event log; appended and halved under .log.lock
 //   log.jsonl.bad-<stamp>      a non-file found at log.jsonl, set aside (named in corrupt-notice.txt)
 //   policy.json, status.json   the AgentPolicy and the MachineStatus
+//   last-agent-id.txt          the number of the highest agent id handed out, in decimal: a state.json
+//                              lost, emptied or put back from an older copy never hands out an id
+//                              that a running server may still hold
 #pragma once
 
 #include "hub/HubChecks.hpp"
@@ -58,7 +61,9 @@ namespace tolvane {
 // lock, answers questions from the state as read and refuses changes
 // (`unsaved`). Every hub throws `unsaved` when the state a transaction needed
 // could not be read or its new state could not be stored (nothing of that
-// transaction took effect; `detail` says why), and `foreignFolder` when the
+// transaction took effect; `detail` says why; a change that needs a new id
+// while the counter stands at HubState::maxSequence is refused so too), and
+// `foreignFolder` when the
 // hub folder belongs to another user (`detail` is the folder; tolvane-mcp
 // raises it for its data folder too).
 class HubError : public std::runtime_error {
@@ -71,6 +76,31 @@ class HubError : public std::runtime_error {
   private:
     Code code_;
     std::string detail_;
+};
+
+// An agent as a caller names it. The id alone (the application, tests) is
+// whichever agent holds that id. An MCP server names itself too, and then
+// only the record it registered, with its pid and process identity, is that
+// agent: a record of the same id that another server registered (after the
+// state was lost or replaced) answers as an unknown agent, never as this one.
+struct AgentRef {
+    std::string id;
+    struct Server {
+        int32_t pid = 0;
+        std::optional<ProcessIdentity> mcp;
+        bool operator==(const Server&) const = default;
+    };
+    std::optional<Server> server;
+
+    AgentRef(std::string agentID) : id(std::move(agentID)) {}
+    AgentRef(const char* agentID) : id(agentID) {}
+    AgentRef(std::string agentID, int32_t pid, std::optional<ProcessIdentity> mcp)
+        : id(std::move(agentID)), server(Server{pid, std::move(mcp)}) {}
+
+    // Whether `record` is this agent: its id, and its server when one is named.
+    bool holds(const AgentRecord& record) const {
+        return record.id == id && (!server || (record.pid == server->pid && record.mcp == server->mcp));
+    }
 };
 
 class AgentHub final {
@@ -119,7 +149,8 @@ class AgentHub final {
     // writes one long before a stored one could lapse).
     //
     // `caller`, when given, is the agent on whose behalf the transaction runs:
-    // if it is still registered after expiry, its lastSeen becomes `now`
+    // if it is still registered after expiry (its own record: see AgentRef),
+    // its lastSeen becomes `now`
     // before the body runs, as a heartbeat() just before would (one
     // transaction per call instead of two).
     //
@@ -135,7 +166,7 @@ class AgentHub final {
         return update(now, std::nullopt, std::forward<Body>(body));
     }
     template <typename Body>
-    auto update(TimePoint now, const std::optional<std::string>& caller, Body&& body)
+    auto update(TimePoint now, const std::optional<AgentRef>& caller, Body&& body)
         -> std::invoke_result_t<Body&, HubState&> {
         using R = std::invoke_result_t<Body&, HubState&>;
         if constexpr (std::is_void_v<R>) {
@@ -153,7 +184,7 @@ class AgentHub final {
     // as a transaction would, and when that can't be (a full disk, a lock
     // holder that hangs) the state as found is answered all the same: a look
     // changes nothing its caller asked for.
-    HubState current(TimePoint now, const std::optional<std::string>& caller = std::nullopt);
+    HubState current(TimePoint now, const std::optional<AgentRef>& caller = std::nullopt);
 
     // The stored state without lock and without expiry; a missing or damaged
     // file gives a fresh state (nothing is set aside).
@@ -196,10 +227,15 @@ class AgentHub final {
                                  const std::optional<std::string>& task, int32_t pid,
                                  const std::optional<ProcessIdentity>& mcp,
                                  const std::optional<ProcessIdentity>& session, TimePoint now,
-                                 const std::optional<std::string>& caller = std::nullopt);
+                                 const std::optional<AgentRef>& caller = std::nullopt);
 
-    // Sign of life; false when the id is unknown (never registered or expired).
-    bool heartbeat(const std::string& agentID, TimePoint now);
+    // Sign of life; false when the agent is unknown (never registered, expired,
+    // or its id now another server's).
+    bool heartbeat(const AgentRef& agent, TimePoint now);
+
+    // Whether a record of the agent's id is in `state` but is not the
+    // agent's own (another server registered it: see AgentRef).
+    static bool foreign(const HubState& state, const AgentRef& agent);
 
     // Housekeeping run at the start of every transaction: drops dead agents
     // (MCP process gone, or silent for more than agentTimeout) with their slots
@@ -248,9 +284,11 @@ class AgentHub final {
     struct NotFound {
         bool operator==(const NotFound&) const = default;
     };
-    using RenewResult = std::variant<Renewed, TotalLimit, NotOwner, NotFound>;
+    // Renewal and release need no registration, but an agent whose id another
+    // server's record holds (foreign()) is answered UnknownAgent / unknownAgent.
+    using RenewResult = std::variant<Renewed, TotalLimit, NotOwner, NotFound, UnknownAgent>;
 
-    enum class ReleaseResult { released, alreadyReleased, notOwner, notFound };
+    enum class ReleaseResult { released, alreadyReleased, notOwner, notFound, unknownAgent };
 
     struct Mine {
         std::vector<SlotRecord> slots;
@@ -263,18 +301,18 @@ class AgentHub final {
     // heavy slots may be held at once (the MCP server names 1).
     // `after`, when given, receives the state as the transaction stored it.
     // `caller` in these operations: as for update().
-    SlotResult acquireSlot(const std::string& agentID, HeavyKind kind, double ttl, int capacity, TimePoint now,
-                           HubState* after = nullptr, const std::optional<std::string>& caller = std::nullopt);
-    RenewResult renewSlot(const std::string& agentID, const std::string& slotID, double ttl, TimePoint now,
-                          const std::optional<std::string>& caller = std::nullopt);
-    ReleaseResult releaseSlot(const std::string& agentID, const std::string& slotID, TimePoint now,
-                              const std::optional<std::string>& caller = std::nullopt);
+    SlotResult acquireSlot(const AgentRef& agent, HeavyKind kind, double ttl, int capacity, TimePoint now,
+                           HubState* after = nullptr, const std::optional<AgentRef>& caller = std::nullopt);
+    RenewResult renewSlot(const AgentRef& agent, const std::string& slotID, double ttl, TimePoint now,
+                          const std::optional<AgentRef>& caller = std::nullopt);
+    ReleaseResult releaseSlot(const AgentRef& agent, const std::string& slotID, TimePoint now,
+                              const std::optional<AgentRef>& caller = std::nullopt);
     // The user releases a slot whatever its holder; logged, processes untouched.
     bool releaseByUser(const std::string& slotID, TimePoint now);
     // The agent's slots and queue place in current(now).
-    Mine mine(const std::string& agentID, TimePoint now);
+    Mine mine(const AgentRef& agent, TimePoint now);
     // The same in a state already at hand.
-    static Mine mine(const HubState& state, const std::string& agentID, TimePoint now);
+    static Mine mine(const HubState& state, const AgentRef& agent, TimePoint now);
 
     // The order in which queued agents are served: the stored queue, except
     // that a head silent for more than twice its retry interval moves to the back.
@@ -287,9 +325,9 @@ class AgentHub final {
 
     // Stores a note (text cut to 500 characters, `to` to 80, at most 200 kept); no
     // value when the sender is not registered. `to` absent means every agent.
-    std::optional<AgentMessage> post(const std::string& from, const std::optional<std::string>& to,
+    std::optional<AgentMessage> post(const AgentRef& from, const std::optional<std::string>& to,
                                      const std::string& text, TimePoint now,
-                                     const std::optional<std::string>& caller = std::nullopt);
+                                     const std::optional<AgentRef>& caller = std::nullopt);
     // Messages after `since` addressed to the reader or to everyone, not sent by
     // the reader, oldest first, in current(now).
     std::vector<AgentMessage> messages(const std::string& reader, int64_t since, TimePoint now);
@@ -305,7 +343,7 @@ class AgentHub final {
     // A change must be stored or fail; a look (current()) is answered even
     // when what it would store can't be.
     enum class Purpose { change, look };
-    void transact(TimePoint now, const std::optional<std::string>& caller, const std::function<void(HubState&)>& body,
+    void transact(TimePoint now, const std::optional<AgentRef>& caller, const std::function<void(HubState&)>& body,
                   Purpose purpose = Purpose::change);
     // Writes `state` as state.json, setting a damaged file aside first; the
     // reason when it could not be stored. `replacedFD` receives the replaced
@@ -355,7 +393,13 @@ class AgentHub final {
     LockedState readLocked(TimePoint now) const;
     // Expiry, then the caller's sign of life: what every transaction does to
     // the state it finds before its body runs.
-    void settle(HubState& state, TimePoint now, const std::optional<std::string>& caller) const;
+    void settle(HubState& state, TimePoint now, const std::optional<AgentRef>& caller) const;
+    // The number of last-agent-id.txt; 0 when it is missing or holds no such number.
+    int64_t agentIDFloor() const;
+    // Raises last-agent-id.txt to the highest agent id of `state` before that
+    // state is stored; the reason when it could not be written.
+    std::optional<std::string> raiseAgentIDFloor(const HubState& state) const;
+    std::string agentIDFloorFile() const;
 
     std::string directory_;
     HubChecks checks_;
@@ -383,6 +427,7 @@ class AgentHub final {
         std::string bytes;
         std::shared_ptr<const HubState> decoded;
         std::once_flag dataFolderTightened; // the data folder is looked at once per hub
+        int64_t agentIDFloor = -1;          // last-agent-id.txt as last read or written; -1 before
     };
     std::shared_ptr<Caches> caches_ = std::make_shared<Caches>();
 };

@@ -38,6 +38,11 @@ AgentRecord* findAgent(HubState& state, const std::string& id) {
     return nullptr;
 }
 
+AgentRecord* findAgent(HubState& state, const AgentRef& agent) {
+    AgentRecord* record = findAgent(state, agent.id);
+    return record && agent.holds(*record) ? record : nullptr;
+}
+
 } // namespace HubShared
 
 namespace {
@@ -55,9 +60,16 @@ double clampTTL(double ttl) {
 
 bool isHeavySlot(const SlotRecord& slot) { return slot.kind != HeavyKinds::rawValue(HeavyKind::other); }
 
+// The counter's next number. A counter at maxSequence hands out nothing: a
+// state counted past it would be refused as damage by every later read, the
+// hub's own included.
+int64_t nextNumber(HubState& state) {
+    if (state.seq >= HubState::maxSequence) throw HubError(HubError::Code::unsaved, "no new id can be handed out");
+    return ++state.seq;
+}
+
 std::string nextID(HubState& state, char prefix) {
-    state.seq += 1;
-    return std::string(1, prefix) + Numbers::formatInteger(state.seq);
+    return std::string(1, prefix) + Numbers::formatInteger(nextNumber(state));
 }
 
 } // namespace
@@ -68,7 +80,7 @@ AgentHub::RegisterResult AgentHub::registerAgent(const std::string& tool, const 
                                                  const std::optional<std::string>& task, int32_t pid,
                                                  const std::optional<ProcessIdentity>& mcp,
                                                  const std::optional<ProcessIdentity>& session, TimePoint now,
-                                                 const std::optional<std::string>& caller) {
+                                                 const std::optional<AgentRef>& caller) {
     const std::string cutTool = cutText(tool, maxToolLength);
     const std::string cutProject = cutText(project, maxProjectLength);
     std::optional<std::string> cutTask;
@@ -83,6 +95,9 @@ AgentHub::RegisterResult AgentHub::registerAgent(const std::string& tool, const 
             }
         }
         if (state.agents.size() >= size_t(maxAgents)) return Full{};
+        // Above every agent id ever handed out here, whatever became of the
+        // state file since: a server may still hold one of them.
+        state.seq = std::max(state.seq, agentIDFloor());
         AgentRecord agent;
         agent.id = nextID(state, 'a');
         agent.tool = cutTool;
@@ -98,13 +113,18 @@ AgentHub::RegisterResult AgentHub::registerAgent(const std::string& tool, const 
     });
 }
 
-bool AgentHub::heartbeat(const std::string& agentID, TimePoint now) {
+bool AgentHub::heartbeat(const AgentRef& agent, TimePoint now) {
     return update(now, [&](HubState& state) {
-        AgentRecord* agent = findAgent(state, agentID);
-        if (!agent) return false;
-        agent->lastSeen = now;
+        AgentRecord* record = findAgent(state, agent);
+        if (!record) return false;
+        record->lastSeen = now;
         return true;
     });
+}
+
+bool AgentHub::foreign(const HubState& state, const AgentRef& agent) {
+    const AgentRecord* record = findAgent(state, agent.id);
+    return record && !agent.holds(*record);
 }
 
 void AgentHub::remember(HubState& state, const std::string& slotID) {
@@ -173,12 +193,13 @@ std::optional<int> positionIn(const std::vector<QueueEntry>& order, const std::s
 
 } // namespace
 
-AgentHub::SlotResult AgentHub::acquireSlot(const std::string& agentID, HeavyKind kind, double ttl, int capacity,
-                                           TimePoint now, HubState* after, const std::optional<std::string>& caller) {
+AgentHub::SlotResult AgentHub::acquireSlot(const AgentRef& ref, HeavyKind kind, double ttl, int capacity, TimePoint now,
+                                           HubState* after, const std::optional<AgentRef>& caller) {
     const std::string rawKind(HeavyKinds::rawValue(kind));
+    const std::string& agentID = ref.id;
     return update(now, caller, [&](HubState& state) -> SlotResult {
         const SlotResult result = [&]() -> SlotResult {
-            AgentRecord* agent = findAgent(state, agentID);
+            AgentRecord* agent = findAgent(state, ref);
             if (!agent) return UnknownAgent{};
             agent->lastSeen = now;
             for (const auto& slot : state.slots)
@@ -235,9 +256,11 @@ AgentHub::SlotResult AgentHub::acquireSlot(const std::string& agentID, HeavyKind
     });
 }
 
-AgentHub::RenewResult AgentHub::renewSlot(const std::string& agentID, const std::string& slotID, double ttl,
-                                          TimePoint now, const std::optional<std::string>& caller) {
+AgentHub::RenewResult AgentHub::renewSlot(const AgentRef& agent, const std::string& slotID, double ttl, TimePoint now,
+                                          const std::optional<AgentRef>& caller) {
+    const std::string& agentID = agent.id;
     return update(now, caller, [&](HubState& state) -> RenewResult {
+        if (foreign(state, agent)) return UnknownAgent{};
         auto slot =
             std::find_if(state.slots.begin(), state.slots.end(), [&](const SlotRecord& s) { return s.id == slotID; });
         if (slot == state.slots.end()) return NotFound{};
@@ -248,14 +271,16 @@ AgentHub::RenewResult AgentHub::renewSlot(const std::string& agentID, const std:
         slot->expiresAt = end;
         slot->expiredBusy.reset();
         slot->busyWith.reset();
-        if (AgentRecord* holder = findAgent(state, agentID)) holder->lastSeen = now;
+        if (AgentRecord* holder = findAgent(state, agent)) holder->lastSeen = now;
         return Renewed{*slot};
     });
 }
 
-AgentHub::ReleaseResult AgentHub::releaseSlot(const std::string& agentID, const std::string& slotID, TimePoint now,
-                                              const std::optional<std::string>& caller) {
+AgentHub::ReleaseResult AgentHub::releaseSlot(const AgentRef& agent, const std::string& slotID, TimePoint now,
+                                              const std::optional<AgentRef>& caller) {
+    const std::string& agentID = agent.id;
     return update(now, caller, [&](HubState& state) {
+        if (foreign(state, agent)) return ReleaseResult::unknownAgent;
         auto slot =
             std::find_if(state.slots.begin(), state.slots.end(), [&](const SlotRecord& s) { return s.id == slotID; });
         if (slot == state.slots.end()) {
@@ -285,15 +310,16 @@ bool AgentHub::releaseByUser(const std::string& slotID, TimePoint now) {
     return true;
 }
 
-AgentHub::Mine AgentHub::mine(const std::string& agentID, TimePoint now) { return mine(current(now), agentID, now); }
+AgentHub::Mine AgentHub::mine(const AgentRef& agent, TimePoint now) { return mine(current(now), agent, now); }
 
-AgentHub::Mine AgentHub::mine(const HubState& state, const std::string& agentID, TimePoint now) {
+AgentHub::Mine AgentHub::mine(const HubState& state, const AgentRef& agent, TimePoint now) {
     Mine result;
-    if (!findAgent(state, agentID)) return result;
+    const AgentRecord* record = findAgent(state, agent.id);
+    if (!record || !agent.holds(*record)) return result;
     result.known = true;
     for (const auto& slot : state.slots)
-        if (slot.agentID == agentID) result.slots.push_back(slot);
-    result.queuePosition = positionIn(eligibleQueue(state, now), agentID);
+        if (slot.agentID == agent.id) result.slots.push_back(slot);
+    result.queuePosition = positionIn(eligibleQueue(state, now), agent.id);
     return result;
 }
 
@@ -306,16 +332,16 @@ TaskState AgentHub::task(const SlotRecord& slot, const HubState& state) const {
 
 // ---- Messages -------------------------------------------------------------------
 
-std::optional<AgentMessage> AgentHub::post(const std::string& from, const std::optional<std::string>& to,
+std::optional<AgentMessage> AgentHub::post(const AgentRef& from, const std::optional<std::string>& to,
                                            const std::string& text, TimePoint now,
-                                           const std::optional<std::string>& caller) {
+                                           const std::optional<AgentRef>& caller) {
     const std::string cut = cutText(text, maxMessageLength);
     std::optional<std::string> cutTo;
     if (to) cutTo = cutText(*to, maxProjectLength); // an agent id, or a tool or project name
     return update(now, caller, [&](HubState& state) -> std::optional<AgentMessage> {
         if (!findAgent(state, from)) return std::nullopt;
-        state.seq += 1;
-        AgentMessage message{state.seq, from, cutTo, cut, now};
+        const int64_t number = nextNumber(state);
+        AgentMessage message{number, from.id, cutTo, cut, now};
         state.messages.push_back(message);
         if (state.messages.size() > size_t(maxMessages))
             state.messages.erase(state.messages.begin(), state.messages.end() - maxMessages);

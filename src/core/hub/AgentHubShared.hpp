@@ -2,6 +2,7 @@
 // nobody else: the cut of stored texts and the look-up of an agent by id.
 #pragma once
 
+#include "hub/AgentHub.hpp"
 #include "hub/HubRecords.hpp"
 
 #include <cstddef>
@@ -19,5 +20,7 @@ std::string cutText(std::string_view text, size_t characters);
 
 const AgentRecord* findAgent(const HubState& state, const std::string& id);
 AgentRecord* findAgent(HubState& state, const std::string& id);
+// The agent's own record (AgentRef::holds), none for a record of its id made by another server.
+AgentRecord* findAgent(HubState& state, const AgentRef& agent);
 
 } // namespace tolvane::HubShared

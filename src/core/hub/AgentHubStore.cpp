@@ -213,7 +213,7 @@ std::shared_ptr<const HubState> AgentHub::decode(const std::string& bytes) const
     return state;
 }
 
-void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
+void AgentHub::transact(TimePoint now, const std::optional<AgentRef>& caller,
                         const std::function<void(HubState&)>& body, Purpose purpose) {
     const bool folderReady = prepareFolder();
     // Outlives the lock (destroyed after it): the replaced state file, held
@@ -261,8 +261,10 @@ void AgentHub::transact(TimePoint now, const std::optional<std::string>& caller,
     body(state);
     // The body's answer is taken by now; what is stored keeps whole seconds.
     std::optional<std::string> failure;
-    if (!unchangedWhenStored(state, *locked.baseline, now))
-        failure = store(state, locked.damaged, locked.damagedBytes, now, replaced.fd);
+    if (!unchangedWhenStored(state, *locked.baseline, now)) {
+        failure = raiseAgentIDFloor(state);
+        if (!failure) failure = store(state, locked.damaged, locked.damagedBytes, now, replaced.fd);
+    }
     // The states of the transaction are freed after the lock, as the
     // replaced file is: a few hundred allocations that no commit waits for.
     lock.release();
@@ -320,12 +322,39 @@ std::shared_ptr<const HubState> AgentHub::committedState() const {
     return nullptr;
 }
 
-void AgentHub::settle(HubState& state, TimePoint now, const std::optional<std::string>& caller) const {
+void AgentHub::settle(HubState& state, TimePoint now, const std::optional<AgentRef>& caller) const {
     expire(state, now);
     // After expiry, as a heartbeat of its own would come: an agent silent for
     // too long is gone before its call can count as a sign of life.
     if (caller)
         if (AgentRecord* agent = HubShared::findAgent(state, *caller)) agent->lastSeen = now;
+}
+
+std::string AgentHub::agentIDFloorFile() const { return Files::join(directory_, "last-agent-id.txt"); }
+
+int64_t AgentHub::agentIDFloor() const {
+    const Files::Contents stored = Files::readRegular(agentIDFloorFile(), maxSmallFileBytes);
+    if (!stored.ok()) return 0;
+    const auto number = Numbers::parseInteger(stored.bytes);
+    // Past what a counter may reach it is no number the hub wrote.
+    return number && *number >= 0 && *number <= HubState::maxSequence ? *number : 0;
+}
+
+std::optional<std::string> AgentHub::raiseAgentIDFloor(const HubState& state) const {
+    int64_t highest = 0;
+    for (const AgentRecord& agent : state.agents)
+        if (const auto number = HubState::idNumber(agent.id)) highest = std::max(highest, *number);
+    {
+        // The file only ever rises: at or below what this hub last saw of it, nothing to do.
+        std::lock_guard guard(caches_->mutex);
+        if (highest <= caches_->agentIDFloor) return std::nullopt;
+    }
+    const int64_t stored = agentIDFloor();
+    if (highest > stored && !Files::writeAtomically(agentIDFloorFile(), Numbers::formatInteger(highest), 0600))
+        return "last-agent-id.txt could not be written";
+    std::lock_guard guard(caches_->mutex);
+    caches_->agentIDFloor = std::max(highest, stored);
+    return std::nullopt;
 }
 
 std::optional<std::string> AgentHub::store(const HubState& state, bool damaged,
@@ -365,7 +394,7 @@ HubState AgentHub::read() const {
     return HubState{};
 }
 
-HubState AgentHub::current(TimePoint now, const std::optional<std::string>& caller) {
+HubState AgentHub::current(TimePoint now, const std::optional<AgentRef>& caller) {
     HubState found;
     try {
         transact(

@@ -4,6 +4,7 @@
 #include "base/JSONReader.hpp"
 #include "base/Localization.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -174,17 +175,15 @@ template <class R> std::optional<R> recordFromJSON(const json& value) {
         HubFields::fields(record, reader);
         if constexpr (std::is_same_v<R, HubState>)
             if (!record.sequenceSound()) JSONReader::damaged("seq", "below a number in use or out of range");
+        if constexpr (std::is_same_v<R, HubState>)
+            if (!record.idsUnique()) JSONReader::damaged("", "an id or a message number stored twice");
         return record;
     });
 }
 
 } // namespace
 
-namespace {
-
-// The number of an id the counter handed out ("a12", "s7"), past
-// maxSequence when no int64_t holds it; none for any other text.
-std::optional<int64_t> idNumber(std::string_view id) {
+std::optional<int64_t> HubState::idNumber(std::string_view id) {
     if (id.size() < 2 || (id[0] != 'a' && id[0] != 's') || id[1] < '0' || id[1] > '9') return std::nullopt;
     int64_t n = 0;
     const auto [end, error] = std::from_chars(id.data() + 1, id.data() + id.size(), n);
@@ -192,8 +191,6 @@ std::optional<int64_t> idNumber(std::string_view id) {
     if (error != std::errc() || end != id.data() + id.size()) return std::nullopt;
     return n;
 }
-
-} // namespace
 
 bool HubState::sequenceSound() const {
     if (!sequenceInRange()) return false;
@@ -215,6 +212,38 @@ bool HubState::sequenceSound() const {
         for (const auto& id : *released)
             if (!covered(id)) return false;
     return true;
+}
+
+namespace {
+
+// Whether no two of `items` share a key(item). Every read of the state asks
+// this of its few agents and slots, compared pairwise; a longer list (only a
+// hand-made file holds one) is sorted instead.
+template <class T, class Key> bool distinct(const std::vector<T>& items, Key key) {
+    if (items.size() <= 32) {
+        for (size_t i = 0; i < items.size(); ++i)
+            for (size_t j = i + 1; j < items.size(); ++j)
+                if (key(items[i]) == key(items[j])) return false;
+        return true;
+    }
+    std::vector<std::decay_t<decltype(key(items.front()))>> keys;
+    keys.reserve(items.size());
+    for (const T& item : items) keys.push_back(key(item));
+    std::sort(keys.begin(), keys.end());
+    return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+}
+
+} // namespace
+
+bool HubState::idsUnique() const {
+    const auto id = [](const auto& record) { return std::string_view(record.id); };
+    if (!distinct(agents, id) || !distinct(slots, id)) return false;
+    // The hub numbers its notes in rising order: only a file it did not write
+    // that way needs the general test.
+    const bool rising = std::adjacent_find(messages.begin(), messages.end(), [](const auto& a, const auto& b) {
+                            return a.seq >= b.seq;
+                        }) == messages.end();
+    return rising || distinct(messages, [](const AgentMessage& m) { return m.seq; });
 }
 
 json AgentRecord::toJSON() const { return recordJSON(*this); }

@@ -248,6 +248,15 @@ struct HubState {
     // least 1). A state that fails is damage: counting on would hand out an
     // id in use, or number new messages below stored ones.
     bool sequenceSound() const;
+    // The number of an id the counter handed out ("a12", "s7"), past
+    // maxSequence when no int64_t holds it; none for any other text.
+    static std::optional<int64_t> idNumber(std::string_view id);
+    // Whether no agent id, no slot id and no message number is stored twice.
+    // A state that fails is damage: which of two records of one id a call
+    // would act on is a guess.
+    bool idsUnique() const;
+    // What a stored state must be for the hub to count on it: both of the above.
+    bool sound() const { return sequenceSound() && idsUnique(); }
 
     template <class Self, class Visit> static void fields(Self& r, Visit& visit) {
         visit("agents", r.agents);

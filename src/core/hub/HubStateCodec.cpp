@@ -6,12 +6,15 @@
 #include "base/Text.hpp"
 #include "base/Time.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace tolvane::HubStateCodec {
 
@@ -493,12 +496,65 @@ template <class R> void Writer::record(const R& value) {
     out += '}';
 }
 
+// ---- Keys given twice ---------------------------------------------------------
+//
+// The general reader keeps the last of two equal keys of an object: a state
+// with "slots" twice would read as whichever came last, silently dropping
+// the other. Such a text is damage; this pass finds it before the general
+// reader builds its tree (the quick route refuses it on its own).
+class RepeatedKeys {
+  public:
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(nlohmann::json::number_integer_t) { return true; }
+    bool number_unsigned(nlohmann::json::number_unsigned_t) { return true; }
+    bool number_float(nlohmann::json::number_float_t, const nlohmann::json::string_t&) { return true; }
+    bool string(nlohmann::json::string_t&) { return true; }
+    bool binary(nlohmann::json::binary_t&) { return true; }
+    bool start_object(size_t) { return open(); }
+    bool key(nlohmann::json::string_t& k) {
+        open_.back().keys.push_back(std::move(k));
+        return true;
+    }
+    bool end_object() {
+        auto& keys = open_.back().keys;
+        std::sort(keys.begin(), keys.end());
+        const bool distinct = std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+        open_.pop_back();
+        return distinct; // a repeat stops the pass
+    }
+    bool start_array(size_t) { return open(); }
+    bool end_array() {
+        open_.pop_back();
+        return true;
+    }
+    bool parse_error(size_t, const std::string&, const nlohmann::json::exception&) { return false; }
+
+  private:
+    struct Level {
+        std::vector<std::string> keys; // of an object; an array keeps none
+    };
+    bool open() {
+        if (open_.size() >= JSONReader::maxDepth) return false;
+        open_.emplace_back();
+        return true;
+    }
+    std::vector<Level> open_;
+};
+
+// Whether `bytes` are JSON whose every object names each key once; false for
+// a text that is not JSON at all.
+bool keysOnce(std::string_view bytes) {
+    RepeatedKeys check;
+    return nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &check);
+}
+
 } // namespace
 
 std::optional<HubState> quickRead(std::string_view bytes) {
     Reader r(bytes);
     HubState state;
-    if (!record(r, state) || !r.atEnd() || !state.sequenceSound()) return std::nullopt;
+    if (!record(r, state) || !r.atEnd() || !state.sound()) return std::nullopt;
     return state;
 }
 
@@ -513,6 +569,7 @@ std::optional<std::string> quickWrite(const HubState& state) {
 
 std::optional<HubState> decode(std::string_view bytes) {
     if (auto state = quickRead(bytes)) return state;
+    if (!keysOnce(bytes)) return std::nullopt;
     const auto value = JSONReader::parse(bytes);
     if (!value) return std::nullopt;
     return HubState::fromJSON(*value);

@@ -288,12 +288,18 @@ void TolvaneMCPServer::setAgentID(std::optional<std::string> id) {
     agentID_ = std::move(id);
 }
 
+std::optional<AgentRef> TolvaneMCPServer::agent() const {
+    const auto id = agentID();
+    if (!id) return std::nullopt;
+    return AgentRef(*id, env_.pid, env_.mcpIdentity);
+}
+
 void TolvaneMCPServer::autoHeartbeat() {
-    const auto agent = agentID();
-    if (!agent) return;
+    const auto self = agent();
+    if (!self) return;
     bool known;
     try {
-        known = env_.hub->heartbeat(*agent, env_.now());
+        known = env_.hub->heartbeat(*self, env_.now());
     } catch (const HubError&) {
         return; // busy or unavailable: no answer about the agent, so keep it
     }
@@ -301,7 +307,7 @@ void TolvaneMCPServer::autoHeartbeat() {
     // Clear only the id that was renewed: a register_agent on the main thread
     // in between has stored a new id that must survive.
     std::lock_guard guard(lock_);
-    if (agentID_ == agent) agentID_.reset();
+    if (agentID_ == self->id) agentID_.reset();
 }
 
 } // namespace tolvane

@@ -99,6 +99,10 @@ class TolvaneMCPServer final {
 
     std::optional<std::string> agentID() const;
     void setAgentID(std::optional<std::string> id);
+    // The registered agent as this server names it to the hub: its id bound
+    // to this server, so that a record of that id another server registered
+    // is never taken for it. None while unregistered.
+    std::optional<AgentRef> agent() const;
 
     // Payload builders of the tools.
     json statusPayload(TimePoint now);

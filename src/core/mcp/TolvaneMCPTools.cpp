@@ -124,7 +124,9 @@ json TolvaneMCPServer::canStart(HeavyKind kind, TimePoint now) { return canStart
 
 json TolvaneMCPServer::canStart(HeavyKind kind, TimePoint now, const HubState& state) {
     const OptimizationProfile profile = OptimizationProfile::forHardware(env_.hardware());
-    const auto agent = agentID();
+    // Slots of a record of this id that another server registered are another's.
+    std::optional<std::string> agent;
+    if (const auto self = this->agent(); self && !AgentHub::foreign(state, *self)) agent = self->id;
 
     std::vector<const SlotRecord*> others;
     for (const auto& slot : state.slots) {
@@ -193,7 +195,7 @@ json TolvaneMCPServer::slotDict(const SlotRecord& slot, const HubState& state, T
 
 json TolvaneMCPServer::slotsPayload(TimePoint now) {
     // Every agent may look; a registered one's look is its sign of life.
-    const HubState state = env_.hub->current(now, agentID());
+    const HubState state = env_.hub->current(now, agent());
     json slotList = json::array();
     for (const auto& slot : state.slots) {
         json object = slotDict(slot, state, now);
@@ -214,7 +216,7 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::registerAgent(const MCPArguments
     const std::string project = trimSpacesAndTabs(args.text("project").value_or(""));
     if (tool.empty() || project.empty()) return ToolFailure{"tool and project are required."};
     const auto result = env_.hub->registerAgent(tool, project, args.text("task"), env_.pid, env_.mcpIdentity,
-                                                env_.sessionIdentity, now, agentID());
+                                                env_.sessionIdentity, now, agent());
     const auto* registered = std::get_if<AgentHub::Registered>(&result);
     if (!registered)
         return ToolFailure{"Too many registered agents (" + Numbers::formatInteger(AgentHub::maxAgents) + ")."};
@@ -226,15 +228,16 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::registerAgent(const MCPArguments
 }
 
 TolvaneMCPServer::ToolOutcome TolvaneMCPServer::heartbeat(TimePoint now) {
-    const auto agent = agentID();
-    if (!agent) return ToolFailure{notRegistered};
-    if (!env_.hub->heartbeat(*agent, now)) return registrationExpired();
+    const auto self = agent();
+    if (!self) return ToolFailure{notRegistered};
+    if (!env_.hub->heartbeat(*self, now)) return registrationExpired();
     return json{{"ok", true}};
 }
 
 TolvaneMCPServer::ToolOutcome TolvaneMCPServer::acquireSlot(const MCPArguments& args, TimePoint now) {
-    const auto agent = agentID();
-    if (!agent) return ToolFailure{notRegistered};
+    const auto self = agent();
+    if (!self) return ToolFailure{notRegistered};
+    const std::string& id = self->id;
     const auto kindText = args.text("kind");
     const auto kind = kindText ? HeavyKinds::fromRaw(*kindText) : std::nullopt;
     if (!kind) return ToolFailure{"Unknown kind."};
@@ -242,7 +245,7 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::acquireSlot(const MCPArguments& 
         static_cast<double>(args.integer("ttl_s").value_or(static_cast<long long>(AgentHub::defaultSlotTTL)));
 
     HubState after;
-    const auto result = env_.hub->acquireSlot(*agent, *kind, ttl, 1, now, &after, agent);
+    const auto result = env_.hub->acquireSlot(*self, *kind, ttl, 1, now, &after, self);
     const std::string rawKind(HeavyKinds::rawValue(*kind));
     // The log line leads with the outcome and the heavy slots the stored state
     // holds, so the log alone shows that no turn was ever given twice.
@@ -266,7 +269,7 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::acquireSlot(const MCPArguments& 
                 {"retry_after_s", 60},      {"note", "Ask again about every 60 s to keep your place."}};
         outcome = "queued at " + Numbers::formatInteger(queued->position) + " " + rawKind;
     } else {
-        env_.hub->log(*agent, "acquire_slot", "refused " + rawKind + ": not registered", now);
+        env_.hub->log(id, "acquire_slot", "refused " + rawKind + ": not registered", now);
         return registrationExpired();
     }
     std::string heavyHeld;
@@ -279,24 +282,25 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::acquireSlot(const MCPArguments& 
                  {"advice", std::move(advice)},
                  {"start_now", startNow},
                  {"note", "Call release_slot as soon as the job ends; renew_slot if it runs longer."}};
-    env_.hub->log(*agent, "acquire_slot",
+    env_.hub->log(id, "acquire_slot",
                   outcome + "; heavy slots held: " + (heavyHeld.empty() ? "none" : heavyHeld) + "; " + logText(payload),
                   now);
     return payload;
 }
 
 TolvaneMCPServer::ToolOutcome TolvaneMCPServer::renewSlot(const MCPArguments& args, TimePoint now) {
-    const auto agent = agentID();
-    if (!agent) return ToolFailure{notRegistered};
+    const auto self = agent();
+    if (!self) return ToolFailure{notRegistered};
+    const std::string& id = self->id;
     const std::string slotID = args.text("slot_id").value_or("");
     const double ttl =
         static_cast<double>(args.integer("ttl_s").value_or(static_cast<long long>(AgentHub::defaultSlotTTL)));
 
-    const auto result = env_.hub->renewSlot(*agent, slotID, ttl, now, agent);
+    const auto result = env_.hub->renewSlot(*self, slotID, ttl, now, self);
     if (const auto* renewed = std::get_if<AgentHub::Renewed>(&result)) {
         json payload{
             {"status", "renewed"}, {"slot_id", renewed->slot.id}, {"expires_at", date(renewed->slot.expiresAt)}};
-        env_.hub->log(*agent, "renew_slot", slotID + " " + logText(payload), now);
+        env_.hub->log(id, "renew_slot", slotID + " " + logText(payload), now);
         return payload;
     }
     if (const auto* limit = std::get_if<AgentHub::TotalLimit>(&result)) {
@@ -304,40 +308,44 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::renewSlot(const MCPArguments& ar
                            " at the latest. Release it and ask again."};
     }
     if (std::holds_alternative<AgentHub::NotOwner>(result)) return ToolFailure{"Only the holder can renew this slot."};
+    if (std::holds_alternative<AgentHub::UnknownAgent>(result)) return registrationExpired();
     return ToolFailure{"No such slot (it may have expired). Call my_slots."};
 }
 
 TolvaneMCPServer::ToolOutcome TolvaneMCPServer::releaseSlot(const MCPArguments& args, TimePoint now) {
-    const auto agent = agentID();
-    if (!agent) return ToolFailure{notRegistered};
+    const auto self = agent();
+    if (!self) return ToolFailure{notRegistered};
+    const std::string& id = self->id;
     const std::string slotID = args.text("slot_id").value_or("");
-    const auto result = env_.hub->releaseSlot(*agent, slotID, now, agent);
+    const auto result = env_.hub->releaseSlot(*self, slotID, now, self);
     const char* answer = "";
     switch (result) {
     case AgentHub::ReleaseResult::released: answer = "released"; break;
     case AgentHub::ReleaseResult::alreadyReleased: answer = "alreadyReleased"; break;
     case AgentHub::ReleaseResult::notOwner: answer = "notOwner"; break;
     case AgentHub::ReleaseResult::notFound: answer = "notFound"; break;
+    case AgentHub::ReleaseResult::unknownAgent: answer = "unknownAgent"; break;
     }
-    env_.hub->log(*agent, "release_slot", slotID + " " + answer, now);
+    env_.hub->log(id, "release_slot", slotID + " " + answer, now);
     switch (result) {
     case AgentHub::ReleaseResult::released: return json{{"status", "released"}};
     case AgentHub::ReleaseResult::alreadyReleased: return json{{"status", "already_released"}};
     case AgentHub::ReleaseResult::notOwner: return ToolFailure{"Only the holder can release this slot."};
+    case AgentHub::ReleaseResult::unknownAgent: return registrationExpired();
     case AgentHub::ReleaseResult::notFound: break;
     }
     return ToolFailure{"No such slot."};
 }
 
 TolvaneMCPServer::ToolOutcome TolvaneMCPServer::mySlots(TimePoint now) {
-    const auto agent = agentID();
-    if (!agent) return ToolFailure{notRegistered};
-    const HubState state = env_.hub->current(now, agent);
-    const auto mine = AgentHub::mine(state, *agent, now);
+    const auto self = agent();
+    if (!self) return ToolFailure{notRegistered};
+    const HubState state = env_.hub->current(now, self);
+    const auto mine = AgentHub::mine(state, *self, now);
     if (!mine.known) return registrationExpired();
     json slotList = json::array();
     for (const auto& slot : mine.slots) slotList.push_back(slotDict(slot, state, now));
-    return json{{"agent_id", *agent},
+    return json{{"agent_id", self->id},
                 {"slots", slotList},
                 {"queue_position", mine.queuePosition ? json(*mine.queuePosition) : json(nullptr)}};
 }
@@ -345,28 +353,31 @@ TolvaneMCPServer::ToolOutcome TolvaneMCPServer::mySlots(TimePoint now) {
 // ---- Messages ------------------------------------------------------------------------------
 
 TolvaneMCPServer::ToolOutcome TolvaneMCPServer::postMessage(const MCPArguments& args, TimePoint now) {
-    const auto agent = agentID();
-    if (!agent) return ToolFailure{notRegistered};
+    const auto self = agent();
+    if (!self) return ToolFailure{notRegistered};
+    const std::string& id = self->id;
     while (!sent_.empty() && sent_.front() < now - 3600) sent_.pop_front();
     if (sent_.size() >= static_cast<size_t>(messagesPerHour))
         return ToolFailure{"Rate limit: at most " + Numbers::formatInteger(messagesPerHour) + " messages per hour."};
     const std::string text(Text::trim(args.text("text").value_or("")));
     if (text.empty()) return ToolFailure{"text is empty."};
     const auto to = args.text("to");
-    const auto stored = env_.hub->post(*agent, to, text, now, agent);
+    const auto stored = env_.hub->post(*self, to, text, now, self);
     if (!stored) return ToolFailure{"Registration expired."};
     sent_.push_back(now);
-    env_.hub->log(*agent, "post_message", "to " + stored->to.value_or("all") + ": " + text, now);
+    env_.hub->log(id, "post_message", "to " + stored->to.value_or("all") + ": " + text, now);
     return json{{"seq", stored->seq}};
 }
 
 TolvaneMCPServer::ToolOutcome TolvaneMCPServer::readMessages(const MCPArguments& args, TimePoint now) {
-    const auto agent = agentID();
-    if (!agent) return ToolFailure{notRegistered};
-    const HubState state = env_.hub->current(now, agent);
+    const auto self = agent();
+    if (!self) return ToolFailure{notRegistered};
+    const HubState state = env_.hub->current(now, self);
+    // Notes for this id are another session's once another server holds it.
+    if (AgentHub::foreign(state, *self)) return registrationExpired();
     const long long since = args.integer("since").value_or(0);
     json list = json::array();
-    for (const auto& message : AgentHub::messages(state, *agent, since)) {
+    for (const auto& message : AgentHub::messages(state, self->id, since)) {
         list.push_back({{"seq", message.seq},
                         {"from", AgentHub::describe(state, message.from)},
                         {"at", date(message.at)},

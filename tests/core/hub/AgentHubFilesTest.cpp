@@ -275,6 +275,27 @@ TEST_F(AgentHubFilesTest, StoredTextsAreCutByCharactersAndBytes) {
     EXPECT_LT(Files::size(hub.logFile()), 4u << 10);
 }
 
+// The highest agent id handed out is kept beside the state, so that a state
+// lost or put back from an older copy counts on above it; a folder an older
+// build left without that file gets it with its next stored change.
+TEST_F(AgentHubFilesTest, TheHighestAgentIdHandedOutOutlivesTheStateFile) {
+    const std::string floor = hub.directory() + "/last-agent-id.txt";
+    registerOne(T0, 1);
+    EXPECT_EQ(registerOne(T0, 2), "a2");
+    EXPECT_EQ(Files::read(floor), "2");
+    const std::string older = *Files::read(hub.stateFile());
+    ASSERT_EQ(::unlink(floor.c_str()), 0);
+    AgentHub later(hub.directory(), allAlive(), 5.0); // another process, which has not seen the file yet
+    ASSERT_TRUE(later.heartbeat("a1", T0 + 60));      // a change that hands out no id
+    EXPECT_EQ(Files::read(floor), "2");
+
+    ASSERT_EQ(::unlink(hub.stateFile().c_str()), 0);
+    EXPECT_EQ(registerOne(later, T0 + 61, 3), "a3");
+    ASSERT_TRUE(Files::writeAtomically(hub.stateFile(), older));
+    EXPECT_EQ(registerOne(T0 + 62, 4), "a4");
+    EXPECT_EQ(setAside(hub), std::vector<std::string>{}) << "neither is damage";
+}
+
 // A stored sequence at the end of int64 is damage: set aside, never counted on from.
 TEST_F(AgentHubFilesTest, ASequenceNoWriterCouldReachIsDamage) {
     registerOne(T0);

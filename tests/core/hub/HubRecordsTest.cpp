@@ -121,6 +121,33 @@ TEST(HubRecordsTest, DamagedStateIsRefusedAsAWhole) {
     EXPECT_TRUE(HubStateCodec::decode(withChange([](nlohmann::json& j) { j["seq"] = HubState::maxSequence; })));
 }
 
+// Which of two records of one id a call would act on is a guess, and of two
+// equal keys the general reader keeps the last ("slots" twice once read as an
+// empty list): either is damage, on the quick route and the general one.
+TEST(HubRecordsTest, AnythingStoredTwiceIsDamage) {
+    const std::string plain = withChange([](nlohmann::json&) {});
+    const auto twice = [&](const std::string& what, const std::string& insert) {
+        std::string text = plain;
+        const size_t at = text.find(what);
+        EXPECT_NE(at, std::string::npos) << what;
+        return text.insert(at + what.size(), insert);
+    };
+    const std::string damaged[] = {
+        withChange([](nlohmann::json& j) { j["agents"][1]["id"] = "a1"; }),
+        withChange([](nlohmann::json& j) { j["slots"][1]["id"] = "s2"; }),
+        withChange([](nlohmann::json& j) { j["messages"][1]["seq"] = 4; }),
+        withChange([](nlohmann::json& j) { j["messages"].push_back(j["messages"][0]); }),
+        twice("{", R"("slots":[],)"),                          // the general reader would keep the later, full list
+        plain.substr(0, plain.size() - 1) + R"(,"slots":[]})", // … or the later, empty one
+        twice(R"("kind":"xcode_build")", R"(,"kind":"other")"),
+        twice("{", R"("future":1,"future":2,)"), // a key no record knows, given twice
+    };
+    for (const std::string& text : damaged) EXPECT_FALSE(HubStateCodec::decode(text)) << text;
+    // Distinct numbers in another order are no repeat.
+    EXPECT_TRUE(
+        HubStateCodec::decode(withChange([](nlohmann::json& j) { std::swap(j["messages"][0], j["messages"][1]); })));
+}
+
 // Where each kind of value draws the line: null counts as a missing key,
 // integers are whole JSON numbers within the field's range, keys unknown to a
 // record are ignored.

@@ -47,7 +47,16 @@ HubState randomState(std::mt19937& random) {
     auto number = [&]() -> int64_t { return int64_t(random() % 2000000) - 1000; };
     HubState s;
     for (int i = int(random() % 5); i > 0; --i) {
-        AgentRecord a{pick(), pick(), pick(), std::nullopt, int32_t(number()), at(), at(), std::nullopt, std::nullopt};
+        // Ids end in their place in the list: no id is stored twice.
+        AgentRecord a{pick() + std::to_string(i),
+                      pick(),
+                      pick(),
+                      std::nullopt,
+                      int32_t(number()),
+                      at(),
+                      at(),
+                      std::nullopt,
+                      std::nullopt};
         if (chance()) a.task = pick();
         if (chance()) a.mcp = ProcessIdentity{int32_t(number()), number(), number()};
         if (chance()) a.session = ProcessIdentity{int32_t(number()), number(), 999999};
@@ -55,7 +64,7 @@ HubState randomState(std::mt19937& random) {
         s.agents.push_back(a);
     }
     for (int i = int(random() % 3); i > 0; --i) {
-        SlotRecord slot{pick(), pick(), pick(), at(), at(), std::nullopt, std::nullopt};
+        SlotRecord slot{pick() + std::to_string(i), pick(), pick(), at(), at(), std::nullopt, std::nullopt};
         if (chance()) slot.expiredBusy = chance();
         if (chance()) slot.busyWith = std::vector<std::string>{pick(), pick()};
         s.slots.push_back(slot);
