@@ -334,11 +334,11 @@ void QuitConfirmation::confirm() {
         return;
     }
     const auto list = toEnd(items_, selection_);
-    // The log names each item as this sheet did, in the words it stores.
-    std::map<std::string, QString> targets;
+    // The log tells each item apart as this sheet did.
+    std::map<std::string, NameApart::Apart> targets;
     for (const auto& c : list)
         if (const auto found = apart_.find(c.id); found != apart_.end())
-            targets[c.id] = NameApart::joined(q(c.name), NameApart::stored(found->second.pid, found->second.processes));
+            targets[c.id] = {found->second.pid, found->second.processes};
     Monitor& monitor = monitor_; // this sheet may be closed by the next line
     monitor.setPendingConfirmation(std::nullopt);
     monitor.quitAll(list, targets);

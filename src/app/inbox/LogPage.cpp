@@ -139,21 +139,14 @@ struct Wrapped {
     bool cut = false;
 };
 
-Wrapped wrap(const QString& text, const QFontMetricsF& metrics, qreal width, int maxLines) {
-    Wrapped out{broken(glued(text), metrics, width)};
+// `name` and then `kept`, the words that tell it apart, which give way last.
+Wrapped wrap(const QString& name, const QString& kept, const QFontMetricsF& metrics, qreal width, int maxLines) {
+    Wrapped out{broken(glued(name + kept), metrics, width)};
     if (maxLines > 0 && out.lines.size() > maxLines) {
         out.cut = true;
-        // The PID tells two processes of one name apart: the name gives way. It ends the text as
-        // "(PID n)", or as " · PID n" with the count of a group's processes after it.
-        static const QRegularExpression pidAtEnd(QStringLiteral("^(.*\\S)( \\(PID \\d+\\)| · PID \\d+(?: · \\S.*)?)$"));
-        QString name = text, tail;
-        if (const QRegularExpressionMatch m = pidAtEnd.match(text); m.hasMatch()) {
-            name = m.captured(1);
-            tail = m.captured(2);
-        }
         const auto shortened = [&](qsizetype n) {
             if (n > 0 && n < name.size() && name.at(n - 1).isHighSurrogate()) --n;
-            return broken(glued(name.left(n).trimmed() + ellipsis + tail), metrics, width);
+            return broken(glued(name.left(n).trimmed() + ellipsis + kept), metrics, width);
         };
         qsizetype low = 0, high = name.size();
         while (low < high) {
@@ -178,11 +171,17 @@ class CellText final : public TintedLabel {
   public:
     CellText(const QString& text, Theme::TextStyle style, const char* colourName, int maxLines = 0,
              QWidget* parent = nullptr)
-        : TintedLabel(text, style, colourName, parent), whole_(text), maxLines_(maxLines) {
+        : CellText(ActionLog::ShownTarget{text, {}, {}}, style, colourName, maxLines, parent) {}
+
+    // A target: its name gives way before the words after it.
+    CellText(const ActionLog::ShownTarget& target, Theme::TextStyle style, const char* colourName, int maxLines = 0,
+             QWidget* parent = nullptr)
+        : TintedLabel(target.whole(), style, colourName, parent), whole_(target.whole()), name_(target.name),
+          kept_(target.pid + target.apart), pid_(target.pid), maxLines_(maxLines) {
         setTextFormat(Qt::PlainText);
         setWordWrap(false); // the lines are ours: Qt's wrapping would break "(PID n)" and keep a path whole
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setAccessibleName(text);
+        setAccessibleName(whole_);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -210,9 +209,7 @@ class CellText final : public TintedLabel {
         const QFontMetricsF metrics(font());
         qreal least = 0;
         if (maxLines_ > 0) {
-            least = metrics.horizontalAdvance(ellipsis);
-            if (const qsizetype pid = whole_.lastIndexOf(QStringLiteral(" (PID ")); pid >= 0)
-                least += metrics.horizontalAdvance(whole_.mid(pid));
+            least = metrics.horizontalAdvance(ellipsis) + metrics.horizontalAdvance(pid_);
         } else {
             for (const QString& word : glued(whole_).split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 least = std::max(least, metrics.horizontalAdvance(word));
@@ -238,7 +235,7 @@ class CellText final : public TintedLabel {
   private:
     const Wrapped& lines(int width) const {
         if (width != cachedWidth_) {
-            cached_ = wrap(whole_, QFontMetricsF(font()), std::max(width, 1), maxLines_);
+            cached_ = wrap(name_, kept_, QFontMetricsF(font()), std::max(width, 1), maxLines_);
             cachedWidth_ = width;
         }
         return cached_;
@@ -253,6 +250,9 @@ class CellText final : public TintedLabel {
     }
 
     QString whole_;
+    QString name_;
+    QString kept_; // the words after the name that tell it apart
+    QString pid_;  // the part of them a line may not break
     int maxLines_;
     mutable int cachedWidth_ = -1;
     mutable Wrapped cached_;
@@ -261,12 +261,17 @@ class CellText final : public TintedLabel {
 // Room around a cell's text; rows are told apart by it alone.
 constexpr QMargins cellMargins(4, 5, 4, 5);
 
-CellText* cellText(const QString& text, const char* name, Theme::TextStyle style = Theme::TextStyle::body,
-                   const char* colourName = "primaryText", int maxLines = 0) {
+CellText* cellText(const ActionLog::ShownTarget& text, const char* name,
+                   Theme::TextStyle style = Theme::TextStyle::body, const char* colourName = "primaryText",
+                   int maxLines = 0) {
     auto* cell = new CellText(text, style, colourName, maxLines);
     cell->setObjectName(name);
     cell->setContentsMargins(cellMargins);
     return cell;
+}
+
+CellText* cellText(const QString& text, const char* name) {
+    return cellText(ActionLog::ShownTarget{text, {}, {}}, name);
 }
 
 // The result cell: the outcome, then the measured change when there is one.
@@ -461,7 +466,7 @@ void LogPage::fill() {
         table_->setCellWidget(r, 1, cellText(ActionLog::shownAction(entry), "logAction"));
         // Only a name can outgrow any row: three lines at most.
         table_->setCellWidget(
-            r, 2, cellText(ActionLog::shownTarget(entry), "logTarget", Theme::TextStyle::body, "primaryText", 3));
+            r, 2, cellText(ActionLog::shownTargetParts(entry), "logTarget", Theme::TextStyle::body, "primaryText", 3));
         table_->setCellWidget(r, 3, cellText(bytesText(entry.freed), "logFreed"));
         table_->setCellWidget(r, 4, resultCell(entry));
     }
@@ -513,8 +518,9 @@ bool LogPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QStringList LogPage::wrapped(const QString& text, const QFontMetricsF& metrics, qreal width, int maxLines) {
-    return wrap(text, metrics, width, maxLines).lines;
+QStringList LogPage::wrapped(const QString& text, const QFontMetricsF& metrics, qreal width, int maxLines,
+                             const QString& kept) {
+    return wrap(text, kept, metrics, width, maxLines).lines;
 }
 
 void LogPage::reveal() {

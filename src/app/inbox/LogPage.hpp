@@ -45,12 +45,14 @@ class LogPage : public QWidget {
     static bool isSuccess(const QString& outcome);
     // A path with the home folder written as "~".
     static QString abbreviated(const QString& path);
-    // A cell's text in lines no wider than `width`: broken at spaces, never
-    // inside a figure and its unit, an arrow and its size, or "(PID n)"; a
-    // word wider than a line is broken after its last "/" that fits, else
-    // where the line ends. Past `maxLines` (0: no limit) the name gives way:
-    // cut with an ellipsis, a trailing "(PID n)" kept whole.
-    static QStringList wrapped(const QString& text, const QFontMetricsF& metrics, qreal width, int maxLines = 0);
+    // A cell's text, then `kept`, in lines no wider than `width`: broken at
+    // spaces, never inside a figure and its unit, an arrow and its size, or
+    // "(PID n)"; a word wider than a line is broken after its last "/" that
+    // fits, else where the line ends. Past `maxLines` (0: no limit) the text
+    // gives way: cut with an ellipsis, `kept` (a target's words that tell it
+    // apart) kept whole.
+    static QStringList wrapped(const QString& text, const QFontMetricsF& metrics, qreal width, int maxLines = 0,
+                               const QString& kept = {});
 
     const std::vector<LogEntry>& items() const { return items_; }
     // The page's toolbar action "Hiện tệp nhật ký".

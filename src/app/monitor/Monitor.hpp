@@ -206,9 +206,10 @@ class Monitor final : public QObject {
     // freeRAM preselects the quit suggestions' candidates and opens the free-RAM
     // page; the others open the agents or disk page; none does nothing.
     void perform(Advice::Action action);
-    // `targets`: what the action log names a candidate by, where not by its name.
-    void quitAll(const std::vector<QuitCandidate>& candidates, const std::map<std::string, QString>& targets = {}) {
-        quits_->quitAll(candidates, targets);
+    // `apart`: by id, what tells a candidate apart from same-named ones, for the action log.
+    void quitAll(const std::vector<QuitCandidate>& candidates,
+                 const std::map<std::string, NameApart::Apart>& apart = {}) {
+        quits_->quitAll(candidates, apart);
     }
     void forceQuit(const QuitCandidate& candidate) { quits_->forceQuit(candidate); }
     // Every process `candidate` names has ended; reads /proc on the calling thread.

@@ -27,7 +27,7 @@ void QuitBatch::setLastFreed(std::optional<FreedSummary> summary) {
     Q_EMIT lastFreedChanged();
 }
 
-void QuitBatch::quitAll(const std::vector<QuitCandidate>& items, const std::map<std::string, QString>& targets) {
+void QuitBatch::quitAll(const std::vector<QuitCandidate>& items, const std::map<std::string, NameApart::Apart>& apart) {
     if (batchPending_ == 0) {
         batchFreed_ = 0;
         batchCount_ = 0;
@@ -38,8 +38,8 @@ void QuitBatch::quitAll(const std::vector<QuitCandidate>& items, const std::map<
     if (items.empty()) return;
     for (const QuitCandidate& item : items) {
         actionStates_[item.id] = ActionState::quitting;
-        if (const auto found = targets.find(item.id); found != targets.end()) targets_[item.id] = found->second;
-        else targets_.erase(item.id);
+        if (const auto found = apart.find(item.id); found != apart.end()) apart_[item.id] = found->second;
+        else apart_.erase(item.id);
         QPointer<QuitBatch> self(this);
         QThreadPool::globalInstance()->start([self, item, logName = target(item), quit = sources_.quit,
                                               isRunning = sources_.isRunning, interval = sources_.quitCheckInterval,
@@ -88,19 +88,21 @@ void QuitBatch::forceQuit(const QuitCandidate& item) {
     });
 }
 
-QString QuitBatch::target(const QuitCandidate& item) const {
-    const auto found = targets_.find(item.id);
-    return found == targets_.end() ? QString::fromStdString(item.name) : found->second;
+TargetParts QuitBatch::target(const QuitCandidate& item) const {
+    TargetParts parts{item.nameParts.base.empty() ? CandidateName(item.name) : item.nameParts, std::nullopt};
+    if (const auto found = apart_.find(item.id); found != apart_.end()) parts.apart = found->second;
+    return parts;
 }
 
 // One item's checks are over: its state, then its line in the log.
-void QuitBatch::settle(const QuitCandidate& item, const QString& target, bool forced, bool running) {
+void QuitBatch::settle(const QuitCandidate& item, const TargetParts& target, bool forced, bool running) {
     using Action = ActionLog::Action;
     actionStates_[item.id] = running ? ActionState::notQuit : ActionState::quit;
     Q_EMIT actionStatesChanged();
     const Action action = forced ? (item.isProcess() ? Action::forceStop : Action::forceQuit)
                                  : (item.isProcess() ? Action::stop : Action::quit);
-    record(action, target, item.footprint, running ? ActionLog::Outcome::stillRunning : ActionLog::Outcome::quit);
+    record(action, ActionLog::storedTarget(target), item.footprint,
+           running ? ActionLog::Outcome::stillRunning : ActionLog::Outcome::quit, std::nullopt, target);
 }
 
 void QuitBatch::forget(const QuitCandidate& item) {
@@ -153,9 +155,11 @@ void QuitBatch::showFreed(FreedSummary summary, std::optional<MemoryReading> bef
 }
 
 void QuitBatch::record(ActionLog::Action action, const QString& target, uint64_t freed, ActionLog::Outcome outcome,
-                       std::optional<MeasuredDrop> measured) const {
-    ActionLog::write(
-        LogEntry::make(sources_.clock(), ActionLog::key(action), target, freed, ActionLog::key(outcome), measured));
+                       std::optional<MeasuredDrop> measured, std::optional<TargetParts> parts) const {
+    LogEntry entry =
+        LogEntry::make(sources_.clock(), ActionLog::key(action), target, freed, ActionLog::key(outcome), measured);
+    entry.parts = std::move(parts);
+    ActionLog::write(entry);
 }
 
 } // namespace tolvane

@@ -66,9 +66,10 @@ class QuitBatch final : public QObject {
     // Asks each candidate to quit and checks up to ten times whether it still
     // runs. Candidates given while a batch runs join it; an empty list only
     // starts a new batch's counts when none runs. The log names a candidate
-    // by its entry in `targets` (its name and what tells it apart from others
-    // of that name), else by its name; a force quit of it later does the same.
-    void quitAll(const std::vector<QuitCandidate>& candidates, const std::map<std::string, QString>& targets = {});
+    // by its name, followed by what tells it apart from others of that name
+    // when `apart` holds that by its id; a force quit of it later does the same.
+    void quitAll(const std::vector<QuitCandidate>& candidates,
+                 const std::map<std::string, NameApart::Apart>& apart = {});
     // Forces one candidate and checks once after the wait; a summary of its own.
     void forceQuit(const QuitCandidate& candidate);
 
@@ -85,22 +86,23 @@ class QuitBatch final : public QObject {
 
   private:
     // What the log names `item` by.
-    QString target(const QuitCandidate& item) const;
-    void settle(const QuitCandidate& item, const QString& target, bool forced, bool running);
+    TargetParts target(const QuitCandidate& item) const;
+    void settle(const QuitCandidate& item, const TargetParts& target, bool forced, bool running);
     // An item that had ended before its quit came: no longer anyone's quit.
     void forget(const QuitCandidate& item);
     void finishBatchItem(uint64_t freed, bool failed, bool ended = false);
     void showFreed(FreedSummary summary, std::optional<MemoryReading> before);
     // The batch's one way into the action log: its stored keys, whatever
-    // language the app shows.
+    // language the app shows; a quit's target goes with its parts.
     void record(ActionLog::Action action, const QString& target, uint64_t freed, ActionLog::Outcome outcome,
-                std::optional<MeasuredDrop> measured = std::nullopt) const;
+                std::optional<MeasuredDrop> measured = std::nullopt,
+                std::optional<TargetParts> parts = std::nullopt) const;
 
     Sources sources_;
     std::shared_ptr<std::atomic<bool>> stopping_;
     std::map<std::string, ActionState> actionStates_;
-    // The log's names given with the last quit of each candidate.
-    std::map<std::string, QString> targets_;
+    // What told each candidate apart at its last quit.
+    std::map<std::string, NameApart::Apart> apart_;
     std::optional<FreedSummary> lastFreed_;
     int batchPending_ = 0;
     uint64_t batchFreed_ = 0;

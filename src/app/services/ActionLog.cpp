@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -110,6 +111,54 @@ const std::optional<ItemsForm>& keyItems() {
     return form;
 }
 
+// A quit target's parts as the entry keeps them ("phanDoiTuong"): "ten" always,
+// the others only when they are there.
+nlohmann::json partsJSON(const TargetParts& parts) {
+    const CandidateName& name = parts.name;
+    nlohmann::json j = {{"ten", name.base}};
+    if (name.orphans) j["moCoi"] = *name.orphans;
+    if (name.port) j["cong"] = *name.port;
+    if (name.morePorts) j["nhieuCong"] = true;
+    if (name.pid) j["pid"] = *name.pid;
+    if (parts.apart) j["phanBiet"] = {{"pid", parts.apart->pid}, {"soTienTrinh", parts.apart->processes}};
+    return j;
+}
+
+// The parts back, only when every one there is of its kind and range.
+std::optional<TargetParts> partsFrom(const nlohmann::json& j) {
+    if (!j.is_object()) return std::nullopt;
+    const auto name = j.find("ten");
+    if (name == j.end() || !name->is_string()) return std::nullopt;
+    TargetParts parts{CandidateName(name->get<std::string>()), std::nullopt};
+    bool valid = true;
+    // The integer under `key` when it is one from `least` to `most`; absent stays absent.
+    const auto integer = [&valid](const nlohmann::json& in, const char* key, long long least,
+                                  long long most) -> std::optional<long long> {
+        const auto it = in.find(key);
+        if (it == in.end()) return std::nullopt;
+        if (!it->is_number_integer() || it->get<long long>() < least || it->get<long long>() > most) {
+            valid = false;
+            return std::nullopt;
+        }
+        return it->get<long long>();
+    };
+    parts.name.orphans = integer(j, "moCoi", 1, INT32_MAX);
+    if (const auto port = integer(j, "cong", 0, 65535)) parts.name.port = int(*port);
+    if (const auto more = j.find("nhieuCong"); more != j.end()) {
+        valid = valid && more->is_boolean();
+        parts.name.morePorts = more->is_boolean() && more->get<bool>();
+    }
+    if (const auto pid = integer(j, "pid", 1, INT32_MAX)) parts.name.pid = int32_t(*pid);
+    if (const auto apart = j.find("phanBiet"); apart != j.end()) {
+        const auto pid = apart->is_object() ? integer(*apart, "pid", 1, INT32_MAX) : std::nullopt;
+        const auto count = apart->is_object() ? integer(*apart, "soTienTrinh", 0, INT32_MAX) : std::nullopt;
+        if (!pid) return std::nullopt;
+        parts.apart = NameApart::Apart{int32_t(*pid), size_t(count.value_or(1))};
+    }
+    if (!valid) return std::nullopt;
+    return parts;
+}
+
 std::optional<QString> canonicalUUID(const std::string& text) {
     if (text.size() != 36) return std::nullopt;
     const QString s = QString::fromStdString(text);
@@ -119,6 +168,43 @@ std::optional<QString> canonicalUUID(const std::string& text) {
 }
 
 QString translated(const QString& key) { return QCoreApplication::translate("Tolvane", key.toUtf8().constData()); }
+
+// A target written before entries kept its parts: its trailing "(PID n)" or
+// "· PID n…" kept whole as the log page always has, and for a quit the words
+// that tell it apart shown in the display language when they are exactly the
+// stored ones. Matched by hand, like the counts above.
+ActionLog::ShownTarget legacyTarget(const QString& text, bool quit) {
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    // The ASCII digits from `at` on, and where they end.
+    const auto digitsEnd = [&](qsizetype at) {
+        while (at < text.size() && isDigit(text[at])) ++at;
+        return at;
+    };
+    if (text.isEmpty() || text.contains(u'\n')) return {text, {}, {}};
+    if (text.endsWith(u')')) {
+        const qsizetype at = text.lastIndexOf(u" (PID ");
+        const qsizetype digits = at + 6;
+        if (at > 0 && !text[at - 1].isSpace() && digits < text.size() - 1 && digitsEnd(digits) == text.size() - 1)
+            return {text.left(at), text.mid(at), {}};
+    }
+    for (qsizetype at = text.lastIndexOf(u" · PID "); at > 0; at = text.lastIndexOf(u" · PID ", at - 1)) {
+        const qsizetype digits = at + 7, end = digitsEnd(digits);
+        const bool shaped = end > digits && (end == text.size() || (QStringView(text).mid(end).startsWith(u" · ") &&
+                                                                    end + 3 < text.size() && !text[end + 3].isSpace()));
+        if (text[at - 1].isSpace() || !shaped) continue;
+        const QString words = text.mid(at + 3);
+        const auto apart = quit ? NameApart::read(words) : std::nullopt;
+        return {text.left(at), {}, NameApart::separator() + (apart ? NameApart::shown(*apart) : words)};
+    }
+    return {text, {}, {}};
+}
+
+bool isQuit(const QString& action) {
+    using Action = ActionLog::Action;
+    for (Action quit : {Action::quit, Action::stop, Action::forceQuit, Action::forceStop})
+        if (action == ActionLog::key(quit)) return true;
+    return false;
+}
 
 } // namespace
 
@@ -130,7 +216,8 @@ LogEntry LogEntry::make(TimePoint now, QString action, QString target, uint64_t 
                     std::move(target),
                     freed,
                     std::move(outcome),
-                    measured};
+                    measured,
+                    std::nullopt};
 }
 
 namespace ActionLog {
@@ -143,19 +230,29 @@ QString shownAction(const LogEntry& entry) { return translated(entry.action); }
 QString shownOutcome(const LogEntry& entry) { return translated(entry.outcome); }
 
 // A count takes the display language's form for its number; a released
-// slot's job kind ("<agent>, npm_build") its label; a quit's words after the
-// name that tell it apart ("· PID n · k tiến trình") the display language's;
-// any other target is a name and stays as written.
-QString shownTarget(const LogEntry& entry) {
+// slot's job kind ("<agent>, npm_build") its label; a quit is worded from its
+// parts, or for an earlier build's entry as that entry's text allows; any
+// other target is a name and stays as written.
+ShownTarget shownTargetParts(const LogEntry& entry) {
+    if (entry.parts) {
+        const TargetParts& parts = *entry.parts;
+        return {q(parts.name.lead()), q(parts.name.pidWords()),
+                parts.apart ? NameApart::separator() + NameApart::shown(*parts.apart) : QString()};
+    }
     if (entry.action == key(Action::measured))
         if (const auto count = itemCount(entry.target, keyItems()))
-            return QCoreApplication::translate("Tolvane", "%n mục", nullptr, *count);
+            return {QCoreApplication::translate("Tolvane", "%n mục", nullptr, *count), {}, {}};
     const qsizetype comma = entry.target.lastIndexOf(QStringLiteral(", "));
     if (entry.action == key(Action::releaseSlot) && comma >= 0)
-        return entry.target.left(comma + 2) + q(HeavyKinds::label(entry.target.mid(comma + 2).toStdString()));
-    for (Action quit : {Action::quit, Action::stop, Action::forceQuit, Action::forceStop})
-        if (entry.action == key(quit)) return NameApart::shownJoined(entry.target);
-    return entry.target;
+        return {entry.target.left(comma + 2) + q(HeavyKinds::label(entry.target.mid(comma + 2).toStdString())), {}, {}};
+    return legacyTarget(entry.target, isQuit(entry.action));
+}
+
+QString shownTarget(const LogEntry& entry) { return shownTargetParts(entry).whole(); }
+
+QString storedTarget(const TargetParts& parts) {
+    const QString name = q(parts.name.worded());
+    return parts.apart ? NameApart::joined(name, NameApart::stored(*parts.apart)) : name;
 }
 
 QString file() {
@@ -174,6 +271,7 @@ QByteArray encode(const LogEntry& entry) {
         {"ketQua", entry.outcome.toStdString()},
     };
     if (entry.measured) j["doDuoc"] = entry.measured->toJSON();
+    if (entry.parts) j["phanDoiTuong"] = partsJSON(*entry.parts);
     const std::string text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return QByteArray(text.data(), qsizetype(text.size()));
 }
@@ -211,7 +309,9 @@ std::optional<LogEntry> decode(const QByteArray& line) {
                    QString::fromStdString(*target),
                    freed->get<uint64_t>(),
                    QString::fromStdString(*outcome),
-                   measured};
+                   measured,
+                   std::nullopt};
+    if (const auto parts = j.find("phanDoiTuong"); parts != j.end()) entry.parts = partsFrom(*parts);
     const FromEnglish& english = fromEnglish();
     entry.action = english.actions.value(entry.action, entry.action);
     entry.outcome = english.outcomes.value(entry.outcome, entry.outcome);

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "base/Time.hpp"
+#include "processes/QuitCandidate.hpp"
 #include "readings/MeasuredDrop.hpp"
+#include "services/NameApart.hpp"
 
 #include <QString>
 
@@ -15,6 +17,16 @@
 
 namespace tolvane {
 
+// What a quit's target is made of, kept beside its text so that the log can
+// word it in the language it is shown in.
+struct TargetParts {
+    CandidateName name;
+    // What told it apart from same-named candidates when it was confirmed.
+    std::optional<NameApart::Apart> apart;
+
+    bool operator==(const TargetParts&) const = default;
+};
+
 struct LogEntry {
     QString id; // upper-case UUID
     TimePoint timestamp = 0;
@@ -23,6 +35,8 @@ struct LogEntry {
     uint64_t freed = 0;
     QString outcome;
     std::optional<MeasuredDrop> measured;
+    // A quit's; absent from entries of other actions and of earlier builds.
+    std::optional<TargetParts> parts;
 
     bool operator==(const LogEntry&) const = default;
 
@@ -41,6 +55,23 @@ QString key(Action action);
 QString key(Outcome outcome);
 // The target of a measurement entry: the count of items, "<count> mục".
 QString itemsKey(int count);
+
+// A quit's target as the entry's text keeps it, for earlier builds and
+// anything else that reads the file: the name as worded in this run's
+// language, then the words that tell it apart as `NameApart::stored` writes them.
+QString storedTarget(const TargetParts& parts);
+
+// An entry's target in the app's language, in the parts a narrow cell treats
+// differently: the name, which may be cut to fit, then the words that tell it
+// apart ("(PID n)", "· PID n · k processes"), which are kept whole.
+struct ShownTarget {
+    QString name;
+    QString pid;   // " (PID n)" of a lone process, or empty
+    QString apart; // " · PID n" or " · PID n · k processes", or empty
+    QString whole() const { return name + pid + apart; }
+    bool operator==(const ShownTarget&) const = default;
+};
+ShownTarget shownTargetParts(const LogEntry& entry);
 
 // An entry's texts in the app's language, for display.
 QString shownAction(const LogEntry& entry);
@@ -73,7 +104,8 @@ Tail readTail(int maxCount, const QString& path = file());
 
 void tightenPermissions(const QString& path = file());
 // One line's JSON and back (pure). Lines that builds before the stored keys
-// wrote in English read back as the keys.
+// wrote in English read back as the keys. A target's parts that do not read
+// are left out; the line still reads.
 QByteArray encode(const LogEntry& entry);
 std::optional<LogEntry> decode(const QByteArray& line);
 

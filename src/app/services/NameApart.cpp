@@ -1,5 +1,5 @@
 // The words that tell same-named candidates apart, made from one pair of keys
-// whether they are shown or stored, and read back from a stored text by hand.
+// whether they are shown or stored, and read back from stored words by hand.
 #include "services/NameApart.hpp"
 
 #include <QCoreApplication>
@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* onePattern = QT_TRANSLATE_NOOP("Tolvane", "PID %1");
 constexpr const char* severalPattern = QT_TRANSLATE_N_NOOP("Tolvane", "PID %1 · %n tiến trình");
-constexpr QStringView separator = u" · ";
+constexpr QStringView separatorText = u" · ";
 
 // The number written in ASCII digits (at most 12) at `at` in `text`, `at` moved past it.
 std::optional<qint64> number(const QString& text, qsizetype& at) {
@@ -35,27 +35,28 @@ QString stored(int32_t pid, size_t processes) {
     return QString::fromUtf8(severalPattern).replace(QStringLiteral("%n"), QString::number(processes)).arg(pid);
 }
 
-QString joined(const QString& name, const QString& words) { return name + separator.toString() + words; }
+QString joined(const QString& name, const QString& words) { return name + separator() + words; }
 
-QString shownJoined(const QString& text) {
-    // The words start at the last " · PID "; their numbers are read, and the
-    // words are taken as stored only when writing them again gives them back.
-    const qsizetype start = text.lastIndexOf(u" · PID ");
-    if (start < 0) return text;
-    const QString words = text.mid(start + separator.size());
+QString separator() { return separatorText.toString(); }
+
+std::optional<Apart> read(const QString& words) {
+    // The numbers are read, and the words taken as stored only when writing
+    // them again gives them back.
+    if (!words.startsWith(u"PID ")) return std::nullopt;
     qsizetype at = 4;
     const auto pid = number(words, at);
-    if (!pid || *pid > INT32_MAX) return text;
+    if (!pid || *pid > INT32_MAX) return std::nullopt;
     qint64 processes = 1;
     if (at < words.size()) {
-        if (!QStringView(words).mid(at).startsWith(separator)) return text;
-        at += separator.size();
+        if (!QStringView(words).mid(at).startsWith(separatorText)) return std::nullopt;
+        at += separatorText.size();
         const auto count = number(words, at);
-        if (!count || *count < 2 || *count > INT32_MAX) return text;
+        if (!count || *count < 2 || *count > INT32_MAX) return std::nullopt;
         processes = *count;
     }
-    if (stored(int32_t(*pid), size_t(processes)) != words) return text;
-    return text.left(start + separator.size()) + shown(int32_t(*pid), size_t(processes));
+    const Apart apart{int32_t(*pid), size_t(processes)};
+    if (stored(apart) != words) return std::nullopt;
+    return apart;
 }
 
 } // namespace tolvane::NameApart

@@ -141,6 +141,17 @@ void appendAppCandidates(const ProcessSnapshot& snapshot, const std::optional<st
 
 } // namespace
 
+std::string CandidateName::lead() const {
+    std::string text = orphans ? translateCount("TolvaneCore", "%n tiến trình mồ côi của %1", *orphans, {base}) : base;
+    if (port) {
+        text += translate("TolvaneCore", ", cổng %1", {integer(*port)});
+        if (morePorts) text += "...";
+    }
+    return text;
+}
+
+std::string CandidateName::pidWords() const { return pid ? " (PID " + integer(*pid) + ")" : std::string(); }
+
 bool QuitCandidate::isIdle(double seconds, TimePoint now) const {
     return !isFrontmost && cpu < 2.0 && now - lastActive >= seconds;
 }
@@ -184,11 +195,12 @@ std::vector<QuitCandidate> orphanCandidates(const ProcessSnapshot& snapshot) {
 QuitCandidate from(const DevServer& server, TimePoint now) {
     QuitCandidate c;
     c.id = server.id;
-    c.name = Text::withFolder(server.serverKind, server.projectName);
+    c.nameParts.base = Text::withFolder(server.serverKind, server.projectName);
     if (!server.ports.empty()) {
-        c.name += translate("TolvaneCore", ", cổng %1", {integer(server.ports.front().number)});
-        if (server.ports.size() >= 2) c.name += "...";
+        c.nameParts.port = int(server.ports.front().number);
+        c.nameParts.morePorts = server.ports.size() >= 2;
     }
+    c.name = c.nameParts.worded();
     if (server.orphaned())
         c.note = server.origin ? server.origin->orphanNote(now)
                                : translate("TolvaneCore", "Mồ côi: người chạy đã thoát nhưng tiến trình vẫn chạy.");
@@ -220,8 +232,9 @@ QuitCandidate fromOrphans(const std::vector<DevServer>& servers, TimePoint now) 
 
     QuitCandidate c;
     c.id = "orphans:" + origin.sessionID;
-    c.name = translateCount("TolvaneCore", "%n tiến trình mồ côi của %1", int64_t(servers.size()),
-                            {origin.sessionDescription()});
+    c.nameParts.base = origin.sessionDescription();
+    c.nameParts.orphans = int64_t(servers.size());
+    c.name = c.nameParts.worded();
     std::vector<ProcessIdentity> identities;
     std::set<std::string> kinds;
     c.startDate = servers.front().startDate;
@@ -256,7 +269,9 @@ QuitCandidate forRow(const ProcessRow& row, const ProcessSnapshot& snapshot,
     }
     QuitCandidate c;
     c.id = "pid:" + row.id;
-    c.name = row.name + " (PID " + integer(row.pid) + ")";
+    c.nameParts.base = row.name;
+    c.nameParts.pid = row.pid;
+    c.name = c.nameParts.worded();
     c.group = row.kind.group;
     c.quitMethod = QuitCandidate::QuitMethod::processes({ProcessIdentity(row.pid, row.startDate, row.startTicks)});
     c.footprint = row.footprint.value_or(0);

@@ -21,6 +21,29 @@
 
 namespace tolvane {
 
+// What a candidate's name is made of, so that a record of it kept past this
+// run can word it again in the language it is read in.
+struct CandidateName {
+    CandidateName() = default;
+    explicit CandidateName(std::string base) : base(std::move(base)) {}
+
+    // The words no language changes: an application's or a process's name, a
+    // server's "kind (folder)", or the session that left orphans behind.
+    std::string base;
+    std::optional<long long> orphans; // "<n> tiến trình mồ côi của <base>"
+    std::optional<int> port;          // the first port: "<…>, cổng <port>"
+    bool morePorts = false;           // "..." after the port
+    std::optional<int32_t> pid;       // a lone process's: "<…> (PID <pid>)"
+
+    // The name before its PID, in the current language.
+    std::string lead() const;
+    // " (PID <pid>)", or nothing.
+    std::string pidWords() const;
+    std::string worded() const { return lead() + pidWords(); }
+
+    bool operator==(const CandidateName&) const = default;
+};
+
 struct QuitCandidate {
     // How the application stops a candidate.
     struct QuitMethod {
@@ -70,6 +93,8 @@ struct QuitCandidate {
     std::string note; // what quitting does
     // Present when the candidate must not be stopped.
     std::optional<std::string> blockedReason;
+    // What `name` is made of; empty for a candidate built elsewhere.
+    CandidateName nameParts{};
 
     bool isProcess() const { return std::holds_alternative<QuitMethod::Processes>(quitMethod.value); }
     // Not frontmost, under 2 % CPU and inactive for at least `seconds`.

@@ -172,34 +172,37 @@ class LogPageTest : public QObject {
         QCOMPARE(LogPage::isSuccess(outcome), green);
     }
 
-    // The lines of a cell at a width in "x" widths of the body font.
+    // The lines of a cell at a width in "x" widths of the body font; `kept`,
+    // the words after a target's name, stays whole when the name gives way.
     void wrapped_data() {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("maxLines");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("fits") << "node (PID 4610)" << 40 << 0 << QStringList{"node (PID 4610)"};
-        QTest::newRow("PID whole on its own line")
-            << "python3 (PID 4300)" << 12 << 0 << QStringList{"python3", "(PID 4300)"};
-        QTest::newRow("size and unit together")
-            << "RAM ↓ 1,2 GB · swap ↑ 300 MB" << 16 << 0 << QStringList{"RAM ↓ 1,2 GB ·", "swap ↑ 300 MB"};
-        QTest::newRow("count and its word together") << "Đo sau 10 giây" << 10 << 0 << QStringList{"Đo sau", "10 giây"};
-        QTest::newRow("path broken after a folder") << "Claude Code: /home/dev/.claude.json" << 15 << 0
-                                                    << QStringList{"Claude Code:", "/home/dev/", ".claude.json"};
-        QTest::newRow("no room at all: cut where the line ends")
-            << "abcdefghij" << 4 << 0 << QStringList{"abcd", "efgh", "ij"};
-        QTest::newRow("too many lines: the name gives way, the PID stays")
-            << "alpha beta gamma delta epsilon (PID 77)" << 12 << 2 << QStringList{"alpha beta", "ga… (PID 77)"};
-        QTest::newRow("too many lines: a told-apart name gives way, its PID stays")
-            << "alpha beta gamma delta · PID 77" << 12 << 2 << QStringList{"alpha beta", "ga… · PID 77"};
-        QTest::newRow("too many lines: a group's PID and count stay")
-            << "alpha beta gamma delta · PID 77 · 3 processes" << 14 << 2
-            << QStringList{"al… · PID 77 ·", "3 processes"};
-        QTest::newRow("too many lines without a PID")
-            << "alpha beta gamma delta epsilon" << 12 << 2 << QStringList{"alpha beta", "gamma delta…"};
+        const auto row = [](const char* name, const QString& text, const QString& kept, int width, int maxLines,
+                            const QStringList& lines) {
+            QTest::newRow(name) << text << kept << width << maxLines << lines;
+        };
+        row("fits", "node", " (PID 4610)", 40, 0, {"node (PID 4610)"});
+        row("PID whole on its own line", "python3 (PID 4300)", "", 12, 0, {"python3", "(PID 4300)"});
+        row("size and unit together", "RAM ↓ 1,2 GB · swap ↑ 300 MB", "", 16, 0, {"RAM ↓ 1,2 GB ·", "swap ↑ 300 MB"});
+        row("count and its word together", "Đo sau 10 giây", "", 10, 0, {"Đo sau", "10 giây"});
+        row("path broken after a folder", "Claude Code: /home/dev/.claude.json", "", 15, 0,
+            {"Claude Code:", "/home/dev/", ".claude.json"});
+        row("no room at all: cut where the line ends", "abcdefghij", "", 4, 0, {"abcd", "efgh", "ij"});
+        row("too many lines: the name gives way, the PID stays", "alpha beta gamma delta epsilon", " (PID 77)", 12, 2,
+            {"alpha beta", "ga… (PID 77)"});
+        row("too many lines: a told-apart name gives way, its PID stays", "alpha beta gamma delta", " · PID 77", 12, 2,
+            {"alpha beta", "ga… · PID 77"});
+        row("too many lines: a group's PID and count stay", "alpha beta gamma delta", " · PID 77 · 3 processes", 14, 2,
+            {"al… · PID 77 ·", "3 processes"});
+        row("too many lines without a PID", "alpha beta gamma delta epsilon", "", 12, 2,
+            {"alpha beta", "gamma delta…"});
     }
     void wrapped() {
         QFETCH(QString, text);
+        QFETCH(QString, kept);
         QFETCH(int, width);
         QFETCH(int, maxLines);
         QFETCH(QStringList, lines);
@@ -207,7 +210,8 @@ class LogPageTest : public QObject {
         QFont font(QStringLiteral("DejaVu Sans Mono"));
         font.setStyleHint(QFont::Monospace);
         const QFontMetricsF metrics(font);
-        QCOMPARE(LogPage::wrapped(text, metrics, width * metrics.horizontalAdvance(QLatin1Char('x')), maxLines), lines);
+        QCOMPARE(LogPage::wrapped(text, metrics, width * metrics.horizontalAdvance(QLatin1Char('x')), maxLines, kept),
+                 lines);
     }
 
     void tableFromSeededLog() {
@@ -345,7 +349,12 @@ class LogPageTest : public QObject {
     // for its lines is cut, before its PID, with its whole text on hover.
     void everyCellReadsWholeInTheWindow() {
         using test::MiB;
+        LogEntry server = LogEntry::make(1772675940, "Dừng", "vite (shop), cổng 5173...", 90 * MiB, "Đã thoát");
+        server.parts = TargetParts{CandidateName("vite (shop)"), {}};
+        server.parts->name.port = 5173;
+        server.parts->name.morePorts = true;
         const std::vector<LogEntry> written{
+            server,
             LogEntry::make(1772676000, "Thoát", "Visual Studio Code - Insiders", 800 * MiB, "Đã thoát"),
             LogEntry::make(1772676060, "Dừng", "node (PID 4610)", 170 * MiB, "Chưa thoát"),
             LogEntry::make(1772676120, "Buộc dừng", "python3 (PID 4300)", 35 * MiB, "Đã thoát"),

@@ -5,6 +5,7 @@
 // temporary HOME.
 #include "monitor/QuitBatch.hpp"
 
+#include "processes/DevServer.hpp"
 #include "services/ActionLog.hpp"
 #include "services/AppLanguage.hpp"
 #include "ByteSizes.hpp"
@@ -159,7 +160,7 @@ class QuitBatchTest : public QObject {
         const QuitCandidate python = candidate("dev:py", 100, true);
         const QString named = "dev:py · PID 26067";
         stubborn_ = {"dev:py"};
-        batch.quitAll({python}, {{"dev:py", named}});
+        batch.quitAll({python}, {{"dev:py", NameApart::Apart{26067, 1}}});
         QTRY_COMPARE(ActionLog::read(300).size(), before + 1);
         stubborn_.clear();
         batch.forceQuit(python);
@@ -172,6 +173,36 @@ class QuitBatchTest : public QObject {
         QCOMPARE(log[1].target, named);
         QCOMPARE(log[1].action, ActionLog::key(ActionLog::Action::forceStop));
         QCOMPARE(log[0].target, QString("dev:py"));
+    }
+
+    // Stopped while the app spoke Vietnamese, a server and a session's
+    // orphans keep that text in the log, and an English app shows them in English.
+    void serversStoppedInVietnameseShowInEnglish() {
+        DevServer vite;
+        vite.id = "dev:vite";
+        vite.serverKind = "vite";
+        vite.projectName = "shop";
+        vite.ports = {{5173, true}, {5174, true}};
+        vite.owner = DevServer::Owner::orphaned();
+        DevServer web = vite;
+        web.id = "dev:web";
+        web.serverKind = "Python http.server";
+        web.projectName = "webapp";
+        web.ports = {{8000, true}};
+        vite.origin = web.origin = ProcessOrigin{"Claude Code", "/home/dev/shop", "s1", std::nullopt};
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese));
+        QuitBatch batch(sources(), stopping_);
+        const auto before = ActionLog::read(300).size();
+        batch.quitAll({CandidateBuilder::from(web, 0), CandidateBuilder::fromOrphans({vite, web}, 0)});
+        QTRY_COMPARE(ActionLog::read(300).size(), before + 2);
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::english));
+        std::map<QString, QString> shown; // by stored target
+        for (const LogEntry& e : ActionLog::read(2)) shown[e.target] = ActionLog::shownTarget(e);
+        QCOMPARE(shown,
+                 (std::map<QString, QString>{
+                     {"Python http.server (webapp), cổng 8000", "Python http.server (webapp), port 8000"},
+                     {"2 tiến trình mồ côi của Claude Code (shop)", "2 orphaned processes from Claude Code (shop)"},
+                 }));
     }
 };
 

@@ -5,9 +5,12 @@
 #include "services/ActionLog.hpp"
 
 #include "freeram/RewardCard.hpp"
+#include "base/Localization.hpp"
 #include "base/Time.hpp"
+#include "services/AppLanguage.hpp"
 #include "ByteSizes.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -278,36 +281,102 @@ class ActionLogTest : public QObject {
         QCOMPARE(asName, read->target);
     }
 
-    // A quit's target with the stored words that tell it apart shows them in
-    // the display language; a text only like them stays as written.
-    void quitTargetsShowTheirWordsInTheDisplayLanguage_data() {
+    // A quit's target shows in the display language: worded from the parts an
+    // entry keeps, and for a line without them (an earlier build's) as its
+    // text allows: the stored words that tell it apart are translated, a
+    // text only like them stays as written. The words after the name are
+    // what a narrow cell keeps whole.
+    void quitTargetsShowInTheDisplayLanguage_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("shown");
-        const auto row = [](const char* name, const char* action, const QString& stored, const QString& shown) {
-            QTest::newRow(name) << QString::fromUtf8(action) << stored << shown;
+        QTest::addColumn<QByteArray>("parts"); // the entry's "phanDoiTuong", or none
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("englishKept");
+        QTest::addColumn<QString>("vietnamese");
+        const auto row = [](const char* name, const char* action, const QString& stored, const QByteArray& parts,
+                            const QString& english, const QString& kept, const QString& vietnamese) {
+            QTest::newRow(name) << QString::fromUtf8(action) << stored << parts << english << kept << vietnamese;
         };
-        row("one process", "Dừng", "Python (pyproj) · PID 26067", "Python (pyproj) · PID 26067");
-        row("several processes", "Thoát", "Python (pyproj) · PID 26067 · 3 tiến trình",
-            "Python (pyproj) · PID 26067 · 3 processes");
-        row("forced", "Buộc dừng", "a · b · PID 7 · 2 tiến trình", "a · b · PID 7 · 2 processes");
-        for (const char* stays :
-             {"Python (pyproj) · PID 26067 · 3 processes", "x · PID 7 · 1 tiến trình", "x · PID 7x",
-              "x · PID · 2 tiến trình", "x · PID 7 · 2 tiến trình ", "x · PID 99999999999 · 2 tiến trình", "x (PID 7)"})
-            row(stays, "Dừng", QString::fromUtf8(stays), QString::fromUtf8(stays));
-        row("not a quit", "Cài MCP", "x · PID 7 · 2 tiến trình", "x · PID 7 · 2 tiến trình");
+        const auto old = [&row](const char* name, const char* action, const QString& stored, const QString& english,
+                                const QString& kept) { row(name, action, stored, {}, english, kept, stored); };
+        old("old: one process", "Dừng", "Python (pyproj) · PID 26067", "Python (pyproj) · PID 26067", " · PID 26067");
+        old("old: several processes", "Thoát", "Python (pyproj) · PID 26067 · 3 tiến trình",
+            "Python (pyproj) · PID 26067 · 3 processes", " · PID 26067 · 3 processes");
+        old("old: forced", "Buộc dừng", "a · b · PID 7 · 2 tiến trình", "a · b · PID 7 · 2 processes",
+            " · PID 7 · 2 processes");
+        old("old: a lone process", "Dừng", "node (PID 4610)", "node (PID 4610)", " (PID 4610)");
+        old("old: a server, as written", "Dừng", "Python http.server (webapp), cổng 8000",
+            "Python http.server (webapp), cổng 8000", "");
+        for (const char* stays : {"Python (pyproj) · PID 26067 · 3 processes", "x · PID 7 · 1 tiến trình",
+                                  "x · PID 7 · 2 tiến trình ", "x · PID 99999999999 · 2 tiến trình"})
+            old(stays, "Dừng", QString::fromUtf8(stays), QString::fromUtf8(stays),
+                QString::fromUtf8(stays).mid(QString::fromUtf8(stays).indexOf(" · PID")));
+        for (const char* stays : {"x · PID 7x", "x · PID · 2 tiến trình", "x (PID 7) y", " · PID 7"})
+            old(stays, "Dừng", QString::fromUtf8(stays), QString::fromUtf8(stays), "");
+        old("old: not a quit", "Cài MCP", "x · PID 7 · 2 tiến trình", "x · PID 7 · 2 tiến trình",
+            " · PID 7 · 2 tiến trình");
+
+        row("a server with ports", "Dừng", "Python http.server (webapp), cổng 8000...",
+            R"j({"ten":"Python http.server (webapp)","cong":8000,"nhieuCong":true})j",
+            "Python http.server (webapp), port 8000...", "", "Python http.server (webapp), cổng 8000...");
+        row("a server written in English", "Buộc dừng", "vite (shop), port 5173",
+            R"j({"ten":"vite (shop)","cong":5173})j", "vite (shop), port 5173", "", "vite (shop), cổng 5173");
+        row("a session's orphans", "Dừng", "3 tiến trình mồ côi của Claude Code (shop)",
+            R"j({"ten":"Claude Code (shop)","moCoi":3})j", "3 orphaned processes from Claude Code (shop)", "",
+            "3 tiến trình mồ côi của Claude Code (shop)");
+        row("a lone process", "Dừng", "node (PID 4610)", R"j({"ten":"node","pid":4610})j", "node (PID 4610)",
+            " (PID 4610)", "node (PID 4610)");
+        row("told apart", "Thoát", "Python (webapp) · PID 4102 · 3 tiến trình",
+            R"j({"ten":"Python (webapp)","phanBiet":{"pid":4102,"soTienTrinh":3}})j",
+            "Python (webapp) · PID 4102 · 3 processes", " · PID 4102 · 3 processes",
+            "Python (webapp) · PID 4102 · 3 tiến trình");
+        row("a told-apart server", "Dừng", "vite (shop), cổng 5173 · PID 77",
+            R"j({"ten":"vite (shop)","cong":5173,"phanBiet":{"pid":77,"soTienTrinh":1}})j",
+            "vite (shop), port 5173 · PID 77", " · PID 77", "vite (shop), cổng 5173 · PID 77");
+        // Parts that do not read leave the text to speak for the entry.
+        for (const char* damaged :
+             {R"j({"ten":5})j", R"j({"cong":80})j", R"j({"ten":"x","cong":"80"})j", R"j({"ten":"x","cong":70000})j",
+              R"j({"ten":"x","phanBiet":{"soTienTrinh":2}})j", R"j({"ten":"x","nhieuCong":1})j", R"j([1])j"})
+            row(damaged, "Dừng", "x, cổng 80", damaged, "x, cổng 80", "", "x, cổng 80");
     }
-    void quitTargetsShowTheirWordsInTheDisplayLanguage() {
+    void quitTargetsShowInTheDisplayLanguage() {
         QFETCH(QString, action);
         QFETCH(QString, stored);
-        QTranslator english;
-        QVERIFY(english.load(QStringLiteral(":/i18n/tolvane_en.qm")));
-        QCoreApplication::installTranslator(&english);
-        const QString shown = ActionLog::shownTarget(LogEntry::make(1772373909, action, stored, 5, "Đã thoát"));
-        QCoreApplication::removeTranslator(&english);
-        QTEST(shown, "shown");
-        // Shown in Vietnamese, the words are the stored ones.
-        QCOMPARE(ActionLog::shownTarget(LogEntry::make(1772373909, action, stored, 5, "Đã thoát")), stored);
+        QFETCH(QByteArray, parts);
+        QByteArray line = ActionLog::encode(LogEntry::make(1772373909, action, stored, 5, "Đã thoát"));
+        if (!parts.isEmpty()) line.insert(line.size() - 1, ",\"phanDoiTuong\":" + parts);
+        const auto read = ActionLog::decode(line);
+        QVERIFY(read);
+        QCOMPARE(read->target, stored);
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::english));
+        const ActionLog::ShownTarget english = ActionLog::shownTargetParts(*read);
+        QVERIFY(AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese));
+        QTEST(english.whole(), "english");
+        QTEST(english.pid + english.apart, "englishKept");
+        QTEST(ActionLog::shownTarget(*read), "vietnamese");
+    }
+
+    // The parts go with the text the log has always stored, and come back whole.
+    void aQuitKeepsItsTargetsParts() {
+        LogEntry quit = entry("vite (shop), cổng 5173... · PID 77 · 2 tiến trình");
+        CandidateName name("vite (shop)");
+        name.port = 5173;
+        name.morePorts = true;
+        quit.parts = TargetParts{name, NameApart::Apart{77, 2}};
+        QCOMPARE(ActionLog::storedTarget(*quit.parts), quit.target);
+        const QByteArray text = ActionLog::encode(quit);
+        QVERIFY2(text.contains(R"j("doiTuong":"vite (shop), cổng 5173... · PID 77 · 2 tiến trình")j"), text);
+        QVERIFY2(
+            text.contains(R"j("phanDoiTuong":{"cong":5173,"nhieuCong":true,"phanBiet":{"pid":77,"soTienTrinh":2},)j"
+                          R"j("ten":"vite (shop)"})j"),
+            text);
+        QCOMPARE(ActionLog::decode(text), std::optional<LogEntry>(quit));
+        CandidateName lone("node");
+        lone.pid = 4610;
+        quit.parts = TargetParts{lone, std::nullopt};
+        QVERIFY(ActionLog::encode(quit).contains(R"j("phanDoiTuong":{"pid":4610,"ten":"node"})j"));
+        QCOMPARE(ActionLog::decode(ActionLog::encode(quit)), std::optional<LogEntry>(quit));
+        QVERIFY(!ActionLog::encode(entry("node")).contains("phanDoiTuong"));
     }
 
     void englishQuitsOfEarlierBuildsCountInTheWeek() {

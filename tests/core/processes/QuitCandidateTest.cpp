@@ -44,6 +44,12 @@ AppUsage app(std::string name, std::string bundlePath, std::optional<std::string
     return a;
 }
 
+CandidateName orphansOf(std::string session, long long count) {
+    CandidateName name(std::move(session));
+    name.orphans = count;
+    return name;
+}
+
 DevServer server(std::string id, std::string kind, uint64_t footprint, std::optional<ProcessOrigin> origin,
                  DevServer::Owner owner = DevServer::Owner::orphaned()) {
     DevServer s;
@@ -212,7 +218,7 @@ TEST_F(QuitCandidates, ServerNotes) {
     EXPECT_EQ(CandidateBuilder::from(running, 0),
               (QuitCandidate{"dev:5@1", "Next.js", WorkCategory::otherDev, Method::processes(running.processIdentities),
                              10 * MiB, 1.5, 100, 300, false, "Chạy từ Claude Code (shop). Gửi tín hiệu dừng nhẹ.",
-                             std::nullopt}));
+                             std::nullopt, CandidateName{"Next.js"}}));
     EXPECT_EQ(CandidateBuilder::from(server("dev:6@1", "Vite", 1, std::nullopt), 0).note,
               "Mồ côi: người chạy đã thoát nhưng tiến trình vẫn chạy. Gửi tín hiệu dừng nhẹ.");
     EXPECT_EQ(CandidateBuilder::from(server("dev:7@1", "Vite", 1, ended("s1")), 9300).note,
@@ -240,7 +246,7 @@ TEST_F(QuitCandidates, OrphansAreGroupedBySessionAndListedOnce) {
                                     300 * MiB, 3.0, 50, 400, false,
                                     "Next.js, Vite. Mồ côi của phiên Claude Code ở dự án shop, kết thúc 5 phút trước. "
                                     "Gửi tín hiệu dừng nhẹ.",
-                                    std::nullopt}));
+                                    std::nullopt, orphansOf("Claude Code (shop)", 2)}));
 
     // The full list adds them without a threshold, sorted with everything else.
     const auto all = CandidateBuilder::from(s, std::nullopt);
