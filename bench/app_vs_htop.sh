@@ -17,17 +17,27 @@
 # processes every 10 s (30 by default; 0 leaves this part out), as
 # bench/compare_ps.sh does (see bench/churn.sh): most end at once, some live
 # across a reading, so rows come and go in the table. Target: at most 1.0.
+# Tray only (TRAY_ONLY=1): the app as most runs have it, started with no
+# window under a real tray host (Debian's trayer, an XEmbed tray, started on
+# the app's X server first), living in the tray alone: the same windows and
+# figures, with the pointer in the screen's top-right corner, away from the
+# tray. The round fails unless the app made its tray icon and never showed
+# its window.
 # Usage: bench/app_vs_htop.sh [build-dir]   (default: build)
-# Environment: SECONDS_MEASURED, ROUNDS, WARMUP, CHURN.
-# Needs: xvfb-run, dbus-run-session, tmux, htop, xdotool, python3 (as root,
-# the missing ones among htop, xdotool and tmux are installed).
+# Environment: SECONDS_MEASURED, ROUNDS, WARMUP, CHURN, TRAY_ONLY.
+# Needs: xvfb-run, dbus-run-session, tmux, htop, xdotool, python3, and for
+# TRAY_ONLY trayer (as root, the missing ones among htop, xdotool, tmux and
+# trayer are installed).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 app=$build/tolvane
 [ -x "$app" ] || { echo "missing $app: build the app first" >&2; exit 1; }
+tray_only=${TRAY_ONLY:-0}
+tools=(tmux htop xdotool)
+[ "$tray_only" = 1 ] && tools+=(trayer)
 missing=()
-for tool in tmux htop xdotool; do
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ]; then
@@ -35,7 +45,7 @@ if [ ${#missing[@]} -gt 0 ] && [ "$(id -u)" -eq 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
     { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; }
 fi
-for tool in xvfb-run dbus-run-session tmux htop xdotool python3; do
+for tool in xvfb-run dbus-run-session "${tools[@]}" python3; do
   command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
 done
 seconds=${SECONDS_MEASURED:-60}
@@ -117,8 +127,17 @@ for round in $(seq "$rounds"); do
   mkdir -p "$home/.config/Tolvane"
   # Welcome already seen: the window opens on the page asked for.
   printf '[General]\ndaChao=true\n' >"$home/.config/Tolvane/Tolvane.conf"
-  setsid env HOME="$home" xvfb-run -a -s '-screen 0 1280x800x24' dbus-run-session -- \
-    "$app" --window processes >"$work/app.log" 2>&1 &
+  trace=$work/trace-$round
+  if [ "$tray_only" = 1 ]; then
+    # The tray host first, on the same X server and bus: the app finds it at
+    # start and opens no window.
+    setsid env HOME="$home" TOLVANE_SHELL_TRACE="$trace" xvfb-run -a -s '-screen 0 1280x800x24' \
+      dbus-run-session -- sh -c 'trayer --expand true --widthtype request >/dev/null 2>&1 & sleep 1; exec "$0"' \
+      "$app" >"$work/app.log" 2>&1 &
+  else
+    setsid env HOME="$home" xvfb-run -a -s '-screen 0 1280x800x24' dbus-run-session -- \
+      "$app" --window processes >"$work/app.log" 2>&1 &
+  fi
   wrapper=$!
   TERM=xterm tmux -L "$socket" -f /dev/null new-session -d -x 200 -y 50 "htop -d 100"
   htop_pid=$(tmux -L "$socket" list-panes -F '#{pane_pid}')
@@ -129,7 +148,14 @@ for round in $(seq "$rounds"); do
     sleep 0.2
   done
   [ -n "$app_pid" ] || { echo "the app did not start:" >&2; cat "$work/app.log" >&2; exit 1; }
-  pointer=$(pointer_off_window "$app_pid")
+  if [ "$tray_only" = 1 ]; then
+    for _ in $(seq 100); do grep -qx tray "$trace" 2>/dev/null && break; sleep 0.2; done
+    grep -qx tray "$trace" 2>/dev/null || { echo "the app made no tray icon:" >&2; cat "$work/app.log" >&2; exit 1; }
+    env $(on_display "$app_pid") xdotool mousemove 1279 0
+    pointer=1279,0
+  else
+    pointer=$(pointer_off_window "$app_pid")
+  fi
   sleep "$warmup"
   load=$(cut -d' ' -f1-3 /proc/loadavg)
   app0=$(ticks "$app_pid") htop0=$(ticks "$htop_pid")
@@ -151,6 +177,10 @@ for round in $(seq "$rounds"); do
     echo "$round|$churn_load|$cprocs|$capp0|$capp1|$chtop0|$chtop1|$spawned" >>"$churned"
     echo "round $round under churn: app $((capp1 - capp0)), htop $((chtop1 - chtop0)) clock ticks, $spawned started" >&2
   fi
+  if [ "$tray_only" = 1 ] && grep -q '^main-window .* visible$' "$trace"; then
+    echo "the app showed its window: not a tray-only run" >&2
+    exit 1
+  fi
   tmux -L "$socket" kill-server
   kill -TERM "$app_pid"
   for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.2; done
@@ -160,9 +190,10 @@ for round in $(seq "$rounds"); do
   echo "round $round done (load $load, pointer at $pointer): app $((app1 - app0)), htop $((htop1 - htop0)) clock ticks" >&2
 done
 
-python3 - "$results" "$hz" "$seconds" "$churned" "$churn" <<'PY'
+python3 - "$results" "$hz" "$seconds" "$churned" "$churn" "$tray_only" <<'PY'
 import statistics, sys
 hz, seconds = float(sys.argv[2]), float(sys.argv[3])
+shown = "in the tray only" if sys.argv[6] == "1" else "with the processes page"
 def summary(path, title, churn=False):
     """Prints each round's app and htop CPU and their ratio, then the median and range."""
     ratios = []
@@ -179,8 +210,8 @@ def summary(path, title, churn=False):
         return
     median = statistics.median(ratios)
     print(f"{title}: median {median:.2f} [{min(ratios):.2f} .. {max(ratios):.2f}]  target 1.0  {'met' if median <= 1.0 else 'MISSED'}")
-summary(sys.argv[1], "app with the processes page / htop -d 100")
+summary(sys.argv[1], f"app {shown} / htop -d 100")
 if sys.argv[5] != "0":
     print(f"under churn: about {sys.argv[5]} processes started every 10 s")
-    summary(sys.argv[4], "under churn: app with the processes page / htop -d 100", churn=True)
+    summary(sys.argv[4], f"under churn: app {shown} / htop -d 100", churn=True)
 PY
