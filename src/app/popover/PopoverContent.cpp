@@ -244,7 +244,7 @@ void PopoverContent::rebuild() {
 
     const auto replace = [](QLayout* layout, QWidget*& old, QWidget* now) {
         if (old) {
-            layout->replaceWidget(old, now);
+            delete layout->replaceWidget(old, now);
             old->deleteLater();
             old->hide();
         } else {

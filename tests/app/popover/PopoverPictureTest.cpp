@@ -21,6 +21,7 @@
 #include "support/Settle.hpp"
 #include "support/ShellTestSupport.hpp"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -72,6 +73,28 @@ class PopoverPictureTest : public QObject {
         auto sources = shelltest::sources(home_.path(), home_.filePath("Tolvane.conf"));
         sources.readSystem = [](std::optional<Disk>) { return std::optional(fullDisk(1'800'000'000)); };
         sources.readDisk = [] { return Disk{512 * GiB, 12 * GiB}; };
+        // Four rows of top apps, one with marks below its letters.
+        sources.analyse = [](std::optional<pid_t>, TimePoint at) {
+            ProcessSnapshot snapshot;
+            snapshot.timestamp = at;
+            const auto group = [](WorkCategory category, std::vector<std::pair<const char*, uint64_t>> items) {
+                GroupUsage g;
+                g.group = category;
+                for (const auto& [name, footprint] : items) {
+                    ItemUsage i;
+                    i.group = category;
+                    i.name = name;
+                    i.footprint = footprint;
+                    g.items.push_back(i);
+                    g.footprint += footprint;
+                }
+                return g;
+            };
+            snapshot.groups = {group(WorkCategory::browsers, {{"Firefox", 3 * GiB}}),
+                               group(WorkCategory::chat, {{"Slack", 2 * GiB}}),
+                               group(WorkCategory::system, {{"Xorg", GiB}, {"Trình quản lý tệp", GiB / 2}})};
+            return snapshot;
+        };
         monitor_ = std::make_unique<Monitor>(sources);
         monitor_->settings().setWelcomed(true);
         QTRY_VERIFY(monitor_->system().has_value());
@@ -148,11 +171,16 @@ class PopoverPictureTest : public QObject {
             return;
         }
         ThemedRoot::holdForLaunch(AppAppearance::light);
+        // The popover's whole height, as its picture has it, is more than the screen gives.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QString whole = home_.filePath("whole.png");
+        QVERIFY(LaunchTask::capturePopover(*monitor_, whole));
+        QVERIFY2(QImage(whole).height() / 2 > screen.height(),
+                 qPrintable(QStringLiteral("%1 px on %2 px").arg(QImage(whole).height() / 2).arg(screen.height())));
         PopoverView popover(*monitor_, [] {});
         popover.toggle(QRect());
         QTRY_VERIFY(popover.isVisible());
         settle(&popover);
-        const QRect screen = popover.screen()->availableGeometry();
         popover.grab().save(TOLVANE_BINARY_DIR "/screens/popover-short-screen.png");
         QVERIFY2(popover.height() <= screen.height(),
                  qPrintable(QStringLiteral("%1 px tall on %2 px").arg(popover.height()).arg(screen.height())));
@@ -175,7 +203,10 @@ class PopoverPictureTest : public QObject {
         QVERIFY(bar->isVisible());
         QVERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
-        auto* last = popover.findChild<QWidget*>("popoverTopApps");
+        QList<QWidget*> rows = popover.findChildren<QWidget*>("popoverTopRow");
+        rows.removeIf([&popover](QWidget* row) { return !row->isVisibleTo(&popover); });
+        QCOMPARE(rows.size(), 4);
+        QWidget* last = rows.last();
         QVERIFY(last);
         const QRect inView(last->mapTo(scroll->viewport(), QPoint()), last->size());
         QVERIFY2(scroll->viewport()->rect().contains(inView), qPrintable(QStringLiteral("%1,%2 %3×%4")
