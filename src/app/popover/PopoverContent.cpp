@@ -227,21 +227,6 @@ void PopoverContent::rebuild() {
         column->addLayout(holder);
     }
 
-    // The footer stays in view under the scrolled part.
-    auto* foot = new QWidget(this);
-    foot->setObjectName("popoverFoot");
-    auto* under = new QVBoxLayout(foot);
-    under->setContentsMargins(16, 10, 16, 16);
-    under->setSpacing(0);
-    auto* divider = new QFrame(foot);
-    divider->setObjectName("popoverDivider");
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
-    under->addWidget(divider);
-    under->addSpacing(10);
-    under->addWidget(footer());
-
     const auto replace = [](QLayout* layout, QWidget*& old, QWidget* now) {
         if (old) {
             delete layout->replaceWidget(old, now);
@@ -254,8 +239,26 @@ void PopoverContent::rebuild() {
         now->show();
     };
     replace(scroll_->widget()->layout(), body_, body);
-    replace(layout(), foot_, foot);
+    // The footer stays in view under the scrolled part.
+    replace(layout(), foot_, foot());
     applyLimit();
+}
+
+QWidget* PopoverContent::foot() {
+    auto* box = new QWidget(this);
+    box->setObjectName("popoverFoot");
+    auto* under = new QVBoxLayout(box);
+    under->setContentsMargins(16, 10, 16, 16);
+    under->setSpacing(0);
+    auto* divider = new QFrame(box);
+    divider->setObjectName("popoverDivider");
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    under->addWidget(divider);
+    under->addSpacing(10);
+    under->addWidget(footer());
+    return box;
 }
 
 QWidget* PopoverContent::head(const PopoverModel& model) {

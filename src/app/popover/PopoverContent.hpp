@@ -38,6 +38,7 @@ class PopoverContent final : public QWidget {
     QWidget* cells(const struct PopoverModel& model);
     QWidget* history(const struct PopoverModel& model);
     QWidget* topApps(const struct PopoverModel& model);
+    QWidget* foot();
     QWidget* footer();
     void open() const;
 

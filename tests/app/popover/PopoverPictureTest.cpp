@@ -125,9 +125,15 @@ class PopoverPictureTest : public QObject {
                                               appearance == AppAppearance::dark ? "dark" : "light");
                 ThemedRoot::holdForLaunch(appearance);
                 ThemedRoot::applyForShow(monitor_->settings());
+                // What the popover shows may move on while it opens (a new
+                // reading): the first picture is held to it only when nothing did.
+                std::vector<std::unique_ptr<QSignalSpy>> changes;
+                for (auto signal : {&Monitor::systemChanged, &Monitor::processesChanged, &Monitor::historyChanged,
+                                    &Monitor::levelsChanged, &Monitor::candidatesChanged, &Monitor::suggestionsChanged})
+                    changes.push_back(std::make_unique<QSignalSpy>(monitor_.get(), signal));
                 QVERIFY(LaunchTask::capturePopover(*monitor_, name));
-                const QImage picture = QImage(name).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                QVERIFY(!picture.isNull());
+                const QImage first = QImage(name).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                QVERIFY(!first.isNull());
 
                 PopoverView popover(*monitor_, [] {});
                 popover.toggle(QRect());
@@ -135,7 +141,13 @@ class PopoverPictureTest : public QObject {
                 settle(&popover);
                 const QStringList cut = glyphcheck::cutLetters(&popover);
                 QVERIFY2(cut.isEmpty(), qPrintable(what + ": " + cut.join("; ")));
+                // Taken and drawn with no event in between: the same state.
+                QVERIFY(LaunchTask::capturePopover(*monitor_, name));
                 const QImage shown = drawn(popover);
+                const QImage picture = QImage(name).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                const bool moved =
+                    std::any_of(changes.begin(), changes.end(), [](const auto& spy) { return spy->count() > 0; });
+                if (!moved) QVERIFY2(first == picture, qPrintable(what + ": the first picture differs from the next"));
                 shown.save(QStringLiteral(TOLVANE_BINARY_DIR "/screens/popover-shown-%1-%2.png")
                                .arg(language == Language::english ? "en" : "vi",
                                     appearance == AppAppearance::dark ? "dark" : "light"));
