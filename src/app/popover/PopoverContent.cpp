@@ -14,6 +14,7 @@
 #include "widgets/CandidateIcon.hpp"
 #include "widgets/Collecting.hpp"
 #include "widgets/FillBar.hpp"
+#include "widgets/GlyphRoom.hpp"
 #include "widgets/GroupIcon.hpp"
 #include "widgets/HealthRing.hpp"
 #include "widgets/Panels.hpp"
@@ -28,6 +29,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -77,6 +80,29 @@ class ShareBar final : public QWidget {
     QColor colour_;
 };
 
+// The scrolled part of the popover: as tall as what it holds (a plain scroll
+// area stops at a few hundred pixels), up to the height it is limited to.
+class BodyScroll final : public QScrollArea {
+  public:
+    explicit BodyScroll(QWidget* parent) : QScrollArea(parent) {
+        setObjectName("popoverScroll");
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    QSize sizeHint() const override { return {PopoverContent::width, widget() ? widget()->sizeHint().height() : 0}; }
+    QSize minimumSizeHint() const override { return {PopoverContent::width, 0}; }
+
+  protected:
+    // What it holds sizes itself to its content: the popover follows.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::Resize) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
 QToolButton* iconButton(const char* symbol, const QString& tip, const char* name, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
@@ -97,12 +123,27 @@ QLabel* text(const QString& value, Theme::TextStyle style, const char* colour, Q
 
 PopoverContent::PopoverContent(Monitor& monitor, std::function<void()> openWindow, QWidget* parent)
     : QWidget(parent), monitor_(monitor), openWindow_(std::move(openWindow)) {
+    // Before the first label is made: a label polished without the room for
+    // its letters keeps a line's height until something lays it out again,
+    // and a picture of the popover is taken before anything does.
+    GlyphRoom::install();
     setObjectName("popoverContent");
     setFixedWidth(width);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Everything above the footer scrolls when the screen is too short for it.
+    scroll_ = new BodyScroll(this);
+    auto* scrolled = new QWidget;
+    scrolled->setObjectName("popoverScrolled");
+    auto* column = new QVBoxLayout(scrolled);
+    column->setContentsMargins(16, 16, 16, 0);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    scroll_->setWidget(scrolled);
+    scrolled->setAutoFillBackground(false);
+    layout->addWidget(scroll_);
     for (auto signal :
          {&Monitor::systemChanged, &Monitor::processesChanged, &Monitor::historyChanged, &Monitor::levelsChanged,
           &Monitor::thresholdsChanged, &Monitor::candidatesChanged, &Monitor::suggestionsChanged})
@@ -117,6 +158,16 @@ void PopoverContent::scheduleRebuild() {
         pending_ = false;
         rebuild();
     });
+}
+
+void PopoverContent::limitHeight(int height) {
+    limit_ = height;
+    applyLimit();
+}
+
+void PopoverContent::applyLimit() {
+    const int bottom = foot_ ? foot_->sizeHint().height() : 0;
+    scroll_->setMaximumHeight(limit_ >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : std::max(0, limit_ - bottom));
 }
 
 void PopoverContent::open() const {
@@ -176,25 +227,38 @@ void PopoverContent::rebuild() {
         column->addLayout(holder);
     }
 
-    column->addSpacing(10);
-    auto* divider = new QFrame(body);
+    const auto replace = [](QLayout* layout, QWidget*& old, QWidget* now) {
+        if (old) {
+            delete layout->replaceWidget(old, now);
+            old->deleteLater();
+            old->hide();
+        } else {
+            layout->addWidget(now);
+        }
+        old = now;
+        now->show();
+    };
+    replace(scroll_->widget()->layout(), body_, body);
+    // The footer stays in view under the scrolled part.
+    replace(layout(), foot_, foot());
+    applyLimit();
+}
+
+QWidget* PopoverContent::foot() {
+    auto* box = new QWidget(this);
+    box->setObjectName("popoverFoot");
+    auto* under = new QVBoxLayout(box);
+    under->setContentsMargins(16, 10, 16, 16);
+    under->setSpacing(0);
+    auto* divider = new QFrame(box);
     divider->setObjectName("popoverDivider");
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setForegroundRole(QPalette::Mid);
-    column->addWidget(divider);
-    column->addSpacing(10);
-    column->addWidget(footer());
-
-    if (body_) {
-        layout()->replaceWidget(body_, body);
-        body_->deleteLater();
-        body_->hide();
-    } else {
-        layout()->addWidget(body);
-    }
-    body_ = body;
-    body_->show();
+    under->addWidget(divider);
+    under->addSpacing(10);
+    under->addWidget(footer());
+    return box;
 }
 
 QWidget* PopoverContent::head(const PopoverModel& model) {

@@ -62,13 +62,15 @@ void PopoverView::toggle(const QRect& anchor) {
         return;
     }
     if (QDateTime::currentMSecsSinceEpoch() - hiddenAt_ < 250) return;
-    content_->rebuild();
-    adjustSize();
     const QPoint cursor = QCursor::pos();
     QScreen* screen = anchor.isValid() ? QGuiApplication::screenAt(anchor.center()) : nullptr;
     if (!screen) screen = QGuiApplication::screenAt(cursor);
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    content_->rebuild();
+    // No taller than the screen: the footer stays in reach and the rest scrolls.
+    content_->limitHeight(area.height());
+    adjustSize();
     move(placement(sizeHint(), anchor, cursor, area));
     show();
     raise();

@@ -1,7 +1,8 @@
 // The tray popover's window: a frameless popup holding PopoverContent, shown
 // under the tray icon (or near the pointer when the tray reports no place),
-// kept on the screen, closed by Escape or a click outside, and reporting
-// "popover" visibility to the Monitor while it is on screen.
+// kept on the screen and no taller than it, closed by Escape or a click
+// outside, and reporting "popover" visibility to the Monitor while it is on
+// screen.
 #pragma once
 
 #include "monitor/Monitor.hpp"

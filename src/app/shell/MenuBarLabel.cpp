@@ -1,4 +1,5 @@
-// Redrawn on every reading, level or style change.
+// Looked at on every reading, level or style change; redrawn only when what
+// it shows changes.
 #include "shell/MenuBarLabel.hpp"
 #include "widgets/MenuBarIcon.hpp"
 
@@ -13,8 +14,6 @@
 #include <algorithm>
 
 namespace tolvane {
-
-namespace {} // namespace
 
 MenuBarLabel* MenuBarLabel::create(Monitor& monitor, QObject* parent) {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
@@ -64,8 +63,17 @@ QIcon MenuBarLabel::icon(double ratio, const QColor& colour) {
 
 void MenuBarLabel::refresh() {
     const QColor colour = Theme::colour(ringColourName(monitor_.levels()).toStdString());
-    tray_->setIcon(icon(ratio(monitor_), colour));
-    tray_->setToolTip(toolTip(text(monitor_.menuBarStyle(), monitor_.system())));
+    const Shown now{MenuBarIcon::shownShare(ratio(monitor_)), colour.rgba(), Theme::current(),
+                    qApp ? qApp->devicePixelRatio() : 1.0};
+    // Readings come every second and mostly leave the ring as it was: a new
+    // icon is drawn and handed to the tray host only when it would look
+    // different, the tooltip only when its text changes.
+    if (!shown_ || *shown_ != now) {
+        tray_->setIcon(icon(now.share, colour));
+        shown_ = now;
+    }
+    const QString tip = toolTip(text(monitor_.menuBarStyle(), monitor_.system()));
+    if (tip != tray_->toolTip()) tray_->setToolTip(tip);
 }
 
 } // namespace tolvane

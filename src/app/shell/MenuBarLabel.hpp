@@ -5,6 +5,7 @@
 #pragma once
 
 #include "monitor/Monitor.hpp"
+#include "widgets/Theme.hpp"
 
 #include <QIcon>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QSystemTrayIcon;
 
@@ -38,8 +40,18 @@ class MenuBarLabel final : public QObject {
     static QIcon icon(double ratio, const QColor& colour);
 
   private:
+    // What the icon was drawn from.
+    struct Shown {
+        double share;
+        QRgb colour;
+        Theme::Appearance appearance;
+        qreal pixelRatio;
+        bool operator==(const Shown&) const = default;
+    };
+
     void refresh();
     Monitor& monitor_;
+    std::optional<Shown> shown_;
     QSystemTrayIcon* tray_ = nullptr;
 };
 

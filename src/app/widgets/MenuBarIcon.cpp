@@ -6,8 +6,15 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolvane::MenuBarIcon {
+
+double shownShare(double ratio) {
+    // NaN counts as nothing in use.
+    const double share = ratio >= 1.0 ? 1.0 : std::max(ratio > 0 ? ratio : 0.0, 0.04);
+    return std::round(share * shareSteps) / shareSteps;
+}
 
 QPixmap ring(double ratio, const QColor& colour, int size, qreal devicePixelRatio, Theme::Appearance appearance) {
     const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
@@ -31,8 +38,7 @@ QPixmap ring(double ratio, const QColor& colour, int size, qreal devicePixelRati
 
     QPen arcPen(colour, width, Qt::SolidLine, Qt::RoundCap);
     p.setPen(arcPen);
-    // NaN counts as nothing in use.
-    const double share = ratio >= 1.0 ? 1.0 : std::max(ratio > 0 ? ratio : 0.0, 0.04);
+    const double share = shownShare(ratio);
     QPainterPath arc;
     arc.arcMoveTo(r, 90.0);
     arc.arcTo(r, 90.0, -360.0 * share);

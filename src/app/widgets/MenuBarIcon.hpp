@@ -13,6 +13,13 @@ namespace tolvane::MenuBarIcon {
 // The sizes a tray asks for; the ring is drawn at each, never as a mask.
 inline constexpr int traySizes[] = {16, 22, 24, 32};
 
+// The arc is drawn in whole steps of a turn, each finer than a pixel of the
+// largest ring at twice the scale: readings that differ by less draw the same
+// ring.
+inline constexpr int shareSteps = 200;
+// The share of a turn the arc covers for `ratio`, in those steps.
+double shownShare(double ratio);
+
 // The ring in a `size` × `size` device-independent square for `devicePixelRatio`.
 // The 16-pixel drawing (2 inset, 2.2 line) scales with `size`. `ratio` is the
 // share in use: below 0.04 it still shows 4 % of a turn, from 1 on a full circle.
