@@ -313,10 +313,15 @@ class FreeRAMPageTest : public QObject {
         };
         const auto toWindow = [&](QWidget* w) { return w->mapTo(&page, w->rect().center()); };
 
-        QPointer<QPushButton> keep = rowOf(page, "app:/opt/Slack")->findChild<QPushButton*>("candidateKeep");
+        const auto keepOf = [&]() -> QPushButton* {
+            auto* row = rowOf(page, "app:/opt/Slack");
+            return row ? row->findChild<QPushButton*>("candidateKeep") : nullptr;
+        };
+        QPointer<QPushButton> keep = keepOf();
         const QPoint at = toWindow(keep);
         QTest::mouseMove(&page, at);
-        QTRY_VERIFY(page.held() && keep->isVisible());
+        // A reading may rebuild the rows meanwhile: the button is looked up again.
+        QTRY_VERIFY(page.held() && (keep = keepOf()) && keep->isVisible());
         doubleClick(at, [&] { return !keep || !keep->isVisible(); });
         QCOMPARE(h_.monitor->keptIDs(),
                  (std::set<std::string>{"app:/opt/Kept", "app:/opt/Slack", "app:/opt/Tiny", "app:/opt/Wee"}));
