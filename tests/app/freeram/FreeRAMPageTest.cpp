@@ -161,10 +161,15 @@ class FreeRAMPageTest : public QObject {
         shown<QPushButton>(page, "freeRAMFree")->click();
         QCOMPARE(ids(h_.monitor->pendingConfirmation()), (std::vector<std::string>{"app:/opt/Firefox"}));
         h_.monitor->setPendingConfirmation(std::nullopt);
-        // Ctrl+Backspace does the same.
-        page.activateWindow();
-        QTest::keyClick(&page, Qt::Key_Backspace, Qt::ControlModifier);
-        QTRY_COMPARE(ids(h_.monitor->pendingConfirmation()), (std::vector<std::string>{"app:/opt/Firefox"}));
+        // Ctrl+Backspace does the same, once the page's window has the focus
+        // (another program on the same display may hold it for a moment).
+        QTRY_VERIFY([&] {
+            page.activateWindow();
+            if (!page.isActiveWindow()) return false;
+            QTest::keyClick(&page, Qt::Key_Backspace, Qt::ControlModifier);
+            return h_.monitor->pendingConfirmation().has_value();
+        }());
+        QCOMPARE(ids(h_.monitor->pendingConfirmation()), (std::vector<std::string>{"app:/opt/Firefox"}));
         QCOMPARE(page.selection().size(), size_t(1)); // the selection is not changed
 
         // The quit ends Firefox; its row stays listed until a reading drops it.
@@ -318,11 +323,13 @@ class FreeRAMPageTest : public QObject {
             return row ? row->findChild<QPushButton*>("candidateKeep") : nullptr;
         };
         QPointer<QPushButton> keep = keepOf();
+        QTest::mouseMove(&page, toWindow(keep));
+        // A reading may rebuild the rows meanwhile: the button is looked up
+        // again, and aimed at where it stands once the rows hold still.
+        QTRY_VERIFY(page.held() && (keep = keepOf()) && keep->isVisible());
         const QPoint at = toWindow(keep);
         QTest::mouseMove(&page, at);
-        // A reading may rebuild the rows meanwhile: the button is looked up again.
-        QTRY_VERIFY(page.held() && (keep = keepOf()) && keep->isVisible());
-        doubleClick(at, [&] { return !keep || !keep->isVisible(); });
+        doubleClick(at, [&] { return h_.monitor->keptIDs().count("app:/opt/Slack") && (!keep || !keep->isVisible()); });
         QCOMPARE(h_.monitor->keptIDs(),
                  (std::set<std::string>{"app:/opt/Kept", "app:/opt/Slack", "app:/opt/Tiny", "app:/opt/Wee"}));
         QCOMPARE(rowAt(page, page.viewport()->mapFrom(&page, at)), QString("app:/opt/Slack"));
