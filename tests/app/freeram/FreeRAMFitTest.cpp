@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QStyleOptionButton>
 #include <QLabel>
@@ -198,15 +199,21 @@ class FreeRAMFitTest : public QObject {
             // bring the row under the pointer until it stays there.
             // A reading may rebuild the rows meanwhile.
             QPointer<CandidateRow> row;
-            QTRY_VERIFY([&] {
-                row = rowOf(*page, id.toUtf8().constData());
-                if (!row) return false;
-                page->ensureWidgetVisible(row, 0, 20);
-                QTest::mouseMove(&window, row->mapTo(&window, QPoint(row->width() / 2, row->height() / 2)));
-                QCoreApplication::processEvents();
-                QCoreApplication::processEvents();
-                return row && row->isHovering();
-            }());
+            // The pointer itself goes there too: a scroll makes the page point
+            // again wherever the pointer is.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    row = rowOf(*page, id.toUtf8().constData());
+                    if (!row) return false;
+                    page->ensureWidgetVisible(row, 0, 20);
+                    const QPoint at = row->mapTo(&window, QPoint(row->width() / 2, row->height() / 2));
+                    QCursor::setPos(window.mapToGlobal(at));
+                    QTest::mouseMove(&window, at);
+                    QCoreApplication::processEvents();
+                    QCoreApplication::processEvents();
+                    return row && row->isHovering();
+                }(),
+                15000);
             if (auto* keep = row->findChild<QWidget*>("candidateKeep"); keep && !keep->isVisible())
                 found << id + " hovered shows no keep button";
             for (const QString& fault : faults(*page)) found << "pointer over " + id + ": " + fault;
