@@ -112,7 +112,13 @@ CandidateRow::CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uin
     auto* texts = nameAndNote();
     h->addLayout(texts, 1);
     if (tickable()) h->addWidget(keepButton());
-    else if (shown_.kept) h->addWidget(keptMark());
+    else if (shown_.kept) {
+        // A label, not a button: a second click of a double click on "Giữ"
+        // lands here and does nothing.
+        QWidget* mark = keptMark(this);
+        mark->setObjectName("candidateKept");
+        h->addWidget(mark);
+    }
     if (auto* line = statusLine(now)) {
         texts->addSpacing(2);
         texts->addLayout(line);
@@ -196,16 +202,13 @@ QPushButton* CandidateRow::keepButton() {
     return keep_;
 }
 
-QWidget* CandidateRow::keptMark() {
-    // A label, not a button: a second click of a double click on "Giữ" lands
-    // here and does nothing.
-    auto* mark = new QWidget(this);
-    mark->setObjectName("candidateKept");
+QWidget* CandidateRow::keptMark(QWidget* parent) {
+    auto* mark = new QWidget(parent);
     auto* h = new QHBoxLayout(mark);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(4);
     auto* pin = new QLabel(mark);
-    pin->setPixmap(Symbol::pixmap("pin.fill", Theme::colour("secondaryText"), 12, devicePixelRatioF()));
+    pin->setPixmap(Symbol::pixmap("pin.fill", Theme::colour("secondaryText"), 12, parent->devicePixelRatioF()));
     h->addWidget(pin);
     h->addWidget(new TintedLabel(QCoreApplication::translate("Tolvane", "Đã giữ"), Theme::TextStyle::callout,
                                  "secondaryText", mark));

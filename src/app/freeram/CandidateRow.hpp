@@ -45,6 +45,10 @@ class CandidateRow : public QWidget {
     };
     // The text that tells a candidate apart from others of its name.
     static QString apart(const FreeRAMModel::Distinction& distinction);
+    // The pin and "Đã giữ" that mark a kept item, in `parent`: on a row kept
+    // while the page held its place (where its keep button was), and in the
+    // quit sheet.
+    static QWidget* keptMark(QWidget* parent);
 
     CandidateRow(Monitor& monitor, const QuitCandidate& candidate, uint64_t largest, bool selected, TimePoint now,
                  QWidget* parent, Shown shown);
@@ -75,8 +79,6 @@ class CandidateRow : public QWidget {
     QWidget* tickBox();
     QVBoxLayout* nameAndNote();
     QPushButton* keepButton();
-    // Where the keep button was, on a row kept while the page held its place.
-    QWidget* keptMark();
     // Null when the status column shows nothing.
     QHBoxLayout* statusLine(TimePoint now);
     QWidget* memoryColumn(uint64_t largest);

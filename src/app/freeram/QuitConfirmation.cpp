@@ -218,17 +218,9 @@ QWidget* QuitConfirmation::itemRow(const QuitCandidate& c, QWidget* rows) {
 }
 
 QWidget* QuitConfirmation::keptMark(QWidget* row) {
-    auto* mark = new QWidget(row);
+    QWidget* mark = CandidateRow::keptMark(row);
     mark->setObjectName("quitItemKept");
     mark->setToolTip(QCoreApplication::translate("Tolvane", "Không gợi ý đóng, không chọn sẵn"));
-    auto* h = new QHBoxLayout(mark);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(4);
-    auto* pin = new QLabel(mark);
-    pin->setPixmap(Symbol::pixmap("pin.fill", Theme::colour("secondaryText"), 12, devicePixelRatioF()));
-    h->addWidget(pin);
-    h->addWidget(new TintedLabel(QCoreApplication::translate("Tolvane", "Đã giữ"), Theme::TextStyle::callout,
-                                 "secondaryText", mark));
     return mark;
 }
 
