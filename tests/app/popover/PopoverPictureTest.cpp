@@ -33,17 +33,11 @@
 
 using namespace tolvane;
 using tolvane::pagestest::settle;
+using tolvane::shelltest::fullDisk;
 
 namespace {
 
 using test::GiB;
-
-SystemSnapshot fullDisk(TimePoint at) {
-    SystemSnapshot s = shelltest::reading(at);
-    s.disk.total = 512 * GiB;
-    s.disk.free = 12 * GiB;
-    return s;
-}
 
 // The shown popover drawn as the capture draws its picture: at twice the
 // scale, on the window background.

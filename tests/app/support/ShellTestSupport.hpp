@@ -32,6 +32,15 @@ inline SystemSnapshot reading(TimePoint at) {
     return s;
 }
 
+// The same machine with its disk nearly full (12 GB of 512 GB free): a
+// critical disk alert.
+inline SystemSnapshot fullDisk(TimePoint at) {
+    SystemSnapshot s = reading(at);
+    s.disk.total = 512 * GiB;
+    s.disk.free = 12 * GiB;
+    return s;
+}
+
 // Call once per process before any Monitor or Inbox exists: HOME becomes `home`.
 inline Monitor::Sources sources(const QString& home, const QString& settingsFile) {
     Monitor::Sources s = Monitor::Sources::live();
