@@ -108,20 +108,31 @@ QStringList faintBoxes(QWidget& window, FreeRAMPage& page) {
         AppAppearances::apply(appearance);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        // A rebuild the theme switch queued may replace the rows while the box is brought into view:
-        // look again until the box found is still there to be measured.
+        // A rebuild the theme switch queued may replace the rows, and the page may
+        // scroll itself, while the box is brought into view: look again until the
+        // box found is still there and wholly inside the page's viewport.
         QPointer<QCheckBox> box;
-        for (int attempt = 0; attempt < 5 && !box; ++attempt) {
-            for (auto* row : page.findChildren<CandidateRow*>("candidateRow"))
-                if (row->isVisibleTo(&page) && !row->isSelected() && !row->isHovering())
-                    if (auto* check = row->findChild<QCheckBox*>("candidateCheck"); check && check->isEnabled())
-                        box = check;
-            if (!box) break;
-            page.ensureWidgetVisible(box, 0, 40);
-            QCoreApplication::processEvents();
-        }
-        if (!box) {
-            found << "no unticked box to measure";
+        auto inView = [&] {
+            if (!box) return false;
+            const QRect shown(box->mapTo(page.viewport(), QPoint(0, 0)), box->size());
+            return page.viewport()->rect().contains(shown);
+        };
+        const bool measurable = QTest::qWaitFor(
+            [&] {
+                if (!inView()) {
+                    box = nullptr;
+                    for (auto* row : page.findChildren<CandidateRow*>("candidateRow"))
+                        if (row->isVisibleTo(&page) && !row->isSelected() && !row->isHovering())
+                            if (auto* check = row->findChild<QCheckBox*>("candidateCheck"); check && check->isEnabled())
+                                box = check;
+                    if (box) page.ensureWidgetVisible(box, 0, 40);
+                    QCoreApplication::processEvents();
+                }
+                return inView();
+            },
+            5000);
+        if (!measurable || !inView()) {
+            found << "no unticked box in view to measure";
             continue;
         }
         const QImage image = window.grab().toImage();
