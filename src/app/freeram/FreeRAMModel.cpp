@@ -47,19 +47,6 @@ Ids preselection(const Ids& ids, const std::vector<QuitCandidate>& items, const 
     return out;
 }
 
-std::vector<ProcessIdentity> identities(const QuitCandidate& candidate) {
-    using Method = QuitCandidate::QuitMethod;
-    const auto& value = candidate.quitMethod.value;
-    if (const auto* app = std::get_if<Method::App>(&value)) {
-        std::vector<ProcessIdentity> out{app->identity};
-        out.insert(out.end(), app->others.begin(), app->others.end());
-        return out;
-    }
-    if (const auto* simulator = std::get_if<Method::Simulator>(&value))
-        return simulator->app ? std::vector<ProcessIdentity>{*simulator->app} : std::vector<ProcessIdentity>{};
-    return std::get<Method::Processes>(value).identities;
-}
-
 std::vector<QuitCandidate> confirmList(const std::vector<QuitCandidate>& candidates, const Ids& selection) {
     std::vector<QuitCandidate> out;
     for (const auto& c : candidates)
@@ -128,7 +115,7 @@ std::map<std::string, Distinction> distinctions(const std::vector<QuitCandidate>
     std::map<std::string, Distinction> out;
     for (const auto& c : candidates) {
         if (idsByName[c.name].size() < 2) continue;
-        const auto processes = identities(c);
+        const auto processes = c.quitMethod.identities();
         if (!processes.empty()) out[c.id] = {processes.front().pid, processes.size()};
     }
     return out;
@@ -171,7 +158,7 @@ bool anyStillRuns(const std::vector<ProcessIdentity>& before, const std::vector<
 
 void Selection::follow(const std::vector<QuitCandidate>& candidates, const Ids& kept, const Ids& ended) {
     std::map<std::string, std::vector<ProcessIdentity>> processes;
-    for (const auto& c : candidates) processes[c.id] = identities(c);
+    for (const auto& c : candidates) processes[c.id] = c.quitMethod.identities();
     std::erase_if(ids, [&](const std::string& id) {
         const auto now = processes.find(id);
         if (now == processes.end() || kept.count(id)) return true;

@@ -41,8 +41,6 @@ bool anythingToClose(const Lists& lists);
 uint64_t selectedTotal(const std::vector<QuitCandidate>& items, const Ids& selection);
 // The ids of `items` in `ids` that are neither blocked nor kept.
 Ids preselection(const Ids& ids, const std::vector<QuitCandidate>& items, const Ids& kept);
-// The processes a candidate stands for, as far as it names them.
-std::vector<ProcessIdentity> identities(const QuitCandidate& candidate);
 // The selected, unblocked candidates in order; kept ones that are still selected included.
 std::vector<QuitCandidate> confirmList(const std::vector<QuitCandidate>& candidates, const Ids& selection);
 // The footprint that fills a whole row bar: the first (largest) candidate's, or 1.

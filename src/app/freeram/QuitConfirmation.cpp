@@ -63,18 +63,6 @@ std::vector<QuitCandidate> QuitConfirmation::toEnd(const std::vector<QuitCandida
 
 namespace {
 
-// The processes a candidate stops, by identity; none for the simulator's devices.
-std::vector<ProcessIdentity> processesOf(const QuitCandidate& c) {
-    if (const auto* app = std::get_if<QuitCandidate::QuitMethod::App>(&c.quitMethod.value)) {
-        std::vector<ProcessIdentity> all{app->identity};
-        all.insert(all.end(), app->others.begin(), app->others.end());
-        return all;
-    }
-    if (const auto* simulator = std::get_if<QuitCandidate::QuitMethod::Simulator>(&c.quitMethod.value))
-        return simulator->app ? std::vector<ProcessIdentity>{*simulator->app} : std::vector<ProcessIdentity>{};
-    return std::get<QuitCandidate::QuitMethod::Processes>(c.quitMethod.value).identities;
-}
-
 bool shareAProcess(const std::vector<ProcessIdentity>& a, const std::vector<ProcessIdentity>& b) {
     return std::any_of(a.begin(), a.end(), [&](const ProcessIdentity& x) {
         return std::any_of(b.begin(), b.end(), [&](const ProcessIdentity& y) { return sameStart(x, y); });
@@ -88,10 +76,10 @@ std::set<std::string> QuitConfirmation::kept(const std::vector<QuitCandidate>& i
                                              const std::vector<QuitCandidate>& candidates) {
     std::vector<std::vector<ProcessIdentity>> keptProcesses;
     for (const auto& c : candidates)
-        if (keptIDs.count(c.id)) keptProcesses.push_back(processesOf(c));
+        if (keptIDs.count(c.id)) keptProcesses.push_back(c.quitMethod.identities());
     std::set<std::string> out;
     for (const auto& item : items) {
-        const auto mine = processesOf(item);
+        const auto mine = item.quitMethod.identities();
         if (keptIDs.count(item.id) || std::any_of(keptProcesses.begin(), keptProcesses.end(),
                                                   [&](const auto& theirs) { return shareAProcess(mine, theirs); }))
             out.insert(item.id);

@@ -42,15 +42,19 @@ platform::Subprocess::Result runSimulatorTool(std::vector<std::string> arguments
     return runCommand(arguments);
 }
 
-// Still this process, and not a zombie: a process that has ended has given
-// its memory back even while its parent has not collected it.
-bool runs(const ProcessIdentity& identity, const Caller& caller) {
-    if (!identity.isSameProcess(caller.uid)) return false;
+// Whether the process at `pid` is not a zombie: a process that has ended has
+// given its memory back even while its parent has not collected it.
+bool notEnded(int32_t pid) {
     const ProcFS::ProcRoot proc;
     std::string stat;
-    if (!proc.read(identity.pid, "stat", stat)) return false;
+    if (!proc.read(pid, "stat", stat)) return false;
     const auto fields = ProcFS::parseStat(stat);
     return fields && fields->state != 'Z' && fields->state != 'X';
+}
+
+// Still this process, and not a zombie.
+bool runs(const ProcessIdentity& identity, const Caller& caller) {
+    return identity.isSameProcess(caller.uid) && notEnded(identity.pid);
 }
 
 // Whether `identity` names a live process right now, whoever owns it (one
@@ -63,13 +67,7 @@ bool liveNow(const ProcessIdentity& identity) {
     const int pidfd = ProcFS::pidfdOpen(identity.pid, unsupported);
     if (pidfd < 0 && !unsupported) return false; // no process holds the pid
     const auto now = ProcessIdentity::read(identity.pid);
-    bool live = now && sameStart(identity, now->first);
-    if (live) {
-        const ProcFS::ProcRoot proc;
-        std::string stat;
-        const auto fields = proc.read(identity.pid, "stat", stat) ? ProcFS::parseStat(stat) : std::nullopt;
-        live = fields && fields->state != 'Z' && fields->state != 'X';
-    }
+    bool live = now && sameStart(identity, now->first) && notEnded(identity.pid);
     if (live && pidfd >= 0) {
         // The descriptor reads ready once its process has ended.
         pollfd ready{pidfd, POLLIN, 0};
@@ -87,24 +85,8 @@ void quitApplication(const ProcessIdentity& identity, const Caller& caller) {
     identity.send(SIGTERM, caller.uid, caller.pid);
 }
 
-std::vector<ProcessIdentity> appIdentities(const QuitCandidate::QuitMethod::App& app) {
-    std::vector<ProcessIdentity> all{app.identity};
-    all.insert(all.end(), app.others.begin(), app.others.end());
-    return all;
-}
-
 template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
-
-// The identities a candidate names; none for the simulator without its app.
-std::vector<ProcessIdentity> identitiesOf(const QuitCandidate& candidate) {
-    return std::visit(Overloaded{
-                          [](const QuitCandidate::QuitMethod::App& app) { return appIdentities(app); },
-                          [](const QuitCandidate::QuitMethod::Simulator&) { return std::vector<ProcessIdentity>{}; },
-                          [](const QuitCandidate::QuitMethod::Processes& processes) { return processes.identities; },
-                      },
-                      candidate.quitMethod.value);
-}
 
 // Runs `act` on each identity that still names a live process; ended when
 // there were identities and none did.
@@ -136,8 +118,8 @@ Found quitAll(const QuitCandidate& candidate) {
     if (candidate.blockedReason) return hasEnded(candidate) ? Found::ended : Found::running;
     const Caller caller;
     return std::visit(Overloaded{
-                          [&](const QuitCandidate::QuitMethod::App& app) {
-                              return eachLive(appIdentities(app), [&](const ProcessIdentity& identity) {
+                          [&](const QuitCandidate::QuitMethod::App&) {
+                              return eachLive(candidate.quitMethod.identities(), [&](const ProcessIdentity& identity) {
                                   quitApplication(identity, caller);
                               });
                           },
@@ -165,11 +147,13 @@ Found forceQuit(const QuitCandidate& candidate) {
         if (simulator->app && liveNow(*simulator->app)) kill(*simulator->app);
         return Found::running;
     }
-    return eachLive(identitiesOf(candidate), kill);
+    return eachLive(candidate.quitMethod.identities(), kill);
 }
 
 bool hasEnded(const QuitCandidate& candidate) {
-    const auto identities = identitiesOf(candidate);
+    // The simulator's devices can't be told cheaply: never ended.
+    if (std::holds_alternative<QuitCandidate::QuitMethod::Simulator>(candidate.quitMethod.value)) return false;
+    const auto identities = candidate.quitMethod.identities();
     return !identities.empty() &&
            std::none_of(identities.begin(), identities.end(), [](const ProcessIdentity& i) { return liveNow(i); });
 }
@@ -182,7 +166,7 @@ bool isRunning(const QuitCandidate& candidate) {
     };
     return std::visit(
         Overloaded{
-            [&](const QuitCandidate::QuitMethod::App& app) { return anyRuns(appIdentities(app)); },
+            [&](const QuitCandidate::QuitMethod::App&) { return anyRuns(candidate.quitMethod.identities()); },
             [&](const QuitCandidate::QuitMethod::Simulator& simulator) {
                 if (simulator.app && runs(*simulator.app, caller)) return true;
                 // Only a device list the tool actually gave can

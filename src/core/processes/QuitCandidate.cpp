@@ -150,6 +150,17 @@ std::string CandidateName::lead() const {
     return text;
 }
 
+std::vector<ProcessIdentity> QuitCandidate::QuitMethod::identities() const {
+    if (const auto* app = std::get_if<App>(&value)) {
+        std::vector<ProcessIdentity> all{app->identity};
+        all.insert(all.end(), app->others.begin(), app->others.end());
+        return all;
+    }
+    if (const auto* simulator = std::get_if<Simulator>(&value))
+        return simulator->app ? std::vector<ProcessIdentity>{*simulator->app} : std::vector<ProcessIdentity>{};
+    return std::get<Processes>(value).identities;
+}
+
 std::string CandidateName::pidWords() const { return pid ? " (PID " + integer(*pid) + ")" : std::string(); }
 
 bool QuitCandidate::isIdle(double seconds, TimePoint now) const {

@@ -76,6 +76,9 @@ struct QuitCandidate {
         static QuitMethod processes(std::vector<ProcessIdentity> identities) {
             return {Processes{std::move(identities)}};
         }
+        // Every process the method names: the app and its other instances,
+        // the Simulator application when known, or the processes.
+        std::vector<ProcessIdentity> identities() const;
         bool operator==(const QuitMethod&) const = default;
     };
 
