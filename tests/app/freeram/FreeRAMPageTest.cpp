@@ -94,6 +94,14 @@ class FreeRAMPageTest : public QObject {
         h_.analyse();
     }
 
+    // More rows than a 720×480 page shows, all busy.
+    void manyWorkers() {
+        h_.snapshot->apps.clear();
+        for (int i = 1; i <= 14; ++i)
+            h_.snapshot->apps.push_back(app("worker-" + std::to_string(i), (100 + 10 * i) * MiB, 40, 0));
+        h_.analyse();
+    }
+
   private Q_SLOTS:
     void initTestCase() {
         CandidateBuilder::ramThreshold = 10 * MiB;
@@ -361,10 +369,7 @@ class FreeRAMPageTest : public QObject {
     // the row clicked, which stays under the pointer; a reading keeps the row
     // under the pointer.
     void aTickMovesNothing() {
-        h_.snapshot->apps.clear();
-        for (int i = 1; i <= 14; ++i)
-            h_.snapshot->apps.push_back(app("worker-" + std::to_string(i), (100 + 10 * i) * MiB, 40, 0));
-        h_.analyse();
+        manyWorkers();
         FreeRAMPage page(*h_.monitor);
         page.resize(720, 480);
         page.show();
@@ -422,10 +427,7 @@ class FreeRAMPageTest : public QObject {
     // hover and its "Giữ" go to the row now under the pointer at once, not
     // when the pointer next moves.
     void theHoverFollowsAWheelTurn() {
-        h_.snapshot->apps.clear();
-        for (int i = 1; i <= 14; ++i)
-            h_.snapshot->apps.push_back(app("worker-" + std::to_string(i), (100 + 10 * i) * MiB, 40, 0));
-        h_.analyse();
+        manyWorkers();
         FreeRAMPage page(*h_.monitor);
         page.resize(720, 480);
         page.show();

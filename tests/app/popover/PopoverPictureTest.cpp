@@ -20,10 +20,10 @@
 #include "support/GlyphCheck.hpp"
 #include "support/Settle.hpp"
 #include "support/ShellTestSupport.hpp"
+#include "support/TwiceTheScale.hpp"
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -108,7 +108,7 @@ class PopoverPictureTest : public QObject {
     }
 
     void thePictureIsTheShownPopover() {
-        if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) QSKIP("this run checks the short screen");
+        if (apptest::atTwiceTheScale()) QSKIP("this run checks the short screen");
         for (const Language language : {Language::vietnamese, Language::english}) {
             AppLanguage::install(*QCoreApplication::instance(), language);
             for (const AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
@@ -160,20 +160,11 @@ class PopoverPictureTest : public QObject {
     }
 
     void fitsAShortScreen() {
-        if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        if (!apptest::atTwiceTheScale()) {
             // 1280 × 1024 at twice the scale: 512 px, short of the popover's height.
-            QProcess run;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert("QT_SCALE_FACTOR", "2");
-            run.setProcessEnvironment(environment);
-            run.setProcessChannelMode(QProcess::MergedChannels);
-            run.start(QCoreApplication::applicationFilePath(), {"PopoverPictureTest", "fitsAShortScreen"});
-            QVERIFY(run.waitForFinished(120000));
-            const bool passed = run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
-            if (!passed)
-                for (const QString& line : QString::fromUtf8(run.readAll()).split(QLatin1Char('\n')))
-                    qInfo().noquote() << line;
-            QVERIFY2(passed, "the run at twice the scale failed (its output is above)");
+            const auto run = apptest::runAtTwiceTheScale("PopoverPictureTest", "fitsAShortScreen", 120000);
+            QVERIFY(run.finished);
+            QVERIFY2(run.passed, "the run at twice the scale failed (its output is above)");
             return;
         }
         ThemedRoot::holdForLaunch(AppAppearance::light);

@@ -19,9 +19,9 @@
 #include "support/GlyphCheck.hpp"
 #include "support/Settle.hpp"
 #include "support/ShellTestSupport.hpp"
+#include "support/TwiceTheScale.hpp"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -68,7 +68,7 @@ class StackedMarksTest : public QObject {
     QStringList faults_;
     QStringList seen_; // the texts with stacked marks whose pixels were checked, by object name
 
-    QString scale() const { return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? "2x" : "1x"; }
+    QString scale() const { return apptest::atTwiceTheScale() ? "2x" : "1x"; }
 
     // Both checks over `root`, each fault named with `what` and the appearance.
     void check(QWidget* root, const QString& what, const QString& theme) {
@@ -149,20 +149,10 @@ class StackedMarksTest : public QObject {
     // The same pages at twice the scale, in a fresh run of this program: the
     // scale is fixed when the application starts.
     void everyTextWholeAtTwiceTheScale() {
-        if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) QSKIP("this run is the one at twice the scale");
-        QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_SCALE_FACTOR", "2");
-        run.setProcessEnvironment(environment);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(), {"StackedMarksTest", "everyTextWhole"});
-        QVERIFY(run.waitForFinished(240000));
-        const bool passed = run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
-        // Line by line: a single message this long would be cut.
-        if (!passed)
-            for (const QString& line : QString::fromUtf8(run.readAll()).split(QLatin1Char('\n')))
-                qInfo().noquote() << line;
-        QVERIFY2(passed, "the run at twice the scale failed (its output is above)");
+        if (apptest::atTwiceTheScale()) QSKIP("this run is the one at twice the scale");
+        const auto run = apptest::runAtTwiceTheScale("StackedMarksTest", "everyTextWhole", 240000);
+        QVERIFY(run.finished);
+        QVERIFY2(run.passed, "the run at twice the scale failed (its output is above)");
     }
 };
 

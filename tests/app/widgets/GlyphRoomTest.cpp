@@ -7,10 +7,10 @@
 #include "widgets/GlyphRoom.hpp"
 
 #include "support/GlyphCheck.hpp"
+#include "support/TwiceTheScale.hpp"
 
 #include <QFontInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QTest>
 
 using namespace tolvane;
@@ -52,21 +52,12 @@ class GlyphRoomTest : public QObject {
     // The same at twice the scale, in a fresh run of this program: the scale
     // is fixed when the application starts.
     void roomHoldsTheLettersAtTwiceTheScale() {
-        if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) QSKIP("this run is the one at twice the scale");
+        if (apptest::atTwiceTheScale()) QSKIP("this run is the one at twice the scale");
         if (QFontInfo(QFont("DejaVu Sans")).family() != "DejaVu Sans") QSKIP("DejaVu Sans is not installed");
-        QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_SCALE_FACTOR", "2");
-        run.setProcessEnvironment(environment);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(), {"GlyphRoomTest", "roomHoldsTheLetters"});
-        QVERIFY(run.waitForFinished(120000));
-        const QString output = QString::fromUtf8(run.readAll());
-        const bool passed = run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
-        if (!passed)
-            for (const QString& line : output.split(QLatin1Char('\n'))) qInfo().noquote() << line;
-        QVERIFY2(passed, "the run at twice the scale failed (its output is above)");
-        QVERIFY2(!output.contains("SKIP"), "the run at twice the scale checked nothing");
+        const auto run = apptest::runAtTwiceTheScale("GlyphRoomTest", "roomHoldsTheLetters", 120000);
+        QVERIFY(run.finished);
+        QVERIFY2(run.passed, "the run at twice the scale failed (its output is above)");
+        QVERIFY2(!run.output.contains("SKIP"), "the run at twice the scale checked nothing");
     }
 };
 
