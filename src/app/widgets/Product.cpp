@@ -3,6 +3,7 @@
 #include "widgets/Product.hpp"
 
 #include "widgets/Theme.hpp"
+#include "widgets/TintedLabel.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -104,7 +105,8 @@ QWidget* openAboutPanel() {
         version->setObjectName("aboutPanelVersion");
         version->setFont(Theme::font(Theme::TextStyle::footnote));
         column->addWidget(version, 0, Qt::AlignHCenter);
-        auto* text = new QLabel(credits(), dialog);
+        // Its colour follows a switch of appearance while the dialog is open.
+        auto* text = new TintedLabel(credits(), Theme::TextStyle::body, "secondaryText", dialog);
         text->setObjectName("aboutPanelCredits");
         text->setTextFormat(Qt::RichText);
         text->setWordWrap(true);
@@ -114,7 +116,6 @@ QWidget* openAboutPanel() {
         QFont small = text->font();
         small.setPointSizeF(small.pointSizeF() * 11.0 / 13.0);
         text->setFont(small);
-        text->setStyleSheet(QString("color: %1;").arg(Theme::colour("secondaryText").name()));
         column->addWidget(text, 0, Qt::AlignHCenter);
         auto* rights = new QLabel(copyright(), dialog);
         rights->setFont(small);

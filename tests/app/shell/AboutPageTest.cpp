@@ -14,10 +14,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace tolvane;
 
@@ -108,6 +111,26 @@ class AboutPageTest : public QObject {
                      }() : nullptr)));
         QCOMPARE(panel->findChild<QLabel*>("aboutPanelCredits")->text(), Product::credits());
         pictures(*panel, "about-dialog");
+        // Its text follows a switch of appearance made while it is open: in
+        // dark its letters are lighter than the dialog, in light darker.
+        auto* credits = panel->findChild<QLabel*>("aboutPanelCredits");
+        const auto standsOut = [&](AppAppearance appearance) {
+            const QImage image = panel->grab().toImage();
+            const QRect area(credits->mapTo(panel, QPoint(0, 0)) * image.devicePixelRatio(),
+                             credits->size() * image.devicePixelRatio());
+            const int ground = image.pixelColor(area.topLeft()).lightness();
+            int furthest = 0; // how far the letters' lightness goes the way they should
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const int away = image.pixelColor(x, y).lightness() - ground;
+                    furthest = std::max(furthest, appearance == AppAppearance::dark ? away : -away);
+                }
+            return furthest > 80;
+        };
+        for (auto appearance : {AppAppearance::dark, AppAppearance::light}) {
+            AppAppearances::apply(appearance);
+            QTRY_VERIFY2(standsOut(appearance), appearance == AppAppearance::dark ? "dark" : "light");
+        }
         // The menu item opens the same dialog, not a second one.
         auto* item = window.findChild<QAction*>("aboutAction");
         QVERIFY(item->isEnabled());
