@@ -19,12 +19,15 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QStyleOptionButton>
 #include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
+
+#include <functional>
 
 using namespace tolvane;
 using namespace tolvane::pagestest;
@@ -92,6 +95,19 @@ QStringList faults(FreeRAMPage& page) {
             }
     }
     return found;
+}
+
+// Tries `attempt` every 50 ms until it succeeds or `ms` have passed. Unlike
+// a QTRY_ macro, which evaluates its expression once more after it held, it
+// stops at the first success: an attempt that moves the pointer and processes
+// events may undo what the one before found.
+bool until(const std::function<bool()>& attempt, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!attempt()) {
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(50);
+    }
+    return true;
 }
 
 CandidateRow* rowOf(QWidget& page, const char* id) {
@@ -212,7 +228,7 @@ class FreeRAMFitTest : public QObject {
             QPointer<CandidateRow> row;
             // The pointer itself goes there too: a scroll makes the page point
             // again wherever the pointer is.
-            QTRY_VERIFY_WITH_TIMEOUT(
+            const bool hovered = until(
                 [&] {
                     row = rowOf(*page, id.toUtf8().constData());
                     if (!row) return false;
@@ -223,8 +239,9 @@ class FreeRAMFitTest : public QObject {
                     QCoreApplication::processEvents();
                     QCoreApplication::processEvents();
                     return row && row->isHovering();
-                }(),
+                },
                 15000);
+            QVERIFY2(hovered, qPrintable("the pointer never rested over " + id));
             if (auto* keep = row->findChild<QWidget*>("candidateKeep"); keep && !keep->isVisible())
                 found << id + " hovered shows no keep button";
             for (const QString& fault : faults(*page)) found << "pointer over " + id + ": " + fault;
