@@ -216,16 +216,8 @@ bool HubState::sequenceSound() const {
 
 namespace {
 
-// Whether no two of `items` share a key(item). Every read of the state asks
-// this of its few agents and slots, compared pairwise; a longer list (only a
-// hand-made file holds one) is sorted instead.
+// Whether no two of `items` share a key(item).
 template <class T, class Key> bool distinct(const std::vector<T>& items, Key key) {
-    if (items.size() <= 32) {
-        for (size_t i = 0; i < items.size(); ++i)
-            for (size_t j = i + 1; j < items.size(); ++j)
-                if (key(items[i]) == key(items[j])) return false;
-        return true;
-    }
     std::vector<std::decay_t<decltype(key(items.front()))>> keys;
     keys.reserve(items.size());
     for (const T& item : items) keys.push_back(key(item));
@@ -237,13 +229,8 @@ template <class T, class Key> bool distinct(const std::vector<T>& items, Key key
 
 bool HubState::idsUnique() const {
     const auto id = [](const auto& record) { return std::string_view(record.id); };
-    if (!distinct(agents, id) || !distinct(slots, id)) return false;
-    // The hub numbers its notes in rising order: only a file it did not write
-    // that way needs the general test.
-    const bool rising = std::adjacent_find(messages.begin(), messages.end(), [](const auto& a, const auto& b) {
-                            return a.seq >= b.seq;
-                        }) == messages.end();
-    return rising || distinct(messages, [](const AgentMessage& m) { return m.seq; });
+    return distinct(agents, id) && distinct(slots, id) &&
+           distinct(messages, [](const AgentMessage& m) { return m.seq; });
 }
 
 json AgentRecord::toJSON() const { return recordJSON(*this); }

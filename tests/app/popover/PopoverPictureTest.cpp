@@ -11,8 +11,6 @@
 
 #include "popover/PopoverContent.hpp"
 #include "services/AppLanguage.hpp"
-#include "services/Inbox.hpp"
-#include "services/Notifier.hpp"
 #include "shell/LaunchTask.hpp"
 #include "widgets/AppAppearance.hpp"
 #include "widgets/Theme.hpp"
@@ -33,7 +31,6 @@
 
 using namespace tolvane;
 using tolvane::pagestest::settle;
-using tolvane::shelltest::fullDisk;
 
 namespace {
 
@@ -64,9 +61,7 @@ class PopoverPictureTest : public QObject {
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
         AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese);
-        auto sources = shelltest::sources(home_.path(), home_.filePath("Tolvane.conf"));
-        sources.readSystem = [](std::optional<Disk>) { return std::optional(fullDisk(1'800'000'000)); };
-        sources.readDisk = [] { return Disk{512 * GiB, 12 * GiB}; };
+        auto sources = shelltest::fullDiskSources(home_.path(), home_.filePath("Tolvane.conf"));
         // Four rows of top apps, one with marks below its letters.
         sources.analyse = [](std::optional<pid_t>, TimePoint at) {
             ProcessSnapshot snapshot;
@@ -96,9 +91,7 @@ class PopoverPictureTest : public QObject {
         // Once the first processes are read the advice speaks of the disk: the
         // popover stays as it is from then on.
         QTRY_VERIFY(monitor_->advice().actionTitle);
-        Inbox::shared().add(Level::critical, Notifier::alertTitleText(Metric::disk, Level::critical),
-                            Notifier::message(Metric::disk, fullDisk(1'800'000'000), 0, {}), Page::disk, Metric::disk,
-                            false);
+        shelltest::addDiskAlert();
     }
 
     void cleanupTestCase() {

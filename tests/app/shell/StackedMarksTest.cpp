@@ -12,8 +12,6 @@
 #include "base/Localization.hpp"
 #include "popover/PopoverView.hpp"
 #include "services/AppLanguage.hpp"
-#include "services/Inbox.hpp"
-#include "services/Notifier.hpp"
 #include "widgets/AppAppearance.hpp"
 #include "widgets/ThemedRoot.hpp"
 #include "support/GlyphCheck.hpp"
@@ -27,7 +25,6 @@
 
 using namespace tolvane;
 using tolvane::pagestest::settle;
-using tolvane::shelltest::fullDisk;
 
 namespace {
 
@@ -100,16 +97,12 @@ class StackedMarksTest : public QObject {
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         QDir().mkpath(TOLVANE_BINARY_DIR "/screens");
         AppLanguage::install(*QCoreApplication::instance(), Language::vietnamese);
-        auto sources = shelltest::sources(home_.path(), home_.filePath("Tolvane.conf"));
-        sources.readSystem = [](std::optional<Disk>) { return std::optional(fullDisk(1'800'000'000)); };
-        sources.readDisk = [] { return Disk{512 * GiB, 12 * GiB}; };
+        auto sources = shelltest::fullDiskSources(home_.path(), home_.filePath("Tolvane.conf"));
         sources.scanHardware = [] { return hardDiskMachine(); };
         monitor_ = std::make_unique<Monitor>(sources);
         monitor_->settings().setWelcomed(true);
         QTRY_VERIFY(monitor_->system().has_value());
-        Inbox::shared().add(Level::critical, Notifier::alertTitleText(Metric::disk, Level::critical),
-                            Notifier::message(Metric::disk, fullDisk(1'800'000'000), 0, {}), Page::disk, Metric::disk,
-                            false);
+        shelltest::addDiskAlert();
     }
 
     void cleanupTestCase() { monitor_.reset(); }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "monitor/Monitor.hpp"
+#include "services/Inbox.hpp"
+#include "services/Notifier.hpp"
 #include "services/Settings.hpp"
 #include "shell/LaunchTask.hpp"
 #include "shell/TolvaneApp.hpp"
@@ -62,6 +64,21 @@ inline Monitor::Sources sources(const QString& home, const QString& settingsFile
                             [](const ProcessIdentity&) { return std::vector<std::string>{}; }};
     s.watchSleep = false;
     return s;
+}
+
+// The same sources over the machine with its disk nearly full, and the
+// critical alert that leaves in the inbox (call `addDiskAlert` once the
+// Monitor exists).
+inline Monitor::Sources fullDiskSources(const QString& home, const QString& settingsFile) {
+    Monitor::Sources s = sources(home, settingsFile);
+    s.readSystem = [](std::optional<Disk>) { return std::optional(fullDisk(1'800'000'000)); };
+    s.readDisk = [] { return Disk{512 * GiB, 12 * GiB}; };
+    return s;
+}
+inline void addDiskAlert() {
+    Inbox::shared().add(Level::critical, Notifier::alertTitleText(Metric::disk, Level::critical),
+                        Notifier::message(Metric::disk, fullDisk(1'800'000'000), 0, {}), Page::disk, Metric::disk,
+                        false);
 }
 
 // The tray app's world for the tests that start it: a temporary HOME, a
