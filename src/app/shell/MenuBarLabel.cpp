@@ -65,7 +65,7 @@ void MenuBarLabel::refresh() {
     const QColor colour = Theme::colour(ringColourName(monitor_.levels()).toStdString());
     const Shown now{MenuBarIcon::shownShare(ratio(monitor_)), colour.rgba(), Theme::current(),
                     qApp ? qApp->devicePixelRatio() : 1.0};
-    // Readings come every second and mostly leave the ring as it was: a new
+    // Readings come every few seconds and mostly leave the ring as it was: a new
     // icon is drawn and handed to the tray host only when it would look
     // different, the tooltip only when its text changes.
     if (!shown_ || *shown_ != now) {
